@@ -247,8 +247,8 @@ void TMainForm::LoadPDFFonts(const String& AFileName) {
 void TMainForm::FontListElementClick(TObject*, TElement* Sender) {
   const String& Id = Sender->GetAttribute(u"id");
   if (Id.empty()) return;
-  if (Sender->Document)
-    if (IPtr<THtNodeList> Sel = Sender->Document->JQuery(u".selected")) Sel->RemoveClass(u"selected");
+  if (Sender->Document())
+    if (IPtr<THtNodeList> Sel = Sender->Document()->JQuery(u".selected")) Sel->RemoveClass(u"selected");
   Sender->AddClass(u"selected");
   Integer Key = 0;
   TObject* Entry = nullptr;
@@ -291,9 +291,9 @@ void TMainForm::GlyphViewElementClick(TObject*, TElement* Sender) {
 void TMainForm::GlyphViewElementDragEnd(TObject*, TElement* Element, TPoint) {
   auto* SVG = dynamic_cast<TSVGElement*>(Element->UpTo(u"svg"));
   Integer Point = 0;
-  if (!SVG || !Element->Document || !TryStrToInt(Element->GetAttribute(u"index"), Point)) return;
-  if (!MoveDraggedPoint(Font, SelectedGlyph, Point, Single(Element->Document->DragX),
-                        Single(Element->Document->DragY), SVG->VXRatio))
+  if (!SVG || !Element->Document() || !TryStrToInt(Element->GetAttribute(u"index"), Point)) return;
+  if (!MoveDraggedPoint(Font, SelectedGlyph, Point, Single(Element->Document()->DragX),
+                        Single(Element->Document()->DragY), SVG->VXRatio))
     return;
   // The kerning box is left out until the glyph is chosen again.
   GlyphView->HTML()->SetText(GlyphEditorHTML(Font, SelectedGlyph, EditedGlyph(Font, SelectedGlyph)));

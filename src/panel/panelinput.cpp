@@ -194,7 +194,7 @@ void THtPanel::DoElementEnter(TElement* Sender) {
       HintElement = Sender;
       TPoint p;
       GetCursorPos(p);
-      HtFloatHint->Show(p.X, p.Y, 200, 200, floathint, Sender->Document, fwaNone);
+      HtFloatHint->Show(p.X, p.Y, 200, 200, floathint, Sender->Document(), fwaNone);
     }
   }
 }
@@ -214,7 +214,7 @@ void THtPanel::ShowFloatHint(TElement* AElement, const String& Template, THtFloa
   TPoint p;
   GetCursorPos(p);
   if (HtFloatHint)
-    HtFloatHint->Show(p.X, p.Y, 500, 500, Template, AElement ? AElement->Document : nullptr, Animation);
+    HtFloatHint->Show(p.X, p.Y, 500, 500, Template, AElement ? AElement->Document() : nullptr, Animation);
 }
 
 void THtPanel::HideFloatHint() {

@@ -92,15 +92,15 @@ constexpr Integer kMaxGradientTiles = 65536;
 // The document, its body and an element that is its own container paint the
 // background of the whole canvas.
 static bool IsRootArea(TElement* E) {
-  return E->Document && (E == E->Document->BodyElement || E == E->Document || E->Container == E);
+  return E->Document() && (E == E->Document()->BodyElement || E == E->Document() || E->Container == E);
 }
 
 void TElement::FillBackground(const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();
-  if (!s || !Document || !Document->Surface) return;
-  THtCanvas* g = Document->Surface.get();
-  const bool selectedCell = s->fDisplay == dsTableCell && !Document->HideSelection && Document->Selection &&
-                            Document->Selection->FullSelected(this);
+  if (!s || !Document() || !Document()->Surface) return;
+  THtCanvas* g = Document()->Surface.get();
+  const bool selectedCell = s->fDisplay == dsTableCell && !Document()->HideSelection && Document()->Selection &&
+                            Document()->Selection->FullSelected(this);
   const bool present = s->BackgroundPresent();
   if (!(present || selectedCell) || !BoxInView(DI.CX, DI.CY) || s->Opacity() == 0) return;
   TRectF r;
@@ -117,16 +117,16 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
     const Single scale = std::max(1e-3f, SurfaceScale());
     const Single vw = sc ? Single(sc->ViewPort.Right - sc->ViewPort.Left) : 0;
     const Single vh = sc ? Single(sc->ViewPort.Bottom - sc->ViewPort.Top) : 0;
-    r = {0, 0, std::max(Document->CalcWidth(), std::ceil(vw / scale - Document->FDocOffsetX)),
-         std::max(Document->CalcHeight(), std::ceil(vh / scale - Document->FDocOffsetY))};
+    r = {0, 0, std::max(Document()->CalcWidth(), std::ceil(vw / scale - Document()->FDocOffsetX)),
+         std::max(Document()->CalcHeight(), std::ceil(vh / scale - Document()->FDocOffsetY))};
   }
-  if (Document->Paged && s->fPosition != epAbsolute && s->fPosition != epFixed && s->fPosition != epRunning &&
+  if (Document()->Paged && s->fPosition != epAbsolute && s->fPosition != epFixed && s->fPosition != epRunning &&
       !(s->Declared(cspFloat) && s->Float() != fNone)) {
-    if (this == Document->BodyElement || Container == this)
-      r = {Box().MarginLeft, Box().MarginTop, Document->CalcWidth() - Box().MarginRight, Document->PageBottom()};
+    if (this == Document()->BodyElement || Container == this)
+      r = {Box().MarginLeft, Box().MarginTop, Document()->CalcWidth() - Box().MarginRight, Document()->PageBottom()};
     else
-      r = {r.Left, std::max(r.Top, Document->Box().MarginTop + Document->Box().PaddingTop), r.Right,
-           std::min(r.Bottom, Document->PageBottom())};
+      r = {r.Left, std::max(r.Top, Document()->Box().MarginTop + Document()->Box().PaddingTop), r.Right,
+           std::min(r.Bottom, Document()->PageBottom())};
   }
   const bool boxed = BoxPainted(this, s->fDisplay);
   Single clipIn[4];
@@ -370,8 +370,8 @@ THtBrush* GradientBrush(THtBrushClass Brushes, TGradient& G, const TRectF& Tile,
 }
 
 void TElement::DrawBackgroundImage(const TRectF& R, TElementStyle* AStyle, bool Outgoing, Single AOpacity) {
-  if (!Document || !Document->ShowImages || !Document->Surface || !AStyle) return;
-  THtCanvas* g = Document->Surface.get();
+  if (!Document() || !Document()->ShowImages || !Document()->Surface || !AStyle) return;
+  THtCanvas* g = Document()->Surface.get();
   TElementBackground* bg = AStyle->GetBackground();
   if (!bg) return;
   bg->Repeat = AStyle->BackgroundRepeat();
@@ -380,12 +380,12 @@ void TElement::DrawBackgroundImage(const TRectF& R, TElementStyle* AStyle, bool 
   if (!bg->ImageObject && !bg->Image.empty()) {
     String url = bg->Image;
     if (url.find(u':') == String::npos && !bg->BaseURL.empty()) url = CombineURL(bg->BaseURL, url);
-    bg->ImageObject = Document->GetImage(url, this, g->CanvasClass()->GetFlags().Contains(hcfSupportsImageRef));
+    bg->ImageObject = Document()->GetImage(url, this, g->CanvasClass()->GetFlags().Contains(hcfSupportsImageRef));
     // A failed image is not asked for again.
     if (!bg->ImageObject) bg->Image.clear();
     bg->LoadedImageURL = bg->Image;
   }
-  if (bg->Attachment == baFixed) Document->HasFixedAttachment = true;
+  if (bg->Attachment == baFixed) Document()->HasFixedAttachment = true;
   Single progress = 1;
   if (AStyle->Transitions()) {
     Single v;
@@ -402,9 +402,9 @@ void TElement::DrawBackgroundImage(const TRectF& R, TElementStyle* AStyle, bool 
     o = BackgroundBox(this, AStyle->BackgroundOrigin());
     if (AStyle->fDisplay == dsInline) o = Offset(Rects(0), Box().MarginLeft, Box().MarginTop);
   }
-  if (this == Document->BodyElement) {
-    o.Right = o.Left + Document->CalcWidth();
-    o.Bottom = o.Top + Document->CalcHeight();
+  if (this == Document()->BodyElement) {
+    o.Right = o.Left + Document()->CalcWidth();
+    o.Bottom = o.Top + Document()->CalcHeight();
   }
   Single w = o.Width(), h = o.Height();
   Single freeX = std::max(0.0f, w - Single(img->Width)), freeY = std::max(0.0f, h - Single(img->Height));
@@ -425,8 +425,8 @@ void TElement::DrawBackgroundImage(const TRectF& R, TElementStyle* AStyle, bool 
   bg->PositionY.Parent = &freeY;
   g->SaveState();
   o = Offset(o, GetSurfaceLeft(), GetSurfaceTop());
-  const Single dx = bg->Attachment == baFixed ? Document->FDocOffsetX : 0;
-  const Single dy = bg->Attachment == baFixed ? Document->FDocOffsetY : 0;
+  const Single dx = bg->Attachment == baFixed ? Document()->FDocOffsetX : 0;
+  const Single dy = bg->Attachment == baFixed ? Document()->FDocOffsetY : 0;
   // The colour under the image is painted already (FillBackground): a second
   // coat would darken a translucent one and cover the image a transition fades out.
   // A box painted whole clips the image to its background-clip box; the root
@@ -451,5 +451,5 @@ void TElement::DrawBackgroundImage(const TRectF& R, TElementStyle* AStyle, bool 
     g->IntersectClip(path.get());
     g->FillImage(o, img, dx, dy, bg, alpha, Single(AStyle->MaxBorderRadius()));
   }
-  if (img->Animated && !Document->Paged) Document->Flags.Include(efHasAnimatedImages);
+  if (img->Animated && !Document()->Paged) Document()->Flags.Include(efHasAnimatedImages);
 }

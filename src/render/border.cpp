@@ -436,9 +436,9 @@ void FittedCornerRadii(TElementStyle* S, Single W, Single H, Single X[4], Single
 
 void TElement::DrawBorder(const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();
-  if (!s || !Document || !Document->Surface) return;
-  THtCanvas* g = Document->Surface.get();
-  if (!Document->Paged && Document->ShowPageBreaks &&
+  if (!s || !Document() || !Document()->Surface) return;
+  THtCanvas* g = Document()->Surface.get();
+  if (!Document()->Paged && Document()->ShowPageBreaks &&
       (s->PageBreakBefore() == pbAlways || s->PageBreakAfter() == pbAlways)) {
     THtPen* pen = g->GetPen(0xFF909090, 1);
     pen->SetStyle(hpsDash);
@@ -478,10 +478,10 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
   }
   TRectF box = Rects(0);
   box = {box.Left + DI.CX, box.Top + DI.CY, box.Right + DI.CX, box.Bottom + DI.CY};
-  if (Document->Paged && s->fPosition != epAbsolute && s->fPosition != epFixed && s->fPosition != epRunning &&
+  if (Document()->Paged && s->fPosition != epAbsolute && s->fPosition != epFixed && s->fPosition != epRunning &&
       s->Float() == fNone && !InFixed()) {
-    box.Top = std::max(box.Top, Single(RoundToInt(Document->Box().MarginTop + Document->Box().PaddingTop)));
-    box.Bottom = std::min(box.Bottom, Document->PageBottom());
+    box.Top = std::max(box.Top, Single(RoundToInt(Document()->Box().MarginTop + Document()->Box().PaddingTop)));
+    box.Bottom = std::min(box.Bottom, Document()->PageBottom());
   }
   p.SetBox(box);
   p.Widths();
@@ -511,7 +511,7 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
 
 void TElement::DrawColumnRules(const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();
-  THtCanvas* g = Document ? Document->Surface.get() : nullptr;
+  THtCanvas* g = Document() ? Document()->Surface.get() : nullptr;
   if (!s || !g) return;
   TCSSColumnRule rule = s->ColumnRule();
   if (rule.Style == lsNone) return;
@@ -542,9 +542,9 @@ Single TElement::ColumnGapPx() {
 }
 
 THtPath* TElement::RoundedRectPath(const TRectF& R, bool ForClip) {
-  THtCanvasClass cc = Document && Document->Surface ? Document->Surface->CanvasClass()
-                                                    : Document && Document->CanvasClass
-                                                          ? static_cast<THtCanvasClass>(Document->CanvasClass)
+  THtCanvasClass cc = Document() && Document()->Surface ? Document()->Surface->CanvasClass()
+                                                    : Document() && Document()->CanvasClass
+                                                          ? static_cast<THtCanvasClass>(Document()->CanvasClass)
                                                           : HtDefaultCanvasClass;
   THtPath* path = cc ? cc->PathClass()->Create(ForClip) : new THtCustomPath(ForClip);
   path->SetFillModeWinding(true);
@@ -568,7 +568,7 @@ THtPath* TElement::RoundedRectPath(const TRectF& R, bool ForClip) {
 }
 
 THtPath* TElement::RoundedClipPath(const TRectF& R) {
-  THtCanvasClass cc = Document && Document->Surface ? Document->Surface->CanvasClass() : HtDefaultCanvasClass;
+  THtCanvasClass cc = Document() && Document()->Surface ? Document()->Surface->CanvasClass() : HtDefaultCanvasClass;
   THtPath* path = cc ? cc->PathClass()->Create(false) : new THtCustomPath(false);
   path->SetFillModeWinding(true);
   TElementStyle* s = GetStyle();

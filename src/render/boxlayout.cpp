@@ -48,7 +48,7 @@ bool RunLines(TFlow* F) {
     for (THtLineBlock* b = F->FirstBlock; b; b = b->NextBlock) b->Flags.Exclude(trfProcessed);
   F->StartY = 0;
   // Paged, a flow resumes where the previous page stopped.
-  if (!F->Owner || !F->Owner->Document || !F->Owner->Document->Paged) F->FirstNonPrintedBlock = nullptr;
+  if (!F->Owner || !F->Owner->Document() || !F->Owner->Document()->Paged) F->FirstNonPrintedBlock = nullptr;
   return F->CalcLines();
 }
 
@@ -351,15 +351,15 @@ void TElement::ResolveHeight(Single AContentHeight) {
       // Between the insets of the container's padding box.
       const Single ph = area->Box().InnerHeight + area->InnerDeltaY();
       h = ph - BoxFinite(t.GetPx()) - std::round(BoxFinite(b.GetPx())) - InnerDeltaY() - OuterDeltaY();
-    } else if (Document && this == Document->BodyElement && GetParent()) {
+    } else if (Document() && this == Document()->BodyElement && GetParent()) {
       // The body fills the html element (the document root holds the viewport;
       // an html element of auto height is as tall as the viewport); content
       // taller than that makes it grow.
       TElement* html = GetParent();
       TElementStyle* hs = html->GetStyle();
-      const Single htmlInner = html == Document || (hs && Declared(hs, cspHeight, hs->Height()))
+      const Single htmlInner = html == Document() || (hs && Declared(hs, cspHeight, hs->Height()))
                                    ? html->Box().InnerHeight
-                                   : Document->Box().InnerHeight - html->InnerDeltaY() - html->OuterDeltaY();
+                                   : Document()->Box().InnerHeight - html->InnerDeltaY() - html->OuterDeltaY();
       h = std::max(h, BoxFinite(htmlInner) - InnerDeltaY() - OuterDeltaY());
     }
     const Integer maxH = MaxHeight();
@@ -535,7 +535,7 @@ namespace {
 // as the page and placed by its insets inside the band.
 void PlaceRunningElement(TElement* E, THtLineBlock* B) {
   TElementStyle* s = E->GetStyle();
-  THtDocument* D = E->Document;
+  THtDocument* D = E->Document();
   const bool heading = SameText(s->RunningBlock(), u"heading");
   const Single w = D ? std::max<Single>(0, BoxFinite(D->PageWidthPixels)) : 0;
   const Single h = !D        ? 0
@@ -620,10 +620,10 @@ void TElement::PlaceOutOfFlowElements() {
     // box always the viewport's (it is placed in view coordinates).
     const TStyledHTMLNode* area = e->InsetContainer();
     if (!area) area = this;
-    const bool fixed = s->fPosition == epFixed && Document;
-    const Single pw = fixed ? Single(Document->ClientWidth)
+    const bool fixed = s->fPosition == epFixed && Document();
+    const Single pw = fixed ? Single(Document()->ClientWidth)
                             : BoxFinite(area->Box().InnerWidth + area->PaddingLeft() + area->PaddingRight());
-    const Single ph = fixed ? Single(Document->ClientHeight)
+    const Single ph = fixed ? Single(Document()->ClientHeight)
                             : BoxFinite(area->Box().InnerHeight + area->Box().PaddingTop + area->Box().PaddingBottom);
     const Single w = e->ResolveWidth(pw);
     e->WritableBox().OuterRect = {0, 0, w, 0};
@@ -657,7 +657,7 @@ void TElement::PlaceOutOfFlowElements() {
 
 Integer TElement::CollapseBottomMargin(TFlow* Flow) {
   TElementStyle* s = GetStyle();
-  if (!s || !Flow || !Flow->Owner || !Document || this == Document->BodyElement) return 0;
+  if (!s || !Flow || !Flow->Owner || !Document() || this == Document()->BodyElement) return 0;
   if (s->fPosition == epAbsolute || s->fPosition == epFixed || s->Float() != fNone) return 0;
   TElement* owner = Flow->Owner;
   if (!MarginsCollapseThrough(owner, false)) return 0;
@@ -674,9 +674,9 @@ Integer TElement::CollapseBottomMargin(TFlow* Flow) {
 }
 
 bool MarginsCollapseThrough(TElement* Owner, bool Top) {
-  if (!Owner || !Owner->Document || Owner == Owner->Document || Owner->IsText()) return false;
+  if (!Owner || !Owner->Document() || Owner == Owner->Document() || Owner->IsText()) return false;
   // The root element makes its own formatting context.
-  if (Owner->GetParent() == Owner->Document && SameText(Owner->Tag(), u"html")) return false;
+  if (Owner->GetParent() == Owner->Document() && SameText(Owner->Tag(), u"html")) return false;
   TElementStyle* s = Owner->GetStyle();
   if (!s || (s->fDisplay != dsBlock && s->fDisplay != dsListItem)) return false;
   if (s->fPosition == epAbsolute || s->fPosition == epFixed || s->Float() != fNone) return false;

@@ -115,7 +115,7 @@ void TElement::EvaluateContentOf(TElement* X) {
     } else if (fn == u"counter") {
       const TListStyleType style = second.empty() ? lstDecimal : ListStyleOf(second);
       if (SameText(name, u"page")) {
-        text += IntToStr(Document ? Saturate(Int64(Document->Page) + 1) : 1);
+        text += IntToStr(Document() ? Saturate(Int64(Document()->Page) + 1) : 1);
       } else if (SameText(name, u"pagecount")) {
         text += u"$$|$#";
       } else if (name == u"list-item") {
@@ -154,7 +154,7 @@ String TElement::EvaluateContent(const String& Value) {
     TElement* p = GetParent();
     return p && p->Attributes() ? p->GetAttribute(name) : String();
   }
-  const String page = IntToStr(Document ? Saturate(Int64(Document->Page) + 1) : 1);
+  const String page = IntToStr(Document() ? Saturate(Int64(Document()->Page) + 1) : 1);
   r = ReplaceAll(r, u"counter(page)", page);
   r = ReplaceAll(r, u"counter(pagecount)", u"$$|$#");
   const bool single = r.starts_with(u"counter("), multi = r.starts_with(u"counters(");
@@ -199,7 +199,7 @@ bool Inside(const TElement* N, const TElement* E) { return N && (N == E || N->Ha
 }  // namespace
 
 bool TElement::SelectionKeepsTag() {
-  TDocSelection* Sel = Document->Selection.get();
+  TDocSelection* Sel = Document()->Selection.get();
   TElement* S = Sel->RealStartElement;
   TElement* T = Sel->RealEndElement;
   const TBaseElementStyle* st = BaseStyle();
@@ -228,11 +228,11 @@ bool TElement::SelectionKeepsTag() {
 }
 
 void TElement::FastInnerHTML(TFastString& FS) {
-  if (!Document || !Document->FSelectionOutput || !Document->Selection) {
+  if (!Document() || !Document()->FSelectionOutput || !Document()->Selection) {
     THtmlNode::FastInnerHTML(FS);
     return;
   }
-  TDocSelection* Sel = Document->Selection.get();
+  TDocSelection* Sel = Document()->Selection.get();
   if (!Sel->PartiallyInSelection(this)) return;
   if (IsText() || (Tag().empty() && TagType == htString)) {
     if (Flags.Contains(efLineBreak))
@@ -251,7 +251,7 @@ void TElement::FastInnerHTML(TFastString& FS) {
     if (N && Inside(N, this) && N->Index >= T->Index && Sel->RealEndPos <= 1 && !N->IsReplacedElement()) return;
   }
   const bool keep = SelectionKeepsTag();
-  if (!keep && (!Sel->FullSelected(this) || Document->BodyElement == this) &&
+  if (!keep && (!Sel->FullSelected(this) || Document()->BodyElement == this) &&
       !TagIn(this, {u"span", u"b", u"i", u"u", u"s"})) {
     for (THtNode* c : Children())
       if (THtmlNode* h = AsHtmlNode(c)) h->FastInnerHTML(FS);

@@ -53,7 +53,7 @@ struct TExtentWalk {
     if (S->fDisplay == dsInline) return false;
     // The root's and the body's overflow belong to the viewport.
     TElement* p = E->GetParent();
-    return p && !p->Is<THtDocument>() && E != E->Document->BodyElement;
+    return p && !p->Is<THtDocument>() && E != E->Document()->BodyElement;
   }
 
   // The boxes inside E; Flow catches in-flow and relative boxes, Abs absolute ones.

@@ -176,9 +176,9 @@ void TControlElement::ApplyAttributeProperties() {
 }
 
 void TControlElement::CreateControl() {
-  if (!Document || Document->Paged) return;
-  TWinControl* host = HostOf(Document);
-  if (Document->Control && Document->Control->ComponentState().Contains(csDesigning)) return;
+  if (!Document() || Document()->Paged) return;
+  TWinControl* host = HostOf(Document());
+  if (Document()->Control && Document()->Control->ComponentState().Contains(csDesigning)) return;
   TComponent* hostOwner = host ? host->Owner() : nullptr;
   // 1. By name on the host's form, moved into the host.
   if (!Control && !Name.empty() && host)
@@ -187,8 +187,8 @@ void TControlElement::CreateControl() {
       c->SetParent(host);
     }
   // 2. By the application.
-  if (!Control && Document->OnCreateControl)
-    if (TControl* c = Document->OnCreateControl(Document, this)) {
+  if (!Control && Document()->OnCreateControl)
+    if (TControl* c = Document()->OnCreateControl(Document(), this)) {
       TakeControl(c);
       FOwnsControl = true;
     }
@@ -225,14 +225,14 @@ void TControlElement::CreateControl() {
   // 8, 9.
   ApplyAttributeProperties();
   UpdateFont();
-  if (Document->AfterControlCreated) Document->AfterControlCreated(Document, this, Control);
+  if (Document()->AfterControlCreated) Document()->AfterControlCreated(Document(), this, Control);
 }
 
 void TControlElement::UpdateFont() {
   TElementStyle* s = GetStyle();
   if (!Control || !s) return;
   const Single pt = Single(s->IntFontSize) * 72 / 96;
-  const Integer size = Document && Document->Surface ? Document->Surface->Scale(pt) : Integer(std::lround(pt));
+  const Integer size = Document() && Document()->Surface ? Document()->Surface->Scale(pt) : Integer(std::lround(pt));
   if (std::abs(Control->Font().Size()) != size || FControlHeight == -1) Control->Font().SetSize(size);
   if (FControlHeight < 0 && Control->Height() >= 0) FControlHeight = Control->Height();
 }
@@ -247,7 +247,7 @@ void TControlElement::StoreProperties() {
 
 void TControlElement::CalcBoxes(TFlow* AFlow) {
   if (Flags.Contains(efDestroying)) return;
-  if (!Control && Document && !Document->Paged) {
+  if (!Control && Document() && !Document()->Paged) {
     CreateControl();
     UpdateFont();
   }
@@ -256,11 +256,11 @@ void TControlElement::CalcBoxes(TFlow* AFlow) {
 
 void TControlElement::UpdateOverflowBars() {
   TElement::UpdateOverflowBars();
-  if (!Control || !Document) return;
+  if (!Control || !Document()) return;
   UpdateFont();
   const Integer x = ControlLeft(), y = ControlTop();
   if (TElementStyle* s = GetStyle(); s && !s->Height().GetAuto()) FControlHeight = s->Height().GetPxI();
-  THtCanvas* g = Document->Surface.get();
+  THtCanvas* g = Document()->Surface.get();
   const Integer w = g ? g->Scale(Box().InnerWidth) : Integer(std::lround(Box().InnerWidth));
   const Integer h = g ? g->Scale(Single(FControlHeight)) : FControlHeight;
   // Within a pixel of its place the control stays: moving a window costs a frame.

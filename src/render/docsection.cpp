@@ -23,7 +23,7 @@ void TPageBreakElement::SetPreviousSection(TPageBreakElement* P) {
 
 void TPageBreakElement::Draw(TFlow* /*Flow*/, const THtDrawInfo& /*DI*/) {
   Flags.Include(efDrawn);
-  THtDocument* d = Document;
+  THtDocument* d = Document();
   if (!d) return;
   if (!FPreviousSection && d->FSection != this) SetPreviousSection(d->FSection);
   // The section takes over from the next page, unless it already governs the
@@ -38,8 +38,8 @@ void TPageBreakElement::Draw(TFlow* /*Flow*/, const THtDrawInfo& /*DI*/) {
 }
 
 TElement* TPageBreakElement::FindRunningElement(const String& Ref) {
-  if (!Document) return nullptr;
-  for (TElement* e : Document->FRunningElements)
+  if (!Document()) return nullptr;
+  for (TElement* e : Document()->FRunningElements)
     if (e && e->GetAttribute(u"id") == Ref) return e;
   return nullptr;
 }
@@ -49,7 +49,7 @@ TElement* TPageBreakElement::Header() { return RunningFor(u"header"); }
 TElement* TPageBreakElement::Footer() { return RunningFor(u"footer"); }
 
 TElement* TPageBreakElement::RunningFor(StringView Kind) {
-  const Integer page = Document ? Document->Page : 0;
+  const Integer page = Document() ? Document()->Page : 0;
   // A section without its own heading asks the one before it, with the page
   // selectors counted from its own first page. Sections edited around between
   // passes may name each other: each is asked once.

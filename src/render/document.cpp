@@ -33,7 +33,7 @@ void FreeCollection(THtFontCollection*& FC, THtCanvasClass C) {
 THtDocument::THtDocument(THtCanvasClass ACanvasClass, bool AThreaded) {
   // 1-3.
   InitElementClasses();
-  Document = this;
+  SetDocument(this);
   // 4, 5.
   CanvasClass = ACanvasClass ? ACanvasClass : HtDefaultCanvasClass;
   if (!CanvasClass) throw EHtmlParserException(u"No canvas class provided to HTML document");

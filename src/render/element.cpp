@@ -11,6 +11,7 @@
 #include "render/document.h"
 #include "render/elementmoves.h"
 #include "render/structuralmarks.h"
+#include "render/textelement.h"
 #include "rtl/objecthandles.h"
 #include "rtl/objectpool.h"
 #include "rtl/stringlist.h"
@@ -39,13 +40,13 @@ TElement::TElement(bool AMakeStyle) : TStyledHTMLNode(AMakeStyle) {
 
 TElement::~TElement() {
   Flags.Include(efDestroying);
-  if (Document && Document != this) Document->ElementDestroyed(this);
+  if (Document() && Document() != this) Document()->ElementDestroyed(this);
   FLineBlocks.Clear();
   ResetSelfFlow();
   if (FExtras) FoundExtras()->FreeElementFields();
   // Only an ancestor is sure to be alive here.
   if (auto* c = static_cast<TElement*>(Container); c && c != this && HasAsParent(c) && c->Is<TElement>() &&
-                                                   Document && !Document->Paged && c->SelfFlow() &&
+                                                   Document() && !Document()->Paged && c->SelfFlow() &&
                                                    !c->Flags.Contains(efDestroying)) {
     // The container's lines still point at this element's blocks: rebuild them.
     c->SelfFlow()->FirstBlock = nullptr;
@@ -54,6 +55,32 @@ TElement::~TElement() {
   FreeChildren();
   // A shared style belongs to the element that shares it out.
   if (StyleShared() && !BorrowsStyle) FStyleWord = nullptr;
+}
+
+void TElement::SetDocument(THtDocument* Value) {
+  if (!BorrowsStyle) {
+    FDocument = Value;
+    return;
+  }
+  // A text under an element has that element's document: the tree gives a
+  // parent's document to its whole subtree.
+  auto* x = static_cast<TTextExtras*>(FExtras.get());
+  if (FParent && FParent->Is<TElement>()) {
+    if (x && x->OwnDocument) {
+      x->OwnDocument = false;
+      x->Document = nullptr;
+    }
+    return;
+  }
+  if (!x && !Value && !FParent) return;
+  if (!x) x = &static_cast<TTextExtras&>(Extras());
+  x->OwnDocument = true;
+  x->Document = Value;
+}
+
+THtDocument* TElement::TextDocument() const {
+  if (auto* x = static_cast<const TTextExtras*>(FExtras.get()); x && x->OwnDocument) return x->Document;
+  return FParent ? static_cast<const TElement*>(FParent)->Document() : nullptr;
 }
 
 TElementExtras::TElementExtras() = default;
@@ -178,7 +205,7 @@ void SetDocumentDeep(TElement* E, THtDocument* D) {
   while (!stack.empty()) {
     TElement* n = stack.back();
     stack.pop_back();
-    n->Document = D;
+    n->SetDocument(D);
     for (THtNode* c : n->Children())
       if (c->Is<TElement>()) stack.push_back(static_cast<TElement*>(c));
   }
@@ -301,11 +328,11 @@ TElement* TElement::InsertAfter(TElement* EAfter, TElement* E) {
     E->Index = next ? KeyBetween(Index, static_cast<const TStyledHTMLNode*>(next)->Index) : Index + 10000;
   }
   GetNodes()->Insert(pos + 1, E);
-  const bool otherDoc = E->Document != Document;
+  const bool otherDoc = E->Document() != Document();
   E->SetParentElement(this);
-  if (otherDoc) SetDocumentDeep(E, Document);
+  if (otherDoc) SetDocumentDeep(E, Document());
   E->FindContainer();
-  if (Document) Document->FIndexesInvalid = true;
+  if (Document()) Document()->FIndexesInvalid = true;
   return E;
 }
 
@@ -318,11 +345,11 @@ TElement* TElement::InsertBefore(TElement* EBefore, TElement* E) {
   E->Index = prev ? KeyBetween(EBefore->Index, static_cast<const TStyledHTMLNode*>(prev)->Index)
                   : EBefore->Index - 10000;
   GetNodes()->Insert(GetNodes()->IndexOf(EBefore), E);
-  const bool otherDoc = E->Document != Document;
+  const bool otherDoc = E->Document() != Document();
   E->SetParentElement(this);
-  if (otherDoc) SetDocumentDeep(E, Document);
+  if (otherDoc) SetDocumentDeep(E, Document());
   E->FindContainer();
-  if (Document) Document->FIndexesInvalid = true;
+  if (Document()) Document()->FIndexesInvalid = true;
   return E;
 }
 
@@ -346,14 +373,14 @@ TElement* TElement::Add(TElement* E) {
   // Taken out first, so that adding a child again moves it instead of listing it twice.
   TakeOut(E);
   GetNodes()->Add(E);
-  const bool otherDoc = E->Document != Document;
+  const bool otherDoc = E->Document() != Document();
   E->SetParentElement(this);
-  if (otherDoc) SetDocumentDeep(E, Document);
+  if (otherDoc) SetDocumentDeep(E, Document());
   if (E->IsText()) E->SetStyle(GetStyle());
   const THtNode* next = NextNode();
   E->Index = next ? KeyBetween(Index, static_cast<const TStyledHTMLNode*>(next)->Index) : Index + 10000;
   E->FindContainer();
-  if (Document) Document->FIndexesInvalid = true;
+  if (Document()) Document()->FIndexesInvalid = true;
   return E;
 }
 
@@ -361,7 +388,7 @@ THtNode* TElement::AddChild(THtNodeClass NodeClass) {
   if (!NodeClass) NodeClass = NodeClassOf<TElement>();
   THtNode* n = THtmlNode::AddChild(NodeClass);
   if (auto* e = n->Is<TElement>() ? static_cast<TElement*>(n) : nullptr) {
-    e->Index = Document ? Document->GenIndex() * 10000 : 0;
+    e->Index = Document() ? Document()->GenIndex() * 10000 : 0;
     const bool current = Flags.Contains(efStyleCalculated);
     if (current) e->FindContainer();
     if (!e->BaseStyle())
@@ -385,8 +412,8 @@ THtNode* TElement::CreateChild(THtNodeClass NodeClass) {
     // Linked without SetParent: a new node is stale, so the pass must come here.
     e->MarkStaleAbove();
     MarkStructuralNeighbours(this, e, true);
-    e->Document = Document;
-    e->Index = Document ? Document->GenIndex() * 10000 : 0;
+    e->SetDocument(Document());
+    e->Index = Document() ? Document()->GenIndex() * 10000 : 0;
     const bool current = Flags.Contains(efStyleCalculated);
     if (current) e->FindContainer();
     if (!e->BaseStyle())
@@ -399,8 +426,10 @@ THtNode* TElement::CreateChild(THtNodeClass NodeClass) {
 
 
 void TElement::SetParent(THtNode* Value) {
+  // Under an element the node takes that element's document; elsewhere it keeps its own.
+  THtDocument* d = Value && Value->Is<TElement>() ? static_cast<TElement*>(Value)->Document() : Document();
   FParent = Value;
-  if (Value && Value->Is<TElement>()) Document = static_cast<TElement*>(Value)->Document;
+  SetDocument(d);
   // Counted by the old parent, if at all: the new one must count it.
   StaleReported = false;
   StyleChanged(true);
@@ -409,20 +438,20 @@ void TElement::SetParent(THtNode* Value) {
 
 void TElement::StyleChanged(bool ForceRecalc) {
   MarkStyleStale();
-  if (!Document || (!Document->Active && !ForceRecalc)) return;
-  Document->SetChanged(true);
+  if (!Document() || (!Document()->Active && !ForceRecalc)) return;
+  Document()->SetChanged(true);
   if (FParent)
     if (TStyledHTMLNode* n = AsStyledNode(FNextSibling)) n->MarkStyleStale();
 }
 
 void TElement::UpdateIndexes() {
-  if (!Document) return;
+  if (!Document()) return;
   // Parents before children, in list order; the pseudo-element boxes are left out.
   std::vector<TElement*> stack{this};
   while (!stack.empty()) {
     TElement* n = stack.back();
     stack.pop_back();
-    n->Index = n->Document ? n->Document->GenIndex() * 10000 : Document->GenIndex() * 10000;
+    n->Index = n->Document() ? n->Document()->GenIndex() * 10000 : Document()->GenIndex() * 10000;
     const Integer cnt = n->GetCount();
     for (Integer i = cnt - 1; i >= 0; --i)
       if (THtNode* c = n->GetNode(i); c->Is<TElement>()) stack.push_back(static_cast<TElement*>(c));
@@ -450,9 +479,9 @@ void RestyleAfterMarkup(THtDocument* D, Cardinal RulesBefore) {
 
 THtmlNode* TElement::AddHTML(const String& HTML) {
   CheckDepth(this, 1);
-  const Cardinal rules = RulesVersion(Document);
+  const Cardinal rules = RulesVersion(Document());
   THtmlNode* r = THtmlNode::AddHTML(HTML);
-  RestyleAfterMarkup(Document, rules);
+  RestyleAfterMarkup(Document(), rules);
   return r;
 }
 
@@ -466,37 +495,37 @@ THtmlNode* TElement::InsertHTML(const String& HTML) {
     holder = new TElement;
     holder->SetTag(u"div");
   }
-  const Cardinal rules = RulesVersion(Document);
+  const Cardinal rules = RulesVersion(Document());
   InsertAfter(nullptr, holder);
   holder->THtmlNode::SetInnerHTML(HTML);
   THtmlNode* first = holder->GetCount() > 0 ? AsHtmlNode(holder->GetNode(0)) : nullptr;
   holder->MoveChildrentoParent(true);
   DeleteChild(holder);
-  RestyleAfterMarkup(Document, rules);
+  RestyleAfterMarkup(Document(), rules);
   return first;
 }
 
 void TElement::SetInnerHTML(const String& s) {
   CheckDepth(this, 1);
   Flags.Exclude(efSelfStyleProcessed);
-  const Cardinal rules = RulesVersion(Document);
+  const Cardinal rules = RulesVersion(Document());
   THtmlNode::SetInnerHTML(s);
   if (SelfFlow()) SelfFlow()->Reset();
   // The document's pass, not this element's own: when :empty changed, the
   // siblings that + and ~ chains reach from it restyle as well.
-  RestyleAfterMarkup(Document, rules);
-  if (Document) {
-    Document->NeedRecalc = true;
-    Document->NeedRepaint = true;
-    Document->FIndexesInvalid = true;
+  RestyleAfterMarkup(Document(), rules);
+  if (Document()) {
+    Document()->NeedRecalc = true;
+    Document()->NeedRepaint = true;
+    Document()->FIndexesInvalid = true;
   }
 }
 
 void TElement::SetInnerText(const String& Value) {
   THtmlNode::SetInnerText(Value);
-  if (Document) {
-    Document->NeedRecalc = true;
-    Document->NeedRepaint = true;
+  if (Document()) {
+    Document()->NeedRecalc = true;
+    Document()->NeedRepaint = true;
   }
 }
 
@@ -514,10 +543,10 @@ void TElement::SetOuterHTML(const String& s) {
   TStyledHTMLNode::SetOuterHTML(s);
   StyleChanged(true);
   MarkStructuralNeighbours(FParent, this);
-  if (Document) {
-    Document->NeedRecalc = true;
-    Document->NeedRepaint = true;
-    Document->FIndexesInvalid = true;
+  if (Document()) {
+    Document()->NeedRecalc = true;
+    Document()->NeedRepaint = true;
+    Document()->FIndexesInvalid = true;
   }
 }
 
@@ -528,13 +557,13 @@ void TElement::SetSelfStyle(const String& Value) {
 
 void TElement::AfterParse() {
   TStyledHTMLNode::AfterParse();
-  if (!Document) return;
+  if (!Document()) return;
   for (const TCSSClassRec& c : ClassHashes())
-    if (!c.s.empty() && !Document->DocumentClasses.Contains(c.s)) Document->DocumentClasses.Add(c.s);
+    if (!c.s.empty() && !Document()->DocumentClasses.Contains(c.s)) Document()->DocumentClasses.Add(c.s);
 }
 
 
-bool TElement::IgnoreTagCase() { return Document && Document != this ? Document->IgnoreTagCase() : false; }
+bool TElement::IgnoreTagCase() { return Document() && Document() != this ? Document()->IgnoreTagCase() : false; }
 
 // ---- Navigation helpers -----------------------------------------------------------------
 
@@ -567,17 +596,17 @@ TElement* TElement::PreviousNonEmptySibling() {
 }
 
 Integer TElement::AbsoluteLinePosition() {
-  if (!Document) return 0;
+  if (!Document()) return 0;
   Integer r = 0;
-  for (THtNode* n = Document; n && n != this; n = n->NextNode())
+  for (THtNode* n = Document(); n && n != this; n = n->NextNode())
     if (n->Is<TElement>()) r += static_cast<TElement*>(n)->AbsolutePositionDelta();
   return r;
 }
 
 Integer TElement::AbsoluteTagIndex() {
-  if (!Document) return 0;
+  if (!Document()) return 0;
   Integer r = 0;
-  for (THtNode* n = Document->NextNode(); n; n = n->NextNode()) {
+  for (THtNode* n = Document()->NextNode(); n; n = n->NextNode()) {
     if (!n->Tag().empty()) ++r;
     if (n == this) break;
   }
@@ -603,13 +632,13 @@ void TElement::HideBoxes() {
 }
 
 void TElement::RunEvent(const String& Event, TShiftState Shift) {
-  if (Document) Document->AddElementEvent(this, Event, Shift);
+  if (Document()) Document()->AddElementEvent(this, Event, Shift);
 }
 
 void TElement::RunImmediateEvent(const String& Event) {
-  if (!Document) return;
-  THtScriptAdapter* sa = Document->GetScriptAdapter();
-  if (!sa || (Document->Event && Document->Event->Stopped)) return;
+  if (!Document()) return;
+  THtScriptAdapter* sa = Document()->GetScriptAdapter();
+  if (!sa || (Document()->Event && Document()->Event->Stopped)) return;
   // A copy: the handler may change the attribute, or free this element.
   const String attr = GetAttribute(u"on" + Event);
   if (!attr.empty()) {
@@ -633,13 +662,13 @@ void TElement::AddEventListener(const String& Event, TObject* AHandler) {
 }
 
 void TElement::RunScriptFunction(TObject* Func) {
-  if (!Document) return;
-  if (THtScriptAdapter* sa = Document->GetScriptAdapter())
+  if (!Document()) return;
+  if (THtScriptAdapter* sa = Document()->GetScriptAdapter())
     sa->RunFunction(this, Func, VarArrayOf({Variant(uint64_t(ObjectToHandle(this)))}));
 }
 
 Integer TElement::RunCompareFunction(TObject* Func, THtNode* Other) {
-  THtScriptAdapter* sa = Document ? Document->GetScriptAdapter() : nullptr;
+  THtScriptAdapter* sa = Document() ? Document()->GetScriptAdapter() : nullptr;
   if (!sa) return 0;
   const Variant r = sa->RunFunction(
       this, Func, VarArrayOf({Variant(uint64_t(ObjectToHandle(this))), Variant(uint64_t(ObjectToHandle(Other)))}));
@@ -667,27 +696,27 @@ void TElement::ApplyUserSize() {
   ChildChanged(this, 1, 0);
 }
 
-Integer TElement::GetUserWidth() { return Document && Document->SizingElement == this ? Document->FUserWidth : 0; }
-Integer TElement::GetUserHeight() { return Document && Document->SizingElement == this ? Document->FUserHeight : 0; }
+Integer TElement::GetUserWidth() { return Document() && Document()->SizingElement == this ? Document()->FUserWidth : 0; }
+Integer TElement::GetUserHeight() { return Document() && Document()->SizingElement == this ? Document()->FUserHeight : 0; }
 void TElement::SetUserWidth(Integer Value) {
-  if (Document) Document->FUserWidth = Value;
+  if (Document()) Document()->FUserWidth = Value;
 }
 void TElement::SetUserHeight(Integer Value) {
-  if (Document) Document->FUserHeight = Value;
+  if (Document()) Document()->FUserHeight = Value;
 }
 
-const TRectF* TElement::GetViewport() { return Document && Document != this ? Document->GetViewport() : nullptr; }
+const TRectF* TElement::GetViewport() { return Document() && Document() != this ? Document()->GetViewport() : nullptr; }
 const Single* TElement::GetPageWidth() {
   static const Single zero = 0;
-  return Document && Document != this ? Document->GetPageWidth() : &zero;
+  return Document() && Document() != this ? Document()->GetPageWidth() : &zero;
 }
 const Single* TElement::GetPageHeight() {
   static const Single zero = 0;
-  return Document && Document != this ? Document->GetPageHeight() : &zero;
+  return Document() && Document() != this ? Document()->GetPageHeight() : &zero;
 }
 TBaseElementStyleClass TElement::ElementStyleClass() { return &TElementStyle::ClassInfo(); }
-String TElement::GetDefaultFontName() { return Document ? Document->DefaultFontName : String(u"Arial"); }
-THAlign TElement::GetDefaultTextAlign() { return Document ? Document->DefaultTextAlign : thStart; }
+String TElement::GetDefaultFontName() { return Document() ? Document()->DefaultFontName : String(u"Arial"); }
+THAlign TElement::GetDefaultTextAlign() { return Document() ? Document()->DefaultTextAlign : thStart; }
 
 // ---- Flags, fixed position, flows ------------------------------------------------------------
 
@@ -716,7 +745,7 @@ bool TElement::IsFixed() {
     return s && (s->fPosition == epFixed || s->fPosition == epRunning);
   };
   if (fixedPos(this)) return true;
-  if (!Document || !Document->HasFixedAttachment) return false;
+  if (!Document() || !Document()->HasFixedAttachment) return false;
   for (TStyledHTMLNode* c = Container; c && c->Container != c; c = c->Container)
     if (fixedPos(c)) return true;
   return false;
@@ -734,7 +763,7 @@ void TElement::EnsureSelfFlow() {
 }
 
 void TElement::DeleteAllAnimations() {
-  if (Document) Document->DeleteElementAnimations(this);
+  if (Document()) Document()->DeleteElementAnimations(this);
 }
 
 void TElement::ClearMatrices() {
@@ -746,7 +775,7 @@ void TElement::ClearMatrices() {
 }
 
 void TElement::RecalcStyle() {
-  if (Document) CalcStyle(Document->Styles.get());
+  if (Document()) CalcStyle(Document()->Styles.get());
 }
 
 // ---- Cursors and small functions ----------------------------------------------------------------

@@ -140,12 +140,27 @@ class TElement : public TStyledHTMLNode {
  public:
 
   // ---- Fields of the element core (in the designed order) -----------------------
-  THtDocument* Document = nullptr;
+  // The document the element belongs to. A text reads its parent element's
+  // (the two never differ) and, without one, the one kept in its extras.
+  THtDocument* Document() const { return BorrowsStyle ? TextDocument() : FDocument; }
+  void SetDocument(THtDocument* Value);
   // The flow of the element's own content, nil until made; kept in the box
   // (texts have none) and owned by the element.
   TFlow* SelfFlow() const { return static_cast<TFlow*>(Box().Flow); }
   // Frees the flow.
   void ResetSelfFlow();
+
+ private:
+  // A text's document from its parent element or its extras.
+  THtDocument* TextDocument() const;
+
+ protected:
+  // An element keeps its document; a text, which derives it, keeps its runs
+  // in the same word (texts are the most numerous nodes of a big page).
+  union {
+    THtDocument* FDocument = nullptr;
+    THtRunRecords FRuns;
+  };
 
  private:
   THtLineBlocks FLineBlocks;

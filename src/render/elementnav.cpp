@@ -79,13 +79,13 @@ TElement* TElement::PreviousLineElement() {
 
 void TElement::ParseAttributes(THtmlParser* HP) {
   // 1. A nested body's attributes land on the document.
-  if (Tag() == u"xbody" && Container != this && Document && Document != this) {
-    Document->ParseAttributes(HP);
+  if (Tag() == u"xbody" && Container != this && Document() && Document() != this) {
+    Document()->ParseAttributes(HP);
     return;
   }
   // 2.
   THtmlNode::ParseAttributes(HP);
-  THtDocument* D = Document;
+  THtDocument* D = Document();
   // 3. A style element hands its CSS to the document.
   if (D && Tag() == u"style") {
     const String& type = GetAttribute(u"type");
@@ -158,15 +158,15 @@ void TElement::ParseAttributesString(const String& s) {
 
 void TElement::ParseAttribute(const String& Param, const String& Value) {
   TStyledHTMLNode::ParseAttribute(Param, Value);
-  if (Document && Tag() == u"body" && SameText(Param, u"link"))
-    Document->Styles->Parse(u"a {color: " + Value + u";}", -1, false);
+  if (Document() && Tag() == u"body" && SameText(Param, u"link"))
+    Document()->Styles->Parse(u"a {color: " + Value + u";}", -1, false);
 }
 
 void TElement::ResetStyle() {
   TStyledHTMLNode::ResetStyle();
   TBaseElementStyle* S = BaseStyle();
-  if (!S || StyleShared() || !Document) return;
-  if (TElement* body = Document->BodyElement; body && body != this && body->BaseStyle())
+  if (!S || StyleShared() || !Document()) return;
+  if (TElement* body = Document()->BodyElement; body && body != this && body->BaseStyle())
     S->CalculatedTextStyle = body->BaseStyle()->CalculatedTextStyle;
 }
 

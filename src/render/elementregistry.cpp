@@ -76,13 +76,13 @@ TElement* THtDocument::CreateElement(const String& ATag) {
   auto* e = static_cast<TElement*>(n);
   e->SetTag(ATag);
   e->TagType = htIdent;
-  e->Document = this;
+  e->SetDocument(this);
   return e;
 }
 
 TElement* THtDocument::CreateTextNode(const String& AContent) {
   auto* t = new TTextElement;
-  t->Document = this;
+  t->SetDocument(this);
   t->TagType = htString;
   t->SetContent(AContent);
   return t;

@@ -15,7 +15,7 @@ String InnerTextOf(TElement* E) { return E->InnerText(); }
 String IdOf(TElement* E) { return E->GetAttribute(u"id"); }
 Integer CountOf(TElement* E) { return E->Count(); }
 TElement* ParentOf(TElement* E) { return E->GetParent(); }
-THtDocument* DocumentOf(TElement* E) { return E->Document; }
+THtDocument* DocumentOf(TElement* E) { return E->Document(); }
 
 String GetAttributeOf(TElement* E, const String& Name) { return E->GetAttribute(Name); }
 bool HasAttributeOf(TElement* E, const String& Name) { return E->HasAttribute(Name); }

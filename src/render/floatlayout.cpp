@@ -45,7 +45,7 @@ void PlaceFloat(TElement* E, TFlow* Flow) {
   if (!std::isfinite(l) || !std::isfinite(y)) return;
   if (l != E->Box().OuterRect.Left || y != E->Box().OuterRect.Top)
     E->OffsetRects(l - E->Box().OuterRect.Left, y - E->Box().OuterRect.Top);
-  map->AddFloat(E, E->Document && E->Document->Paged);
+  map->AddFloat(E, E->Document() && E->Document()->Paged);
   if (E->LineBlocks().Count() > 0) {
     THtLineBlock* b = E->LineBlocks().GetBlock(0);
     b->Left = E->Box().OuterRect.Left;

@@ -291,7 +291,7 @@ void TFlow::Reset() {
 // The border lies above the padding, so the padding is what is left first.
 void TFlow::CutTopEdge() {
   RestoreTopEdge();
-  THtDocument* d = Owner ? Owner->Document : nullptr;
+  THtDocument* d = Owner ? Owner->Document() : nullptr;
   if (!d || !d->Paged || Paging().EdgePage < 0 || d->Page < Paging().EdgePage) return;
   TPaging& p = WritablePaging();
   p.OwnBorderTop = Owner->Box().BorderTop;

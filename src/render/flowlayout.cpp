@@ -437,7 +437,7 @@ bool TFlow::AddToLine(PLineInfo L, THtLineBlock* B) {
     fa = a;
     fd = d;
     TElementStyle* s = B->E ? B->E->GetStyle() : nullptr;
-    if (THtFont* f = s && B->E->Document ? s->GetFont(1.0f) : nullptr) {
+    if (THtFont* f = s && B->E->Document() ? s->GetFont(1.0f) : nullptr) {
       fa = std::round(Finite(f->Ascent));
       fd = std::round(Finite(f->Descent));
     }
@@ -548,7 +548,7 @@ namespace {
 // The line length of a vertical box: its height when known, else the viewport's.
 Single VerticalLineLength(TElement* E) {
   if (E->Box().SizeFlags & sfHeightKnown) return E->Box().InnerHeight;
-  THtDocument* d = E->Document;
+  THtDocument* d = E->Document();
   return d && d->Box().InnerHeight > 0 ? d->Box().InnerHeight : E->Box().InnerHeight;
 }
 
@@ -585,7 +585,7 @@ Single TurnedBoxAscent(TElement* Owner, TElement* E, Single Across) {
   };
   if (!central) return last && own == wmSidewaysLR ? Finite(lineLeft() + last->Ascent) : Across;
   const Single mid = last && own != wmSidewaysLR ? Across - lineLeft() - last->Height / 2 : Across / 2;
-  THtFont* f = s && E->Document ? s->GetFont(1.0f) : nullptr;
+  THtFont* f = s && E->Document() ? s->GetFont(1.0f) : nullptr;
   const Single fa = f ? std::round(Finite(f->Ascent)) : 0, fd = f ? std::round(Finite(f->Descent)) : 0;
   return Finite(mid + (fa - fd) / 2);
 }
@@ -624,7 +624,7 @@ bool TFlow::CalcLines() {
   // as an item, nor is text that is not an item's (an inline child's that was
   // not made a box): rather than leave text unplaced or upright, such a
   // container keeps its lines.
-  if (os && (os->fDisplay == dsFlex || os->fDisplay == dsInlineFlex) && !(owner->Document && owner->Document->Paged)) {
+  if (os && (os->fDisplay == dsFlex || os->fDisplay == dsInlineFlex) && !(owner->Document() && owner->Document()->Paged)) {
     const bool turned = owner->Flags.Contains(efVertical);
     bool keepLines = false;
     for (THtLineBlock* b = FirstBlock; b && !keepLines; b = b->NextBlock)
@@ -660,7 +660,7 @@ bool TFlow::CalcLines() {
   // Paged: only what fits above the page bottom is laid out; the rest waits for
   // the next page (FirstNonPrintedBlock), and the owner and its ancestors learn
   // through efCompletelyDrawn that content is left.
-  THtDocument* doc = owner ? owner->Document : nullptr;
+  THtDocument* doc = owner ? owner->Document() : nullptr;
   const bool paging = doc && doc->Paged && os && os->fPosition != epAbsolute && os->fPosition != epFixed &&
                       os->fPosition != epRunning && os->Float() == fNone && !owner->InAbsolute();
   const bool avoidInside = paging && os->PageBreakInside() == pbAvoid;
@@ -724,7 +724,7 @@ bool TFlow::CalcLines() {
   };
   // The owner's strut: every line of inline content is at least this tall.
   Single strutA = 0, strutD = 0;
-  if (owner && owner->Document && os)
+  if (owner && owner->Document() && os)
     if (THtFont* f = const_cast<TElementStyle*>(os)->GetFont(1.0f)) {
       Single h;
       FontLineMetrics(f, const_cast<TElementStyle*>(os), false, h, strutA);
@@ -1544,7 +1544,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
   // the strut.
   bool exact = inFlow && hasText;
   Single exactA = 0, exactD = 0;
-  if (inFlow && Owner && Owner->Document && os)
+  if (inFlow && Owner && Owner->Document() && os)
     if (THtFont* f = os->GetFont(1.0f)) {
       Single h, a;
       FontLineMetrics(f, os, false, h, a);
@@ -1611,8 +1611,8 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     v = std::max(lo, Space - ro - Single(line.Width));
   else if (align == thCenter || align == thXCenter)
     v = lo + std::max<Single>(0, (Space - lo - ro - Single(line.Width)) / 2);
-  if (!Owner || !Owner->Document || !Owner->Document->Surface ||
-      std::fabs(Owner->Document->Surface->ScaleFactor() - 1) < 1e-5f)
+  if (!Owner || !Owner->Document() || !Owner->Document()->Surface ||
+      std::fabs(Owner->Document()->Surface->ScaleFactor() - 1) < 1e-5f)
     v = RoundEven(v);
   // Justification stretches every space before the trailing ones by one ratio.
   Single ratio = 1;

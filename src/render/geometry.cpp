@@ -81,7 +81,7 @@ Single TElement::ContainerOriginX() {
 }
 
 Single TElement::GetRealLeft() {
-  const Single drag = Document && Dragged(this) ? Document->DragX : 0;
+  const Single drag = Document() && Dragged(this) ? Document()->DragX : 0;
   switch (PositionOf(this)) {
     case epRelative:
       return Flags.Contains(efDrag) ? ContainerOriginX() + drag : ContainerOriginX();
@@ -95,9 +95,9 @@ Single TElement::GetRealLeft() {
       return ContainerOriginX() + drag;
     }
     case epFixed:
-      return (Document ? -Document->FDocOffsetX : 0) + drag;
+      return (Document() ? -Document()->FDocOffsetX : 0) + drag;
     case epRunning:
-      return Document ? -Single(Document->PageMarginLeft()) : 0;
+      return Document() ? -Single(Document()->PageMarginLeft()) : 0;
     default:
       return ContainerOriginX();
   }
@@ -125,7 +125,7 @@ Single TElement::ContainerOriginY() {
 Single TElement::GetRealTop() {
   TStyledHTMLNode* c = Container;
   if (!c || c == this) return 0;
-  const Single drag = Document && Dragged(this) ? Document->DragY : 0;
+  const Single drag = Document() && Dragged(this) ? Document()->DragY : 0;
   switch (PositionOf(this)) {
     case epRelative:
       return ContainerOriginY() + drag;
@@ -140,14 +140,14 @@ Single TElement::GetRealTop() {
       return a->GetRealTop() + a->PaddingRect().Top + (pp ? pp->Box().VDelta : 0) + drag;
     }
     case epFixed:
-      return (Document ? -Document->FDocOffsetY : 0) + drag;
+      return (Document() ? -Document()->FDocOffsetY : 0) + drag;
     case epRunning: {
-      if (!Document) return ContainerOriginY();
-      if (RunningHeading(this)) return -Single(Document->PageMarginTop()) - Document->FDocOffsetY;
-      if (Document->Paged)
-        return Document->PageHeightPixels - Document->PageMarginBottom() - Document->PageMarginTop() -
-               Document->FDocOffsetY;
-      return ContainerOriginY() - Document->FDocOffsetY;
+      if (!Document()) return ContainerOriginY();
+      if (RunningHeading(this)) return -Single(Document()->PageMarginTop()) - Document()->FDocOffsetY;
+      if (Document()->Paged)
+        return Document()->PageHeightPixels - Document()->PageMarginBottom() - Document()->PageMarginTop() -
+               Document()->FDocOffsetY;
+      return ContainerOriginY() - Document()->FDocOffsetY;
     }
     default:
       return ContainerOriginY();
@@ -157,9 +157,9 @@ Single TElement::GetRealTop() {
 Single TElement::GetSurfaceLeft() {
   switch (PositionOf(this)) {
     case epFixed:
-      return Document ? -Document->FDocOffsetX : 0;
+      return Document() ? -Document()->FDocOffsetX : 0;
     case epRunning:
-      return Document ? -Document->FDocOffsetX - Document->PageMarginLeft() : 0;
+      return Document() ? -Document()->FDocOffsetX - Document()->PageMarginLeft() : 0;
     default:
       return GetRealLeft();
   }
@@ -168,12 +168,12 @@ Single TElement::GetSurfaceLeft() {
 Single TElement::GetSurfaceTop() {
   switch (PositionOf(this)) {
     case epFixed:
-      return Document ? -Document->FDocOffsetY : 0;
+      return Document() ? -Document()->FDocOffsetY : 0;
     case epRunning:
-      if (!Document) return 0;
-      if (RunningHeading(this)) return -Document->FDocOffsetY - Document->PageMarginTop();
-      return Document->PageHeightPixels - Document->PageMarginBottom() - Document->FDocOffsetY -
-             Document->PageMarginTop();
+      if (!Document()) return 0;
+      if (RunningHeading(this)) return -Document()->FDocOffsetY - Document()->PageMarginTop();
+      return Document()->PageHeightPixels - Document()->PageMarginBottom() - Document()->FDocOffsetY -
+             Document()->PageMarginTop();
     default:
       return GetRealTop();
   }
@@ -204,33 +204,33 @@ void TElement::UpdateDrawInfo(THtDrawInfo& DI) {
       break;
     }
     case epFixed:
-      if (Document) {
-        DI.CX = -Document->FDocOffsetX;
-        DI.CY = Document->Paged ? -Single(Document->PageMarginTop()) : -Document->FDocOffsetY;
+      if (Document()) {
+        DI.CX = -Document()->FDocOffsetX;
+        DI.CY = Document()->Paged ? -Single(Document()->PageMarginTop()) : -Document()->FDocOffsetY;
       }
       break;
     case epRunning:
-      if (Document) {
+      if (Document()) {
         if (RunningHeading(this)) {
-          DI.CX = -Single(Document->PageMarginLeft());
-          DI.CY = -Single(Document->PageMarginTop());
+          DI.CX = -Single(Document()->PageMarginLeft());
+          DI.CY = -Single(Document()->PageMarginTop());
         } else if (SameText(s->RunningBlock(), u"footer")) {
-          DI.CX = -Single(Document->PageMarginLeft());
-          DI.CY = Document->PageHeightPixels - Document->PageMarginBottom() - Document->PageMarginTop() +
-                  Document->FFootNotesHeight;
-        } else if (Document->Paged) {
-          DI.CY = Document->PageHeightPixels - Document->PageMarginBottom() - Document->PageMarginTop();
+          DI.CX = -Single(Document()->PageMarginLeft());
+          DI.CY = Document()->PageHeightPixels - Document()->PageMarginBottom() - Document()->PageMarginTop() +
+                  Document()->FFootNotesHeight;
+        } else if (Document()->Paged) {
+          DI.CY = Document()->PageHeightPixels - Document()->PageMarginBottom() - Document()->PageMarginTop();
         }
-        DI.CY -= Document->FDocOffsetY;
-        DI.CX -= Document->FDocOffsetX;
+        DI.CY -= Document()->FDocOffsetY;
+        DI.CX -= Document()->FDocOffsetX;
       }
       break;
     default:
       break;
   }
-  if (Document && Dragged(this)) {
-    DI.CX += Document->DragX;
-    DI.CY += Document->DragY;
+  if (Document() && Dragged(this)) {
+    DI.CX += Document()->DragX;
+    DI.CY += Document()->DragY;
   }
   if (IsText()) return;
   const bool holdsAbsolute = !GetParent() || s->fPosition != epStatic || s->Float() != fNone || s->HasTransform();
@@ -319,14 +319,14 @@ TPointF TElement::CharPoint(Integer CharIndex, bool /*AfterPrevious*/) {
 // ---- Window and canvas positions ---------------------------------------------------------------
 
 const THtCanvasScene* TElement::DocumentScene() const {
-  if (!Document) return nullptr;
+  if (!Document()) return nullptr;
   // The scene of the paint under way; before any paint, the surface's.
-  if (Document->Scene.Canvas || !Document->Surface) return &Document->Scene;
-  return &Document->Surface->Scene();
+  if (Document()->Scene.Canvas || !Document()->Surface) return &Document()->Scene;
+  return &Document()->Surface->Scene();
 }
 
 Single TElement::SurfaceScale() {
-  if (Document && Document->Surface) return Document->Surface->ScaleFactor();
+  if (Document() && Document()->Surface) return Document()->Surface->ScaleFactor();
   return 1.0f;
 }
 
@@ -336,16 +336,16 @@ TPoint TElement::ClienttoDocument(const TPoint& p) {
 }
 
 TPoint TElement::ClientToDestCanvas(const TPoint& p) {
-  const double ox = Document ? Document->FDocOffsetX : 0, oy = Document ? Document->FDocOffsetY : 0;
+  const double ox = Document() ? Document()->FDocOffsetX : 0, oy = Document() ? Document()->FDocOffsetY : 0;
   const double x = p.X + GetRealLeft() + ox, y = p.Y + GetRealTop() + oy;
-  if (Document && Document->Surface) return {Document->Surface->Scale(Single(x)), Document->Surface->Scale(Single(y))};
+  if (Document() && Document()->Surface) return {Document()->Surface->Scale(Single(x)), Document()->Surface->Scale(Single(y))};
   return {RoundToInt(x), RoundToInt(y)};
 }
 
 TPoint TElement::AbsolutePosition() {
   const TRectF r = Rects(0);
   const double sc = SurfaceScale();
-  const double ox = Document ? Document->FDocOffsetX : 0, oy = Document ? Document->FDocOffsetY : 0;
+  const double ox = Document() ? Document()->FDocOffsetX : 0, oy = Document() ? Document()->FDocOffsetY : 0;
   return {RoundAwayToInt(GetSurfaceLeft() + r.Left * sc + ox), RoundAwayToInt(GetSurfaceTop() + r.Top * sc + oy)};
 }
 
@@ -357,13 +357,13 @@ static Single ContentLeft(TElement* E) {
 
 Integer TElement::ControlLeft() {
   const THtCanvasScene* sc = DocumentScene();
-  const double ox = Document ? Document->FDocOffsetX : 0;
+  const double ox = Document() ? Document()->FDocOffsetX : 0;
   return RoundToInt((sc ? sc->ViewPort.Left : 0) + (ox + GetRealLeft() + ContentLeft(this)) * SurfaceScale());
 }
 
 Integer TElement::ControlTop() {
   const THtCanvasScene* sc = DocumentScene();
-  const double oy = Document ? Document->FDocOffsetY : 0;
+  const double oy = Document() ? Document()->FDocOffsetY : 0;
   return RoundToInt((sc ? sc->ViewPort.Top : 0) + (oy + GetRealTop() + InnerRect().Top) * SurfaceScale());
 }
 
@@ -403,7 +403,7 @@ void TElement::ScrollIntoView(TElement* E) {
 // ---- In view ----------------------------------------------------------------------------------
 
 bool TElement::RectInView(const TRectF& R) {
-  THtCanvas* s = Document ? Document->Surface.get() : nullptr;
+  THtCanvas* s = Document() ? Document()->Surface.get() : nullptr;
   if (!s) return true;
   // The current matrix is relative to the scene; the root matrix takes it to the
   // target, whose pixels the clip is given in.
@@ -418,7 +418,7 @@ bool TElement::RectInView(const TRect& R) { return RectInView(RectToRectF(R)); }
 bool TElement::InView() { return BoxInView(GetSurfaceLeft(), GetSurfaceTop()); }
 
 bool TElement::BoxInView(Single X, Single Y) {
-  if (Document && this == Document->BodyElement) return true;
+  if (Document() && this == Document()->BodyElement) return true;
   TElementStyle* s = GetStyle();
   if (!s) return true;
   if (s->fPosition == epRunning) return true;
@@ -480,8 +480,8 @@ void TElement::UpdateVAlign() {
   }
   // Paged, a cell's content may be taller than its box (its row cut at the page
   // bottom): centred or bottom-aligned it would rise above the box, off the page.
-  if (Document && Document->Paged &&
-      (WritableBox().InnerHeight >= Document->PageBottom() || WritableBox().VDelta < 0))
+  if (Document() && Document()->Paged &&
+      (WritableBox().InnerHeight >= Document()->PageBottom() || WritableBox().VDelta < 0))
     WritableBox().VDelta = 0;
 }
 
@@ -538,6 +538,6 @@ TRectF TElement::GetBoundingClientRect() {
       r = j->TransformRect(r);
       break;
     }
-  if (Document && Document->Surface) r = Document->Surface->RootMatrix.TransformRect(r);
+  if (Document() && Document()->Surface) r = Document()->Surface->RootMatrix.TransformRect(r);
   return r;
 }

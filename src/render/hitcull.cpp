@@ -192,7 +192,7 @@ TFlowHitIndex* BuildIndex(TFlow* F) {
 }  // namespace
 
 void InvalidateHitBounds(const TElement* E) {
-  if (!E || !E->Document)
+  if (!E || !E->Document())
     gHitBoundsStamp.fetch_add(1, std::memory_order_relaxed);
   else if (THtDocument* d = LiveDocumentOf(E))
     d->FHitBoundsStamp.fetch_add(1, std::memory_order_relaxed);
@@ -203,7 +203,7 @@ void EnableHoverIndex(bool On) { gHoverIndex = On; }
 const std::vector<THtLineBlock*>* HoverBlocks(TFlow* F, Single Y, std::vector<std::pair<size_t, size_t>>& Ranges) {
   Ranges.clear();
   TElement* owner = F ? F->Owner : nullptr;
-  THtDocument* d = owner ? owner->Document : nullptr;
+  THtDocument* d = owner ? owner->Document() : nullptr;
   // While dragging, sizing or animating, boxes move without a layout.
   if (!gHoverIndex || !d || d->Paged || d->DragElement || d->SizingElement || d->SubscribedtoAnimation ||
       !std::isfinite(Y))

@@ -95,7 +95,7 @@ bool TElement::HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool 
   // nothing positioned inside, no descendant can be hit (unless one is being
   // resized: that one is hit anywhere).
   if (SelfFlow() && !Flags.Contains(efHasOutOfFlowElements) && !Reaches({dx, dy}) &&
-      !(Document && Document->SizingElement))
+      !(Document() && Document()->SizingElement))
     return false;
   // The clip of an overflow box, per axis; a visible axis does not clip.
   bool inside = true;

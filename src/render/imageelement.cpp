@@ -57,7 +57,7 @@ void TImageElement::ParseAttribute(const String& Name, const String& Value) {
   }
   if (FUrl != before && HI) {
     HI = nullptr;
-    if (Document) Document->NeedRecalc = true;
+    if (Document()) Document()->NeedRecalc = true;
     InlinePrefix.clear();
   }
   TElement::ParseAttribute(Name, Value);
@@ -76,9 +76,9 @@ void TImageElement::ClearMatrices() {
 
 void TImageElement::LoadImage() {
   if (FUrl.empty() && !Content().empty()) FUrl = TrimLeft(Content());
-  if (FUrl.empty() || !Document) return;
-  const bool byRef = Document->Surface && Document->Surface->CanvasClass()->GetFlags().Contains(hcfSupportsImageRef);
-  HI = Document->GetImage(FUrl, this, byRef);
+  if (FUrl.empty() || !Document()) return;
+  const bool byRef = Document()->Surface && Document()->Surface->CanvasClass()->GetFlags().Contains(hcfSupportsImageRef);
+  HI = Document()->GetImage(FUrl, this, byRef);
   if (!HI) {
     FUrl.clear();
   } else if (Embedded()) {
@@ -90,9 +90,9 @@ void TImageElement::LoadImage() {
 
 bool TImageElement::GetIntrinsicSize(Single& Width, Single& Height) {
   TElementStyle* s = GetStyle();
-  if (!s || s->fDisplay == dsNone || !Document) return false;
-  if (!HI && !Document->LazyImageLoading) LoadImage();
-  if (!HI && Document->Paged && Document->LazyImageLoading && s->Width().Relative() && s->Height().Relative())
+  if (!s || s->fDisplay == dsNone || !Document()) return false;
+  if (!HI && !Document()->LazyImageLoading) LoadImage();
+  if (!HI && Document()->Paged && Document()->LazyImageLoading && s->Width().Relative() && s->Height().Relative())
     LoadImage();
   if (Loaded()) {
     Width = Single(HI->Width);
@@ -109,15 +109,15 @@ bool TImageElement::GetIntrinsicSize(Single& Width, Single& Height) {
 
 void TImageElement::ApplySizeLimits() {
   TElementStyle* s = GetStyle();
-  if (!s || !Document) return;
+  if (!s || !Document()) return;
   TMeasure w = s->Width(), h = s->Height();
   const bool wSet = !w.GetAuto(), hSet = !h.GetAuto();
   const bool loaded = Loaded();
   const bool limited = loaded || (wSet && hSet);
   double ratio = 1.0;
   if (loaded) {
-    WritableBox().ContentWidth = Single(double(HI->Width) * s->Zoom * Document->FFitScale);
-    WritableBox().ContentHeight = Single(double(HI->Height) * s->Zoom * Document->FFitScale);
+    WritableBox().ContentWidth = Single(double(HI->Width) * s->Zoom * Document()->FFitScale);
+    WritableBox().ContentHeight = Single(double(HI->Height) * s->Zoom * Document()->FFitScale);
     if (Box().ContentHeight > 0.01f) ratio = double(Box().ContentWidth) / double(Box().ContentHeight);
   }
   if (wSet) {
@@ -150,7 +150,7 @@ void TImageElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
 }
 
 void TImageElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
-  if (Document && Document->Paged) {
+  if (Document() && Document()->Paged) {
     ApplySizeLimits();
     const TRectF b = BorderRect(), c = InnerRect();
     // The content box takes the picture's size; borders and paddings stay around it.
@@ -179,8 +179,8 @@ void TImageElement::DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& DI) {
 void TImageElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();
   // 1.
-  if (!s || !Document || !Document->ShowImages || !Document->Surface) return;
-  THtCanvas* g = Document->Surface.get();
+  if (!s || !Document() || !Document()->ShowImages || !Document()->Surface) return;
+  THtCanvas* g = Document()->Surface.get();
   // 2.
   ApplySizeLimits();
   Single w = Box().ContentWidth, h = Box().ContentHeight;
@@ -190,24 +190,24 @@ void TImageElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
   // given, so such a picture is fetched here even when not loading lazily.
   if (!HI) {
     LoadImage();
-    if (HI && Document->LazyImageLoading) {
-      if (s->Position() != epAbsolute && s->Position() != epFixed) Document->NeedRecalc = true;
-      Document->NeedRepaint = true;
+    if (HI && Document()->LazyImageLoading) {
+      if (s->Position() != epAbsolute && s->Position() != epFixed) Document()->NeedRecalc = true;
+      Document()->NeedRepaint = true;
     }
   }
   const bool byRef = g->CanvasClass()->GetFlags().Contains(hcfSupportsImageRef);
   // 4. Nothing shows for a picture still loading in the background.
   if (!HI || (!HI->GetLoaded() && !byRef)) {
     if (w > 0 && h > 0 && s->Opacity() > 0 &&
-        ((!Document->BackgroundImageLoading && !Document->Paged) || !HI || HI->LoadState == 3))
+        ((!Document()->BackgroundImageLoading && !Document()->Paged) || !HI || HI->LoadState == 3))
       DrawPlaceholder({R.Left, R.Top, R.Left + w, R.Top + h});
   } else {
     // 5.
     if (HI->Animated) {
-      Document->SetFlag(efHasAnimatedImages, true, false, false, nullptr);
+      Document()->SetFlag(efHasAnimatedImages, true, false, false, nullptr);
       if (HI->Playing()) {
-        Document->FAnimatedImages = true;
-        Document->SubscribetoAnimation();
+        Document()->FAnimatedImages = true;
+        Document()->SubscribetoAnimation();
       }
     }
     // 6.
@@ -227,11 +227,11 @@ void TImageElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
     if (w > 0 && h > 0) g->DrawImage(HI, RectFFromBounds(R.Left, R.Top, w, h), opacity);
     if (clip) g->RestoreState();
     // 9.
-    TDocSelection* sel = Document->Selection.get();
-    if (sel && !sel->Empty() && !Document->HideSelection &&
+    TDocSelection* sel = Document()->Selection.get();
+    if (sel && !sel->Empty() && !Document()->HideSelection &&
         (sel->FullSelected(this) || sel->PartiallyInSelection(this))) {
-      if (Document->BlendedSelection) {
-        Document->AddSelectionRect(R);
+      if (Document()->BlendedSelection) {
+        Document()->AddSelectionRect(R);
       } else {
         const Cardinal c = (StyledColorToARGB(nullptr, clHighlight) & 0x00FFFFFF) | 0x30000000;
         g->FillRectangle(g->GetBrush(c), RectFFromBounds(R.Left, R.Top, w, h));
@@ -239,12 +239,12 @@ void TImageElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
     }
   }
   // 10.
-  if (Document->SizingElement == this) DrawSizingPreview();
+  if (Document()->SizingElement == this) DrawSizingPreview();
 }
 
 void TImageElement::DrawPlaceholder(const TRectF& R) {
-  if (!Document || !Document->Surface) return;
-  THtCanvas* g = Document->Surface.get();
+  if (!Document() || !Document()->Surface) return;
+  THtCanvas* g = Document()->Surface.get();
   THtPen* pen = g->GetPen(0xFFDDDDDD, 1.0f);
   if (R.Width() > 20 || R.Height() > 20) pen->SetStyle(hpsDash);
   const THtMatrixData* m = g->CurrentMatrix();
@@ -257,11 +257,11 @@ void TImageElement::DrawPlaceholder(const TRectF& R) {
 }
 
 void TImageElement::DrawSizingPreview() {
-  if (!Loaded() || !Document || !Document->Surface) return;
+  if (!Loaded() || !Document() || !Document()->Surface) return;
   TRectF r = SizingRect();
   const Single l = GetSurfaceLeft(), t = GetSurfaceTop();
   r = {r.Left + l, r.Top + t, r.Right + l, r.Bottom + t};
-  Document->Surface->DrawImage(HI, r, 0.5f);
+  Document()->Surface->DrawImage(HI, r, 0.5f);
 }
 
 // ---- User sizing and serialisation ---------------------------------------------------------------

@@ -21,7 +21,7 @@ bool TextBlock(const THtLineBlock* B) { return B->E && B->E->IsText(); }
 // blanks, left to right and horizontal.
 bool MergesWords(TTextElement* T, const THtLineBlock* First) {
   TElementStyle* s = T->GetStyle();
-  THtDocument* d = T->Document;
+  THtDocument* d = T->Document();
   return s && d && T->Font() && s->NoTextShadow() && !T->TextFlags.Contains(tfInSelection) &&
          d->HighlightText.empty() && !First->Flags.Contains(trfSpellIncorrect) && First->Bidi != bdRTL && !First->Vertical() &&
          !First->Flags.Contains(trfTab) && s->TextAlign() != thJustify && !s->Declared(cspWordSpacing) &&
@@ -32,7 +32,7 @@ bool MergesWords(TTextElement* T, const THtLineBlock* First) {
 // object (family, size and style), the same colours, decoration, opacity and
 // layer. Animated colours may part, so animated documents keep elements apart.
 bool SameLook(TTextElement* A, TTextElement* B, const THtLineBlock* BFirst) {
-  if (A->Font() != B->Font() || A->Document->SubscribedtoAnimation || !MergesWords(B, BFirst)) return false;
+  if (A->Font() != B->Font() || A->Document()->SubscribedtoAnimation || !MergesWords(B, BFirst)) return false;
   const TElementStyle *a = A->GetStyle(), *b = B->GetStyle();
   if (a == b) return true;
   const THtTextStyle &x = A->TextStyle(), &y = B->TextStyle();
@@ -140,15 +140,15 @@ THtLineBlock* PaintTextRun(TFlow* F, THtLineBlock* B, const THtDrawInfo& D) {
 void TElement::DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();
   TFlow* f = SelfFlow();
-  if (!s || !f || !f->FirstBlock || !Document || !Document->Surface) return;
-  const bool paged = Document->Paged;
+  if (!s || !f || !f->FirstBlock || !Document() || !Document()->Surface) return;
+  const bool paged = Document()->Paged;
   if (s->fDisplay == dsListItem && DI.ZIndex == s->ZIndex) DrawListMarker(DI);
   if (!paged && !Flags.Contains(efHasOutOfFlowElements) && s->fDisplay != dsTableRow &&
       s->fDisplay != dsTableRowGroup &&
       !RectInView(ShiftedRect(f->ContentRect, DI.CX + Box().OuterRect.Left, DI.CY + Box().OuterRect.Top))) {
     return;
   }
-  if (!Flags.Contains(efSpellChecked)) Document->QueueSpellCheck(this);
+  if (!Flags.Contains(efSpellChecked)) Document()->QueueSpellCheck(this);
   const TRectF in = InnerRect();
   f->PaintX = DI.CX + in.Left;
   f->PaintY = DI.CY + in.Top + Box().VDelta;
@@ -181,7 +181,7 @@ void TElement::DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& DI) {
           f->FirstNonPrintedBlock = b->NextBlock;
       }
     }
-    if (link) Document->Surface->EndLink();
+    if (link) Document()->Surface->EndLink();
     if (!incomplete) f->FirstNonPrintedBlock = f->LastBlocktoPrint;
     return;
   }

@@ -71,7 +71,7 @@ void TBaseInputElement::ApplyIntrinsicHeight() {
 }
 
 Single TBaseInputElement::EditorScale() const {
-  const Single s = Document && Document->Surface ? Document->Surface->ScaleFactor() : 1.0f;
+  const Single s = Document() && Document()->Surface ? Document()->Surface->ScaleFactor() : 1.0f;
   return s > 0 && std::isfinite(s) ? s : 1.0f;
 }
 
@@ -175,7 +175,7 @@ bool TInputElement::GetDisabled() {
 void TInputElement::SetDisabled(bool Value) {
   FDisabled = Value;
   if (InputType == itText && FEditor) FEditor->SetEnabled(!Value);
-  if (Document) Document->Repaint();
+  if (Document()) Document()->Repaint();
 }
 
 // ---- Checked state ---------------------------------------------------------------------------
@@ -187,13 +187,13 @@ void TInputElement::SetChecked(bool Value) {
     Flags.Exclude(efChecked);
   SetPseudoClass(pcChecked, Value, false);
   const Int64 self = ObjectToHandle(this);
-  if (Value && InputType == itRadio && Document) {
+  if (Value && InputType == itRadio && Document()) {
     // The group: every input of the same name, compared as text (a name may hold
     // any character). A nameless radio button is a group of its own.
     const String& name = GetAttribute(u"name");
     if (!name.empty()) {
       std::vector<Int64> others;
-      ForEachElement(Document, [&](TElement* e) {
+      ForEachElement(Document(), [&](TElement* e) {
         auto* i = e->Is<TInputElement>() ? static_cast<TInputElement*>(e) : nullptr;
         if (i && i != this && i->Checked() && i->GetAttribute(u"name") == name) others.push_back(ObjectToHandle(i));
       });
@@ -218,9 +218,9 @@ void TInputElement::DoMouseDown(Integer X, Integer Y, bool Down, bool& Ignore, T
       THtNode::SetAttribute(u"checked", u"true");
     else if (THtAttributes* a = Attributes())
       a->ClearAttr(u"checked");
-    if (Document) {
-      Document->SetChanged(true);
-      Document->NeedRepaint = true;
+    if (Document()) {
+      Document()->SetChanged(true);
+      Document()->NeedRepaint = true;
     }
   } else if (!Down && FEditor && FEditor->CanFocus()) {
     FEditor->SetFocus();
@@ -236,7 +236,7 @@ void TInputElement::EditorChange() {
   if (!scope.Alive()) return;
   StyleChanged(true);
   if (InputType == itText && GetAttribute(u"value") != GetValue()) THtNode::SetAttribute(u"value", GetValue());
-  if (Document) Document->Repaint();
+  if (Document()) Document()->Repaint();
 }
 
 void TInputElement::EditorEnter() { FocusChanged(true); }
@@ -248,7 +248,7 @@ void TInputElement::FocusChanged(bool Entered) {
   TEventScope scope(this, FInEvent);
   SetPseudoClass(pcFocus, Entered, false);
   for (TElement* p = GetParent(); p; p = p->GetParent()) p->SetPseudoClass(pcFocusWithin, Entered, false);
-  if (Document) Document->Repaint();
+  if (Document()) Document()->Repaint();
   if (scope.Alive()) RunImmediateEvent(Entered ? u"focus" : u"blur");
 }
 
@@ -274,7 +274,7 @@ bool TInputElement::CalcStyle(TCSSStyleSheet* Styles) {
   if (s && !StyleShared() && s->fDisplay == dsInline) s->fDisplay = dsInlineBlock;
   if (FEditor) ApplyEditorStyle();
   // Printed fields keep a frame.
-  if (InputType == itText && s && Document && Document->Paged && GetAttribute(u"border") != u"0" &&
+  if (InputType == itText && s && Document() && Document()->Paged && GetAttribute(u"border") != u"0" &&
       !s->BorderPresent())
     AddCSS(u"border: solid gray 1px");
   return r;
@@ -282,14 +282,14 @@ bool TInputElement::CalcStyle(TCSSStyleSheet* Styles) {
 
 void TInputElement::StyleChanged(bool ForceRecalc) {
   TElement::StyleChanged(ForceRecalc);
-  if (InputType != itText && Document) Document->NeedRepaint = true;
+  if (InputType != itText && Document()) Document()->NeedRepaint = true;
 }
 
 void TInputElement::ApplyEditorStyle() {
   TElementStyle* s = GetStyle();
   if (!FEditor || !s) return;
   TFont& f = FEditor->Font();
-  const double scale = Document && Document->Surface ? Document->Surface->Scale(1000.0f) / 1000.0 : 1.0;
+  const double scale = Document() && Document()->Surface ? Document()->Surface->Scale(1000.0f) / 1000.0 : 1.0;
   const Integer pt = RoundToInt(double(FontSizePx(s)) * 72.0 / f.PixelsPerInch() * scale);
   if (f.Size() != pt) f.SetSize(pt);
   const String family = s->FontFamily();
@@ -311,8 +311,8 @@ void TInputElement::ApplyEditorStyle() {
 // ---- Boxes and layout ------------------------------------------------------------------------
 
 void TInputElement::CreateEditor() {
-  if (InputType != itText || FEditor || !Document || Document->Paged) return;
-  auto* host = dynamic_cast<TWinControl*>(Document->Control);
+  if (InputType != itText || FEditor || !Document() || Document()->Paged) return;
+  auto* host = dynamic_cast<TWinControl*>(Document()->Control);
   if (!host || host->ComponentState().Contains(csDesigning)) return;
   ReleaseDeferredControls();
   // 1.
@@ -366,7 +366,7 @@ void TInputElement::CreateEditor() {
     edit->OnMouseMove = [self](TObject* Sender, TShiftState Shift, Integer X, Integer Y) {
       TInputElement* e = LiveInput(self);
       auto* c = static_cast<TControl*>(Sender);
-      if (e && e->Document) e->Document->OnMouseMove(X + c->Left(), Y + c->Top(), Shift);
+      if (e && e->Document()) e->Document()->OnMouseMove(X + c->Left(), Y + c->Top(), Shift);
     };
   }
   // 4.
@@ -402,7 +402,7 @@ void TInputElement::CreateEditor() {
     if (FDisabled) edit->SetReadOnly(true);
   }
   // 7.
-  if (Document->AfterControlCreated) Document->AfterControlCreated(Document, this, ed);
+  if (Document()->AfterControlCreated) Document()->AfterControlCreated(Document(), this, ed);
 }
 
 void TInputElement::CalcBoxes(TFlow* AFlow) {
@@ -444,9 +444,9 @@ bool TInputElement::GetIntrinsicSize(Single& Width, Single& Height) {
   if (InputType == itButton) {
     Single w = 0;
     THtFont* f = s ? s->GetFont(1.0f) : nullptr;
-    if (f && Document && Document->CanvasClass && !Content().empty()) {
+    if (f && Document() && Document()->CanvasClass && !Content().empty()) {
       THtTextStyle ts;
-      w = Document->CanvasClass->MeasureString(Content(), f, ts, 1.0f, 1, Integer(Content().size()));
+      w = Document()->CanvasClass->MeasureString(Content(), f, ts, 1.0f, 1, Integer(Content().size()));
       if (!std::isfinite(w)) w = 0;
     }
     Width = Single(RoundToInt(w + 16));
@@ -454,7 +454,7 @@ bool TInputElement::GetIntrinsicSize(Single& Width, Single& Height) {
     Width = 150;
   }
   if (FEditor) {
-    const Single scale = Document && Document->Surface ? Document->Surface->ScaleFactor() : 1.0f;
+    const Single scale = Document() && Document()->Surface ? Document()->Surface->ScaleFactor() : 1.0f;
     Height = Single(RoundToInt(FEditor->Height() / (scale > 0 && std::isfinite(scale) ? scale : 1.0f)));
     if (s && s->BorderPresent()) Height += 4;
   } else {
@@ -470,7 +470,7 @@ void TInputElement::UpdateOverflowBars() {
   const TRectF c = InnerRect();
   const TPoint p = ClientToDestCanvas({RoundToInt(c.Left), RoundToInt(c.Top)});
   const Integer w =
-      Document && Document->Surface ? Document->Surface->Scale(Box().InnerWidth) : RoundToInt(Box().InnerWidth);
+      Document() && Document()->Surface ? Document()->Surface->Scale(Box().InnerWidth) : RoundToInt(Box().InnerWidth);
   // A field within a pixel of its place stays: moving a window costs a frame.
   if (std::abs(FEditor->Left() - p.X) > 1 || std::abs(FEditor->Top() - p.Y) > 1 || std::abs(FEditor->Width() - w) > 1)
     FEditor->SetBounds(p.X, p.Y, w, FEditor->Height());
@@ -489,8 +489,8 @@ void TInputElement::HideBoxes() {
 
 void TInputElement::DrawCheck(const TRectF& R) {
   TElementStyle* s = GetStyle();
-  if (!s || !Document || !Document->Surface) return;
-  Document->Surface->DrawCheck(R, Document->DPI, Checked(), s->CurrentPC.Contains(pcActive),
+  if (!s || !Document() || !Document()->Surface) return;
+  Document()->Surface->DrawCheck(R, Document()->DPI, Checked(), s->CurrentPC.Contains(pcActive),
                                s->CurrentPC.Contains(pcHover), GetDisabled());
 }
 
@@ -501,8 +501,8 @@ void TInputElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
     TElement::DrawInnerElements(Flow, DI);
     return;
   }
-  if (s->ZIndex != DI.ZIndex || !Document || !Document->Surface) return;
-  THtCanvas* g = Document->Surface.get();
+  if (s->ZIndex != DI.ZIndex || !Document() || !Document()->Surface) return;
+  THtCanvas* g = Document()->Surface.get();
   THtTextStyle ts;
   ts.RTL = s->Direction() == cdRTL;
   ts.Color = s->TextColor();
@@ -515,17 +515,17 @@ void TInputElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
       if (shown) DrawCheck(r);
       break;
     case itRadio:
-      if (shown) g->DrawRadio(r, Document->DPI, Checked(), active, hover, GetDisabled());
+      if (shown) g->DrawRadio(r, Document()->DPI, Checked(), active, hover, GetDisabled());
       break;
     case itButton:
       if (shown) {
         if (!s->BorderPresent() && !s->BackgroundPresent())
-          g->DrawButton(r, Document->DPI, Checked(), active, hover, GetDisabled());
+          g->DrawButton(r, Document()->DPI, Checked(), active, hover, GetDisabled());
         THtFont* f = s->GetFont(1.0f);
         const String& caption = Content();
         if (f && !caption.empty()) {
           const Integer n = Integer(caption.size());
-          const Single w = Document->CanvasClass ? InputFinite(Document->CanvasClass->MeasureString(caption, f, ts, f->Scale(), 1, n)) : 0;
+          const Single w = Document()->CanvasClass ? InputFinite(Document()->CanvasClass->MeasureString(caption, f, ts, f->Scale(), 1, n)) : 0;
           const Single x = r.Left + (r.Right - r.Left - w) / 2;
           const Single y = r.Top + Single(RoundToInt((r.Bottom - r.Top - f->LineHeight) / 2));
           g->DrawString(caption, {x, y, x + w, y + f->LineHeight}, f, ts, 1, n);
@@ -535,7 +535,7 @@ void TInputElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
     case itText:
       if (FEditor) {
         if (!FEditor->Visible()) FEditor->Show();
-      } else if (Document->Paged) {
+      } else if (Document()->Paged) {
         const String v = GetValue();
         THtFont* f = s->GetFont(1.0f);
         if (f && !v.empty()) {

@@ -53,7 +53,7 @@ THtLineBlock* Climb(THtLineBlock* B, const TMatch& Match) {
     while (p && LaidOutWithoutEdges(p)) p = p->GetParent();
     if (!p) return nullptr;
     b = p->FirstRun();
-    if (!b || b->E == p->Document || b->E->Is<THtDocument>()) return nullptr;
+    if (!b || b->E == p->Document() || b->E->Is<THtDocument>()) return nullptr;
     text = b->Flags.Contains(trfText);
   }
   return nullptr;

@@ -25,10 +25,10 @@ THtLineBlock* FirstTextRun(TElement* E, TTextElement*& Text) {
 
 void TElement::DrawListMarker(const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();
-  if (!s || !Document || !Document->Surface) return;
+  if (!s || !Document() || !Document()->Surface) return;
   const TListStyleType type = s->ListStyleType();
   if (type == lstNone) return;
-  THtCanvas* G = Document->Surface.get();
+  THtCanvas* G = Document()->Surface.get();
   const bool rtl = s->Direction() == cdRTL;
   const Single indent = s->ListStylePosition() == lspInside ? 0 : 10;
   const Single pad = rtl ? Box().StoredPaddingRight : Box().StoredPaddingLeft;
@@ -85,7 +85,7 @@ void TElement::DrawListMarker(const THtDrawInfo& DI) {
   ts.Color = color;
   ts.WritingMode = s->WritingMode();
   m.Left = m.Right = m.Left + g;
-  const Single w = Document->CanvasClass ? Document->CanvasClass->MeasureString(label, font, ts, 1.0f, 1, -1) : 0;
+  const Single w = Document()->CanvasClass ? Document()->CanvasClass->MeasureString(label, font, ts, 1.0f, 1, -1) : 0;
   if (std::isfinite(w)) m.Left -= w;
   if (!l0)
     m.Top += font->LineHeight * 0.8f - font->Ascent;

@@ -26,7 +26,7 @@ thread_local Integer GChangeDepth = 0;
 
 TOverflowData::TOverflowData(TElement* AElement) : Element(AElement) {
   AddPlacedElement(AElement);
-  THtDocument* d = AElement ? AElement->Document : nullptr;
+  THtDocument* d = AElement ? AElement->Document() : nullptr;
   auto* host = d ? dynamic_cast<TWinControl*>(d->Control) : nullptr;
   if (!host) return;
   FWatch = std::make_unique<THostedControlWatch>();
@@ -81,7 +81,7 @@ void SetOffset(TScrollBar* Bar, Integer& Offset, Integer Value, TElement* E) {
     Bar->SetPosition(Value);
   }
   Offset = Value;
-  if (E && E->Document) E->Document->Repaint();
+  if (E && E->Document()) E->Document()->Repaint();
 }
 
 }  // namespace
@@ -101,13 +101,13 @@ void TOverflowData::Change(TObject* /*Sender*/) {
   if (!LiveData(self)) return;
   if (HBar) SetHOffset(HBar->Position());
   if (!LiveData(self) || !Element) return;
-  if (Element->Document) Element->Document->NeedRepaint = true;
+  if (Element->Document()) Element->Document()->NeedRepaint = true;
   Element->RunImmediateEvent(u"scroll");
 }
 
 void TOverflowData::Updatepos() {
   if (!HBar || !VBar) return;
-  THtDocument* d = Element ? Element->Document : nullptr;
+  THtDocument* d = Element ? Element->Document() : nullptr;
   TElementStyle* s = Element ? Element->GetStyle() : nullptr;
   if (!d || !s || !Element->Visible() || d->Paged) {
     HBar->Hide();

@@ -20,17 +20,17 @@ bool Clips(TElementOverflow O) { return O == eoHidden || O == eoScroll || O == e
 
 }  // namespace
 
-Cardinal TElement::GetDefaultTextColor() { return Document ? Document->DefaultTextColor : 0xFF000000; }
+Cardinal TElement::GetDefaultTextColor() { return Document() ? Document()->DefaultTextColor : 0xFF000000; }
 
 // ---- Draw ------------------------------------------------------------------------------------
 
 void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();
-  if (!s || !Document) return;
-  if (Document->BeforeElementDraw) Document->BeforeElementDraw(Document, this);
+  if (!s || !Document()) return;
+  if (Document()->BeforeElementDraw) Document()->BeforeElementDraw(Document(), this);
   THtDrawInfo d = DI;
   UpdateDrawInfo(d);
-  const bool paged = Document->Paged;
+  const bool paged = Document()->Paged;
   if (paged && !Flags.Contains(efDrawn)) DrawLinkTargets();
   Flags.Include(efDrawn);
   if (s->Visibility == cvHidden || (s->fPosition == epRunning && !paged)) {
@@ -50,9 +50,9 @@ void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
       if (On) E->EndTransform();
     }
   } end{this, transformed};
-  if (paged && StartPage() == -1) SetStartPage(Document->Page);
+  if (paged && StartPage() == -1) SetStartPage(Document()->Page);
   TElement* p = GetParent();
-  s->CalculatedOpacity = s->Opacity() * (p && p->GetStyle() ? p->GetStyle()->CalculatedOpacity : Document->Opacity);
+  s->CalculatedOpacity = s->Opacity() * (p && p->GetStyle() ? p->GetStyle()->CalculatedOpacity : Document()->Opacity);
   // The root (its own container) holds the page's blocks whatever its display.
   const TDisplayStyle disp = Container == this && s->fDisplay == dsInline ? dsBlock : s->fDisplay;
   switch (disp) {
@@ -70,7 +70,7 @@ void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
 
 void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();
-  if (!s || !Document || !Document->Surface) return;
+  if (!s || !Document() || !Document()->Surface) return;
   const Single opacity = s->CalculatedOpacity;
   if ((Flags.Contains(efStackingContext) && s->ZIndex != DI.ZIndex) || opacity == 0) return;
   const bool layer = s->ZIndex == DI.ZIndex;
@@ -88,7 +88,7 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
   const TElementOverflow ox = s->OverflowX(), oy = s->OverflowY();
   const bool clips = Clips(ox) || Clips(oy);
   // A clipping box of no height shows nothing at all (unpaged).
-  const bool collapsed = !Document->Paged && clips && BorderRect().Height() == 0;
+  const bool collapsed = !Document()->Paged && clips && BorderRect().Height() == 0;
   const bool rowOrCell = disp == dsTableRow || disp == dsTableCell;
   if (layer && !collapsed && decorate) {
     bool shadowed = false, inset = false;
@@ -106,24 +106,24 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
     if (outlined) DrawOutline(DI);
   }
   {
-    TStateGuard state(Document->Surface.get());
+    TStateGuard state(Document()->Surface.get());
     if (clips && !collapsed && (s->fPosition != epStatic || s->ZIndex >= DI.ZIndex)) {
       TRectF r = PaddingRect();
       r = {r.Left + DI.CX, r.Top + DI.CY, r.Right + DI.CX, r.Bottom + DI.CY};
       if (!Clips(ox)) r.Left = -1000000, r.Right = 1000000;
       if (!Clips(oy)) r.Top = -1000000, r.Bottom = 1000000;
       state.Save();
-      if (Document->Paged && !StartsOnCurrentPage()) r.Top = 0;
+      if (Document()->Paged && !StartsOnCurrentPage()) r.Top = 0;
       if (ox == eoHidden && oy == eoHidden && s->Declared(cspBorderTopLeftradius)) {
         // The padding box's corners: the border's curves less the widths.
         const TRectF pad = PaddingRect(), border = BorderRect();
         const Single w[4] = {pad.Left - border.Left, pad.Top - border.Top, border.Right - pad.Right,
                              border.Bottom - pad.Bottom};
         const TRectF outer{r.Left - w[0], r.Top - w[1], r.Right + w[2], r.Bottom + w[3]};
-        std::unique_ptr<THtPath> path(SetInRoundedPath(this, Document->Surface.get(), outer, r, w));
-        Document->Surface->IntersectClip(path.get());
+        std::unique_ptr<THtPath> path(SetInRoundedPath(this, Document()->Surface.get(), outer, r, w));
+        Document()->Surface->IntersectClip(path.get());
       } else {
-        Document->Surface->IntersectClip(r);
+        Document()->Surface->IntersectClip(r);
       }
     }
     if (!collapsed) DrawInnerElements(Flow, DI);
@@ -137,7 +137,7 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
 
 void TElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();
-  if (!s || !Document || !Document->Surface) return;
+  if (!s || !Document() || !Document()->Surface) return;
   if (Flags.Contains(efHasBackground)) FillBackground(DI);
   if (Flags.Contains(efHasBorder)) DrawBorder(DI);
   if (s->Declared(cspOutline) || s->Declared(cspOutlineStyle)) DrawOutline(DI);
@@ -154,8 +154,8 @@ void TElement::DrawInlineRun(TFlow* Flow, THtLineBlock* Block, const THtDrawInfo
     return;
   }
   // A later run of a link closes the region its first run opened.
-  if (Document && Document->Paged && Document->Surface && s->CurrentPC.Contains(pcLink))
-    Document->Surface->EndLink();
+  if (Document() && Document()->Paged && Document()->Surface && s->CurrentPC.Contains(pcLink))
+    Document()->Surface->EndLink();
 }
 
 // ---- Outline and designer frame ------------------------------------------------------------
@@ -171,8 +171,8 @@ Single TElement::OutlineReach() {
 
 void TElement::DrawOutline(const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();
-  if (!s || !Document || !Document->Surface) return;
-  THtCanvas* g = Document->Surface.get();
+  if (!s || !Document() || !Document()->Surface) return;
+  THtCanvas* g = Document()->Surface.get();
   const Single width = s->OutlineWidthPx();
   if (!(width > 0) || !std::isfinite(width)) return;
   THtPen* pen = g->GetPen(ScaleAlpha(s->OutlineColor(), s->CalculatedOpacity), width);
@@ -212,8 +212,8 @@ void TElement::DrawOutline(const THtDrawInfo& DI) {
 TRectF TElement::SizingRect() {
   const TElementStyle* s = GetStyle();
   TRectF r = s && s->fDisplay == dsInline ? Rects(0) : Box().OuterRect;
-  if (!s || !Document || s->Resize() == erNone || Document->FSizingHandle == 0) return r;
-  const Integer h = Document->FSizingHandle;
+  if (!s || !Document() || s->Resize() == erNone || Document()->FSizingHandle == 0) return r;
+  const Integer h = Document()->FSizingHandle;
   const Single uw = Single(GetUserWidth()), uh = Single(GetUserHeight());
   if (uw != 0) {
     if (h == 1 || h == 4 || h == 6) r.Left = r.Right - uw;
@@ -227,8 +227,8 @@ TRectF TElement::SizingRect() {
 }
 
 void TElement::DrawHandle(Single X, Single Y, Single Size, Cardinal Color, Integer Shape) {
-  if (!Document || !Document->Surface) return;
-  THtCanvas* g = Document->Surface.get();
+  if (!Document() || !Document()->Surface) return;
+  THtCanvas* g = Document()->Surface.get();
   if (Shape == 1) {
     g->FillEllipse(g->GetBrush(Color), X - Size, Y - Size, 2 * Size, 2 * Size);
     g->FillEllipse(g->GetBrush(LightenColor(Color, 60)), X - 1 - Size / 2, Y - 1 - Size / 2, Size / 2 + 1,
@@ -241,10 +241,10 @@ void TElement::DrawHandle(Single X, Single Y, Single Size, Cardinal Color, Integ
 
 void TElement::DrawDesignerSelection(const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();
-  if (!s || !Document || !Document->Surface) return;
-  const Cardinal c = Document->DesignerSelectionColor;
+  if (!s || !Document() || !Document()->Surface) return;
+  const Cardinal c = Document()->DesignerSelectionColor;
   if ((c >> 24) == 0) return;
-  THtCanvas* g = Document->Surface.get();
+  THtCanvas* g = Document()->Surface.get();
   const TRectF sr = SizingRect();
   const TRectF r{DI.CX + sr.Left, DI.CY + sr.Top, DI.CX + sr.Right, DI.CY + sr.Bottom};
   const bool cell = IsTableCellClass();
@@ -253,7 +253,7 @@ void TElement::DrawDesignerSelection(const THtDrawInfo& DI) {
     THtCanvas* G;
     ~TSmooth() { G->SetSmoothingMode(true); }
   } smooth{g};
-  if (Document->HighlightCurrentBlock && (!Document->Selection || Document->Selection->Empty())) {
+  if (Document()->HighlightCurrentBlock && (!Document()->Selection || Document()->Selection->Empty())) {
     if ((resize == erNone || cell) && r.Width() > 2 && r.Height() > 2)
       g->FillRectangle(g->GetBrush((c & 0x00FFFFFF) | 0x10000000), r.Left + 1, r.Top + 1, r.Width() - 2,
                        r.Height() - 2);
@@ -261,11 +261,11 @@ void TElement::DrawDesignerSelection(const THtDrawInfo& DI) {
     g->SetSmoothingMode(false);
     if (!cell) g->DrawRectangle(pen, r);
   }
-  if (resize == erNone || cell || !Document->EnableResize) return;
+  if (resize == erNone || cell || !Document()->EnableResize) return;
   const Cardinal h = StyledColorToARGB(nullptr, clHighlight);
   const Single size = Single(RoundToInt(5 / std::sqrt(std::max(1e-6f, SurfaceScale()))));
   const Single midX = r.Left + r.Width() / 2, midY = r.Top + r.Height() / 2;
-  const bool proportional = IsReplacedElement() && Document->ProportionalImageResize;
+  const bool proportional = IsReplacedElement() && Document()->ProportionalImageResize;
   if (!proportional) {
     if (resize == erBoth || resize == erHorizontal) {
       DrawHandle(r.Left, midY, size, h, 2);
@@ -286,34 +286,34 @@ void TElement::DrawDesignerSelection(const THtDrawInfo& DI) {
 }
 
 void TElement::DrawCellGridFrame(const THtDrawInfo& DI) {
-  if (!Document || !Document->Surface) return;
+  if (!Document() || !Document()->Surface) return;
   const TRectF b = BorderRect();
   const TRectF r{b.Left + DI.CX - 0.5f, b.Top + DI.CY - 0.5f, b.Right + DI.CX + 0.5f, b.Bottom + DI.CY + 0.5f};
-  Document->Surface->DrawRectangle(Document->Surface->GetPen(0xA0E0E0FF, 1.0f), r);
+  Document()->Surface->DrawRectangle(Document()->Surface->GetPen(0xA0E0E0FF, 1.0f), r);
 }
 
 // ---- Links -----------------------------------------------------------------------------------
 
 void TElement::DrawLinkTargets() {
-  if (!Document || !Document->Surface) return;
+  if (!Document() || !Document()->Surface) return;
   const String& id = GetAttribute(u"id");
   if (id.empty()) return;
   const Single sl = GetSurfaceLeft(), st = GetSurfaceTop();
   const Integer first = StartLine(), last = EndLine();
   for (Integer i = first; i <= last; ++i) {
     const TRectF r = Rects(i - first);
-    Document->Surface->DrawLink({r.Left + sl, r.Top + st, r.Right + sl, r.Bottom + st}, id, true);
+    Document()->Surface->DrawLink({r.Left + sl, r.Top + st, r.Right + sl, r.Bottom + st}, id, true);
   }
 }
 
 void TElement::DrawLinkRegions() {
-  if (!Document || !Document->Paged || !Document->Surface) return;
+  if (!Document() || !Document()->Paged || !Document()->Surface) return;
   const String& href = GetAttribute(u"href");
-  Document->Surface->BeginLink(href, GetAttribute(u"title"));
+  Document()->Surface->BeginLink(href, GetAttribute(u"title"));
   const Single sl = GetSurfaceLeft(), st = GetSurfaceTop();
   const Integer first = StartLine(), last = EndLine();
   for (Integer i = first; i <= last; ++i) {
     const TRectF r = Rects(i - first);
-    Document->Surface->DrawLink({r.Left + sl, r.Top + st, r.Right + sl, r.Bottom + st}, href, false);
+    Document()->Surface->DrawLink({r.Left + sl, r.Top + st, r.Right + sl, r.Bottom + st}, href, false);
   }
 }

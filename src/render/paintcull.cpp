@@ -143,7 +143,7 @@ TFlowPaintIndex* BuildPaintIndex(TFlow* F) {
 void InvalidatePaintBounds() { gPaintBoundsStamp.fetch_add(1, std::memory_order_relaxed); }
 
 void InvalidatePaintBounds(const TElement* E) {
-  if (!E || !E->Document)
+  if (!E || !E->Document())
     InvalidatePaintBounds();
   else if (THtDocument* d = LiveDocumentOf(E))
     d->FPaintBoundsStamp.fetch_add(1, std::memory_order_relaxed);
@@ -245,7 +245,7 @@ TPaintReachGuard::~TPaintReachGuard() {
 const std::vector<THtLineBlock*>* TElement::PaintedBlocks(TFlow* F, Single CY,
                                                         std::vector<std::pair<size_t, size_t>>& Ranges) {
   Ranges.clear();
-  THtDocument* d = Document;
+  THtDocument* d = Document();
   if (!d || !d->Surface || d->Paged || d->DragElement || d->SubscribedtoAnimation) return nullptr;
   TFlowPaintIndex* x = CurrentPaintIndex(F);
   if (!x) {

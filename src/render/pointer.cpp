@@ -72,21 +72,21 @@ TRectF Shifted(const TRectF& R, Single DX, Single DY) { return {R.Left + DX, R.T
 
 void TElement::MouseEnter(Integer, Integer, TShiftState) {
   TElementStyle* s = GetStyle();
-  if (!s || !Document || !s->ApplyPseudoClass(pcHover, true)) return;
-  Document->DoElementEnter(this);
-  if (s->CurrentPC.Contains(pcLink) && Document->OnURLEnter) Document->OnURLEnter(Document, this);
+  if (!s || !Document() || !s->ApplyPseudoClass(pcHover, true)) return;
+  Document()->DoElementEnter(this);
+  if (s->CurrentPC.Contains(pcLink) && Document()->OnURLEnter) Document()->OnURLEnter(Document(), this);
 }
 
 void TElement::MouseLeave(Integer, Integer, TShiftState) {
   TElementStyle* s = GetStyle();
-  if (!s || !Document || !s->CurrentPC.Contains(pcHover) || !s->ApplyPseudoClass(pcHover, false)) return;
-  Document->DoElementExit(this);
-  if (s->CurrentPC.Contains(pcLink) && Document->OnURLExit) Document->OnURLExit(Document, this);
+  if (!s || !Document() || !s->CurrentPC.Contains(pcHover) || !s->ApplyPseudoClass(pcHover, false)) return;
+  Document()->DoElementExit(this);
+  if (s->CurrentPC.Contains(pcLink) && Document()->OnURLExit) Document()->OnURLExit(Document(), this);
 }
 
 bool TElement::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, const THtDrawInfo& DI) {
-  if (!Document) return false;
-  THtMouseEvent* ev = Document->Event.get();
+  if (!Document()) return false;
+  THtMouseEvent* ev = Document()->Event.get();
   TElementStyle* s = GetStyle();
   if (!s || IsText()) return false;
   // 1.
@@ -196,25 +196,25 @@ bool TElement::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, 
     ev->Target = this;
   // 11. The CSS resize edges.
   const TElementResize resize = s->Resize();
-  if (!Outside && Document->EnableResize && !State.Contains(ssLeft)) {
+  if (!Outside && Document()->EnableResize && !State.Contains(ssLeft)) {
     const TRectF br = BorderRect();
     if (ResizesH(resize) && std::fabs(di2.CX + Box().OuterRect.Right - Single(X)) < 4 &&
         InRange(Single(Y) - di2.CY, br.Top, br.Bottom)) {
-      Document->Cursor = crHSplit;
-      Document->SizingElement = this;
+      Document()->Cursor = crHSplit;
+      Document()->SizingElement = this;
     }
     if (ResizesV(resize) && std::fabs(di2.CY + Box().OuterRect.Bottom - Single(Y)) < 4 &&
         InRange(Single(X) - di2.CX, br.Left, br.Right)) {
-      Document->Cursor = crVSplit;
-      Document->SizingElement = this;
+      Document()->Cursor = crVSplit;
+      Document()->SizingElement = this;
     }
   }
   // 12. The handles of a designer-selected element.
   if (resize != erNone && Flags.Contains(efDesignerSelected) && display != dsTableCell) {
     const Integer h = SizingHandleAt(Shifted(Box().OuterRect, di2.CX, di2.CY), X, Y);
     if (const TCursor c = SizingHandleCursor(h); c != 0) {
-      Document->Cursor = c;
-      Document->SizingElement = this;
+      Document()->Cursor = c;
+      Document()->SizingElement = this;
     }
   }
   return false;
@@ -224,7 +224,7 @@ bool TElement::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, 
 
 void TElement::DoMouseDown(Integer X, Integer Y, bool Down, bool& Ignore, TShiftState Shift) {
   TElementStyle* s = GetStyle();
-  THtDocument* doc = Document;
+  THtDocument* doc = Document();
   if (!s || !doc) return;
   if (!Down) {
     // 1.
@@ -280,35 +280,35 @@ void TElement::DoMouseDown(Integer X, Integer Y, bool Down, bool& Ignore, TShift
 // ---- Dragging --------------------------------------------------------------------------------
 
 void TElement::BeginDrag(Integer X, Integer Y) {
-  if (!Document) return;
+  if (!Document()) return;
   Flags.Include(efDrag);
   Flags.Exclude(efDragMoved);
-  Document->DragPoint = {X, Y};
-  Document->DragElement = this;
+  Document()->DragPoint = {X, Y};
+  Document()->DragElement = this;
   TElementStyle* s = GetStyle();
-  Document->FDragPosition = s ? s->fPosition : epStatic;
+  Document()->FDragPosition = s ? s->fPosition : epStatic;
   if (s && s->fPosition == epStatic) s->fPosition = epRelative;
   SetStyleCalculated(false);
 }
 
 void TElement::DragTo(Integer X, Integer Y, TShiftState Shift) {
   // 1.
-  if (!Document || !Flags.Contains(efDrag) || X <= 0) return;
+  if (!Document() || !Flags.Contains(efDrag) || X <= 0) return;
   // 2. More than 10 pixels along either axis starts the drag.
-  const TPoint& from = Document->DragPoint;
+  const TPoint& from = Document()->DragPoint;
   if (!Flags.Contains(efDragMoved)) {
     if (std::abs(Int64(X) - from.X) <= 10 && std::abs(Int64(Y) - from.Y) <= 10) return;
     RunEvent(u"dragstart", Shift);
   }
   // 3.
   Flags.Include(efDragMoved);
-  Document->DragX = ClampToInt(double(X) - from.X);
-  Document->DragY = ClampToInt(double(Y) - from.Y);
-  Document->NeedRepaint = true;
+  Document()->DragX = ClampToInt(double(X) - from.X);
+  Document()->DragY = ClampToInt(double(Y) - from.Y);
+  Document()->NeedRepaint = true;
 }
 
 void TElement::EndDrag(Integer X, Integer Y) {
-  THtDocument* doc = Document;
+  THtDocument* doc = Document();
   if (!doc) return;
   const bool moved = Flags.Contains(efDragMoved);
   // 1.
@@ -384,17 +384,17 @@ void TElement::EndDrag(Integer X, Integer Y) {
 // ---- Sizing ------------------------------------------------------------------------------------
 
 void TElement::BeginSizing(bool Horizontal, bool Vertical, Single, Single) {
-  if (!Document) return;
-  Document->SizingElement = this;
+  if (!Document()) return;
+  Document()->SizingElement = this;
   const TElementStyle* s = GetStyle();
   const TElementResize r = s ? s->Resize() : erNone;
   if (Horizontal && ResizesH(r)) Flags.Include(efHSizeTracking);
   if (Vertical && ResizesV(r)) Flags.Include(efVSizeTracking);
-  Document->FSizingHandle = Horizontal && Vertical ? 8 : Vertical ? 7 : 5;
+  Document()->FSizingHandle = Horizontal && Vertical ? 8 : Vertical ? 7 : 5;
 }
 
 void TElement::ResizeTo(Integer X, Integer Y) {
-  THtDocument* doc = Document;
+  THtDocument* doc = Document();
   if (!doc) return;
   const TPointF p = ApplyParentTransform({Single(X), Single(Y)});
   const TRectF br = BorderRect();

@@ -16,21 +16,21 @@ Integer TElement::PseudoSiblingReach(TCSSPseudoClass PClass) const {
   if (pc >= 32) return 0;
   Integer reach = 0;
   if (const std::shared_ptr<TCSSStyleSheet>& ds = DefaultStyleSheet()) reach = ds->PseudoSiblingReach[pc];
-  if (Document && Document->Styles) reach = std::max<Integer>(reach, Document->Styles->PseudoSiblingReach[pc]);
+  if (Document() && Document()->Styles) reach = std::max<Integer>(reach, Document()->Styles->PseudoSiblingReach[pc]);
   return reach;
 }
 
 Integer TElement::SiblingReach() const {
   Integer reach = 0;
   if (const std::shared_ptr<TCSSStyleSheet>& ds = DefaultStyleSheet()) reach = ds->SiblingReach;
-  if (Document && Document->Styles) reach = std::max<Integer>(reach, Document->Styles->SiblingReach);
+  if (Document() && Document()->Styles) reach = std::max<Integer>(reach, Document()->Styles->SiblingReach);
   return reach;
 }
 
 bool TElement::PseudoClassMayMatter(TCSSPseudoClass PClass) const {
   const std::shared_ptr<TCSSStyleSheet>& ds = DefaultStyleSheet();
   return (ds && ds->PseudoClassMayMatch(PClass, this)) ||
-         (Document && Document->Styles && Document->Styles->PseudoClassMayMatch(PClass, this));
+         (Document() && Document()->Styles && Document()->Styles->PseudoClassMayMatch(PClass, this));
 }
 
 void TElement::PseudoClassChanged(TCSSPseudoClass PClass) {

@@ -7,7 +7,7 @@
 VM_IMPLEMENT_CLASS(THtScriptAdapter)
 
 void THtScriptAdapter::Run(TElement* Element, const String& Event, const String& Script) {
-  THtDocument* D = Element ? Element->Document : nullptr;
+  THtDocument* D = Element ? Element->Document() : nullptr;
   if (!D || !D->Control || Script.size() < 5 || !SameText(StringView(Script).substr(0, 5), u"form.")) return;
   TComponent* form = D->Control->Owner();
   if (!form) return;

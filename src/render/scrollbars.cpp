@@ -41,7 +41,7 @@ void TElement::CalcScrollBars() {
   TElementStyle* s = GetStyle();
   if (!s) return;
   const TElementOverflow ox = s->OverflowX(), oy = s->OverflowY();
-  if ((Scrolls(ox) || Scrolls(oy)) && !OverflowData() && Document && Document->Control)
+  if ((Scrolls(ox) || Scrolls(oy)) && !OverflowData() && Document() && Document()->Control)
     ElementExtras().OverflowData = std::make_unique<TOverflowData>(this);
   if (!OverflowData()) return;
   TOverflowData& d = *OverflowData();

@@ -291,7 +291,7 @@ bool TDocSelection::FullSelected(TElement* E) {
 }
 
 void TTextElement::GetSelectionRange() {
-  TDocSelection* sel = Document ? Document->Selection.get() : nullptr;
+  TDocSelection* sel = Document() ? Document()->Selection.get() : nullptr;
   if (!sel || !sel->InSelection(this)) {
     TextFlags.Exclude(tfInSelection);
     return;
@@ -309,7 +309,7 @@ void TTextElement::GetSelectionRange() {
 }
 
 void TTextElement::UpdateOverflowBars() {
-  if (Document && Document->EnableSelection && Document->Selection && Document->Selection->StartElement)
+  if (Document() && Document()->EnableSelection && Document()->Selection && Document()->Selection->StartElement)
     GetSelectionRange();
   else
     TextFlags.Exclude(tfInSelection);

@@ -28,19 +28,19 @@ struct TPathFree {
 
 void TElement::DrawBoxShadow(const THtDrawInfo& DI, TElementShadow& Shadow) {
   TElementStyle* s = GetStyle();
-  if (!s || !Document || !Document->Surface || s->NoShadow()) return;
+  if (!s || !Document() || !Document()->Surface || s->NoShadow()) return;
   TRectF r = BorderRect();
   if (Tag() == u"body")
-    r = Document->BorderRect();
+    r = Document()->BorderRect();
   r = {r.Left + DI.CX, r.Top + DI.CY, r.Right + DI.CX, r.Bottom + DI.CY};
-  if (Container == this && !Document->DoubleBuffered) {
-    const TRectF* vp = Document->GetViewport();
+  if (Container == this && !Document()->DoubleBuffered) {
+    const TRectF* vp = Document()->GetViewport();
     r = {0, 0, Single(RoundToInt(vp->Right - vp->Left)), Single(RoundToInt(vp->Bottom - vp->Top))};
   }
   if (r.Width() < 2 || r.Height() < 2) return;
-  if (Document->Paged && s->fPosition != epAbsolute && s->fPosition != epFixed && s->fPosition != epRunning &&
+  if (Document()->Paged && s->fPosition != epAbsolute && s->fPosition != epFixed && s->fPosition != epRunning &&
       s->Float() == fNone) {
-    const Single top = Single(RoundToInt(Document->TopDelta()));
+    const Single top = Single(RoundToInt(Document()->TopDelta()));
     if (top > r.Top) r.Top = top;
   }
   // An inset shadow falls inside the padding box, its corners the inner curves.
@@ -64,16 +64,16 @@ void TElement::DrawBoxShadow(const THtDrawInfo& DI, TElementShadow& Shadow) {
   p.Inset = Shadow.Inset;
   p.HasBackground = s->BackgroundPresent() && (s->BackgroundColor() >> 24) == 0xFF && s->CalculatedOpacity == 1;
   if (p.OneBorderRadius) {
-    Document->Surface->DrawShadow(nullptr, p);
+    Document()->Surface->DrawShadow(nullptr, p);
     return;
   }
   TPathFree path{RoundedRectPath(r, false)};
-  Document->Surface->DrawShadow(path.P, p);
+  Document()->Surface->DrawShadow(path.P, p);
 }
 
 void TElement::ApplyFilter() {
   TElementStyle* s = GetStyle();
-  if (!s || !Document || !Document->Surface) return;
+  if (!s || !Document() || !Document()->Surface) return;
   const PCSSValue f = s->Filter();
   if (!f || f->Tokens.size() < 3 || f->Tokens[0].Name != u"blur") return;
   const TCSSToken& t = f->Tokens[2];
@@ -85,35 +85,35 @@ void TElement::ApplyFilter() {
   const Single sl = GetSurfaceLeft(), st = GetSurfaceTop();
   r = {r.Left + sl, r.Top + st, r.Right + sl, r.Bottom + st};
   TPathFree path{RoundedClipPath(r)};
-  Document->Surface->BlurRect(r, path.P, radius);
+  Document()->Surface->BlurRect(r, path.P, radius);
 }
 
 bool TElement::MatchesPage(Integer FirstPage) {
   TElementStyle* s = GetStyle();
-  if (!s || !Document) return true;
+  if (!s || !Document()) return true;
   const Integer v = s->Page();
-  const Int64 page = Document->Page, forced = Int64(Document->ForcedPage) + 1;
+  const Int64 page = Document()->Page, forced = Int64(Document()->ForcedPage) + 1;
   if (v == 0) return true;
   if (v == 1) return page == FirstPage;
   if (v == forced) return true;
   switch (v) {
-    case -9991: return Document->Flags.Contains(efCompletelyDrawn);
+    case -9991: return Document()->Flags.Contains(efCompletelyDrawn);
     case -9992: return (page - FirstPage + 1) % 2 != 0;
     case -9993: return (page - FirstPage + 1) % 2 == 0;
-    case -9994: return !Document->Flags.Contains(efCompletelyDrawn);
+    case -9994: return !Document()->Flags.Contains(efCompletelyDrawn);
     default: return v < 0 && forced >= -Int64(v);
   }
 }
 
 bool TElement::StartsOnCurrentPage() {
-  return !(Document && Document->Paged && StartPage() >= 0 && StartPage() < Document->Page);
+  return !(Document() && Document()->Paged && StartPage() >= 0 && StartPage() < Document()->Page);
 }
 
 void TElement::ApplyPageOrientation() {
-  if (!Document) return;
+  if (!Document()) return;
   const String& o = GetAttribute(u"orientation");
   if (o == u"portrait")
-    Document->FPageOrientation = coPortrait;
+    Document()->FPageOrientation = coPortrait;
   else if (o == u"landscape")
-    Document->FPageOrientation = coLandscape;
+    Document()->FPageOrientation = coLandscape;
 }

@@ -17,7 +17,7 @@ namespace {
 using TStartPlaces = std::unordered_map<TElement*, TPoint>;
 
 void RecordStartPlaces(TElement* List, TElement* E, TStartPlaces& Places) {
-  THtDocument* doc = E->Document;
+  THtDocument* doc = E->Document();
   for (THtNode* n : List->Children()) {
     auto* c = dynamic_cast<TElement*>(n);
     if (!c || c->IsText() || c->Tag() != E->Tag()) continue;
@@ -63,7 +63,7 @@ bool Contains(TElement* Ancestor, TElement* E) {
 }  // namespace
 
 void TElement::MoveInSortableList(Integer X, Integer Y) {
-  THtDocument* doc = Document;
+  THtDocument* doc = Document();
   TElement* old = GetParent();
   if (!doc || !old) return;
   // 1.

@@ -48,7 +48,7 @@ namespace {
 // the rest of E's words go unchecked and none of its blocks is touched again.
 bool OfferWords(TElement* E) {
   E->Flags.Include(efSpellChecked);
-  THtDocument* d = E->Document;
+  THtDocument* d = E->Document();
   if (!d || !d->OnSpellCheck || !d->SpellChecking) return false;
   TElement* const outer = d->FSpellElement;
   d->FSpellElement = E;

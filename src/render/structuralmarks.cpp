@@ -12,7 +12,7 @@ namespace {
 TCSSPseudo StructuralTested(const TElement* E) {
   TCSSPseudo r;
   if (const std::shared_ptr<TCSSStyleSheet>& ds = DefaultStyleSheet()) r = ds->StructuralTested;
-  if (E->Document && E->Document->Styles) r += E->Document->Styles->StructuralTested;
+  if (E->Document() && E->Document()->Styles) r += E->Document()->Styles->StructuralTested;
   return r;
 }
 

@@ -49,7 +49,7 @@ void TElement::CalcFontSize() {
 void TElement::CalcPseudoClasses() {
   TCSSPseudo pseudo;
   DefaultStyleSheet()->GetElementPseudoClasses(this, pseudo);
-  if (Document && Document->Styles) Document->Styles->GetElementPseudoClasses(this, pseudo);
+  if (Document() && Document()->Styles) Document()->Styles->GetElementPseudoClasses(this, pseudo);
   SetPseudoElements(pseudo);
 }
 
@@ -76,7 +76,7 @@ void TElement::BuildOwnStyleSheet() {
       if (!attr.empty()) s->Parse(u"*{" + attr + u"}", kOwnSheetWeight, false);
       return s;
     };
-    if (!Document || Document->SharedStyles) {
+    if (!Document() || Document()->SharedStyles) {
       // Presentational text is part of the key: thousands of equal attributes
       // (width="50" height="50" of every glyph picture) share one sheet.
       const String key = VirtualSelfStyle().empty() ? attr : VirtualSelfStyle() + u'\x01' + attr;
@@ -206,7 +206,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   const TCSSPseudo oldPC = S->CurrentPC;
   // 3. A counter holder counts afresh over its whole subtree; the document's own
   // footnote counter only once counters are in play (THtDocument::CalcStyle).
-  if (Flags.Contains(efHasCounters) && !(Document == this && !Document->FCountersInPlay))
+  if (Flags.Contains(efHasCounters) && !(Document() == this && !Document()->FCountersInPlay))
     SetFlag(efStyleCalculated, false, false, true, nullptr);
   // 4. A current element is only searched for stale descendants, where marked.
   TElement* parent = GetParent();
@@ -217,7 +217,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   // Every child restyles below a stale element.
   StaleBelow = 0;
   TPaintReachGuard reach(this);
-  THtDocument* D = Document;
+  THtDocument* D = Document();
   const std::shared_ptr<TCSSStyleSheet>& DS = DefaultStyleSheet();
   // 5, 6.
   if (TagHash() != 0) {
@@ -418,7 +418,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
 }
 
 void TElement::ComputePseudoBox(TElement*& P, TCSSWeightList* L, TCSSStyleSheet* Styles) {
-  THtDocument* D = Document;
+  THtDocument* D = Document();
   const bool existed = P != nullptr;
   if (L && L->Count() > 0) {
     if (P) {
@@ -521,7 +521,7 @@ void TElement::ComputePseudoBox(TElement*& P, TCSSWeightList* L, TCSSStyleSheet*
 void TElement::AdjustStyle() {
   TElementStyle* S = GetStyle();
   if (!S || StyleShared()) return;
-  THtDocument* D = Document;
+  THtDocument* D = Document();
   // 1. Stacking context.
   const bool stacking = S->PropertySet.Contains(cspOpacity) || S->PropertySet.Contains(cspTransform) ||
                         S->PropertySet.Contains(cspZIndex) || S->fPosition == epAbsolute ||

@@ -15,7 +15,7 @@ String TElementStyle::FontFamily() {
   if (!d || d->Tokens.empty() || d->Tokens[0].Name == u"inherit")
     return owner ? owner->GetDefaultFontName() : String(u"Arial");
   auto* e = dynamic_cast<TElement*>(owner);
-  THtCanvasClass cc = e && e->Document && e->Document->CanvasClass ? e->Document->CanvasClass : HtDefaultCanvasClass;
+  THtCanvasClass cc = e && e->Document() && e->Document()->CanvasClass ? e->Document()->CanvasClass : HtDefaultCanvasClass;
   // Every text asks at layout: the entry is trimmed in place and handed on, not copied.
   String last, cur;
   const auto entry = [&]() -> bool {
@@ -46,7 +46,7 @@ String TElementStyle::FontFamily() {
 
 THtFont* TElementStyle::GetFont(Single COpacity) {
   auto* e = dynamic_cast<TElement*>(FElement);
-  THtDocument* doc = e ? e->Document : nullptr;
+  THtDocument* doc = e ? e->Document() : nullptr;
   if (!doc || !doc->FontCollection) return nullptr;
   Single size = FontSize().GetPx() * Zoom * doc->FFitScale;
   if (!std::isfinite(size) || size < 0) size = 0;
@@ -67,7 +67,7 @@ THtFont* TElementStyle::GetFont(Single COpacity) {
 
 THtBrush* TElementStyle::CreateBGColorBrush(Cardinal BGColor, Single COpacity) {
   auto* e = dynamic_cast<TElement*>(FElement);
-  THtCanvas* surface = e && e->Document ? e->Document->Surface.get() : nullptr;
+  THtCanvas* surface = e && e->Document() ? e->Document()->Surface.get() : nullptr;
   if (!surface) return nullptr;
   if (COpacity != 1) BGColor = ScaleAlpha(BGColor, std::isfinite(COpacity) ? std::clamp<Single>(COpacity, 0, 1) : 1);
   return surface->GetBrush(BGColor);

@@ -201,10 +201,14 @@ void TTextElement::SetTextColors(Cardinal Color, Cardinal DecorationColor) {
   SetLook(SharedTextLook(c));
 }
 
-TTextElement::TTextElement() : TElement(false) { BorrowsStyle = true; }
+TTextElement::TTextElement() : TElement(false) {
+  BorrowsStyle = true;
+  // The word of the element's document holds the runs from here on.
+  new (&FRuns) THtRunRecords();
+}
 
 TTextElement::~TTextElement() {
-  FRuns.Reset();
+  FRuns.~THtRunRecords();
   TakeLook();
   Flags.Exclude(efStyleShared);
 }
@@ -292,7 +296,7 @@ bool TTextElement::CalcStyle(TCSSStyleSheet* /*Styles*/) {
     alone.Parent = FParent;
     alone.Style = S;
   }
-  if (!share->Known) KnowText(*share, FParent, Document);
+  if (!share->Known) KnowText(*share, FParent, Document());
   // 1. The text goes into the nearest container that is not a plain inline box.
   Container = share->Container ? share->Container : this;
   // 2. A line break.
@@ -426,7 +430,7 @@ namespace {
 // The selected part of T's text; Full: the whole selection covers it.
 String SelectedPart(TTextElement* T, bool& Full) {
   Full = false;
-  THtDocument* D = T->Document;
+  THtDocument* D = T->Document();
   if (!D || !D->Selection) return String();
   if (D->EnableSelection) T->GetSelectionRange();
   if (!T->TextFlags.Contains(tfInSelection)) return String();
@@ -463,8 +467,8 @@ void TTextElement::WriteRawInnerText(String& Out) {
 }
 
 void TTextElement::FastInnerHTML(TFastString& FS) {
-  if (Document && Document->FSelectionOutput && Document->Selection) {
-    if (!Document->Selection->PartiallyInSelection(this)) return;
+  if (Document() && Document()->FSelectionOutput && Document()->Selection) {
+    if (!Document()->Selection->PartiallyInSelection(this)) return;
     if (Flags.Contains(efLineBreak))
       FS.Add(u"<br/>");
     else if (!Template().empty())

@@ -25,6 +25,9 @@ struct TTextExtras : TElementExtras {
   String Template;
   String Text;  // display text that is not the content
   Integer SelStart = 0, SelEnd = 0;
+  // The document of a text that has no parent element to read it from.
+  THtDocument* Document = nullptr;
+  bool OwnDocument = false;
 };
 
 class TTextElement : public TElement {
@@ -35,7 +38,8 @@ class TTextElement : public TElement {
 
   // ---- Fields ------------------------------------------------------------------------
   // (Ordered so that a document's hundreds of thousands of text nodes carry no
-  // padding: Empty, the two private fields and TextFlags fill one word.)
+  // padding: Empty, the two private fields and TextFlags fill one word. The
+  // runs take the word an element keeps its document in.)
   bool Empty = true;
 
  private:
@@ -48,7 +52,7 @@ class TTextElement : public TElement {
  public:
   THtTextFlags TextFlags;
 
-  THtRunRecords FRuns;
+  using TElement::FRuns;
 
  private:
   // Texts that look alike share one, never changed in place. It takes the word

@@ -25,7 +25,7 @@ Single TextFinite(Single V) { return std::isfinite(V) ? V : 0; }
 
 // The canvas class that measures: the document's, else the default one.
 THtCanvasClass MeasuringClass(const TElement* E) {
-  if (E->Document && E->Document->CanvasClass) return E->Document->CanvasClass;
+  if (E->Document() && E->Document()->CanvasClass) return E->Document()->CanvasClass;
   return HtDefaultCanvasClass;
 }
 
@@ -36,8 +36,8 @@ static void RunsFromBlocks(TTextElement* T);
 // ---- Preparing the text --------------------------------------------------------------------
 
 void TTextElement::EvaluateTemplate(bool OnlyChanged) {
-  if (Template().empty() || !Document || !Document->OnGetParam) return;
-  const String r = Document->OnGetParam(this, Template());
+  if (Template().empty() || !Document() || !Document()->OnGetParam) return;
+  const String r = Document()->OnGetParam(this, Template());
   if (!OnlyChanged || r != Content()) {
     KeepText();
     StoreContent(r);
@@ -93,7 +93,7 @@ void TTextElement::PrepareText() {
 
 bool TTextElement::ApplyFont(Single COpacity, bool ApplyColor) {
   TElementStyle* s = GetStyle();
-  if (!s || !Document) return false;
+  if (!s || !Document()) return false;
   THtFont* f = s->GetFont(COpacity);
   const Single scale = MeasureScale();
   const bool changed = f != Font();
@@ -140,9 +140,9 @@ Single TTextElement::LineHeight() {
 }
 
 Single TTextElement::MeasureScale() const {
-  if (!Document) return 1;
-  if (Document->Paged) return Single(Document->PrintDPI) / 96.0f;
-  return Document->Surface ? Document->Surface->ScaleFactor() : 1.0f;
+  if (!Document()) return 1;
+  if (Document()->Paged) return Single(Document()->PrintDPI) / 96.0f;
+  return Document()->Surface ? Document()->Surface->ScaleFactor() : 1.0f;
 }
 
 // ---- Runs -------------------------------------------------------------------------------------

@@ -50,24 +50,24 @@ TLineBand LineBand(TFlow* Flow, const THtLineBlock* LB, const TRectF& R) {
 
 // Colours an animation may be changing are read from the style at each paint.
 void AnimatedColors(TTextElement* T, TElementStyle* S) {
-  if (!T->Document->SubscribedtoAnimation) return;
+  if (!T->Document()->SubscribedtoAnimation) return;
   T->SetTextColors(S->TextColor(), S->TextDecorationColor());
 }
 
 }  // namespace
 
 Single TTextElement::PartWidth(Integer AFirst, Integer ALength) {
-  if (ALength <= 0 || !Font() || !Document || !Document->CanvasClass) return 0;
-  const Single scale = Document->Surface ? Document->Surface->ScaleFactor() : 1.0f;
-  const Single w = Document->CanvasClass->MeasureString(Text(), Font(), TextStyle(), scale, AFirst, ALength);
+  if (ALength <= 0 || !Font() || !Document() || !Document()->CanvasClass) return 0;
+  const Single scale = Document()->Surface ? Document()->Surface->ScaleFactor() : 1.0f;
+  const Single w = Document()->CanvasClass->MeasureString(Text(), Font(), TextStyle(), scale, AFirst, ALength);
   return std::isfinite(w) ? w : 0;
 }
 
 void TTextElement::ApplyPaintFont(TElementStyle* S) {
   Font()->SetOpacity(S->CalculatedOpacity);
-  const bool def = Document && Document->DefaultColorOnly;
-  Font()->SetColor(def ? Document->DefaultTextColor : TextStyle().Color);
-  Font()->SetTextDecorationColor(def ? Document->DefaultTextColor : TextStyle().DecorationColor);
+  const bool def = Document() && Document()->DefaultColorOnly;
+  Font()->SetColor(def ? Document()->DefaultTextColor : TextStyle().Color);
+  Font()->SetTextDecorationColor(def ? Document()->DefaultTextColor : TextStyle().DecorationColor);
   Font()->SetStyle(S->CalculatedTextStyle);
 }
 
@@ -79,7 +79,7 @@ void TTextElement::DrawInlineRun(TFlow* Flow, THtLineBlock* Block, const THtDraw
   const TWhiteSpace ws = GetWhiteSpace();
   const bool skipFont = (ws == wsNormal || ws == wsNowrap) && !Decorated(s) && BlankRange(Text(), 1, Integer(Text().size()));
   if (!skipFont && Font()) ApplyPaintFont(s);
-  THtCanvas* G = Document ? Document->Surface.get() : nullptr;
+  THtCanvas* G = Document() ? Document()->Surface.get() : nullptr;
   if (!Block->Vertical() || !G) {
     DT(Block, Flow, R, DI);
     return;
@@ -101,7 +101,7 @@ void TTextElement::DrawInlineRun(TFlow* Flow, THtLineBlock* Block, const THtDraw
 void TTextElement::DrawMergedRun(TFlow* Flow, THtLineBlock* Run, const String& Text) {
   Flags.Include(efDrawn);
   TElementStyle* s = GetStyle();
-  if (!s || !Run || !Font() || !Document || !Document->Surface || s->CalculatedOpacity == 0) return;
+  if (!s || !Run || !Font() || !Document() || !Document()->Surface || s->CalculatedOpacity == 0) return;
   TRectF R = Flow ? TextOffset(Run->R(), Flow->PaintX, Flow->PaintY) : Run->R();
   if (!RectInView(R)) return;
   R.Right = std::ceil(R.Right);
@@ -112,15 +112,15 @@ void TTextElement::DrawMergedRun(TFlow* Flow, THtLineBlock* Run, const String& T
 
 void TTextElement::DT(THtLineBlock* LB, TFlow* Flow, TRectF R, const THtDrawInfo& /*DI*/) {
   TElementStyle* s = GetStyle();
-  if (!s || !LB || !Document || !Document->Surface || s->CalculatedOpacity == 0 || !RectInView(R)) return;
+  if (!s || !LB || !Document() || !Document()->Surface || s->CalculatedOpacity == 0 || !RectInView(R)) return;
   R.Right = std::ceil(R.Right);
   AnimatedColors(this, s);
   // A word and its folded blank painted in turn, each as its own block would be:
   // marks and text of the word, its spelling mark, then marks and text of the blank.
   auto part = [&](Integer Start, Integer Count, const TRectF& PR) {
-    if (!Document->HighlightText.empty()) DrawHighlight(LB, PR, Flow, Start, Count);
+    if (!Document()->HighlightText.empty()) DrawHighlight(LB, PR, Flow, Start, Count);
     const Integer end = Start + Count;
-    if (TextFlags.Contains(tfInSelection) && !Document->HideSelection &&
+    if (TextFlags.Contains(tfInSelection) && !Document()->HideSelection &&
         ((Start >= SelStart() && Start <= SelEnd()) || (SelStart() >= Start && SelStart() <= end)))
       DrawSelection(LB, Flow, PR, Start, Count);
     DrawCharRange(Text(), LB, PR, Start, Count);
@@ -129,12 +129,12 @@ void TTextElement::DT(THtLineBlock* LB, TFlow* Flow, TRectF R, const THtDrawInfo
     const Single word = FoldedWordWidth(LB);
     const TRectF w{R.Left, R.Top, std::ceil(R.Left + word), R.Bottom};
     part(LB->Start, LB->Count - 1, w);
-    if (Document->SpellChecking) DrawSpellMark(LB, w, R.Bottom - R.Top);
+    if (Document()->SpellChecking) DrawSpellMark(LB, w, R.Bottom - R.Top);
     part(LB->LastChar(), 1, TRectF{R.Left + word, R.Top, R.Right, R.Bottom});
     return;
   }
   part(LB->Start, LB->Count, R);
-  if (Document->SpellChecking) DrawSpellMark(LB, R, R.Bottom - R.Top);
+  if (Document()->SpellChecking) DrawSpellMark(LB, R, R.Bottom - R.Top);
 }
 
 void TTextElement::DrawChars(const String& S, THtLineBlock* LB, const TRectF& Box) {
@@ -153,7 +153,7 @@ void TTextElement::DrawChars(const String& S, THtLineBlock* LB, const TRectF& Bo
 void TTextElement::DrawCharRange(const String& S, THtLineBlock* LB, const TRectF& Box, Integer Start, Integer Count) {
   TElementStyle* s = GetStyle();
   if (!Decorated(s) && BlankRange(S, Start, Count)) return;
-  THtCanvas* G = Document->Surface.get();
+  THtCanvas* G = Document()->Surface.get();
   // The block's own direction, in a copy: the shared style stays as it is.
   const THtTextStyle* ts = &TextStyle();
   THtTextStyle turned;
@@ -191,7 +191,7 @@ void TTextElement::DrawCharRange(const String& S, THtLineBlock* LB, const TRectF
 }
 
 void TTextElement::DrawHighlight(THtLineBlock* LB, const TRectF& R, TFlow* Flow, Integer Start, Integer Count) {
-  const String& h = Document->HighlightText;
+  const String& h = Document()->HighlightText;
   const Integer L = Integer(h.size());
   const Integer n = Integer(Text().size());
   if (L == 0 || n == 0) return;
@@ -212,8 +212,8 @@ void TTextElement::DrawHighlight(THtLineBlock* LB, const TRectF& R, TFlow* Flow,
     const Single e = p <= Start ? 0 : PartWidth(Start, p - Start);
     const Single f = last >= blockEnd - 1 ? R.Right - R.Left + 1 : PartWidth(Start, last - Start + 1);
     if (f - e <= 1) continue;
-    THtCanvas* G = Document->Surface.get();
-    if (!brush) brush = G->GetBrush(Document->HighlightTextColor);
+    THtCanvas* G = Document()->Surface.get();
+    if (!brush) brush = G->GetBrush(Document()->HighlightTextColor);
     G->FillRectangle(brush, R.Left + e, band.Top, f - e + 1, band.Height);
   }
 }
@@ -232,7 +232,7 @@ void TTextElement::DrawSelection(THtLineBlock* LB, TFlow* Flow, const TRectF& R,
     e = SelStart() <= Start ? width : PartWidth(SelStart(), last - SelStart() + 1);
   }
   if (e - d <= 1) return;
-  THtCanvas* G = Document->Surface.get();
+  THtCanvas* G = Document()->Surface.get();
   const Cardinal c = (ParseColor(u"highlight") & 0x00FFFFFF) | 0x40000000;
   const TLineBand band = LineBand(Flow, LB, R);
   G->FillRectangle(G->GetBrush(c), R.Left + d, band.Top, e - d, band.Height);
@@ -242,7 +242,7 @@ void TTextElement::DrawSpellMark(THtLineBlock* LB, const TRectF& R, Single Heigh
   const TElementStyle* s = GetStyle();
   if (!LB->Flags.Contains(trfSpellIncorrect) || !Flags.Contains(efVisible) || !s || s->CalculatedOpacity == 0)
     return;
-  THtCanvas* G = Document->Surface.get();
+  THtCanvas* G = Document()->Surface.get();
   THtPen* pen = G->GetPen(0xFFFF0000, 0.5f);
   const Single y = Single(std::nearbyint(R.Top + Height)) - 0.5f;
   G->DrawWavyLine(R.Left, y, R.Right, y, pen);
@@ -251,27 +251,27 @@ void TTextElement::DrawSpellMark(THtLineBlock* LB, const TRectF& R, Single Heigh
 // ---- Touch handles -------------------------------------------------------------------------------
 
 void TTextElement::DrawSelectionHandle(const TRectF& R, bool Left, bool Magnifier, const THtDrawInfo& DI) {
-  if (!Document || !Document->Surface) return;
-  THtCanvas* G = Document->Surface.get();
+  if (!Document() || !Document()->Surface) return;
+  THtCanvas* G = Document()->Surface.get();
   if (Magnifier) {
     auto* c = Container && Container->Is<TElement>() ? static_cast<TElement*>(Container) : nullptr;
     DrawMagnifier(TRectF{R.Left - 30, R.Top - 30, R.Right + 30, R.Bottom + 30}, c ? c->SelfFlow() : nullptr, DI);
   }
-  const bool ios = Document->SelectHandleStyle == shiOS;
+  const bool ios = Document()->SelectHandleStyle == shiOS;
   const double scale = G->ScaleFactor() > 0 ? G->ScaleFactor() : 1.0;
   const Single size = Single(std::nearbyint(8 / std::sqrt(scale)));
   constexpr Cardinal kColor = 0xA09090FE;
   DrawHandle(R.Left, R.Bottom + 8, size, kColor, ios ? 1 : 0);
   G->DrawLine(G->GetPen(kColor, 2), R.Left, R.Top, R.Left, R.Bottom + 8);
-  if (Document->Selection) {
+  if (Document()->Selection) {
     const TPointF p{R.Left - GetSurfaceLeft() + GetRealLeft(), R.Bottom - GetSurfaceTop() + GetRealTop() + 8};
-    (Left ? Document->Selection->LeftPoint : Document->Selection->RightPoint) = p;
+    (Left ? Document()->Selection->LeftPoint : Document()->Selection->RightPoint) = p;
   }
 }
 
 void TElement::DrawMagnifier(const TRectF& R, TFlow* Flow, const THtDrawInfo& DI) {
-  if (!Document || !Document->Surface) return;
-  THtCanvas* G = Document->Surface.get();
+  if (!Document() || !Document()->Surface) return;
+  THtCanvas* G = Document()->Surface.get();
   const Single h = R.Bottom - R.Top, w = R.Right - R.Left;
   const TRectF lens{R.Left - w / 2, R.Top - 2 * h - 10, R.Left - w / 2 + 2 * w, R.Top - 2 * h - 10 + 2 * h};
   const TRectF frame{lens.Left - 3, lens.Top - 3, lens.Right + 3, lens.Bottom + 3};
@@ -287,7 +287,7 @@ void TElement::DrawMagnifier(const TRectF& R, TFlow* Flow, const THtDrawInfo& DI
   const Integer n = LineBlocks().Count();
   if (n == 0) return;
   THtLineBlock* block = LineBlocks().GetBlock(0);
-  if (TDocSelection* sel = Document->Selection.get()) {
+  if (TDocSelection* sel = Document()->Selection.get()) {
     const bool start = sel->RealStartElement == this;
     if (start || sel->RealEndElement == this) {
       const Integer pos = start ? sel->RealStartPos : sel->RealEndPos;

@@ -274,8 +274,8 @@ bool LineUnit(TElement* E) {
 
 bool TTextElement::IsLineStart() {
   TElement* p = PreviousElement();
-  while (p && p != Document && !LineUnit(p)) p = p->PreviousElement();
-  if (!p || p == Document || p->Container != Container || p->Tag() == u"br") return true;
+  while (p && p != Document() && !LineUnit(p)) p = p->PreviousElement();
+  if (!p || p == Document() || p->Container != Container || p->Tag() == u"br") return true;
   return p->EndLine() < StartLine();
 }
 
@@ -293,7 +293,7 @@ TTextElement* TTextElement::NextTextElement() {
 }
 
 TTextElement* TTextElement::PreviousTextElement() {
-  for (TElement* e = PreviousElement(); e && e != Document; e = e->PreviousElement())
+  for (TElement* e = PreviousElement(); e && e != Document(); e = e->PreviousElement())
     if (e->IsText() && e->Visible()) return static_cast<TTextElement*>(e);
   return nullptr;
 }
@@ -311,7 +311,7 @@ bool TTextElement::IsNext(TElement* TE) {
 // ---- Words and paragraphs ------------------------------------------------------------------------
 
 void THtLineBlock::SelectWordAt(Integer CharPos, bool Left, bool Right) {
-  THtDocument* d = E ? E->Document : nullptr;
+  THtDocument* d = E ? E->Document() : nullptr;
   TDocSelection* sel = d ? d->Selection.get() : nullptr;
   if (!sel) return;
   const String* t = E->IsText() ? &static_cast<TTextElement*>(E)->Text() : nullptr;
@@ -352,8 +352,8 @@ void THtLineBlock::SelectWordAt(Integer CharPos, bool Left, bool Right) {
 }
 
 bool THtWord::InSelection() const {
-  if (!StartBlock || !StartBlock->E || !StartBlock->E->Document) return false;
-  TDocSelection* sel = StartBlock->E->Document->Selection.get();
+  if (!StartBlock || !StartBlock->E || !StartBlock->E->Document()) return false;
+  TDocSelection* sel = StartBlock->E->Document()->Selection.get();
   if (!sel || sel->Empty()) return false;
   for (THtLineBlock* b = StartBlock; b; b = b->NextBlock) {
     if (b->E && sel->InSelection(b->E)) return true;
@@ -363,8 +363,8 @@ bool THtWord::InSelection() const {
 }
 
 void THtWord::Select() const {
-  if (!StartBlock || !EndBlock || !StartBlock->E || !StartBlock->E->Document) return;
-  TDocSelection* sel = StartBlock->E->Document->Selection.get();
+  if (!StartBlock || !EndBlock || !StartBlock->E || !StartBlock->E->Document()) return;
+  TDocSelection* sel = StartBlock->E->Document()->Selection.get();
   if (!sel) return;
   sel->SetStart(StartBlock->E, StartBlock->Start);
   sel->SetEnd(EndBlock->E, EndBlock->LastChar() + (EndBlock->BlankFolded() ? 0 : 1));  // not a folded blank
@@ -377,7 +377,7 @@ void TTextElement::SelectWordAt(Integer CharPos) {
 }
 
 void TTextElement::SelectPara() {
-  TDocSelection* sel = Document ? Document->Selection.get() : nullptr;
+  TDocSelection* sel = Document() ? Document()->Selection.get() : nullptr;
   if (!sel) return;
   static constexpr StringView tags[] = {u"td", u"th", u"p",   u"li", u"h1", u"h2",        u"h3",
                                         u"h4", u"h5", u"pre", u"dd", u"dt", u"blockquote"};
@@ -402,7 +402,7 @@ String TTextElement::GetWordAt(Integer CharPos) {
 }
 
 void TTextElement::ReplaceWordAt(Integer CharPos, const String& NewWord) {
-  TDocSelection* sel = Document ? Document->Selection.get() : nullptr;
+  TDocSelection* sel = Document() ? Document()->Selection.get() : nullptr;
   if (!sel) return;
   // The start is placed first: the word scan leaves it where it is when the
   // word begins at a space or at its block's start.

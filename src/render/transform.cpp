@@ -166,9 +166,9 @@ bool TElement::BeginTransform(Single CX, Single CY) {
     if (!(std::fabs(Determinant(own->Matrix)) > 1e-12)) ok = false;
     InheritJointMatrix();
     MJoint()->Multiply(*own);
-    if (ok && Document && Document->Surface) {
-      Document->Surface->SaveState();
-      Document->Surface->MatrixTransform(own, true);
+    if (ok && Document() && Document()->Surface) {
+      Document()->Surface->SaveState();
+      Document()->Surface->MatrixTransform(own, true);
     }
   } else if (FExtras) {
     FoundExtras()->MJoint.reset();
@@ -177,7 +177,7 @@ bool TElement::BeginTransform(Single CX, Single CY) {
 }
 
 void TElement::EndTransform() {
-  if (M() && !M()->IsIdentity() && Document && Document->Surface) Document->Surface->RestoreState();
+  if (M() && !M()->IsIdentity() && Document() && Document()->Surface) Document()->Surface->RestoreState();
 }
 
 void TElement::InheritJointMatrix() {

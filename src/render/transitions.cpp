@@ -196,7 +196,7 @@ class TTransitionStarter {
 
 Integer TElementStyle::ApplyTransitions() {
   auto* E = dynamic_cast<TElement*>(FElement);
-  THtDocument* D = E ? E->Document : nullptr;
+  THtDocument* D = E ? E->Document() : nullptr;
   // 1.
   if (!D || D->Paged || !D->EnableAnimations || !Transitions() || Transitions()->Count() == 0 || FLastProps.empty())
     return 0;

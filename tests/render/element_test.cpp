@@ -51,7 +51,7 @@ TEST_F(ElementTree, KeysOfEveryInsertForm) {
   const Integer zpos = body->GetNodes()->IndexOf(z);
   TElement* e4 = body->InsertAfter(z, fresh());
   check({"InsertAfter last", e4, kz + 10000, zpos + 1, body});
-  EXPECT_EQ(e4->Document, Doc.get());
+  EXPECT_EQ(e4->Document(), Doc.get());
   // Add appends; its key lies between the receiver and the receiver's first child.
   const Int64 firstKey = a->GetChild(0)->Index;
   TElement* e5 = a->Add(fresh());
@@ -219,6 +219,46 @@ TEST_F(ElementTree, TextElementsShareTheReceiversStyle) {
   b->GetParent()->DeleteChild(b);
   Doc->RecalcStyles();
   EXPECT_EQ(inner->Style(), a->Style());
+}
+
+// A text reads its document from where it is: moved with its parent or alone
+// into another document, detached (it keeps its last one, which must hear of
+// its end), or made by a document before it is placed.
+TEST_F(ElementTree, TextsReadTheDocumentTheyAreIn) {
+  Load(u"<div id=a>one<b id=b>two</b></div>");
+  auto other = std::make_unique<TRecordingDocument>();
+  other->Parse(u"<div id=o></div>");
+  TElement* o = nullptr;
+  Walk(other.get(), [&](TElement* e) {
+    if (e->Id() == u"o") o = e;
+  });
+  ASSERT_NE(o, nullptr);
+  TElement* a = E("a");
+  TElement* t = a->GetChild(0);
+  TElement* inB = E("b")->GetChild(0);
+  ASSERT_TRUE(t->IsText() && inB->IsText());
+  EXPECT_EQ(t->Document(), Doc.get());
+  o->Add(E("b"));
+  EXPECT_EQ(inB->Document(), other.get());
+  o->AppendChild(t);
+  EXPECT_EQ(t->Document(), other.get());
+  // Taken out as an insert elsewhere takes it out.
+  const auto detach = [](TElement* X) {
+    X->GetParent()->ChildNodeList()->RemoveItem(X);
+    X->SetParentElement(nullptr);
+  };
+  detach(t);
+  EXPECT_EQ(t->Document(), other.get());
+  a->Add(t);
+  EXPECT_EQ(t->Document(), Doc.get());
+  std::unique_ptr<TElement> made(other->CreateTextNode(u"new"));
+  EXPECT_EQ(made->Document(), other.get());
+  a->Add(made.release());
+  EXPECT_EQ(a->GetChild(1)->Document(), Doc.get());
+  detach(t);
+  Doc->Event->Target = t;
+  delete t;
+  EXPECT_EQ(Doc->Event->Target, nullptr);
 }
 
 TEST_F(ElementTree, InsertHtmlAndSetters) {

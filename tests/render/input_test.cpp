@@ -21,7 +21,7 @@ class TEventLog : public THtScriptAdapter {
   // Run for an attribute text: what a test handler does.
   static inline std::function<void(TElement*, const String&)> OnRun;
   void Run(TElement* Element, const String& Event, const String& Script) override {
-    THtMouseEvent* ev = Element->Document->Event.get();
+    THtMouseEvent* ev = Element->Document()->Event.get();
     Log.push_back(TRecordingDocument::Name(Element) + " " + ToUTF8(Event) + " [" + ToUTF8(Script) +
                   "] b" + std::to_string(ev->Button) + " " + std::to_string(ev->PageX) + "," +
                   std::to_string(ev->PageY) + " t=" + TRecordingDocument::Name(ev->Target));
@@ -134,7 +134,7 @@ TEST_F(Input, LinksDisabledStopsAndLateEvents) {
   TEventLog::Log.clear();
   TEventLog::OnRun = [&](TElement* El, const String& Script) {
     if (Script == u"stop") {
-      El->Document->Event->StopPropagation();
+      El->Document()->Event->StopPropagation();
       E("late")->RunEvent(u"click", {});
     }
   };

@@ -80,7 +80,7 @@ class TProbeAdapter : public THtScriptAdapter {
   std::vector<TElement*>* Order = nullptr;
   std::string* Log = nullptr;
   void Run(TElement* Element, const String& Event, const String& Script) override {
-    THtMouseEvent* ev = Element->Document->Event.get();
+    THtMouseEvent* ev = Element->Document()->Event.get();
     *Log += "  " + Name(Element, *Order) + " " + ToUTF8(Event) + " [" + ToUTF8(Script) + "] button " +
             std::to_string(ev->Button) + " page " + std::to_string(ev->PageX) + "," + std::to_string(ev->PageY) +
             " target " + (ev->Target ? Name(ev->Target, *Order) : std::string("nil")) + "\n";

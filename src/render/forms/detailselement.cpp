@@ -58,9 +58,9 @@ void TDetailsElement::DoMouseDown(Integer X, Integer Y, bool Down, bool& Ignore,
   // Stale with its subtree: the children hidden while closed get their display
   // back, and rules on the state apply.
   StyleChanged(false);
-  if (Document) {
-    Document->NeedRecalc = true;
-    Document->NeedRepaint = true;
+  if (Document()) {
+    Document()->NeedRecalc = true;
+    Document()->NeedRepaint = true;
   }
 }
 
@@ -100,8 +100,8 @@ bool TIFrameElement::GetIntrinsicSize(Single& Width, Single& Height) {
   // The picture's steps without a picture: the frame is loaded as an image would
   // be, and has no size of its own beyond the small one an auto width gets.
   TElementStyle* s = GetStyle();
-  if (!s || s->fDisplay == dsNone || !Document) return false;
-  if (!Document->LazyImageLoading || (Document->Paged && s->Width().Relative() && s->Height().Relative()))
+  if (!s || s->fDisplay == dsNone || !Document()) return false;
+  if (!Document()->LazyImageLoading || (Document()->Paged && s->Width().Relative() && s->Height().Relative()))
     LoadImage();
   if (!s->Width().GetAuto()) return false;
   Width = Height = 16;
@@ -121,32 +121,32 @@ void TIFrameElement::ApplySizeLimits() {
 void TIFrameElement::LoadImage() {
   // 1.
   const String& url = Url();
-  if (url.empty() || !Document || Document->EditorMode) return;
+  if (url.empty() || !Document() || Document()->EditorMode) return;
   // Once per address: a layout pass keeps the page and its state.
   if (FLoadTried && FLoadedUrl == url) return;
   FLoadTried = true;
   FLoadedUrl = url;
   // A page already open in an enclosing frame, or nesting without end, shows the
   // placeholder.
-  std::vector<String> chain = FrameChainOf(Document);
-  const String address = CombineURL(Document->CurrentFile, url);
+  std::vector<String> chain = FrameChainOf(Document());
+  const String address = CombineURL(Document()->CurrentFile, url);
   if (Integer(chain.size()) >= MaxNesting || std::find(chain.begin(), chain.end(), address) != chain.end()) return;
   // 2.
-  const String text = Document->GetURL(url, this);
+  const String text = Document()->GetURL(url, this);
   if (text.empty()) return;
   // 3.
   ForgetFrameDocument(FFrameDocument);
   // 4.
-  THtCanvasClass cc = Document->CanvasClass;
+  THtCanvasClass cc = Document()->CanvasClass;
   if (cc && cc->InheritsFrom(&THtMetaCanvas::ClassInfo()))
     cc = static_cast<const THtReferringCanvasMeta*>(cc)->RefCanvas();
   auto d = std::make_unique<THtDocument>(cc);
   // 5.
-  d->OnGetImage = Document->OnGetImage;
-  d->OnGetUrl = Document->OnGetUrl;
+  d->OnGetImage = Document()->OnGetImage;
+  d->OnGetUrl = Document()->OnGetUrl;
   d->CurrentFile = address;
-  d->OnRepaint = Document->OnRepaint;
-  if (d->Surface && Document->Surface) d->Surface->SetScaleFactor(Document->Surface->ScaleFactor());
+  d->OnRepaint = Document()->OnRepaint;
+  if (d->Surface && Document()->Surface) d->Surface->SetScaleFactor(Document()->Surface->ScaleFactor());
   chain.push_back(address);
   FrameChains()[d.get()] = std::move(chain);
   FFrameDocument = std::move(d);
@@ -158,8 +158,8 @@ void TIFrameElement::LoadImage() {
 void TIFrameElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();
   // 1.
-  if (!s || !Document || !Document->ShowImages || !Document->Surface) return;
-  THtCanvas* g = Document->Surface.get();
+  if (!s || !Document() || !Document()->ShowImages || !Document()->Surface) return;
+  THtCanvas* g = Document()->Surface.get();
   // 2.
   ApplySizeLimits();
   const Single w = Box().ContentWidth, h = Box().ContentHeight;
@@ -167,13 +167,13 @@ void TIFrameElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
   if (!RectInView(RectFFromBounds(R.Left, R.Top, w, h))) return;
   // Layout asks no intrinsic size of a frame whose width and height are both
   // given, so such a frame loads here (once per address).
-  if (!FFrameDocument && !Document->EditorMode) LoadImage();
-  if (!FFrameDocument || Document->EditorMode) {
+  if (!FFrameDocument && !Document()->EditorMode) LoadImage();
+  if (!FFrameDocument || Document()->EditorMode) {
     // 3.
-    if (w > 0 && h > 0 && !Document->Paged) {
+    if (w > 0 && h > 0 && !Document()->Paged) {
       g->DrawRectangle(g->GetPen(0xFF909090, 1.0f), RectFFromBounds(R.Left, R.Top, w, h));
       const String caption = u"IFRAME " + IntToStr(RoundToInt(w)) + u"x" + IntToStr(RoundToInt(h));
-      THtFontCollection* fc = Document->FontCollection;
+      THtFontCollection* fc = Document()->FontCollection;
       THtFont* f = fc ? fc->GetFont(u"Arial", 13.0f, {}) : nullptr;
       if (f) {
         THtTextStyle ts;
@@ -199,7 +199,7 @@ void TIFrameElement::DrawImage(TRectF R, const THtDrawInfo& DI) {
     if (clip) g->RestoreState();
   }
   // 5.
-  TDocSelection* sel = Document->Selection.get();
+  TDocSelection* sel = Document()->Selection.get();
   if (sel && !sel->Empty() && sel->InSelection(this))
     g->FillRectangle(g->GetBrush(0x503030FF), RectFFromBounds(R.Left, R.Top, w, h));
   // The sizing preview of a picture has nothing to show for a frame.

@@ -60,7 +60,7 @@ void TFieldSetElement::LegendGap(Single& X1, Single& X2) {
 
 void TFieldSetElement::DrawBorder(const THtDrawInfo& DI) {
   TElement* l = Legend();
-  THtCanvas* g = Document ? Document->Surface.get() : nullptr;
+  THtCanvas* g = Document() ? Document()->Surface.get() : nullptr;
   if (!l || !g) {
     TElement::DrawBorder(DI);
     return;
@@ -93,9 +93,9 @@ void TFieldSetElement::DrawBorder(const THtDrawInfo& DI) {
 // ---- Label ------------------------------------------------------------------------------------
 
 TElement* THtLabelElement::Target() {
-  if (!Document) return nullptr;
+  if (!Document()) return nullptr;
   const String& id = GetAttribute(u"for");
-  THtNode* t = id.empty() ? FindNode(u"input") : Document->GetElementbyId(id);
+  THtNode* t = id.empty() ? FindNode(u"input") : Document()->GetElementbyId(id);
   // The label itself is no target: a press would come back here.
   return t && t != this && t->Is<TElement>() ? static_cast<TElement*>(t) : nullptr;
 }
@@ -140,12 +140,12 @@ void THtLabelElement::ForwardHover(bool Over) {
   else
     ts->CurrentPC.Exclude(pcHover);
   FHoverForwarded = Over;
-  if (Document) Document->NeedRepaint = true;
+  if (Document()) Document()->NeedRepaint = true;
 }
 
 void THtLabelElement::StyleChanged(bool ForceRecalc) {
   TElement::StyleChanged(ForceRecalc);
-  if (Document) Document->NeedRepaint = true;
+  if (Document()) Document()->NeedRepaint = true;
 }
 
 // ---- Frames -----------------------------------------------------------------------------------

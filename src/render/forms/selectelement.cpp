@@ -230,7 +230,7 @@ bool TSelectElement::CalcStyle(TCSSStyleSheet* Styles) {
   const bool r = TBaseInputElement::CalcStyle(Styles);
   TElementStyle* s = GetStyle();
   if (s && !StyleShared() && s->fDisplay == dsInline) s->fDisplay = dsInlineBlock;
-  if (s && Document && Document->Paged && GetAttribute(u"border") != u"0" && !s->BorderPresent())
+  if (s && Document() && Document()->Paged && GetAttribute(u"border") != u"0" && !s->BorderPresent())
     AddCSS(u"border: solid gray 1px");
   MeasureItems();
   if (FListBox && s) {
@@ -244,12 +244,12 @@ void TSelectElement::MeasureItems() {
   FWidestItem = 0;
   TElementStyle* s = GetStyle();
   THtFont* f = s ? s->GetFont(1.0f) : nullptr;
-  if (!f || !Document || !Document->CanvasClass) return;
+  if (!f || !Document() || !Document()->CanvasClass) return;
   THtTextStyle ts;
   for (Integer i = 0; i < FItems->Count(); ++i) {
     const String t = FItems->Strings(i);
     if (t.empty()) continue;
-    const Single w = Document->CanvasClass->MeasureString(t, f, ts, 1.0f, 1, Integer(t.size()));
+    const Single w = Document()->CanvasClass->MeasureString(t, f, ts, 1.0f, 1, Integer(t.size()));
     if (std::isfinite(w)) FWidestItem = std::max(FWidestItem, Integer(std::ceil(std::min(w, 1e6f))));
   }
 }
@@ -258,7 +258,7 @@ void TSelectElement::MeasureItems() {
 
 void TSelectElement::CreateEditor() {
   TElementStyle* s = GetStyle();
-  if (!s || !Document) return;
+  if (!s || !Document()) return;
   // 1.
   FDropDown = !HasAttribute(u"size");
   const TMeasure cw = s->Width();
@@ -266,8 +266,8 @@ void TSelectElement::CreateEditor() {
   const Integer px = FieldFontPx(s);
   const Single scale = EditorScale();
   // 2.
-  if (!Control() && !Document->Paged) {
-    auto* host = dynamic_cast<TWinControl*>(Document->Control);
+  if (!Control() && !Document()->Paged) {
+    auto* host = dynamic_cast<TWinControl*>(Document()->Control);
     if (host && !host->ComponentState().Contains(csDesigning)) {
       ReleaseDeferredControls();
       const Int64 self = ObjectToHandle(this);
@@ -295,7 +295,7 @@ void TSelectElement::CreateEditor() {
       ed->SetParent(host);
       const String family = s->FontFamily();
       if (!family.empty()) ed->Font().SetName(family);
-      ed->Font().SetSize(SelectFontPoints(Document, ed->Font(), px));
+      ed->Font().SetSize(SelectFontPoints(Document(), ed->Font(), px));
       if (FListBox) FListBox->Font().SetHeight(-RoundToInt(px * scale));
       const TRectF c = InnerRect();
       const Integer left = RoundToInt(GetSurfaceLeft() + c.Left);
@@ -313,15 +313,15 @@ void TSelectElement::CreateEditor() {
         if (FListBox) FListBox->SetBorderStyle(bsNone);
       }
       FillItems();
-      if (Document->AfterControlCreated) {
-        Document->AfterControlCreated(Document, this, ed);
+      if (Document()->AfterControlCreated) {
+        Document()->AfterControlCreated(Document(), this, ed);
         if (!HandleToObject(self)) return;
       }
     }
   }
   // 3.
   if (TWinControl* ed = Control()) {
-    const Integer pt = SelectFontPoints(Document, ed->Font(), px);
+    const Integer pt = SelectFontPoints(Document(), ed->Font(), px);
     if (ed->Font().Size() != pt) ed->Font().SetSize(pt);
     WritableBox().ContentHeight = Single(RoundToInt(ed->Height() / scale));
   }
@@ -348,7 +348,7 @@ void TSelectElement::FitWidth() {
   TElementStyle* s = GetStyle();
   TWinControl* ed = Control();
   if (!s || !ed || !s->Width().GetAuto()) return;
-  Integer w = Document && Document->Surface ? Document->Surface->Scale(Single(FWidestItem + 24)) : FWidestItem + 24;
+  Integer w = Document() && Document()->Surface ? Document()->Surface->Scale(Single(FWidestItem + 24)) : FWidestItem + 24;
   TMeasure mw = s->MaxWidth();
   TElement* p = GetParent();
   if (!mw.GetAuto() && (!mw.Relative() || (p && (p->Box().SizeFlags & sfWidthFixed)))) w = std::min(w, mw.GetPxI());
@@ -385,7 +385,7 @@ void TSelectElement::EditorChange() {
     const String& ov = n->GetAttribute(u"value");
     if (std::find(chosen.begin(), chosen.end(), ov) != chosen.end()) n->SetAttribute(u"selected", u"true");
   }
-  if (Document) Document->Repaint();
+  if (Document()) Document()->Repaint();
 }
 
 // ---- Boxes, size, placement -------------------------------------------------------------------
@@ -418,7 +418,7 @@ bool TSelectElement::GetIntrinsicSize(Single& Width, Single& Height) {
     Width = Single(p ? RoundToInt(std::isfinite(p->Box().InnerWidth) ? p->Box().InnerWidth : 0.0f) : 0);
     Height = Single(20 * (FListBox ? FListBox->Items()->Count() : 0));
     // A printed select shows its display value in one line.
-    if (Document && Document->Paged) {
+    if (Document() && Document()->Paged) {
       Width = Single(FWidestItem + 24);
       Height = Single(FieldFontPx(GetStyle()) + 4);
     }
@@ -432,12 +432,12 @@ void TSelectElement::UpdateOverflowBars() {
   const TRectF c = InnerRect();
   const TPoint p = ClientToDestCanvas({RoundToInt(c.Left), RoundToInt(c.Top)});
   const Integer px = FieldFontPx(GetStyle());
-  const Integer pt = SelectFontPoints(Document, ed->Font(), px);
+  const Integer pt = SelectFontPoints(Document(), ed->Font(), px);
   if (std::abs(ed->Font().Size()) != std::abs(pt)) ed->Font().SetSize(pt);
   if (FListBox) FListBox->SetItemHeight(std::abs(FListBox->Font().Height()));
   if (std::abs(ed->Left() - p.X) > 1 || std::abs(ed->Top() - p.Y) > 1) {
     const Integer w =
-        Document && Document->Surface ? Document->Surface->Scale(Box().InnerWidth) : RoundToInt(Box().InnerWidth);
+        Document() && Document()->Surface ? Document()->Surface->Scale(Box().InnerWidth) : RoundToInt(Box().InnerWidth);
     ed->SetBounds(p.X, p.Y, w, ed->Height());
   }
   ed->SetVisible(Flags.Contains(efVisible));
@@ -450,7 +450,7 @@ void TSelectElement::HideBoxes() {
 
 void TSelectElement::DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();
-  if (!s || !Document || !Document->Paged || !Document->Surface || s->ZIndex != DI.ZIndex) return;
+  if (!s || !Document() || !Document()->Paged || !Document()->Surface || s->ZIndex != DI.ZIndex) return;
   const String v = GetDisplayValue();
   THtFont* f = s->GetFont(1.0f);
   if (!f || v.empty()) return;
@@ -459,5 +459,5 @@ void TSelectElement::DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& DI) {
   ts.Color = s->TextColor();
   const TRectF c = InnerRect();
   const TRectF r{c.Left + DI.CX + 1, c.Top + DI.CY + 1, c.Right + DI.CX + 1, c.Bottom + DI.CY + 1};
-  Document->Surface->DrawString(v, r, f, ts, 1, Integer(v.size()));
+  Document()->Surface->DrawString(v, r, f, ts, 1, Integer(v.size()));
 }

@@ -51,14 +51,14 @@ void TTextAreaElement::Focus() {
 void TTextAreaElement::SyncFont() {
   if (!FMemo) return;
   const double pt = double(FieldFontPx(GetStyle())) * 72.0 / FMemo->Font().PixelsPerInch();
-  const Integer size = Document && Document->Surface ? Document->Surface->Scale(Single(pt)) : RoundToInt(pt);
+  const Integer size = Document() && Document()->Surface ? Document()->Surface->Scale(Single(pt)) : RoundToInt(pt);
   if (FMemo->Font().Size() != size) FMemo->Font().SetSize(size);
 }
 
 void TTextAreaElement::CreateEditor() {
   TElementStyle* s = GetStyle();
-  if (FMemo || !s || !Document) return;
-  auto* host = dynamic_cast<TWinControl*>(Document->Control);
+  if (FMemo || !s || !Document()) return;
+  auto* host = dynamic_cast<TWinControl*>(Document()->Control);
   if (!host || host->ComponentState().Contains(csDesigning)) return;
   ReleaseDeferredControls();
   // 1.
@@ -103,7 +103,7 @@ void TTextAreaElement::CreateEditor() {
     if (LiveTextArea(self)) --e->FInEvent;
   };
   // 8.
-  if (Document->AfterControlCreated) Document->AfterControlCreated(Document, this, FMemo);
+  if (Document()->AfterControlCreated) Document()->AfterControlCreated(Document(), this, FMemo);
 }
 
 void TTextAreaElement::CalcBoxes(TFlow* AFlow) {
@@ -136,7 +136,7 @@ void TTextAreaElement::UpdateOverflowBars() {
   const Integer x = ControlLeft(), y = ControlTop();
   if (std::abs(FMemo->Left() - x) > 1 || std::abs(FMemo->Top() - y) > 1) {
     const Integer w =
-        Document && Document->Surface ? Document->Surface->Scale(Box().InnerWidth) : RoundToInt(Box().InnerWidth);
+        Document() && Document()->Surface ? Document()->Surface->Scale(Box().InnerWidth) : RoundToInt(Box().InnerWidth);
     FMemo->SetBounds(x, y, w, FMemo->Height());
   }
   TElementStyle* s = GetStyle();

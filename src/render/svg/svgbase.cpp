@@ -114,7 +114,7 @@ void TSVGBaseElement::FindContainer() {
       c = static_cast<TStyledHTMLNode*>(p);
       break;
     }
-  if (!c) c = Document;
+  if (!c) c = Document();
   if (c != Container) {
     Container = c;
     CalcFontSize();
@@ -239,8 +239,8 @@ THtBrush* TSVGBaseElement::GetFillBrush(Single Factor, const TRectF& FillRect) {
     return CreatePaintServerBrush(url, Factor01(Factor) * (o ? o->FillOpacity() : 1), FillRect);
   }
   const Cardinal c = GetFillColor(Factor);
-  if ((c >> 24) == 0 || !Document || !Document->Surface) return nullptr;
-  return Document->Surface->GetBrush(c);
+  if ((c >> 24) == 0 || !Document() || !Document()->Surface) return nullptr;
+  return Document()->Surface->GetBrush(c);
 }
 
 Single TSVGBaseElement::StrokeWidthPx() {
@@ -251,7 +251,7 @@ Single TSVGBaseElement::StrokeWidthPx() {
 THtPen* TSVGBaseElement::GetStrokePen(Single Factor, const TRectF& StrokeRect) {
   TSVGElementStyle* s = SVGStyle();
   TSVGElementStyle* paint = PaintStyle(cspStroke);
-  if (!s || !paint || !Document || !Document->Surface) return nullptr;
+  if (!s || !paint || !Document() || !Document()->Surface) return nullptr;
   bool server;
   const Cardinal stroke = StrokePaint(paint, server);
   if (stroke == clSVGNone || stroke == 0) return nullptr;
@@ -262,7 +262,7 @@ THtPen* TSVGBaseElement::GetStrokePen(Single Factor, const TRectF& StrokeRect) {
   // The surface strokes at least one device pixel: a thinner stroke paints that
   // pixel with only as much paint as the line covers.
   Single cover = 1;
-  if (const THtMatrixData* m = Document->Surface->CurrentMatrix()) {
+  if (const THtMatrixData* m = Document()->Surface->CurrentMatrix()) {
     const double device =
         std::sqrt(std::fabs(double(m->m11) * m->m22 - double(m->m12) * m->m21)) * double(width);
     if (device > 0 && device < 1) cover = Single(device);
@@ -271,7 +271,7 @@ THtPen* TSVGBaseElement::GetStrokePen(Single Factor, const TRectF& StrokeRect) {
   const Single alpha = Factor01(Factor) * PaintStyle(cspStrokeOpacity)->StrokeOpacity() * cover;
   const Cardinal color = ScaleAlpha(stroke, alpha);
   if ((color >> 24) == 0) return nullptr;
-  THtPen* pen = Document->Surface->GetPen(color, width);
+  THtPen* pen = Document()->Surface->GetPen(color, width);
   if (server) {
     THtBrush* brush = CreatePaintServerBrush(paint->SVGExtras().StrokeUrl, alpha, StrokeRect);
     if (!brush) return nullptr;
@@ -361,7 +361,7 @@ THtBrush* TSVGBaseElement::CreatePaintServerBrush(const String& Url, Single Alph
   // An image pattern: the picture of the server's image (which may not be there yet).
   for (THtNode* c : server->Children())
     if (SameText(c->Tag(), u"image")) {
-      auto brush = std::unique_ptr<THtBrush>(CanvasClassOf(Document)->BrushClass()->Create(0));
+      auto brush = std::unique_ptr<THtBrush>(CanvasClassOf(Document())->BrushClass()->Create(0));
       brush->Kind = hbImage;
       if (c->Is<TSVGImageElement>()) brush->Image = static_cast<TSVGImageElement*>(c)->HI;
       return brush.release();
@@ -376,7 +376,7 @@ THtBrush* TSVGBaseElement::CreatePaintServerBrush(const String& Url, Single Alph
     if (ref.size() < 2) break;
     const String id = ref.substr(1);
     TElement* named = FindSVGElementById(root, id);
-    if (!named && Document) named = FindSVGElementById(Document, id);
+    if (!named && Document()) named = FindSVGElementById(Document(), id);
     if (!named || std::find(chain.begin(), chain.end(), named) != chain.end()) break;
     chain.push_back(named);
   }
@@ -400,7 +400,7 @@ THtBrush* TSVGBaseElement::CreatePaintServerBrush(const String& Url, Single Alph
     matrix->Matrix.Translate(L, T);
     matrix->Matrix.UpdateFlags();
   }
-  THtBrushClass brushes = CanvasClassOf(Document)->BrushClass();
+  THtBrushClass brushes = CanvasClassOf(Document())->BrushClass();
 
   // A coordinate of the gradient: in bounding-box units a fraction (percentages
   // divided by 100), in user space a length whose percentages are of Base.
@@ -518,7 +518,7 @@ bool TSVGBaseElement::BeginClip() {
   FClipApplied = false;
   if (!FClipPathId.empty() && !ClipPathNode() && SVGRoot()) ResolveClipPath();
   THtNode* clip = ClipPathNode();
-  THtCanvas* g = Document ? Document->Surface.get() : nullptr;
+  THtCanvas* g = Document() ? Document()->Surface.get() : nullptr;
   if (!clip || !g) return false;
   g->SaveState();
   std::unique_ptr<THtPath> path(g->CanvasClass()->PathClass()->Create(true));
@@ -533,7 +533,7 @@ bool TSVGBaseElement::BeginClip() {
 void TSVGBaseElement::EndClip() {
   if (!FClipApplied) return;
   FClipApplied = false;
-  if (Document && Document->Surface) Document->Surface->RestoreState();
+  if (Document() && Document()->Surface) Document()->Surface->RestoreState();
 }
 
 // ---- Painting -------------------------------------------------------------------------------
@@ -554,7 +554,7 @@ void TSVGBaseElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
 }
 
 void TSVGBaseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
-  THtCanvas* g = Document ? Document->Surface.get() : nullptr;
+  THtCanvas* g = Document() ? Document()->Surface.get() : nullptr;
   if (!g) return;
   const bool clipped = BeginClip();
   const bool dragged = Flags.Contains(efDrag);
@@ -564,7 +564,7 @@ void TSVGBaseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
     // painting applies here, so the group follows the pointer pixel for pixel.
     const Single scale = g->CurrentScale();
     if (scale != 0 && std::isfinite(scale))
-      g->TranslateTransform(SVGFinite(Document->DragX / scale), SVGFinite(Document->DragY / scale));
+      g->TranslateTransform(SVGFinite(Document()->DragX / scale), SVGFinite(Document()->DragY / scale));
   }
   TSVGFinally undo{[&] {
     if (dragged) g->RestoreState();

@@ -60,7 +60,7 @@ bool ChildrenClientRect(TElement* E, TRectF& R) {
 }
 
 TRectF ThroughRoot(const TElement* E, TRectF R) {
-  if (E->Document && E->Document->Surface) R = E->Document->Surface->RootMatrix.TransformRect(R);
+  if (E->Document() && E->Document()->Surface) R = E->Document()->Surface->RootMatrix.TransformRect(R);
   return R;
 }
 

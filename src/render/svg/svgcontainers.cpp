@@ -42,18 +42,18 @@ Integer gUsesPainted = 0;
 
 void TSVGGElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   TBaseElementStyle* s = BaseStyle();
-  if (!s || !Document) return;
+  if (!s || !Document()) return;
   THtDrawInfo d = DI;
   UpdateDrawInfo(d);
   Flags.Include(efDrawn);
-  const bool paged = Document->Paged;
+  const bool paged = Document()->Paged;
   if (s->Visibility != cvHidden && (s->fPosition != epRunning || paged)) {
     const bool transformed = s->HasTransform();
     if (transformed && !BeginTransform(d.CX, d.CY)) return;
     TSVGFinally end{[&] {
       if (transformed) EndTransform();
     }};
-    if (paged && StartPage() == -1) SetStartPage(Document->Page);
+    if (paged && StartPage() == -1) SetStartPage(Document()->Page);
     DrawInline(Flow, d);
   } else if (SelfFlow()) {
     SelfFlow()->FirstNonPrintedBlock = SelfFlow()->LastBlocktoPrint;
@@ -100,7 +100,7 @@ TSVGBaseElement* TSVGUseElement::Target() {
 }
 
 void TSVGUseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
-  THtCanvas* g = Document ? Document->Surface.get() : nullptr;
+  THtCanvas* g = Document() ? Document()->Surface.get() : nullptr;
   TBaseElementStyle* s = BaseStyle();
   TSVGBaseElement* target = g && s ? Target() : nullptr;
   if (!target) return;

@@ -37,24 +37,24 @@ void TSVGImageElement::ParseAttribute(const String& Param, const String& Value) 
     Url = Value.rfind(u"data:", 0) == 0 ? Value : URLDecode(Value);
   if (Url != old && HI) {
     HI = nullptr;
-    if (Document) Document->NeedRecalc = true;
+    if (Document()) Document()->NeedRecalc = true;
   }
   TSVGBaseElement::ParseAttribute(Param, Value);
 }
 
 void TSVGImageElement::FetchImage() {
-  if (Url.empty() || !Document) return;
-  HI = Document->GetImage(Url, this, CanvasDrawsImageRefs(Document));
+  if (Url.empty() || !Document()) return;
+  HI = Document()->GetImage(Url, this, CanvasDrawsImageRefs(Document()));
   if (!HI) {
     Url.clear();
     return;
   }
-  Document->NeedRecalc = true;
+  Document()->NeedRecalc = true;
   if (HI->GetLoaded() && HI->Animated) {
-    Document->SetFlag(efHasAnimatedImages, true, false, false, nullptr);
+    Document()->SetFlag(efHasAnimatedImages, true, false, false, nullptr);
     if (HI->Playing()) {
-      Document->FAnimatedImages = true;
-      Document->SubscribetoAnimation();
+      Document()->FAnimatedImages = true;
+      Document()->SubscribetoAnimation();
     }
   }
 }
@@ -63,7 +63,7 @@ void TSVGImageElement::CalcBoxes(TFlow* AFlow) {
   const TBaseElementStyle* s = BaseStyle();
   if (!s || s->fDisplay == dsNone) return;
   TSVGBaseElement::CalcBoxes(AFlow);
-  if (!HI && Document && !Document->LazyImageLoading) FetchImage();
+  if (!HI && Document() && !Document()->LazyImageLoading) FetchImage();
 }
 
 void TSVGImageElement::UpdateImageSize() {
@@ -111,15 +111,15 @@ void TSVGImageElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
 }
 
 void TSVGImageElement::DrawImage(const TRectF& R) {
-  THtCanvas* g = Document ? Document->Surface.get() : nullptr;
-  if (!g || !Document->ShowImages) return;
+  THtCanvas* g = Document() ? Document()->Surface.get() : nullptr;
+  if (!g || !Document()->ShowImages) return;
   UpdateImageSize();
   if (!RectInView(TRectF{R.Left, R.Top, R.Left + Box().ContentWidth, R.Top + Box().ContentHeight})) return;
-  if (!HI && Document->LazyImageLoading) {
+  if (!HI && Document()->LazyImageLoading) {
     FetchImage();
     UpdateImageSize();
   }
-  if (!HI || (!HI->GetLoaded() && !CanvasDrawsImageRefs(Document))) return;
+  if (!HI || (!HI->GetLoaded() && !CanvasDrawsImageRefs(Document()))) return;
   if (Box().ContentWidth > 0 && Box().ContentHeight > 0)
     g->DrawImage(HI, TRectF{R.Left, R.Top, R.Left + Box().ContentWidth, R.Top + Box().ContentHeight},
                  std::clamp(PaintOpacity(), 0.0f, 1.0f));
@@ -176,7 +176,7 @@ void TSVGForeignObject::FindContainer() {
   TStyledHTMLNode* c = nullptr;
   for (THtNode* p = Parent(); p && !c; p = p->Parent())
     if (p->Is<TSVGElement>()) c = static_cast<TStyledHTMLNode*>(p);
-  if (!c) c = Document;
+  if (!c) c = Document();
   if (c != Container) {
     Container = c;
     CalcFontSize();

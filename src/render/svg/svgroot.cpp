@@ -242,7 +242,7 @@ void TSVGElement::CentringOffsets(Single& OffX, Single& OffY) const {
 }
 
 bool TSVGElement::BoxInView(Single X, Single Y) {
-  THtCanvas* g = Document ? Document->Surface.get() : nullptr;
+  THtCanvas* g = Document() ? Document()->Surface.get() : nullptr;
   if (!g) return true;
   TRectF r{Box().OuterRect.Left + X, Box().OuterRect.Top + Y, Box().OuterRect.Right + X, Box().OuterRect.Bottom + Y};
   if (const THtMatrixData* cm = g->CurrentMatrix(); cm && cm->Flags != mfIdentity) r = cm->TransformRect(r);
@@ -255,13 +255,13 @@ bool TSVGElement::BoxInView(Single X, Single Y) {
 void TSVGElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   THtDrawInfo d = DI;
   UpdateDrawInfo(d);
-  const bool paged = Document && Document->Paged;
+  const bool paged = Document() && Document()->Paged;
   if (!paged && !FNested && !BoxInView(d.CX, d.CY)) return;
   TElement::Draw(Flow, DI);
 }
 
 void TSVGElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
-  THtCanvas* g = Document ? Document->Surface.get() : nullptr;
+  THtCanvas* g = Document() ? Document()->Surface.get() : nullptr;
   TBaseElementStyle* s = BaseStyle();
   if (!g || !s) return;
   if (FNested) {

@@ -69,14 +69,14 @@ TRectF TSVGRectElement::GeometryRect() {
 }
 
 void TSVGRectElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
-  THtCanvas* g = Document ? Document->Surface.get() : nullptr;
+  THtCanvas* g = Document() ? Document()->Surface.get() : nullptr;
   if (!g || !InLayer(DI)) return;
   WritableBox().OuterRect = GeometryRect();
   if (Flags.Contains(efDragMoved)) {
     // Moves as far as the pointer on screen, whatever the svg's scale.
     const Single scale = g->CurrentScale();
     if (scale != 0 && std::isfinite(scale)) {
-      const Single dx = SVGFinite(Document->DragX / scale), dy = SVGFinite(Document->DragY / scale);
+      const Single dx = SVGFinite(Document()->DragX / scale), dy = SVGFinite(Document()->DragY / scale);
       WritableBox().OuterRect = {WritableBox().OuterRect.Left + dx, WritableBox().OuterRect.Top + dy,
                                  WritableBox().OuterRect.Right + dx, WritableBox().OuterRect.Bottom + dy};
     }
@@ -177,7 +177,7 @@ void TSVGEllipseElement::UpdateGeometry() {
 void TSVGEllipseElement::CalcBoxes(TFlow*) { UpdateGeometry(); }
 
 void TSVGEllipseElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
-  THtCanvas* g = Document ? Document->Surface.get() : nullptr;
+  THtCanvas* g = Document() ? Document()->Surface.get() : nullptr;
   if (!g || !InLayer(DI)) return;
   UpdateGeometry();
   if (!RectInView(Inflated(Box().OuterRect, StrokeWidthPx() / 2 + 1))) return;
@@ -249,11 +249,11 @@ void TSVGLineElement::Segment(Single& X1, Single& Y1, Single& X2, Single& Y2) {
 }
 
 void TSVGLineElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
-  if (!InLayer(DI) || !Document) return;
+  if (!InLayer(DI) || !Document()) return;
   TSVGBaseElement::Draw(Flow, DI);
   Flags.Include(efDrawn);
   Flags.Include(efCompletelyDrawn);
-  THtCanvas* g = Document->Surface.get();
+  THtCanvas* g = Document()->Surface.get();
   TBaseElementStyle* s = BaseStyle();
   if (!g || !s) return;
   const bool transformed = s->HasTransform();
@@ -337,8 +337,8 @@ void TSVGPathElement::ParsePath(const String& APath) {
   BasePath.reset();
   FHasPath = false;
   ForgetHit();
-  THtCanvasClass cls = Document && Document->Surface ? Document->Surface->CanvasClass()
-                       : Document && Document->CanvasClass ? static_cast<THtCanvasClass>(Document->CanvasClass)
+  THtCanvasClass cls = Document() && Document()->Surface ? Document()->Surface->CanvasClass()
+                       : Document() && Document()->CanvasClass ? static_cast<THtCanvasClass>(Document()->CanvasClass)
                                                             : HtDefaultCanvasClass;
   BasePath.reset(cls ? cls->PathClass()->Create(false) : new THtCustomPath(false));
   TSVGElementStyle* s = SVGStyle();
@@ -379,7 +379,7 @@ void TSVGPathElement::ClearMatrices() {
 }
 
 void TSVGPathElement::DrawInline(TFlow* Flow, const THtDrawInfo& DI) {
-  THtCanvas* g = Document ? Document->Surface.get() : nullptr;
+  THtCanvas* g = Document() ? Document()->Surface.get() : nullptr;
   TSVGElementStyle* s = SVGStyle();
   if (!g || !s || !FHasPath || !InLayer(DI)) return;
   if (!RectInView(Inflated(Box().OuterRect, StrokeWidthPx() / 2 + 1))) return;
@@ -414,7 +414,7 @@ bool TSVGPathElement::HitTestLineBlocks(Single X, Single Y, Single, Single, bool
   TPointF p{X, Y};
   InverseTransformPoint(p);
   bool hit = false;
-  THtCanvas* g = Document ? Document->Surface.get() : nullptr;
+  THtCanvas* g = Document() ? Document()->Surface.get() : nullptr;
   THtPath* path = FHasPath && g && Contains(Inflated(Box().OuterRect, StrokeWidthPx() / 2), p) ? Path() : nullptr;
   if (path) {
     if (HasFill()) {

@@ -180,10 +180,10 @@ void TSVGTextElement::PlaceBlocks() {
 }
 
 void TSVGTextElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
-  if (!InLayer(DI) || !Document) return;
+  if (!InLayer(DI) || !Document()) return;
   Flags.Include(efDrawn);
   Flags.Include(efCompletelyDrawn);
-  THtCanvas* g = Document->Surface.get();
+  THtCanvas* g = Document()->Surface.get();
   TSVGElementStyle* s = SVGStyle();
   if (!g || !s) return;
   const bool transformed = s->HasTransform();

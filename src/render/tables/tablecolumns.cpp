@@ -540,8 +540,8 @@ void TTableColumns::PrepareColTags() {
   if (Table->SelfFlow()) Table->SelfFlow()->Reset();
   const Single total = TotalPixels();
   for (TTableColumn& c : Cols) {
-    TElement* col = Table->Document ? Table->Document->CreateElement(u"col") : new TElement;
-    if (!Table->Document) col->SetTag(u"col");
+    TElement* col = Table->Document() ? Table->Document()->CreateElement(u"col") : new TElement;
+    if (!Table->Document()) col->SetTag(u"col");
     Table->Add(col);
     c.ColDesc = col;
     Table->ColDesc.push_back(col);
@@ -550,7 +550,7 @@ void TTableColumns::PrepareColTags() {
   }
   UpdateFlags();
   Table->ColDescCount = Count();
-  if (Table->Document) Table->Document->NeedRecalc = true;
+  if (Table->Document()) Table->Document()->NeedRecalc = true;
 }
 
 void TTableColumns::UpdateColTags() {

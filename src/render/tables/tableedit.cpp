@@ -33,7 +33,7 @@ std::vector<TTableCell*> GridCellsOf(const TElement* Row) {
 
 // A new element of the class the document binds to Tag.
 TElement* NewTablePart(const TElement* Owner, const String& Tag) {
-  if (Owner->Document) return Owner->Document->CreateElement(Tag);
+  if (Owner->Document()) return Owner->Document()->CreateElement(Tag);
   TElement* e = Tag == u"tr" ? static_cast<TElement*>(new TTableRow)
                 : Tag == u"td" || Tag == u"th" ? static_cast<TElement*>(new TTableCell)
                                                : new TElement;
@@ -237,15 +237,15 @@ void TTableCell::SetRowSpan(Integer Value) {
 void TTableElement::AfterEdit(bool Layout) {
   RowCount = HeaderCount() + BodyCount();
   UpdateGrid();
-  if (!Document) return;
-  Document->RecalcIndexes();
-  Document->RecalcStyles();
+  if (!Document()) return;
+  Document()->RecalcIndexes();
+  Document()->RecalcStyles();
   // Cells shown or hidden by the style pass take or leave their places.
   UpdateGrid();
-  if (Layout) Document->Recalc();
-  Document->SetChanged(true);
-  Document->NeedRecalc = true;
-  Document->NeedRepaint = true;
+  if (Layout) Document()->Recalc();
+  Document()->SetChanged(true);
+  Document()->NeedRecalc = true;
+  Document()->NeedRepaint = true;
 }
 
 void TTableElement::InsertRowOnly(Integer NewRowIndex, const String& CellContent) {
@@ -312,7 +312,7 @@ bool TTableElement::DeleteRowOnly(Integer RowIndex) {
   RowCount = total - 1;
   if (RowCount == 0) {
     ChildChanged(this, kRowDeleted, index);
-    THtDocument* doc = Document;
+    THtDocument* doc = Document();
     if (TElement* p = GetParent()) {
       p->DeleteChild(this);
       if (doc) {

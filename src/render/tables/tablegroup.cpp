@@ -38,15 +38,15 @@ bool IsClassExactly(const TElement* E, const char16_t* Class) { return E->GetAtt
 
 void TTableElement::InsertGroupRow(Integer Index, const String& Key) {
   TElement* before = Body->GetElement(Index);
-  TElement* row = Document ? Document->CreateElement(u"tr") : new TTableRow;
-  if (!Document) row->SetTag(u"tr");
+  TElement* row = Document() ? Document()->CreateElement(u"tr") : new TTableRow;
+  if (!Document()) row->SetTag(u"tr");
   if (row->Is<TTableRow>()) ClaimRow(static_cast<TTableRow*>(row));
   before->GetParent()->InsertBefore(before, row);
   Body->Insert(Index, row);
   row->SetAttribute(u"class", u"group");
   // Built as elements, so the key is text whatever characters it holds.
-  TElement* cell = Document ? Document->CreateElement(u"td") : new TTableCell;
-  if (!Document) cell->SetTag(u"td");
+  TElement* cell = Document() ? Document()->CreateElement(u"td") : new TTableCell;
+  if (!Document()) cell->SetTag(u"td");
   row->Add(cell);
   cell->SetAttribute(u"colspan", IntToStr(ColCount));
   cell->SetInnerText(GroupRowText(Key));
@@ -140,7 +140,7 @@ void TTableRow::MoveCell(Integer Index, Integer NewIndex) {
 void TTableElement::MoveColumn(Integer Index, Integer NewIndex) {
   if (!Body) Prepare();
   if (Index == NewIndex || Index < 0 || NewIndex < 0 || Index >= ColCount || NewIndex >= ColCount) {
-    if (Document) Document->NeedRepaint = true;
+    if (Document()) Document()->NeedRepaint = true;
     return;
   }
   TTableCell* sorted = SortColumn >= 0 ? HeaderCell(SortColumn) : nullptr;
@@ -166,14 +166,14 @@ void TTableElement::MoveColumn(Integer Index, Integer NewIndex) {
       std::rotate(ColDesc.begin() + NewIndex, ColDesc.begin() + Index, ColDesc.begin() + Index + 1);
     }
   }
-  if (Document) Document->RecalcIndexes();
+  if (Document()) Document()->RecalcIndexes();
   UpdateGrid();
   PrepareColumns();
-  if (Document) {
-    if (Document->AfterTableColumnMoved) Document->AfterTableColumnMoved(Document, this);
-    Document->SetChanged(true);
-    Document->NeedRecalc = true;
-    Document->NeedRepaint = true;
+  if (Document()) {
+    if (Document()->AfterTableColumnMoved) Document()->AfterTableColumnMoved(Document(), this);
+    Document()->SetChanged(true);
+    Document()->NeedRecalc = true;
+    Document()->NeedRepaint = true;
   }
 }
 
@@ -214,9 +214,9 @@ void TTableElement::SetColumnStyle(Integer ColumnIndex, const String& AStyle) {
     }
   }
   SetStyleCalculated(false);
-  if (Document) {
-    Document->SetChanged(true);
-    Document->NeedRecalc = true;
-    Document->NeedRepaint = true;
+  if (Document()) {
+    Document()->SetChanged(true);
+    Document()->NeedRecalc = true;
+    Document()->NeedRepaint = true;
   }
 }

@@ -68,7 +68,7 @@ bool PrintsNothing(TTableRow* R) {
 // header's, start from the first block again.)
 bool PrintedToItsEnd(TElement* Cell) {
   const TFlow* f = Cell->SelfFlow();
-  return Cell->Document && Cell->Document->Paged && f && f->FirstBlock && !f->FirstNonPrintedBlock;
+  return Cell->Document() && Cell->Document()->Paged && f && f->FirstBlock && !f->FirstNonPrintedBlock;
 }
 
 bool AvoidsBreak(TElement* E) { return E && E->GetStyle() && E->GetStyle()->PageBreakInside() == pbAvoid; }
@@ -126,7 +126,7 @@ bool TTableRow::CalcLayout() {
   bool result = true, first = true, anyCell = false;
   // Cells stand side by side: each finds the page as the row found it, not
   // holding its left neighbours' lines.
-  THtDocument* doc = Document;
+  THtDocument* doc = Document();
   const bool pageHadContent = doc && doc->FPagingFlag;
   bool pageGotContent = pageHadContent;
   for (THtNode* n : Children()) {
@@ -219,10 +219,10 @@ void TTableRow::UpdateHeight(Single NewHeight) {
   const bool edges = CollapsedEdges(t);
   const Single bt = edges && Row == 0 ? t->Box().BorderTop + MaxTopBorder : 0;
   const Single bb = edges ? t->Box().BorderBottom : 0;
-  const bool paged = Document && Document->Paged;
+  const bool paged = Document() && Document()->Paged;
   // Paged: the page coordinate of the row's top, and the page bottom.
   const Single rowTop = paged ? Finite(t->GetRealTop() + t->Box().OuterRect.Top + t->TopDelta() + Box().OuterRect.Top) : 0;
-  const Single pageBottom = paged ? Finite(Document->PageBottom()) : 0;
+  const Single pageBottom = paged ? Finite(Document()->PageBottom()) : 0;
   Single tallest = 0;
   for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) {
     TElement* e = b->E;
@@ -284,7 +284,7 @@ void TTableElement::DistributeRowSpanHeight(Integer Index) {
   if (Index < 0 || Index >= RowCount) return;
   TTableRow* r = Row(Index);
   if (r->MaxRowSpan() < 2 || Height(r) >= r->MaxSpanHeight()) return;
-  const bool paged = Document && Document->Paged;
+  const bool paged = Document() && Document()->Paged;
   // Paged, while the page is laid out: its last header or body row (FLastRow
   // counts body rows then). The rows after it are not on the page; that row
   // takes what is left.
@@ -344,12 +344,12 @@ void TTableElement::ShrinkRows(Integer First, Integer Last, Single Excess) {
 }
 
 bool TTableElement::KeepRowTogether(Integer Index) {
-  if (Index < 0 || Index >= RowCount || !Document) return true;
+  if (Index < 0 || Index >= RowCount || !Document()) return true;
   TTableRow* r = Row(Index);
   const Single h = Height(r);
   TElementStyle* s = r->GetStyle();
-  if (!(s && s->PageBreakInside() == pbAvoid) && h >= Finite(Document->PageHeightPixels) / 10) return false;
-  return h <= Finite(Single(Document->PageBottom()));
+  if (!(s && s->PageBreakInside() == pbAvoid) && h >= Finite(Document()->PageHeightPixels) / 10) return false;
+  return h <= Finite(Single(Document()->PageBottom()));
 }
 
 void TTableElement::BeforeCalcLayout() {
@@ -368,7 +368,7 @@ void TTableElement::BeforeCalcLayout() {
 }
 
 bool TTableElement::CaptionShown() const {
-  return Caption && TablePartDisplayed(Caption) && !(FCaptionPrinted && Document && Document->Paged);
+  return Caption && TablePartDisplayed(Caption) && !(FCaptionPrinted && Document() && Document()->Paged);
 }
 
 bool TTableElement::LayoutRow(TTableRow* ARow, Single Y) {
@@ -402,7 +402,7 @@ void FitSectionToRows(TElement* Section) {
 
 bool TTableElement::CalcLayout() {
   FFirstRow = std::max<Integer>(0, FFirstRow);
-  if (Document && Document->Paged) {
+  if (Document() && Document()->Paged) {
     FFirstRow = std::max<Integer>(0, FPrevLastRow + 1);
     FFirstHeaderRow = std::max<Integer>(0, FPrevLastHeaderRow + 1);
   }
@@ -414,9 +414,9 @@ bool TTableElement::CalcLayout() {
   WritableBox().OuterRect.Right =
       WritableBox().OuterRect.Left + Finite(WritableBox().InnerWidth + InnerDeltaX() + OuterDeltaX());
   CalcRects();
-  const Single savedW = Document ? Document->Box().ContentWidth : 0,
-               savedH = Document ? Document->Box().ContentHeight : 0;
-  const bool hasContent = Document && Document->FPagingFlag;
+  const Single savedW = Document() ? Document()->Box().ContentWidth : 0,
+               savedH = Document() ? Document()->Box().ContentHeight : 0;
+  const bool hasContent = Document() && Document()->FPagingFlag;
   Single captionH = 0;
   if (CaptionShown()) {
     Caption->WritableBox().OuterRect = {0, 0, WritableBox().InnerWidth, 0};
@@ -425,20 +425,20 @@ bool TTableElement::CalcLayout() {
     captionH = Height(Caption);
     PlaceBlock(Caption);
   }
-  const bool paged = Document && Document->Paged;
+  const bool paged = Document() && Document()->Paged;
   if (!paged) {
     FLastRow = RowCount - 1;
     for (Integer i = 0; i < HeaderCount(); ++i) LayoutRow(Row(i));
     for (Integer i = FFirstRow; i < BodyCount(); ++i) LayoutRow(Row(HeaderCount() + i));
     for (Integer i = 0; i < RowCount; ++i) DistributeRowSpanHeight(i);
   } else if (!LayoutPage(captionH, hasContent)) {
-    Document->WritableBox().ContentWidth = savedW;
-    Document->WritableBox().ContentHeight = savedH;
+    Document()->WritableBox().ContentWidth = savedW;
+    Document()->WritableBox().ContentHeight = savedH;
     return false;
   }
-  if (Document) {
-    Document->WritableBox().ContentWidth = savedW;
-    Document->WritableBox().ContentHeight = savedH;
+  if (Document()) {
+    Document()->WritableBox().ContentWidth = savedW;
+    Document()->WritableBox().ContentHeight = savedH;
   }
   // A definite height stretches the rows or shrinks those of percentage heights.
   bool given = false;
@@ -496,7 +496,7 @@ bool TTableElement::CalcLayout() {
     f->FirstBlocktoPrint = f->FirstBlock;
     f->LastBlocktoPrint = f->LastBlock ? f->LastBlock->NextBlock : nullptr;
     const Single w = CalcWidth(), h = Height(this);
-    const bool marks = Document && (Document->Options.Contains(hoAddColMarks) || Document->Options.Contains(hoAddRowMarks));
+    const bool marks = Document() && (Document()->Options.Contains(hoAddColMarks) || Document()->Options.Contains(hoAddRowMarks));
     f->ContentRect = marks ? TRectF{-10, -10, w + 10, h + 10} : TRectF{0, 0, w, h};
   }
   return true;
@@ -560,7 +560,7 @@ void EndBeforeRowsPushedOffPage(TTableElement* T, Single Offset, Single PageBott
 }  // namespace
 
 bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
-  THtDocument* doc = Document;
+  THtDocument* doc = Document();
   HeaderFit = true;
   const bool fixed = InFixed();
   // Page coordinates of the table's content top; rows sit at Y below it.

@@ -266,7 +266,7 @@ void TTableElement::Prepare() {
     // Moved rows forget their containers: the group and what it holds are
     // styled again, with the rows in their new place for the selectors.
     tb->MarkStyleStale();
-    if (Document && GetStyle()) tb->CalcStyle(Document->Styles.get());
+    if (Document() && GetStyle()) tb->CalcStyle(Document()->Styles.get());
     for (TElementFlag f : {efHasOutOfFlowElements, efHasFloatElements})
       if (Flags.Contains(f)) tb->Flags.Include(f);
   }
@@ -274,8 +274,8 @@ void TTableElement::Prepare() {
 }
 
 TElement* TTableElement::MakeRowGroup(const std::vector<TElement*>& Rows) {
-  TElement* tb = Document ? Document->CreateElement(u"tbody") : new TElement;
-  if (!Document) tb->SetTag(u"tbody");
+  TElement* tb = Document() ? Document()->CreateElement(u"tbody") : new TElement;
+  if (!Document()) tb->SetTag(u"tbody");
   Add(tb);
   AddAll(tb, Rows);
   return tb;

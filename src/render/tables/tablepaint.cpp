@@ -100,7 +100,7 @@ void TTableElement::FillBackground(const THtDrawInfo& DI) {
 void TTableElement::DrawRowBackgrounds(Integer First, Integer Last, const THtDrawInfo& DI) {
   First = std::max<Integer>(0, First);
   Last = std::min(Last, RowCount - 1);
-  const bool paged = Document && Document->Paged;
+  const bool paged = Document() && Document()->Paged;
   if (HCellSpacing == 0)
     for (Integer i = First; i <= Last; ++i)
       if (TTableRow* r = Row(i); r->Flags.Contains(efHasBackground) && TablePartDisplayed(r)) {
@@ -263,13 +263,13 @@ void TTableElement::DrawPage(const THtDrawInfo& DI2, const THtDrawInfo& DI) {
 
 void TTableElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();
-  if (!Body || !s || !Document || !Document->Surface) return;
-  if (!Document->Paged && !TableDisplay(this) && (Clips(s->OverflowX()) || Clips(s->OverflowY())) && BorderRect().Height() == 0) return;
+  if (!Body || !s || !Document() || !Document()->Surface) return;
+  if (!Document()->Paged && !TableDisplay(this) && (Clips(s->OverflowX()) || Clips(s->OverflowY())) && BorderRect().Height() == 0) return;
   if ((Flags.Contains(efStackingContext) && s->ZIndex != DI.ZIndex) || s->CalculatedOpacity == 0) return;
   const bool layer = s->ZIndex == DI.ZIndex;
   THtDrawInfo d2 = DI;
   ContentToContainer(d2.CX, d2.CY, d2.ACX, d2.ACY);
-  if (Document->Paged) {
+  if (Document()->Paged) {
     DrawPage(d2, DI);
     return;
   }
@@ -296,9 +296,9 @@ void TTableElement::DrawTable(TFlow* Flow, const THtDrawInfo& DI) {
 }
 
 void TTableElement::DrawInsertionMarks(const THtDrawInfo& DI2) {
-  const Cardinal color = Document->DesignerSelectionColor;
+  const Cardinal color = Document()->DesignerSelectionColor;
   if ((color >> 24) == 0 || (AddRowMark < 0 && AddColMark < 0)) return;
-  THtCanvas* g = Document->Surface.get();
+  THtCanvas* g = Document()->Surface.get();
   // A filled circle with a white plus sign on the point where a row or column
   // would go in, and a thin bar along that boundary.
   const auto mark = [&](Single X, Single Y, const TRectF& Bar) {

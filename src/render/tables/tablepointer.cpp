@@ -16,7 +16,7 @@ namespace {
 // copy of the cell's attributes and content, its sort link made inert. Made from
 // the element tree: the cell's markup need not be XML.
 void AddGroupTag(TElement* Box, TTableCell* Cell) {
-  TElement* tag = Box->Document->CreateElement(u"div");
+  TElement* tag = Box->Document()->CreateElement(u"div");
   tag->CopyAttributesFrom(Cell);
   tag->SetAttribute(u"class", u"group-tag");
   Box->Add(tag);
@@ -33,7 +33,7 @@ void AddGroupTag(TElement* Box, TTableCell* Cell) {
 void TTableCell::EndDrag(Integer X, Integer Y) {
   const Int64 self = ObjectToHandle(this);
   TElement::EndDrag(X, Y);
-  THtDocument* doc = Document;
+  THtDocument* doc = Document();
   if (HandleToObject(self) != this || !doc || Tag() != u"th") return;
   TTableElement* table = Table();
   if (!table) return;
@@ -69,18 +69,18 @@ constexpr Single kRowSizeBand = 5;
 
 void TTableElement::MouseEnter(Integer X, Integer Y, TShiftState Shift) {
   TElement::MouseEnter(X, Y, Shift);
-  if (Document && Document->DesignerGrid) Document->NeedRepaint = true;
+  if (Document() && Document()->DesignerGrid) Document()->NeedRepaint = true;
 }
 
 void TTableElement::MouseLeave(Integer X, Integer Y, TShiftState Shift) {
   TElement::MouseLeave(X, Y, Shift);
-  if (Document && Document->DesignerGrid) Document->NeedRepaint = true;
+  if (Document() && Document()->DesignerGrid) Document()->NeedRepaint = true;
 }
 
 bool TTableElement::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, const THtDrawInfo& DI) {
   const Int64 self = ObjectToHandle(this);
   const bool result = TElement::MouseMove(X, Y, State, Outside, DI);
-  THtDocument* doc = Document;
+  THtDocument* doc = Document();
   TElementStyle* s = GetStyle();
   if (HandleToObject(self) != this || !doc || !s || Outside) return result;
   THtDrawInfo di = DI;
@@ -179,7 +179,7 @@ void TTableRow::BeginSizing(bool Horizontal, bool Vertical, Single X, Single Y) 
 bool TTableRow::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, const THtDrawInfo& DI) {
   const Int64 self = ObjectToHandle(this);
   const bool result = TElement::MouseMove(X, Y, State, Outside, DI);
-  THtDocument* doc = Document;
+  THtDocument* doc = Document();
   TElementStyle* s = GetStyle();
   if (HandleToObject(self) != this || !doc || !s || !doc->EnableResize) return result;
   if (s->Resize() != erBoth && s->Resize() != erVertical) return result;
@@ -248,10 +248,10 @@ void TTableCell::SetUserWidth(Integer Value) {
   TElement::SetUserWidth(Value);
   SetCellWidth(Value);
   TTableElement* t = Table();
-  if (!t || !Document || ColSpan != 1 || !t->HasAttribute(u"id")) return;
+  if (!t || !Document() || ColSpan != 1 || !t->HasAttribute(u"id")) return;
   // Tables of one id keep their columns in step.
   THtNodeList same(false);
-  Document->GetElementsbyID(t->GetAttribute(u"id"), &same);
+  Document()->GetElementsbyID(t->GetAttribute(u"id"), &same);
   const Integer col = Col + ColSpan - 1;
   for (Integer i = 0; i < same.GetCount(); ++i) {
     THtNode* n = same.GetNode(i);

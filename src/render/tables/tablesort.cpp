@@ -151,12 +151,12 @@ void TTableElement::Sort(Integer Col) {
     Body->Clear();
     for (const TRowSortKey& k : keys) Body->Add(k.Row);
   }
-  if (Document) Document->RecalcIndexes();
+  if (Document()) Document()->RecalcIndexes();
   UpdateGrid();
   FSorted = true;
-  if (Document) {
-    Document->SetChanged(true);
-    Document->NeedRecalc = true;
+  if (Document()) {
+    Document()->SetChanged(true);
+    Document()->NeedRecalc = true;
   }
 }
 

@@ -62,7 +62,7 @@ Variant THtDefScriptAdapter::RunFunction(TElement* Element, TObject* Func, const
   if (!FHasScript) return Variant();
   Assert(Func != nullptr, u"Source\\htdefscriptadapter");
   if (!SP) Compile();
-  THtDocument* doc = Element ? Element->Document : FDocument;
+  THtDocument* doc = Element ? Element->Document() : FDocument;
   SP->SetObj(u"document", doc);
   SP->SetObj(u"this", Element);
   SP->SetObj(u"event", doc ? doc->Event.get() : nullptr);
