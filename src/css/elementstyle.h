@@ -31,42 +31,44 @@ struct TCSSPropValueRec {
 };
 
 // The declarations a style had when a restyle began, kept only during the
-// restyle: one word in a style between restyles (a page holds a hundred thousand
-// styles), and clearing gives the room back.
+// restyle: a page holds a hundred thousand styles and few restyle at once, so
+// the lists live in a table beside the styles (keyed by this object) and a
+// style keeps one byte that says it has one. Clearing gives the room back.
 class TLastProps {
  public:
   using TList = std::vector<TCSSPropValueRec>;
   TLastProps() = default;
-  TLastProps(const TLastProps& Other) : FList(Other.FList ? std::make_unique<TList>(*Other.FList) : nullptr) {}
-  TLastProps& operator=(const TLastProps& Other) {
-    if (this != &Other) FList = Other.FList ? std::make_unique<TList>(*Other.FList) : nullptr;
-    return *this;
+  TLastProps(const TLastProps& Other) {
+    if (Other.FHeld) Own() = Other.List();
   }
-  operator const TList&() const { return FList ? *FList : None(); }
-  bool empty() const { return !FList || FList->empty(); }
-  size_t size() const { return FList ? FList->size() : 0; }
-  size_t capacity() const { return FList ? FList->capacity() : 0; }
+  TLastProps& operator=(const TLastProps& Other);
+  ~TLastProps() { clear(); }
+  operator const TList&() const { return FHeld ? List() : None(); }
+  bool empty() const { return !FHeld; }
+  size_t size() const { return FHeld ? List().size() : 0; }
+  size_t capacity() const { return FHeld ? List().capacity() : 0; }
   TList::const_iterator begin() const { return static_cast<const TList&>(*this).begin(); }
   TList::const_iterator end() const { return static_cast<const TList&>(*this).end(); }
-  TList::iterator begin() { return FList ? FList->begin() : TList::iterator(); }
-  TList::iterator end() { return FList ? FList->end() : TList::iterator(); }
-  TCSSPropValueRec& operator[](size_t Index) { return (*FList)[Index]; }
-  const TCSSPropValueRec& operator[](size_t Index) const { return (*FList)[Index]; }
-  void assign(size_t Count, const TCSSPropValueRec& Value) { Own().assign(Count, Value); }
+  const TCSSPropValueRec& operator[](size_t Index) const { return List()[Index]; }
+  // The list to change in place (nil when none is held).
+  TList* Writable() { return FHeld ? &Own() : nullptr; }
+  // Count records of Value, the list answered (none: the list is given back,
+  // nil answered).
+  TList* assign(size_t Count, const TCSSPropValueRec& Value);
   void push_back(const TCSSPropValueRec& Value) { Own().push_back(Value); }
-  void pop_back() { FList->pop_back(); }
-  void clear() { FList.reset(); }
+  void pop_back();
+  void clear();
 
  private:
   static const TList& None() {
     static const TList none;
     return none;
   }
-  TList& Own() {
-    if (!FList) FList = std::make_unique<TList>();
-    return *FList;
-  }
-  std::unique_ptr<TList> FList;
+  // The held list (FHeld), and the list made when absent.
+  const TList& List() const;
+  TList& Own();
+  // Never an empty list: one that would be is given back.
+  bool FHeld = false;
 };
 
 // The held declarations of a style, highest precedence first. Elements that
@@ -120,6 +122,9 @@ class TBaseElementStyle : public TObject {
   TCSSGeneralProperties GeneralProps;
   TCSSGeneralProperties RelativeProps;
   THtFontStyles CalculatedTextStyle;
+  // Style changes (css/stylechanges.cpp): the declarations as they were when
+  // the restyle began; empty between restyles. (One byte, here.)
+  TLastProps FLastProps;
   Integer ZIndex = 0;
   Single CalculatedOpacity = 0;
   TDisplayStyle fDisplay = dsInline;
@@ -330,9 +335,6 @@ class TBaseElementStyle : public TObject {
   bool BackgroundPresent() const { return GeneralProps.Contains(cgBackground); }
   bool Declared(TCSSProperty PropID) const { return PropertySet.Contains(PropID); }
 
-  // Style changes (css/stylechanges.cpp). FLastProps holds the declarations as
-  // they were when the restyle began; empty between restyles.
-  TLastProps FLastProps;
   void SaveLastProps();
   // Overwrites the remembered value of a property (a float for lengths and
   // numbers, else an integer), so that a transition starts from it.

@@ -2,6 +2,8 @@
 // comparison with the new ones (relayout or repaint), the values transitions start
 // from, and the switching of pseudo-classes.
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 
 #include "css/elementstyle.h"
 #include "css/stylednode.h"
@@ -48,10 +50,80 @@ bool SameStops(const std::vector<TGradientStop>& a, const std::vector<TGradientS
 
 }  // namespace
 
+// ---- The table of remembered lists ----------------------------------------------------------
+
+namespace {
+
+// Styles of documents on several threads restyle at once: the table is split
+// into parts with a lock each, chosen by the address.
+struct TLastPropsPart {
+  std::mutex Lock;
+  std::unordered_map<const TLastProps*, TLastProps::TList> Lists;
+};
+
+TLastPropsPart& PartOf(const TLastProps* P) {
+  static TLastPropsPart parts[64];
+  return parts[(reinterpret_cast<uintptr_t>(P) >> 4) % 64];
+}
+
+}  // namespace
+
+const TLastProps::TList& TLastProps::List() const {
+  TLastPropsPart& part = PartOf(this);
+  std::lock_guard lock(part.Lock);
+  // Entries do not move when others come and go: the reference outlives the lock.
+  return part.Lists.find(this)->second;
+}
+
+TLastProps::TList& TLastProps::Own() {
+  TLastPropsPart& part = PartOf(this);
+  std::lock_guard lock(part.Lock);
+  FHeld = true;
+  return part.Lists[this];
+}
+
+void TLastProps::clear() {
+  if (!FHeld) return;
+  TLastPropsPart& part = PartOf(this);
+  std::lock_guard lock(part.Lock);
+  part.Lists.erase(this);
+  FHeld = false;
+}
+
+void TLastProps::pop_back() {
+  if (!FHeld) return;
+  TList& l = Own();
+  l.pop_back();
+  if (l.empty()) clear();
+}
+
+TLastProps& TLastProps::operator=(const TLastProps& Other) {
+  if (this == &Other) return *this;
+  if (!Other.FHeld) {
+    clear();
+    return *this;
+  }
+  TList copy = Other.List();
+  Own() = std::move(copy);
+  return *this;
+}
+
+TLastProps::TList* TLastProps::assign(size_t Count, const TCSSPropValueRec& Value) {
+  if (Count == 0) {
+    clear();
+    return nullptr;
+  }
+  TList& l = Own();
+  l.assign(Count, Value);
+  return &l;
+}
+
+// ---- Change tracking ---------------------------------------------------------------------------
+
 void TBaseElementStyle::SaveLastProps() {
-  FLastProps.assign(FProps.size(), TCSSPropValueRec());
+  TLastProps::TList* last = FLastProps.assign(FProps.size(), TCSSPropValueRec());
   for (size_t i = 0; i < FProps.size(); ++i) {
-    TCSSPropValueRec& r = FLastProps[i];
+    TCSSPropValueRec& r = (*last)[i];
     const PCSSValue d = FProps[i];
     r.Value = d;
     r.PropRec = d ? d->PropRec : nullptr;
@@ -98,11 +170,12 @@ void TBaseElementStyle::SetLastPropValue(const String& PropName, const Variant& 
       // A value that is no number changes nothing.
     }
   };
-  for (TCSSPropValueRec& r : FLastProps)
-    if (r.PropRec == p) {
-      Store(r);
-      return;
-    }
+  if (TLastProps::TList* last = FLastProps.Writable())
+    for (TCSSPropValueRec& r : *last)
+      if (r.PropRec == p) {
+        Store(r);
+        return;
+      }
   for (const PCSSValue d : FProps)
     if (d && d->PropRec == p) {
       TCSSPropValueRec r;
