@@ -88,9 +88,9 @@ TChangeSerials& ChangeSerials() {
 
 THtNodeList::THtNodeList(bool AOwnsObjects, bool AIsRefCounted)
     : THtObjectList(AOwnsObjects),
-      FChangeSerial(AOwnsObjects ? ChangeSerials().Take() : TChangeSerials::Unchanging()),
       FIsRefCounted(AIsRefCounted),
-      FChildList(AOwnsObjects) {}
+      FChildList(AOwnsObjects),
+      FChangeSerial(AOwnsObjects ? ChangeSerials().Take() : TChangeSerials::Unchanging()) {}
 
 THtNodeList::~THtNodeList() {
   // A counted list is freed only by its last _Release.

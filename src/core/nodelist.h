@@ -70,7 +70,10 @@ enum THtSortCompareType : uint8_t { scCaseSensitive, scCaseInsensitive, scFloat,
 // Compare function of Sort: negative, zero or positive.
 using THtNodeCompare = std::function<int(THtNode* A, THtNode* B)>;
 
-class THtNodeList : public THtObjectList, public IHtNodeList {
+// (The interface comes first so that the list's own small fields fill the
+// padding at the end of the object list: a page holds one list per element
+// with several children.)
+class THtNodeList : public IHtNodeList, public THtObjectList {
   VM_CLASS(THtNodeList, THtObjectList)
  public:
   // A reference-counted list frees itself when its last IPtr goes; it must be held
@@ -182,12 +185,12 @@ class THtNodeList : public THtObjectList, public IHtNodeList {
   void SortWith(const THtNodeCompare& Compare, const std::function<void(THtNode*, THtNode*)>& OnSwap);
 
  private:
-  uint64_t* FChangeSerial;
-  std::atomic<Integer> FRefCount{0};
   bool FIsRefCounted;
   // Made owning: a node's child list, whose changes count also while it
   // lends its nodes out (owns none for a moment).
   bool FChildList;
+  std::atomic<Integer> FRefCount{0};
+  uint64_t* FChangeSerial;
   mutable std::unique_ptr<THtChildNumbers> FNumbers;
   void Changed();
 };
