@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <list>
+#include <thread>
 
 #include "css/css_init.h"
 #include "css/elementstyle.h"
@@ -136,6 +138,58 @@ TEST_F(StyleChanges, RememberedValues) {
   ASSERT_EQ(S("a").FLastProps.size(), 1u);
   EXPECT_EQ(S("a").FLastProps[0].Raw, 7.5f);
   EXPECT_EQ(S("a").FLastProps[0].Value, S("a").GetProp(cspLeft));
+}
+
+// The remembered lists live beside their holders: a copy holds its own, a
+// holder gone takes its list with it (a new one in the same place starts
+// empty), and holders on several threads keep theirs apart.
+TEST(LastProps, ListsBelongToTheirHolder) {
+  TCSSPropValueRec r;
+  r.Data = 7;
+  TLastProps a;
+  EXPECT_EQ(a.assign(0, r), nullptr);
+  EXPECT_TRUE(a.empty());
+  a.assign(2, r);
+  {
+    TLastProps b(a);
+    b.push_back(r);
+    EXPECT_EQ(b.size(), 3u);
+    TLastProps c;
+    c = b;
+    c.pop_back();
+    EXPECT_EQ(c.size(), 2u);
+    EXPECT_EQ(b.size(), 3u);
+  }
+  EXPECT_EQ(a.size(), 2u);
+  EXPECT_EQ(a[1].Data, 7u);
+  alignas(TLastProps) unsigned char room[sizeof(TLastProps)];
+  auto* p = new (room) TLastProps;
+  p->assign(5, r);
+  p->~TLastProps();
+  p = new (room) TLastProps;
+  EXPECT_TRUE(p->empty());
+  p->push_back(r);
+  EXPECT_EQ(p->size(), 1u);
+  p->~TLastProps();
+  a.clear();
+  EXPECT_EQ(a.capacity(), 0u);
+
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      std::vector<TLastProps> held(64);
+      for (int round = 0; round < 50; ++round)
+        for (size_t i = 0; i < held.size(); ++i) {
+          TCSSPropValueRec mine;
+          mine.Data = Cardinal(t * 1000 + int(i));
+          held[i].assign(i % 3 + 1, mine);
+          if (held[i].size() != i % 3 + 1 || held[i][0].Data != mine.Data) ++wrong;
+          if (round % 2) held[i].clear();
+        }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 class TCountingNode : public TStyledHTMLNode {
