@@ -100,8 +100,8 @@ void TFlowSpanIndex::Finish() {
 const THtDocument* DocumentOf(const TFlow* F) { return F->Owner ? F->Owner->Document() : nullptr; }
 
 THtDocument* LiveDocumentOf(const TElement* E) {
-  if (!E || !E->Document()) return nullptr;
+  THtDocument* d = E ? E->Document() : nullptr;
   // The document's own last pieces go after its fields.
-  if (static_cast<const TElement*>(E->Document()) == E && E->Flags.Contains(efDestroying)) return nullptr;
-  return E->Document();
+  if (!d || (static_cast<const TElement*>(d) == E && E->Flags.Contains(efDestroying))) return nullptr;
+  return d;
 }

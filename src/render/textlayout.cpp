@@ -25,8 +25,8 @@ Single TextFinite(Single V) { return std::isfinite(V) ? V : 0; }
 
 // The canvas class that measures: the document's, else the default one.
 THtCanvasClass MeasuringClass(const TElement* E) {
-  if (E->Document() && E->Document()->CanvasClass) return E->Document()->CanvasClass;
-  return HtDefaultCanvasClass;
+  const THtDocument* d = E->Document();
+  return d && d->CanvasClass ? d->CanvasClass : HtDefaultCanvasClass;
 }
 
 }  // namespace
@@ -140,9 +140,10 @@ Single TTextElement::LineHeight() {
 }
 
 Single TTextElement::MeasureScale() const {
-  if (!Document()) return 1;
-  if (Document()->Paged) return Single(Document()->PrintDPI) / 96.0f;
-  return Document()->Surface ? Document()->Surface->ScaleFactor() : 1.0f;
+  const THtDocument* d = Document();  // a text derives it: read once
+  if (!d) return 1;
+  if (d->Paged) return Single(d->PrintDPI) / 96.0f;
+  return d->Surface ? d->Surface->ScaleFactor() : 1.0f;
 }
 
 // ---- Runs -------------------------------------------------------------------------------------
