@@ -200,6 +200,11 @@ const THtTextRunFlags kBlockOnly{trfText, trfCollapsible, trfHidden, trfProcesse
 bool NeutralRun(const String& S, const THtLineBlock* B) {
   return B->Flags.Contains(trfSpace) || GetCharBidi(S[size_t(B->Start) - 1]) == bdNeutral;
 }
+// A block made from a run of U+0020 under any white-space rule (pre and nowrap
+// take the break flags away).
+bool SpaceRunBlock(const THtLineBlock* B) {
+  return (B->Flags - kBlockOnly) + THtTextRunFlags{trfBreakBefore, trfBreakAfter} == kSpaceRun;
+}
 THtTextRunBidi RunBidi(const String& S, const THtLineBlock* B) {
   return (B->Bidi == bdLTR || B->Bidi == bdRTL) && NeutralRun(S, B) ? bdNeutral : B->Bidi;
 }
@@ -258,7 +263,7 @@ bool ReadRunsBack(const String& S, const THtLineBlocks& L, TEmit&& Emit) {
     const bool space = f.Contains(trfSpace);
     // One U+0020 between this word and the next, or ending the text: the
     // word's folded blank.
-    if (!space && next && next->Start == pos + count && next->Count == 1 && next->Flags - kBlockOnly == kSpaceRun &&
+    if (!space && next && next->Start == pos + count && next->Count == 1 && SpaceRunBlock(next) &&
         S[size_t(pos + count) - 1] == u' ') {
       const THtLineBlock* after = k + 2 < blocks ? L.GetBlock(k + 2) : nullptr;
       if (after ? pos + count < end - 1 && S[size_t(pos + count)] != u' ' && after->Start == pos + count + 1 &&
@@ -511,7 +516,8 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
   // line breaking of flows lays out, read left to right on horizontal lines,
   // with nothing that widens or draws a blank on its own.
   const TElementStyle* os = Flow && Flow->Owner ? Flow->Owner->GetStyle() : nullptr;
-  const bool foldable = Flow && !lineBreak && !tabStops && ws == wsNormal && Font() && !Font()->Fixed && s &&
+  const bool foldable = Flow && !lineBreak && !tabStops && (ws == wsNormal || ws == wsPre) && Font() &&
+                        !Font()->Fixed && s &&
                         !TextStyle().RTL && TextStyle().WritingMode == wmHorizontalTB &&
                         s->TextAlign() != thJustify && !s->Declared(cspWordSpacing) &&
                         !s->Declared(cspLetterSpacing) &&
@@ -737,8 +743,10 @@ THtLineBlock* TTextElement::UnfoldBlank(THtLineBlock* LB) {
   const Single word = LB->LogicalWidth - blank;
   THtLineBlock* nb = SplitAfter(this, LB, LB->Count - 1, word);
   LB->Flags.Exclude(trfSpaceAfter);
-  // As the blank's own run would have made it under white-space normal.
-  nb->Flags = kSpaceRun + THtTextRunFlags{trfText, trfCollapsible};
+  // As the blank's own run would have made it: collapsible under white-space
+  // normal, under pre kept with no break beside it.
+  nb->Flags = GetWhiteSpace() == wsPre ? kSpaceRun - THtTextRunFlags{trfBreakBefore, trfBreakAfter} + THtTextRunFlags{trfText}
+                                       : kSpaceRun + THtTextRunFlags{trfText, trfCollapsible};
   nb->LogicalWidth = blank;
   nb->Bidi = bdNeutral;
   // Placed by the line it goes on, as a block of its own would be.
