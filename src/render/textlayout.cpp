@@ -155,13 +155,19 @@ const THtTextRunFlags kBreakRun = kSpaceRun + THtTextRunFlags{trfLineBreak};
 
 bool Blank(const THtTextRun* R) { return R->Flags.Contains(trfSpace) || R->Flags.Contains(trfBlank); }
 
-// One U+0020 after a run that is not white space, before another or at the
-// text's end (Next nil), as the splitter makes it after words: nothing in the
-// text collapses into it or after it, so the word before can stand for it (a
-// third of a page's runs are such blanks).
+// A newline the word before may stand for: under white-space normal it is a
+// blank like a space (elsewhere it keeps a block of its own).
+bool FoldableNewline(Char C) { return C == u'\n'; }
+
+// One U+0020 or newline after a run that is not white space, before another or
+// at the text's end (Next nil), as the splitter makes it after words: nothing
+// in the text collapses into it or after it, so the word before can stand for
+// it (a third of a page's runs are such blanks).
 bool LoneSpace(const String& S, const THtTextRun* Prev, const THtTextRun* R, const THtTextRun* Next) {
-  return R->Count == 1 && R->Start >= 1 && size_t(R->Start) <= S.size() && S[size_t(R->Start) - 1] == u' ' &&
-         R->Flags == kSpaceRun && R->Bidi == bdNeutral && Prev->Start + Prev->Count == R->Start &&
+  if (R->Count != 1 || R->Start < 1 || size_t(R->Start) > S.size()) return false;
+  const Char c = S[size_t(R->Start) - 1];
+  return ((c == u' ' && R->Flags == kSpaceRun) || (FoldableNewline(c) && R->Flags == kBreakRun)) &&
+         R->Bidi == bdNeutral && Prev->Start + Prev->Count == R->Start &&
          (Next ? Next->Start == R->Start + 1 && !Blank(Next) : size_t(R->Start) == S.size()) && !Blank(Prev) &&
          !Prev->Flags.Contains(trfSpaceAfter) && !Prev->Flags.Contains(trfHidden);
 }
@@ -264,7 +270,7 @@ bool ReadRunsBack(const String& S, const THtLineBlocks& L, TEmit&& Emit) {
     // One U+0020 between this word and the next, or ending the text: the
     // word's folded blank.
     if (!space && next && next->Start == pos + count && next->Count == 1 && SpaceRunBlock(next) &&
-        S[size_t(pos + count) - 1] == u' ') {
+        (S[size_t(pos + count) - 1] == u' ' || FoldableNewline(S[size_t(pos + count) - 1]))) {
       const THtLineBlock* after = k + 2 < blocks ? L.GetBlock(k + 2) : nullptr;
       if (after ? pos + count < end - 1 && S[size_t(pos + count)] != u' ' && after->Start == pos + count + 1 &&
                       !after->Flags.Contains(trfSpace) && !after->Flags.Contains(trfBlank)
@@ -511,7 +517,10 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
     return THtRunRecord(r);
   }();
   THtRunRecord folded = kFolded;
-  folded.LogicalWidth = SpaceRunWidth();
+  const Single blankWidth = SpaceRunWidth();
+  const String& text = Text();
+  // The character of the blank after R (a space, or a newline).
+  const auto blankAfter = [&](const THtRunRecord& R) { return text[size_t(R.Start + R.Count) - 1]; };
   // Where a word's blank may stay folded in the word's block: plain text the
   // line breaking of flows lays out, read left to right on horizontal lines,
   // with nothing that widens or draws a blank on its own.
@@ -524,12 +533,13 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
                         !(os && (os->fDisplay == dsFlex || os->fDisplay == dsInlineFlex)) &&
                         records <= kMaxFoldingRuns;
   // After a word that a line may leave at the blank, whose width and the
-  // blank's add up without rounding.
+  // blank's add up without rounding; a newline only where it is a blank.
   const auto folds = [&](const THtRunRecord& R) {
-    if (!foldable || !R.Has(trfSpaceAfter) || R.Count <= 0 || R.Has(trfHidden) || R.Has(trfProhibitRightBreak))
+    if (!foldable || !R.Has(trfSpaceAfter) || R.Count <= 0 || R.Has(trfHidden) || R.Has(trfProhibitRightBreak) ||
+        (ws != wsNormal && FoldableNewline(blankAfter(R))))
       return false;
-    const Single sum = R.LogicalWidth + folded.LogicalWidth;
-    return sum - folded.LogicalWidth == R.LogicalWidth && std::isfinite(sum);
+    const Single sum = R.LogicalWidth + blankWidth;
+    return sum - blankWidth == R.LogicalWidth && std::isfinite(sum);
   };
   // A block per run at most (until lines split some), a blank not folded
   // counting as a run: the list is sized once, where growing it left a big
@@ -546,7 +556,13 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
     } else {
       r = &FRuns[i++];
       blankNext = r->Has(trfSpaceAfter);
-      folded.Start = r->Start + r->Count;
+      if (blankNext) {
+        // A kept newline takes no room (white-space pre-line).
+        const bool newline = FoldableNewline(blankAfter(*r));
+        folded.Start = r->Start + r->Count;
+        folded.SetFlags(newline ? kBreakRun : kSpaceRun);
+        folded.LogicalWidth = newline && ws == wsPreLine ? 0 : blankWidth;
+      }
       foldBlank = folds(*r);
     }
     if (r->Has(trfHidden) && !((ws == wsPre || ws == wsPreWrap) && r->Has(trfLineBreak)))
@@ -568,7 +584,7 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
       blankNext = false;
       f.Include(trfSpaceAfter);
       ++count;
-      b->LogicalWidth = r->LogicalWidth + folded.LogicalWidth;
+      b->LogicalWidth = r->LogicalWidth + blankWidth;
     }
     const bool blank = f.Contains(trfBlank);
     const auto countRule = [&](bool Collapsible) {

@@ -140,13 +140,13 @@ TEST_F(Layout, LinesOfARelaidFlowMatchAFreshLayout) {
 // A word's single blank after it is laid out inside the word's block where
 // nothing draws or stretches it on its own: every reading of the lines must be
 // as with a blank block of its own (declared letter-spacing keeps blanks
-// apart): line breaks falling at the blank, widths, carets at and after it,
-// points on it, words around it, and the same after a relayout at another
-// width. A justifying container folds nothing on its lines; under white-space
+// apart; a newline is such a blank too): line breaks falling at the blank,
+// widths, carets at and after it, points on it, words around it, and the same
+// after a relayout at another width. A justifying container folds nothing on its lines; under white-space
 // pre (the whole container, or code inside normal text) the folded blanks are
 // kept: no line breaks or collapses at them.
 TEST_F(Layout, FoldedBlanksReadAsBlanksOfTheirOwn) {
-  const String text = u"one two three <b>four</b> five <i>six seven</i> eight nine "
+  const String text = u"one two\nthree <b>four</b> five <i>six seven</i> eight nine "
                       u"<code style='white-space:pre'>x = y </code> z<br>ten eleven ";
   struct TRead {
     std::vector<std::pair<std::string, Integer>> Lines;
@@ -209,6 +209,11 @@ TEST_F(Layout, FoldedBlanksReadAsBlanksOfTheirOwn) {
       EXPECT_EQ(folded[0], w > 25 && !*container);
       EXPECT_EQ(folded[1], !justify);
       EXPECT_EQ(apart, (std::array<bool, 2>{}));
+      // Under pre the newline after a word still ends its line.
+      if (*container && !justify) {
+        ASSERT_GT(plain.Lines.size(), 1u);
+        EXPECT_EQ(plain.Lines[1].first, "three");
+      }
       EXPECT_EQ(plain.Lines, own.Lines);
       EXPECT_EQ(plain.Numbers, own.Numbers);
       EXPECT_EQ(plain.Words, own.Words);

@@ -358,7 +358,7 @@ TEST_F(TextRuns, WhiteSpaceBeforeABlockLaysOutAgainAsFromTheStart) {
 // table cells.
 TEST_F(TextRuns, LaysOutAgainAsFromTheStart) {
   THtLanguage::GetLanguage(u"x-test")->AddHyphenation(u"hyphenation", {3, 7, 8});
-  const String edit = u"\n  one  two\n three\t four \r\n";
+  const String edit = u"\n  one  two\n three\t four\nfive \r\n";
   const String body =
       u"<p>AV AV Wa, yo 12 x</p>\n  <p id=t>" + edit + u"</p>"
       u"<p>a&nbsp;&nbsp;b <span> c </span> d<b>e</b> f</p>"
