@@ -206,10 +206,11 @@ const THtTextRunFlags kBlockOnly{trfText, trfCollapsible, trfHidden, trfProcesse
 bool NeutralRun(const String& S, const THtLineBlock* B) {
   return B->Flags.Contains(trfSpace) || GetCharBidi(S[size_t(B->Start) - 1]) == bdNeutral;
 }
-// A block made from a run of U+0020 under any white-space rule (pre and nowrap
-// take the break flags away).
-bool SpaceRunBlock(const THtLineBlock* B) {
-  return (B->Flags - kBlockOnly) + THtTextRunFlags{trfBreakBefore, trfBreakAfter} == kSpaceRun;
+// A block made from the run of the blank C under any white-space rule (pre and
+// nowrap take the break flags away; a newline is a line break where kept).
+bool BlankRunBlock(const THtLineBlock* B, Char C) {
+  const THtTextRunFlags f = (B->Flags - kBlockOnly) + THtTextRunFlags{trfBreakBefore, trfBreakAfter};
+  return f == kSpaceRun || (FoldableNewline(C) && f == kBreakRun);
 }
 THtTextRunBidi RunBidi(const String& S, const THtLineBlock* B) {
   return (B->Bidi == bdLTR || B->Bidi == bdRTL) && NeutralRun(S, B) ? bdNeutral : B->Bidi;
@@ -269,8 +270,9 @@ bool ReadRunsBack(const String& S, const THtLineBlocks& L, TEmit&& Emit) {
     const bool space = f.Contains(trfSpace);
     // One U+0020 between this word and the next, or ending the text: the
     // word's folded blank.
-    if (!space && next && next->Start == pos + count && next->Count == 1 && SpaceRunBlock(next) &&
-        (S[size_t(pos + count) - 1] == u' ' || FoldableNewline(S[size_t(pos + count) - 1]))) {
+    if (const Char c = pos + count < end ? S[size_t(pos + count) - 1] : 0;
+        !space && next && next->Start == pos + count && next->Count == 1 && (c == u' ' || FoldableNewline(c)) &&
+        BlankRunBlock(next, c)) {
       const THtLineBlock* after = k + 2 < blocks ? L.GetBlock(k + 2) : nullptr;
       if (after ? pos + count < end - 1 && S[size_t(pos + count)] != u' ' && after->Start == pos + count + 1 &&
                       !after->Flags.Contains(trfSpace) && !after->Flags.Contains(trfBlank)

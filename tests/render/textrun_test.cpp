@@ -430,9 +430,12 @@ TEST_F(TextRuns, LaysOutAgainAsFromTheStart) {
     Doc->CalcSize(300, 600);
     EXPECT_EQ(edited, blocks()) << name << ": edited";
   }
-  // A plain paragraph's text keeps none: its blocks stand for its runs.
-  fresh(u"", 300);
-  EXPECT_TRUE(static_cast<TTextElement*>(E("t")->GetNode(0))->FRuns.InBlocks());
+  // A paragraph's text keeps none: its blocks stand for its runs, also where
+  // white space is kept or does not wrap.
+  for (const char16_t* style : {u"", u"white-space:pre", u"white-space:nowrap", u"white-space:pre-line"}) {
+    fresh(style, 300);
+    EXPECT_TRUE(static_cast<TTextElement*>(E("t")->GetNode(0))->FRuns.InBlocks()) << ToUTF8(style);
+  }
 }
 
 }  // namespace
