@@ -697,9 +697,11 @@ Integer KeepPairs(const String& S, Integer Start, Integer N) {
 
 }  // namespace
 
-// The new block after LB holding LB's characters from N on.
-static THtLineBlock* SplitAfter(TTextElement* T, THtLineBlock* LB, Integer N, Single FirstWidth) {
-  RunsFromBlocks(T);  // read before the split changes what the blocks say
+// The new block after LB holding LB's characters from N on. ReadRuns: the runs
+// kept in the blocks are read back first (the split changes what they say).
+static THtLineBlock* SplitAfter(TTextElement* T, THtLineBlock* LB, Integer N, Single FirstWidth,
+                                bool ReadRuns = true) {
+  if (ReadRuns) RunsFromBlocks(T);
   THtLineBlock* nb = T->WritableLineBlocks().CreateBlock(T);
   nb->Start = LB->Start + N;
   nb->Count = LB->Count - N;
@@ -759,7 +761,12 @@ THtLineBlock* TTextElement::UnfoldBlank(THtLineBlock* LB) {
   if (!LB || !LB->BlankFolded() || LB->Count < 2) return LB;
   const Single blank = FoldedBlankWidth(LB);
   const Single word = LB->LogicalWidth - blank;
-  THtLineBlock* nb = SplitAfter(this, LB, LB->Count - 1, word);
+  // The word and its own blank read back as the folded word did: only the
+  // count of blocks changes, and the next pass from the runs (not this one's
+  // blocks as they stand) folds the blank again.
+  const bool inBlocks = FRuns.InBlocks();
+  THtLineBlock* nb = SplitAfter(this, LB, LB->Count - 1, word, !inBlocks);
+  if (inBlocks) FRuns.KeepInBlocks(LineBlocks().Count(), false);
   LB->Flags.Exclude(trfSpaceAfter);
   // As the blank's own run would have made it: collapsible under white-space
   // normal, under pre kept with no break beside it.

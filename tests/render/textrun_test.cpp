@@ -431,9 +431,9 @@ TEST_F(TextRuns, LaysOutAgainAsFromTheStart) {
     EXPECT_EQ(edited, blocks()) << name << ": edited";
   }
   // A paragraph's text keeps none: its blocks stand for its runs, also where
-  // white space is kept or does not wrap.
+  // white space is kept or does not wrap, and where lines end at its blanks.
   for (const char16_t* style : {u"", u"white-space:pre", u"white-space:nowrap", u"white-space:pre-line"}) {
-    fresh(style, 300);
+    fresh(style, 30);
     EXPECT_TRUE(static_cast<TTextElement*>(E("t")->GetNode(0))->FRuns.InBlocks()) << ToUTF8(style);
   }
 }
