@@ -871,7 +871,8 @@ bool TFlow::CalcLines() {
       }
       // Before the text of a box laid out without edges the wrap is asked of
       // the block before as well, as at its start edge.
-      if (prev && (prev->Flags.Contains(trfBreakAfter) || prev->BlankFoldedSoft() || b->Flags.Contains(trfBreakBefore)) &&
+      if (prev &&
+          (prev->Flags.Contains(trfBreakAfter) || prev->BlankFoldedSoft() || b->Flags.Contains(trfBreakBefore)) &&
           !prev->Flags.Contains(trfProhibitRightBreak) && !b->Flags.Contains(trfProhibitLeftBreak) &&
           Wraps(e && e->IsText() && !StartsEdgelessBox(b) ? b : prev) && Wraps(b))
         breakBlock = prev;

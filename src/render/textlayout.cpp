@@ -163,7 +163,7 @@ bool FoldableNewline(Char C) { return C == u'\n'; }
 // at the text's end (Next nil), as the splitter makes it after words: nothing
 // in the text collapses into it or after it, so the word before can stand for
 // it (a third of a page's runs are such blanks).
-bool LoneSpace(const String& S, const THtTextRun* Prev, const THtTextRun* R, const THtTextRun* Next) {
+bool LoneBlank(const String& S, const THtTextRun* Prev, const THtTextRun* R, const THtTextRun* Next) {
   if (R->Count != 1 || R->Start < 1 || size_t(R->Start) > S.size()) return false;
   const Char c = S[size_t(R->Start) - 1];
   return ((c == u' ' && R->Flags == kSpaceRun) || (FoldableNewline(c) && R->Flags == kBreakRun)) &&
@@ -409,7 +409,7 @@ void TTextElement::SplitRuns() {
   for (Integer i = 0; i < n; ++i) {
     auto* r = static_cast<THtTextRun*>(runs[i]);
     auto* prev = kept > 0 ? static_cast<THtTextRun*>(runs[kept - 1]) : nullptr;
-    if (prev && LoneSpace(s, prev, r, i + 1 < n ? static_cast<THtTextRun*>(runs[i + 1]) : nullptr)) {
+    if (prev && LoneBlank(s, prev, r, i + 1 < n ? static_cast<THtTextRun*>(runs[i + 1]) : nullptr)) {
       prev->Flags.Include(trfSpaceAfter);
       delete r;
       continue;
@@ -522,7 +522,10 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
   const Single blankWidth = SpaceRunWidth();
   const String& text = Text();
   // The character of the blank after R (a space, or a newline).
-  const auto blankAfter = [&](const THtRunRecord& R) { return text[size_t(R.Start + R.Count) - 1]; };
+  const auto blankAfter = [&](const THtRunRecord& R) {
+    const size_t at = size_t(R.Start + R.Count) - 1;
+    return at < text.size() ? text[at] : u' ';
+  };
   // Where a word's blank may stay folded in the word's block: plain text the
   // line breaking of flows lays out, read left to right on horizontal lines,
   // with nothing that widens or draws a blank on its own.
@@ -770,8 +773,9 @@ THtLineBlock* TTextElement::UnfoldBlank(THtLineBlock* LB) {
   LB->Flags.Exclude(trfSpaceAfter);
   // As the blank's own run would have made it: collapsible under white-space
   // normal, under pre kept with no break beside it.
-  nb->Flags = GetWhiteSpace() == wsPre ? kSpaceRun - THtTextRunFlags{trfBreakBefore, trfBreakAfter} + THtTextRunFlags{trfText}
-                                       : kSpaceRun + THtTextRunFlags{trfText, trfCollapsible};
+  nb->Flags = GetWhiteSpace() == wsPre
+                  ? kSpaceRun - THtTextRunFlags{trfBreakBefore, trfBreakAfter} + THtTextRunFlags{trfText}
+                  : kSpaceRun + THtTextRunFlags{trfText, trfCollapsible};
   nb->LogicalWidth = blank;
   nb->Bidi = bdNeutral;
   // Placed by the line it goes on, as a block of its own would be.
