@@ -161,13 +161,16 @@ class THtLineBlock : public THtRunFields {
   // Links the neighbours to each other and this block to nothing.
   void RemoveFromFlow();
   bool IsText() const { return Flags.Contains(trfText); }
-  // A word of a text whose one following blank (white space normal, horizontal,
-  // mid-line) has no block of its own: the blank is the block's last character
-  // and its width the end of LogicalWidth (a third of a page's blocks would be
-  // such blanks). Layout gives it its own block again where a line ends at it,
-  // the word does not fit, a block or a break follows, or the line is justified
-  // or holds right-to-left text.
+  // A word of a text whose one following blank (white space normal or pre,
+  // horizontal, mid-line) has no block of its own: the blank is the block's
+  // last character and its width the end of LogicalWidth (a third of a page's
+  // blocks would be such blanks). Layout gives it its own block again where a
+  // line ends at it, the word does not fit, a block or a break follows, or the
+  // line is justified or holds right-to-left text. Under white-space pre the
+  // folded blank is kept as it is: no line breaks or collapses at it.
   bool BlankFolded() const { return Flags.Contains(trfSpaceAfter); }
+  // A folded blank that collapses and offers a line break (white space normal).
+  bool BlankFoldedSoft() const { return BlankFolded() && WhiteSpace() == wsNormal; }
   bool IsLineBreak() const { return Flags.Contains(trfLineBreak); }
   // A text block whose first character is a letter (any Unicode letter class).
   bool IsLetters() const;

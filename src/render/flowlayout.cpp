@@ -176,12 +176,12 @@ bool TFlow::AddBlock(THtLineBlock* ABlock) {
   // gets its block back first.
   if (p && p->BlankFolded() && (InFlowBlock(ABlock) || f.Contains(trfLineBreak))) p = UnfoldLast(p);
   // 1. Collapsible white space at the start, after white space, a block or a break.
-  if (f.Contains(trfCollapsible) && (!p || p->Flags.Contains(trfCollapsible) || p->BlankFolded() ||
+  if (f.Contains(trfCollapsible) && (!p || p->Flags.Contains(trfCollapsible) || p->BlankFoldedSoft() ||
                                      p->Flags.Contains(trfBlock) || p->Flags.Contains(trfLineBreak))) {
     ABlock->LogicalWidth = 0;
     // A kept newline still ends its line, whatever white space came before it.
     if (!f.Contains(trfLineBreak) && ((!f.Contains(trfBreakBefore) && !f.Contains(trfBreakAfter)) || !p ||
-                                      p->Flags.Contains(trfBreakAfter) || p->BlankFolded())) {
+                                      p->Flags.Contains(trfBreakAfter) || p->BlankFoldedSoft())) {
       ABlock->Flags.Include(trfHidden);
       return false;
     }
@@ -287,7 +287,7 @@ bool TFlow::AddBlock(THtLineBlock* ABlock) {
   } else {
     const bool opportunity =
         (f.Contains(trfBreakBefore) && (!p || !p->Flags.Contains(trfProhibitRightBreak))) ||
-        (!f.Contains(trfProhibitLeftBreak) && p && (p->Flags.Contains(trfBreakAfter) || p->BlankFolded()));
+        (!f.Contains(trfProhibitLeftBreak) && p && (p->Flags.Contains(trfBreakAfter) || p->BlankFoldedSoft()));
     if (opportunity) {
       MinWidth = std::max(MinWidth, FLineMinWidth);
       FLineMinWidth = minPart;
@@ -296,11 +296,13 @@ bool TFlow::AddBlock(THtLineBlock* ABlock) {
     }
   }
   // A folded blank counts as its own block would after the word: a break
-  // opportunity before it.
+  // opportunity before it, but for a kept one.
   if (ABlock->BlankFolded()) {
     const Single blank = std::fabs(FoldedBlankWidth(ABlock));
     FLineMaxWidth += blank;
-    if (nowrap) {
+    if (!ABlock->BlankFoldedSoft()) {
+      FLineMinWidth += blank;
+    } else if (nowrap) {
       FLineMinWidth += FBreakAnywhere ? 0 : blank;
     } else {
       MinWidth = std::max(MinWidth, FLineMinWidth);
@@ -869,7 +871,8 @@ bool TFlow::CalcLines() {
       }
       // Before the text of a box laid out without edges the wrap is asked of
       // the block before as well, as at its start edge.
-      if (prev && (prev->Flags.Contains(trfBreakAfter) || prev->BlankFolded() || b->Flags.Contains(trfBreakBefore)) &&
+      if (prev &&
+          (prev->Flags.Contains(trfBreakAfter) || prev->BlankFoldedSoft() || b->Flags.Contains(trfBreakBefore)) &&
           !prev->Flags.Contains(trfProhibitRightBreak) && !b->Flags.Contains(trfProhibitLeftBreak) &&
           Wraps(e && e->IsText() && !StartsEdgelessBox(b) ? b : prev) && Wraps(b))
         breakBlock = prev;

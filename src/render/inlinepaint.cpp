@@ -124,6 +124,9 @@ THtLineBlock* PaintTextRun(TFlow* F, THtLineBlock* B, const THtDrawInfo& D) {
     // the canvas would break or tab at.
     if (b->Flags.Contains(trfBlank)) {
       if (b->LogicalWidth > 0) text.append(count, u' ');
+    } else if (b->BlankFolded() && count > 0) {
+      text.append(s, size_t(from), count - 1);
+      if (FoldedBlankWidth(b) > 0) text += u' ';
     } else {
       text.append(s, size_t(from), count);
     }

@@ -156,13 +156,19 @@ const THtTextRunFlags kBreakRun = kSpaceRun + THtTextRunFlags{trfLineBreak};
 
 bool Blank(const THtTextRun* R) { return R->Flags.Contains(trfSpace) || R->Flags.Contains(trfBlank); }
 
-// One U+0020 after a run that is not white space, before another or at the
-// text's end (Next nil), as the splitter makes it after words: nothing in the
-// text collapses into it or after it, so the word before can stand for it (a
-// third of a page's runs are such blanks).
-bool LoneSpace(const String& S, const THtTextRun* Prev, const THtTextRun* R, const THtTextRun* Next) {
-  return R->Count == 1 && R->Start >= 1 && size_t(R->Start) <= S.size() && S[size_t(R->Start) - 1] == u' ' &&
-         R->Flags == kSpaceRun && R->Bidi == bdNeutral && Prev->Start + Prev->Count == R->Start &&
+// A newline the word before may stand for: under white-space normal it is a
+// blank like a space (elsewhere it keeps a block of its own).
+bool FoldableNewline(Char C) { return C == u'\n'; }
+
+// One U+0020 or newline after a run that is not white space, before another or
+// at the text's end (Next nil), as the splitter makes it after words: nothing
+// in the text collapses into it or after it, so the word before can stand for
+// it (a third of a page's runs are such blanks).
+bool LoneBlank(const String& S, const THtTextRun* Prev, const THtTextRun* R, const THtTextRun* Next) {
+  if (R->Count != 1 || R->Start < 1 || size_t(R->Start) > S.size()) return false;
+  const Char c = S[size_t(R->Start) - 1];
+  return ((c == u' ' && R->Flags == kSpaceRun) || (FoldableNewline(c) && R->Flags == kBreakRun)) &&
+         R->Bidi == bdNeutral && Prev->Start + Prev->Count == R->Start &&
          (Next ? Next->Start == R->Start + 1 && !Blank(Next) : size_t(R->Start) == S.size()) && !Blank(Prev) &&
          !Prev->Flags.Contains(trfSpaceAfter) && !Prev->Flags.Contains(trfHidden);
 }
@@ -200,6 +206,12 @@ const THtTextRunFlags kBlockOnly{trfText, trfCollapsible, trfHidden, trfProcesse
 // block of white space, or of a neutral first character, reads as neutral.
 bool NeutralRun(const String& S, const THtLineBlock* B) {
   return B->Flags.Contains(trfSpace) || GetCharBidi(S[size_t(B->Start) - 1]) == bdNeutral;
+}
+// A block made from the run of the blank C under any white-space rule (pre and
+// nowrap take the break flags away; a newline is a line break where kept).
+bool BlankRunBlock(const THtLineBlock* B, Char C) {
+  const THtTextRunFlags f = (B->Flags - kBlockOnly) + THtTextRunFlags{trfBreakBefore, trfBreakAfter};
+  return f == kSpaceRun || (FoldableNewline(C) && f == kBreakRun);
 }
 THtTextRunBidi RunBidi(const String& S, const THtLineBlock* B) {
   return (B->Bidi == bdLTR || B->Bidi == bdRTL) && NeutralRun(S, B) ? bdNeutral : B->Bidi;
@@ -259,8 +271,9 @@ bool ReadRunsBack(const String& S, const THtLineBlocks& L, TEmit&& Emit) {
     const bool space = f.Contains(trfSpace);
     // One U+0020 between this word and the next, or ending the text: the
     // word's folded blank.
-    if (!space && next && next->Start == pos + count && next->Count == 1 && next->Flags - kBlockOnly == kSpaceRun &&
-        S[size_t(pos + count) - 1] == u' ') {
+    if (const Char c = pos + count < end ? S[size_t(pos + count) - 1] : 0;
+        !space && next && next->Start == pos + count && next->Count == 1 && (c == u' ' || FoldableNewline(c)) &&
+        BlankRunBlock(next, c)) {
       const THtLineBlock* after = k + 2 < blocks ? L.GetBlock(k + 2) : nullptr;
       if (after ? pos + count < end - 1 && S[size_t(pos + count)] != u' ' && after->Start == pos + count + 1 &&
                       !after->Flags.Contains(trfSpace) && !after->Flags.Contains(trfBlank)
@@ -397,7 +410,7 @@ void TTextElement::SplitRuns() {
   for (Integer i = 0; i < n; ++i) {
     auto* r = static_cast<THtTextRun*>(runs[i]);
     auto* prev = kept > 0 ? static_cast<THtTextRun*>(runs[kept - 1]) : nullptr;
-    if (prev && LoneSpace(s, prev, r, i + 1 < n ? static_cast<THtTextRun*>(runs[i + 1]) : nullptr)) {
+    if (prev && LoneBlank(s, prev, r, i + 1 < n ? static_cast<THtTextRun*>(runs[i + 1]) : nullptr)) {
       prev->Flags.Include(trfSpaceAfter);
       delete r;
       continue;
@@ -507,24 +520,32 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
     return THtRunRecord(r);
   }();
   THtRunRecord folded = kFolded;
-  folded.LogicalWidth = SpaceRunWidth();
+  const Single blankWidth = SpaceRunWidth();
+  const String& text = Text();
+  // The character of the blank after R (a space, or a newline).
+  const auto blankAfter = [&](const THtRunRecord& R) {
+    const size_t at = size_t(R.Start + R.Count) - 1;
+    return at < text.size() ? text[at] : u' ';
+  };
   // Where a word's blank may stay folded in the word's block: plain text the
   // line breaking of flows lays out, read left to right on horizontal lines,
   // with nothing that widens or draws a blank on its own.
   const TElementStyle* os = Flow && Flow->Owner ? Flow->Owner->GetStyle() : nullptr;
-  const bool foldable = Flow && !lineBreak && !tabStops && ws == wsNormal && Font() && !Font()->Fixed && s &&
+  const bool foldable = Flow && !lineBreak && !tabStops && (ws == wsNormal || ws == wsPre) && Font() &&
+                        !Font()->Fixed && s &&
                         !TextStyle().RTL && TextStyle().WritingMode == wmHorizontalTB &&
                         s->TextAlign() != thJustify && !s->Declared(cspWordSpacing) &&
                         !s->Declared(cspLetterSpacing) &&
                         !(os && (os->fDisplay == dsFlex || os->fDisplay == dsInlineFlex)) &&
                         records <= kMaxFoldingRuns;
   // After a word that a line may leave at the blank, whose width and the
-  // blank's add up without rounding.
+  // blank's add up without rounding; a newline only where it is a blank.
   const auto folds = [&](const THtRunRecord& R) {
-    if (!foldable || !R.Has(trfSpaceAfter) || R.Count <= 0 || R.Has(trfHidden) || R.Has(trfProhibitRightBreak))
+    if (!foldable || !R.Has(trfSpaceAfter) || R.Count <= 0 || R.Has(trfHidden) || R.Has(trfProhibitRightBreak) ||
+        (ws != wsNormal && FoldableNewline(blankAfter(R))))
       return false;
-    const Single sum = R.LogicalWidth + folded.LogicalWidth;
-    return sum - folded.LogicalWidth == R.LogicalWidth && std::isfinite(sum);
+    const Single sum = R.LogicalWidth + blankWidth;
+    return sum - blankWidth == R.LogicalWidth && std::isfinite(sum);
   };
   // A block per run at most (until lines split some), a blank not folded
   // counting as a run: the list is sized once, where growing it left a big
@@ -541,7 +562,13 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
     } else {
       r = &FRuns[i++];
       blankNext = r->Has(trfSpaceAfter);
-      folded.Start = r->Start + r->Count;
+      if (blankNext) {
+        // A kept newline takes no room (white-space pre-line).
+        const bool newline = FoldableNewline(blankAfter(*r));
+        folded.Start = r->Start + r->Count;
+        folded.SetFlags(newline ? kBreakRun : kSpaceRun);
+        folded.LogicalWidth = newline && ws == wsPreLine ? 0 : blankWidth;
+      }
       foldBlank = folds(*r);
     }
     if (r->Has(trfHidden) && !((ws == wsPre || ws == wsPreWrap) && r->Has(trfLineBreak)))
@@ -563,7 +590,7 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
       blankNext = false;
       f.Include(trfSpaceAfter);
       ++count;
-      b->LogicalWidth = r->LogicalWidth + folded.LogicalWidth;
+      b->LogicalWidth = r->LogicalWidth + blankWidth;
     }
     const bool blank = f.Contains(trfBlank);
     const auto countRule = [&](bool Collapsible) {
@@ -674,9 +701,11 @@ Integer KeepPairs(const String& S, Integer Start, Integer N) {
 
 }  // namespace
 
-// The new block after LB holding LB's characters from N on.
-static THtLineBlock* SplitAfter(TTextElement* T, THtLineBlock* LB, Integer N, Single FirstWidth) {
-  RunsFromBlocks(T);  // read before the split changes what the blocks say
+// The new block after LB holding LB's characters from N on. ReadRuns: the runs
+// kept in the blocks are read back first (the split changes what they say).
+static THtLineBlock* SplitAfter(TTextElement* T, THtLineBlock* LB, Integer N, Single FirstWidth,
+                                bool ReadRuns = true) {
+  if (ReadRuns) RunsFromBlocks(T);
   THtLineBlock* nb = T->WritableLineBlocks().CreateBlock(T);
   nb->Start = LB->Start + N;
   nb->Count = LB->Count - N;
@@ -736,10 +765,18 @@ THtLineBlock* TTextElement::UnfoldBlank(THtLineBlock* LB) {
   if (!LB || !LB->BlankFolded() || LB->Count < 2) return LB;
   const Single blank = FoldedBlankWidth(LB);
   const Single word = LB->LogicalWidth - blank;
-  THtLineBlock* nb = SplitAfter(this, LB, LB->Count - 1, word);
+  // The word and its own blank read back as the folded word did: only the
+  // count of blocks changes, and the next pass from the runs (not this one's
+  // blocks as they stand) folds the blank again.
+  const bool inBlocks = FRuns.InBlocks();
+  THtLineBlock* nb = SplitAfter(this, LB, LB->Count - 1, word, !inBlocks);
+  if (inBlocks) FRuns.KeepInBlocks(LineBlocks().Count(), false);
   LB->Flags.Exclude(trfSpaceAfter);
-  // As the blank's own run would have made it under white-space normal.
-  nb->Flags = kSpaceRun + THtTextRunFlags{trfText, trfCollapsible};
+  // As the blank's own run would have made it: collapsible under white-space
+  // normal, under pre kept with no break beside it.
+  nb->Flags = GetWhiteSpace() == wsPre
+                  ? kSpaceRun - THtTextRunFlags{trfBreakBefore, trfBreakAfter} + THtTextRunFlags{trfText}
+                  : kSpaceRun + THtTextRunFlags{trfText, trfCollapsible};
   nb->LogicalWidth = blank;
   nb->Bidi = bdNeutral;
   // Placed by the line it goes on, as a block of its own would be.

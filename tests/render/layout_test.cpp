@@ -4,6 +4,7 @@
 // blocks, positioned boxes, sizes, and the document's layout driving.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -139,18 +140,22 @@ TEST_F(Layout, LinesOfARelaidFlowMatchAFreshLayout) {
 // A word's single blank after it is laid out inside the word's block where
 // nothing draws or stretches it on its own: every reading of the lines must be
 // as with a blank block of its own (declared letter-spacing keeps blanks
-// apart): line breaks falling at the blank, widths, carets at and after it,
-// points on it, words around it, and the same after a relayout at another
-// width. A justifying container folds nothing on its lines.
+// apart; a newline is such a blank too): line breaks falling at the blank,
+// widths, carets at and after it, points on it, words around it, and the same
+// after a relayout at another width. A justifying container folds nothing on its lines; under white-space
+// pre (the whole container, or code inside normal text) the folded blanks are
+// kept: no line breaks or collapses at them.
 TEST_F(Layout, FoldedBlanksReadAsBlanksOfTheirOwn) {
-  const String text = u"one two three <b>four</b> five <i>six seven</i> eight nine<br>ten eleven ";
+  const String text = u"one two\nthree <b>four</b> five <i>six seven</i> eight nine "
+                      u"<code style='white-space:pre'>x = y </code> z<br>ten eleven ";
   struct TRead {
     std::vector<std::pair<std::string, Integer>> Lines;
     std::vector<double> Numbers;
     std::vector<std::string> Words;
     bool operator==(const TRead&) const = default;
   };
-  const auto read = [&](bool& Folded) {
+  // Folded: whether any blank stays folded, under white-space normal and pre.
+  const auto read = [&](std::array<bool, 2>& Folded) {
     TRead r;
     r.Lines = Lines("p");
     TElement* p = E("p");
@@ -160,7 +165,7 @@ TEST_F(Layout, FoldedBlanksReadAsBlanksOfTheirOwn) {
       if (!e->IsText()) return;
       auto* t = static_cast<TTextElement*>(e);
       for (Integer k = 0; k < t->LineBlocks().Count(); ++k)
-        Folded = Folded || t->LineBlocks().GetBlock(k)->BlankFolded();
+        Folded[t->GetWhiteSpace() == wsPre] |= t->LineBlocks().GetBlock(k)->BlankFolded();
       for (Integer c = 1; c <= Integer(t->Text().size()) + 1; ++c) {
         for (bool after : {false, true}) {
           const TPointF at = t->CharPoint(c, after);
@@ -187,28 +192,35 @@ TEST_F(Layout, FoldedBlanksReadAsBlanksOfTheirOwn) {
     });
     return r;
   };
-  for (const char16_t* container : {u"", u"text-align:justify"}) {
+  for (const char16_t* container : {u"", u"text-align:justify", u"white-space:pre"}) {
     for (Integer w : {400, 70, 42, 25}) {
       SCOPED_TRACE(ToUTF8(container) + " at " + std::to_string(w));
       const String p = u"<p id=p style='margin:0;" + String(container) + u"'><span style='text-align:left'>" + text +
                        u"</span></p>";
-      bool folded = false, apart = false;
+      std::array<bool, 2> folded{}, apart{};
       Lay(p, u"", w);
       const TRead plain = read(folded);
-      Lay(p, u"span,b,i{letter-spacing:0}", w);
+      Lay(p, u"span,b,i,code{letter-spacing:0}", w);
       const TRead own = read(apart);
       ASSERT_TRUE(Doc->Selection);
       // Blanks stay folded where lines hold more than one word and nothing
-      // justifies them.
-      EXPECT_EQ(folded, w > 25 && !*container);
-      EXPECT_FALSE(apart);
+      // justifies them; lines under pre do not wrap.
+      const bool justify = container == std::u16string_view(u"text-align:justify");
+      EXPECT_EQ(folded[0], w > 25 && !*container);
+      EXPECT_EQ(folded[1], !justify);
+      EXPECT_EQ(apart, (std::array<bool, 2>{}));
+      // Under pre the newline after a word still ends its line.
+      if (*container && !justify) {
+        ASSERT_GT(plain.Lines.size(), 1u);
+        EXPECT_EQ(plain.Lines[1].first, "three");
+      }
       EXPECT_EQ(plain.Lines, own.Lines);
       EXPECT_EQ(plain.Numbers, own.Numbers);
       EXPECT_EQ(plain.Words, own.Words);
       // Laid out at another width and back: as fresh.
       Lay(p, u"", w == 400 ? 25 : 400);
       Doc->CalcSize(w, 100);
-      bool again = false;
+      std::array<bool, 2> again{};
       EXPECT_EQ(read(again), plain);
     }
   }

@@ -358,7 +358,7 @@ TEST_F(TextRuns, WhiteSpaceBeforeABlockLaysOutAgainAsFromTheStart) {
 // table cells.
 TEST_F(TextRuns, LaysOutAgainAsFromTheStart) {
   THtLanguage::GetLanguage(u"x-test")->AddHyphenation(u"hyphenation", {3, 7, 8});
-  const String edit = u"\n  one  two\n three\t four \r\n";
+  const String edit = u"\n  one  two\n three\t four\nfive \r\n";
   const String body =
       u"<p>AV AV Wa, yo 12 x</p>\n  <p id=t>" + edit + u"</p>"
       u"<p>a&nbsp;&nbsp;b <span> c </span> d<b>e</b> f</p>"
@@ -430,9 +430,12 @@ TEST_F(TextRuns, LaysOutAgainAsFromTheStart) {
     Doc->CalcSize(300, 600);
     EXPECT_EQ(edited, blocks()) << name << ": edited";
   }
-  // A plain paragraph's text keeps none: its blocks stand for its runs.
-  fresh(u"", 300);
-  EXPECT_TRUE(static_cast<TTextElement*>(E("t")->GetNode(0))->FRuns.InBlocks());
+  // A paragraph's text keeps none: its blocks stand for its runs, also where
+  // white space is kept or does not wrap, and where lines end at its blanks.
+  for (const char16_t* style : {u"", u"white-space:pre", u"white-space:nowrap", u"white-space:pre-line"}) {
+    fresh(style, 30);
+    EXPECT_TRUE(static_cast<TTextElement*>(E("t")->GetNode(0))->FRuns.InBlocks()) << ToUTF8(style);
+  }
 }
 
 }  // namespace
