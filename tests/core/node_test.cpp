@@ -305,6 +305,26 @@ TEST(Node, LoneChildOfAParsedElement) {
   EXPECT_EQ(ul->GetNode(0)->NextSibling(), ul->GetNode(1));
 }
 
+// The list a reader may fetch ahead: never made for it, and the very list the
+// children are in once there is one.
+TEST(Node, HeldChildListMakesNoList) {
+  THtmlNode doc;
+  doc.Parse(u"<div><p>only</p><em></em><ul><li>a</li><li>b</li></ul></div>");
+  THtNode* div = doc.GetNode(0);
+  THtNode* p = div->GetNode(0);
+  THtNode* ul = div->GetNode(2);
+  EXPECT_EQ(div->GetNode(1)->HeldChildList(), nullptr);
+  EXPECT_EQ(ul->HeldChildList(), ul->ChildNodeList());
+  // A lone child kept in place of its list: nothing to fetch, and asking
+  // makes no list (the children read the same either way).
+  EXPECT_EQ(p->HeldChildList(), nullptr);
+  EXPECT_EQ(p->HeldChildList(), nullptr);
+  EXPECT_EQ(p->Count(), 1);
+  THtNodeList* made = p->ChildNodeList();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(p->HeldChildList(), made);
+}
+
 // Nodes that note when they are freed.
 std::vector<std::string>* gFreed = nullptr;
 struct TNotedNode : THtNode {
