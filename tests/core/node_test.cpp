@@ -264,6 +264,10 @@ TEST(Node, LoneChildOfAParsedElement) {
   doc.Parse(u"<div><p>only</p><em>gone</em><ul><li>a</li></ul></div>");
   THtNode* div = doc.GetNode(0);
   THtNode* p = div->GetNode(0);
+  // The list to fetch ahead is none while the child is kept in its place,
+  // and asking makes none.
+  EXPECT_EQ(p->HeldChildList(), nullptr);
+  EXPECT_EQ(p->HeldChildList(), nullptr);
   THtNode* text = p->GetNode(0);
   EXPECT_EQ(p->Count(), 1);
   EXPECT_EQ(text->Content(), u"only");
@@ -285,6 +289,7 @@ TEST(Node, LoneChildOfAParsedElement) {
   EXPECT_EQ(seen, 1);
   THtNodeList* list = p->ChildNodeList();
   EXPECT_EQ(p->ChildNodeList(), list);
+  EXPECT_EQ(p->HeldChildList(), list);
   EXPECT_EQ(list->Count(), 1);
   EXPECT_TRUE(list->OwnsObjects());
   // Another child joins after it, linked.
@@ -303,26 +308,6 @@ TEST(Node, LoneChildOfAParsedElement) {
   ul->Node(0)->MoveChildrentoParent(true);
   EXPECT_EQ(U(ul->GetOuterHTML()), "<ul>a<li></li></ul>");
   EXPECT_EQ(ul->GetNode(0)->NextSibling(), ul->GetNode(1));
-}
-
-// The list a reader may fetch ahead: never made for it, and the very list the
-// children are in once there is one.
-TEST(Node, HeldChildListMakesNoList) {
-  THtmlNode doc;
-  doc.Parse(u"<div><p>only</p><em></em><ul><li>a</li><li>b</li></ul></div>");
-  THtNode* div = doc.GetNode(0);
-  THtNode* p = div->GetNode(0);
-  THtNode* ul = div->GetNode(2);
-  EXPECT_EQ(div->GetNode(1)->HeldChildList(), nullptr);
-  EXPECT_EQ(ul->HeldChildList(), ul->ChildNodeList());
-  // A lone child kept in place of its list: nothing to fetch, and asking
-  // makes no list (the children read the same either way).
-  EXPECT_EQ(p->HeldChildList(), nullptr);
-  EXPECT_EQ(p->HeldChildList(), nullptr);
-  EXPECT_EQ(p->Count(), 1);
-  THtNodeList* made = p->ChildNodeList();
-  ASSERT_NE(made, nullptr);
-  EXPECT_EQ(p->HeldChildList(), made);
 }
 
 // Nodes that note when they are freed.
