@@ -233,8 +233,12 @@ BENCHMARK(BM_UpdateGridAfter)
 // cold}: the parsed table's sections moved under a new table, untimed, then
 // the new table's Prepare (its rows found, then the grid). Cold: a 64 MB walk
 // of other memory before the grid, as in BM_UpdateGridAfter; warm: the cells
-// as the last grid left them.
-void BM_UpdateGridFirst(benchmark::State& State) {
+// as the last grid left them. FreeEarlier: each earlier (emptied) table is
+// freed with the records of its grid, so that the new grid's records take
+// room freed before instead of fresh pages; kept, every run keeps the records
+// of 50 grids, and a large table's first touches of fresh pages (on some
+// machines tens of microseconds a page) can outweigh the grid itself.
+void UpdateGridFirst(benchmark::State& State, bool FreeEarlier) {
   auto d = OpenOnCairo(TablePage(int(State.range(0))), "");
   TTableElement* t = FirstTable(*d);
   std::vector<char> other(State.range(1) ? size_t(64) << 20 : 0, 1);
@@ -247,6 +251,7 @@ void BM_UpdateGridFirst(benchmark::State& State) {
     for (THtNode* n : t->Children())
       if (n->Is<TElement>()) sections.push_back(static_cast<TElement*>(n));
     AddAll(fresh, sections);
+    if (FreeEarlier) d->BodyElement->DeleteChild(t);
     t = fresh;
     for (size_t i = 0; i < other.size(); i += 64) sum += uint64_t(other[i]++);
     State.ResumeTiming();
@@ -256,7 +261,13 @@ void BM_UpdateGridFirst(benchmark::State& State) {
   benchmark::DoNotOptimize(sum);
   State.SetItemsProcessed(State.iterations() * State.range(0) * 12);
 }
+void BM_UpdateGridFirst(benchmark::State& State) { UpdateGridFirst(State, false); }
 BENCHMARK(BM_UpdateGridFirst)->ArgsProduct({{2000, 20000}, {0, 1}})->Iterations(50)->Unit(benchmark::kMicrosecond);
+void BM_UpdateGridFirstFreeEarlier(benchmark::State& State) { UpdateGridFirst(State, true); }
+BENCHMARK(BM_UpdateGridFirstFreeEarlier)
+    ->ArgsProduct({{2000, 20000}, {0, 1}})
+    ->Iterations(50)
+    ->Unit(benchmark::kMicrosecond);
 
 // The first style pass of 10,000 and 20,000 rows written straight under the
 // table (the table makes a tbody and moves them under it: linear, so twice the

@@ -106,6 +106,11 @@ class THtNode : public TObject {
   }
   // True once the node has a child list (ChildNodeList is not nil).
   bool HasChildList() const { return ChildSlot() != nullptr; }
+  // The child list where one is held, for reading ahead: nil without one or
+  // for a lone child kept in its place (nothing is made).
+  const THtNodeList* HeldChildList() const {
+    return FKind & kOneChild ? nullptr : static_cast<const THtNodeList*>(ChildSlot());
+  }
   THtAttributes* Attributes() const { return FKind & kText ? nullptr : FSlot.Parts.Attributes; }
   Integer Count() const { return GetCount(); }
   Integer GetCount() const;

@@ -264,6 +264,10 @@ TEST(Node, LoneChildOfAParsedElement) {
   doc.Parse(u"<div><p>only</p><em>gone</em><ul><li>a</li></ul></div>");
   THtNode* div = doc.GetNode(0);
   THtNode* p = div->GetNode(0);
+  // The list to fetch ahead is none while the child is kept in its place,
+  // and asking makes none.
+  EXPECT_EQ(p->HeldChildList(), nullptr);
+  EXPECT_EQ(p->HeldChildList(), nullptr);
   THtNode* text = p->GetNode(0);
   EXPECT_EQ(p->Count(), 1);
   EXPECT_EQ(text->Content(), u"only");
@@ -285,6 +289,7 @@ TEST(Node, LoneChildOfAParsedElement) {
   EXPECT_EQ(seen, 1);
   THtNodeList* list = p->ChildNodeList();
   EXPECT_EQ(p->ChildNodeList(), list);
+  EXPECT_EQ(p->HeldChildList(), list);
   EXPECT_EQ(list->Count(), 1);
   EXPECT_TRUE(list->OwnsObjects());
   // Another child joins after it, linked.

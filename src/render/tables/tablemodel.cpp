@@ -47,6 +47,12 @@ constexpr Integer kRowsAhead = 8;
 constexpr size_t kCheckRowsAhead = 32;
 constexpr size_t kCellsAhead = 24;
 
+// Every line of the Size bytes at P, maybe freed since: only the address is used.
+void PrefetchBytes(const void* P, size_t Size) {
+  const auto a = reinterpret_cast<uintptr_t>(P);
+  for (uintptr_t l = a & ~uintptr_t(63); l < a + Size; l += 64) __builtin_prefetch(reinterpret_cast<const void*>(l));
+}
+
 // A row of the last grid, its child list and the list's entries (two lines hold
 // a row of up to 16 children), maybe freed since: only the addresses are used.
 void PrefetchRow(const void* Row, const void* List, const void* Entries) {
@@ -214,8 +220,23 @@ void TTableElement::Prepare() {
     }
   ClearModel();
   const auto rowsOf = [this](TElement* Section, TElementList& L) {
-    for (THtNode* n : Section->Children())
+    // A large section's rows are far out of cache: each is fetched well
+    // ahead, then (from the row, at hand by then) its style.
+    const THtChildRange rows = Section->Children();
+    auto far = rows.begin(), near = rows.begin();
+    for (Integer i = 0; i < 2 * kRowsAhead && far != rows.end(); ++i) ++far;
+    for (Integer i = 0; i < kRowsAhead && near != rows.end(); ++i) ++near;
+    for (THtNode* n : rows) {
+      if (far != rows.end()) {
+        PrefetchBytes(*far, sizeof(TTableRow));
+        ++far;
+      }
+      if (near != rows.end()) {
+        if (const TElement* e = AsTableElement(*near); e && e->GetStyle()) __builtin_prefetch(&e->GetStyle()->fDisplay);
+        ++near;
+      }
       if (TElement* e = AsTableElement(n); e && !e->IsText() && DisplayOf(e) == dsTableRow) AppendRow(L, e);
+    }
   };
   for (THtNode* n : Children()) {
     TElement* e = AsTableElement(n);
@@ -580,7 +601,11 @@ void TTableElement::UpdateGrid() {
   if (rowsRead) {
     children = 0;
     for (Integer index = 0; index < total; ++index) {
-      if (index + 2 * kRowsAhead < total) __builtin_prefetch(Row(index + 2 * kRowsAhead));
+      // The row, then (from the row, fetched by then) its child list: the
+      // pass reads the list's count and entries through the row.
+      if (index + 2 * kRowsAhead < total) PrefetchBytes(Row(index + 2 * kRowsAhead), sizeof(TTableRow));
+      if (index + kRowsAhead < total)
+        if (const THtNodeList* l = Row(index + kRowsAhead)->HeldChildList()) PrefetchBytes(l, sizeof(THtNodeList));
       TTableRow* row = Row(index);
       const size_t n = size_t(row->Count());
       FGridRows.push_back(RowRecord(row, children, n));
