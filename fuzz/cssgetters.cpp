@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TCSSStyleSheet sheet;
   sheet.Parse(u"div {display:block} .t {" + text + u"} span, td {" + text + u"}");
   TFuzzNode root;
-  root.Container = &root;
+  root.SetContainer(&root);
   root.Parse(
       u"<div class=t><p class=t>t<span>u</span></p><table><tr><td class=t>c</td></tr></table>"
       u"<div><div class=t>x</div></div></div>");

@@ -71,7 +71,7 @@ void BM_ReadGettersPydocPage(benchmark::State& state) {
   for (const char* f : {"pydoctheme.css", "pygments.css"})
     sheet.Parse(UTF8ToString(Slurp(std::string(kStaticDir) + f)));
   TBenchNode root;
-  root.Container = &root;
+  root.SetContainer(&root);
   root.Parse(UTF8ToString(Slurp(kPage)));
   std::vector<TStyledHTMLNode*> els;
   Elements(&root, els);

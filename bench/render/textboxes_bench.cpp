@@ -71,7 +71,7 @@ std::vector<TTextElement*> Texts(THtDocument& D) {
 void ForgetRuns(const std::vector<TTextElement*>& T, bool Cold) {
   for (TTextElement* t : T) {
     t->FRuns.Reset();
-    t->TextFlags.Exclude(tfTextPrepared);
+    t->TextFlags().Exclude(tfTextPrepared);
     if (Cold && t->Font()) t->Font()->Widths().Clear();
   }
 }

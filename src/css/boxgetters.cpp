@@ -13,7 +13,7 @@
 
 namespace {
 
-TStyledHTMLNode* ContainerOf(const TStyledHTMLNode* N) { return N ? N->Container : nullptr; }
+TStyledHTMLNode* ContainerOf(const TStyledHTMLNode* N) { return N ? N->Container() : nullptr; }
 // The base of a box's own sizes, insets and margins.
 TStyledHTMLNode* BoxContainerOf(TStyledHTMLNode* N) { return N ? N->InsetContainer() : nullptr; }
 const Single* WidthOf(TStyledHTMLNode* N) { return N ? &N->AnchoredBox().InnerWidth : nullptr; }
@@ -215,8 +215,11 @@ TMeasure TBaseElementStyle::MaxHeight() {
   TMeasure m;
   // The nearest container whose height is known, or the topmost.
   TStyledHTMLNode* c = BoxContainerOf(FElement);
-  while (c && !(c->Box().SizeFlags & (sfHeightFixed | sfHeightKnown)) && c->Container && c->Container != c)
-    c = c->Container;
+  while (c && !(c->Box().SizeFlags & (sfHeightFixed | sfHeightKnown))) {
+    TStyledHTMLNode* up = c->Container();
+    if (!up || up == c) break;
+    c = up;
+  }
   GetMeasureProp(cspMaxHeight, m, c == BoxContainerOf(FElement) ? AreaHeight() : HeightOf(c), false, true);
   return m;
 }

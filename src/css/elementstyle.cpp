@@ -238,9 +238,11 @@ const Single* TBaseElementStyle::GetPropParent(const TCSSPropRec& PropRec) const
     case cpbFontSize:
       return &IntFontSize;
     case cpbContainerWidth:
-      return FElement->Container ? &FElement->Container->AnchoredBox().InnerWidth : nullptr;
-    case cpbContainerHeight:
-      return FElement->Container ? &FElement->Container->AnchoredBox().InnerHeight : nullptr;
+    case cpbContainerHeight: {
+      TStyledHTMLNode* c = FElement->Container();
+      if (!c) return nullptr;
+      return PropRec.PercentBase == cpbContainerWidth ? &c->AnchoredBox().InnerWidth : &c->AnchoredBox().InnerHeight;
+    }
     default:
       return nullptr;
   }

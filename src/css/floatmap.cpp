@@ -135,7 +135,7 @@ namespace {
 // own, has no parent, or no container other than itself.
 TStyledHTMLNode* PassTarget(TStyledHTMLNode* Owner) {
   if (!Owner->Parent() || Owner->IsBlockContainer()) return nullptr;
-  TStyledHTMLNode* c = Owner->Container;
+  TStyledHTMLNode* c = Owner->Container();
   return c && c != Owner ? c : nullptr;
 }
 
@@ -147,7 +147,7 @@ void TBlockFloats::AddFloat(TStyledHTMLNode* Element, bool ApplyRelative) {
   if (r.Bottom - r.Top == 0 || r.Right - r.Left == 0) return;
   TBaseElementStyle* s = Element->BaseStyle();
   if (ApplyRelative && s && s->fPosition == epRelative) {
-    TStyledHTMLNode* c = Element->Container;
+    TStyledHTMLNode* c = Element->Container();
     TMeasure m;
     s->GetMeasureProp(cspLeft, m, c ? &c->AnchoredBox().InnerWidth : nullptr, false, false);
     const Single dx = m.GetPx();
@@ -199,7 +199,7 @@ void TBlockFloats::PassUp(Single Top, Single Bottom, Single LeftWidth, Single Ri
 
 void TBlockFloats::InheritFloats() {
   if (Owner->IsBlockContainer()) return;
-  TStyledHTMLNode* c = Owner->Container;
+  TStyledHTMLNode* c = Owner->Container();
   if (!c || c == Owner || !c->HasFloatMap()) return;
   TBlockFloats* cm = c->GetFloatMap();
   Left->InheritFrom(*cm->Left, Owner->Box().OuterRect.Left + Owner->LeftDelta(),

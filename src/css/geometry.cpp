@@ -170,10 +170,10 @@ bool TStyledHTMLNode::IsAbsoluteContainer() {
 }
 
 TStyledHTMLNode* TStyledHTMLNode::InsetContainer() {
-  if (!BaseStyle() || BaseStyle()->fPosition != epAbsolute) return Container;
+  if (!BaseStyle() || BaseStyle()->fPosition != epAbsolute) return Container();
   for (TStyledHTMLNode* p = AsStyledNode(FParent); p; p = AsStyledNode(p->FParent))
-    if (p->IsAbsoluteContainer()) return p->Parent() ? Container : p;
-  return Container;
+    if (p->IsAbsoluteContainer()) return p->Parent() ? Container() : p;
+  return Container();
 }
 
 namespace {
@@ -184,8 +184,9 @@ bool UpContainers(const TStyledHTMLNode* N, F Test) {
   // The chain climbs the tree, so it ends; the count only guards hand-made loops.
   for (Integer guard = 0; N && guard < 1 << 20; ++guard) {
     if (N->BaseStyle() && Test(N->BaseStyle()->fPosition)) return true;
-    if (!N->Container || N->Container == N) return false;
-    N = N->Container;
+    const TStyledHTMLNode* c = N->Container();
+    if (!c || c == N) return false;
+    N = c;
   }
   return false;
 }
@@ -212,9 +213,9 @@ TStyledHTMLNode* TStyledHTMLNode::NearestPositionedParent() const {
 
 TStyledHTMLNode* TStyledHTMLNode::BlockContainer() {
   TStyledHTMLNode* prev = this;
-  for (TStyledHTMLNode* c = Container; c; c = c->Container) {
+  for (TStyledHTMLNode* c = Container(); c; c = c->Container()) {
     if (c->IsBlockContainer()) return c;
-    if (c == prev || c->Container == c) return nullptr;
+    if (c == prev || c->Container() == c) return nullptr;
     prev = c;
   }
   return nullptr;
@@ -258,7 +259,8 @@ Integer TStyledHTMLNode::MaxWidth() {
   if (!BaseStyle() || !BaseStyle()->Declared(cspMaxWidth)) return kUnlimited;
   TMeasure m = BaseStyle()->MaxWidth();
   if (m.GetAuto()) return kUnlimited;
-  if (m.Relative() && !(Container && (Container->Box().SizeFlags & sfWidthKnown))) return kUnlimited;
+  const TStyledHTMLNode* c = Container();
+  if (m.Relative() && !(c && (c->Box().SizeFlags & sfWidthKnown))) return kUnlimited;
   return m.GetPxI();
 }
 
@@ -285,8 +287,8 @@ bool TStyledHTMLNode::RelativeWidth() {
       const TDisplayStyle d = s->fDisplay;
       if (n->OutofFlow() || d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable) return true;
     }
-    if (n->Container == n) return false;
-    n = n->Container;
+    if (n->Container() == n) return false;
+    n = n->Container();
   }
   return false;
 }
@@ -299,8 +301,8 @@ bool TStyledHTMLNode::RelativeHeight() {
     const TMeasure h = s->Height();
     if (h.GetAuto()) return true;
     if (!IsPercent(h)) return false;
-    if (n->Container == n) return false;
-    n = n->Container;
+    if (n->Container() == n) return false;
+    n = n->Container();
   }
   return false;
 }
@@ -331,7 +333,7 @@ void Transpose(TStyledHTMLNode& N, Single& PaddingLeftField, Single& PaddingRigh
 // are placed, padded and bordered as the page shows them: their own lines are
 // turned inside their content boxes.
 bool TurnedEdges(const TStyledHTMLNode& N) {
-  const TStyledHTMLNode* c = N.Container;
+  const TStyledHTMLNode* c = N.Container();
   const TBaseElementStyle* s = N.BaseStyle();
   const TDisplayStyle d = s ? s->fDisplay : dsInline;
   return d == dsInline && N.Flags.Contains(efVertical) && c && c != &N && c->Flags.Contains(efVertical);
@@ -452,11 +454,12 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
   TBaseElementStyle* s = BaseStyle();
   if (!s || s->fDisplay == dsNone) return;
   CalcRelativeEdges();
-  if (Reset) WritableBox().SizeFlags = Container == this ? sfWidthFixed | sfWidthKnown : 0;
+  if (Reset) WritableBox().SizeFlags = Container() == this ? sfWidthFixed | sfWidthKnown : 0;
   if (GetUserWidth() != 0) WritableBox().SizeFlags |= sfWidthFixed | sfWidthKnown;
   TDisplayStyle d = s->fDisplay;
   if (d == dsInline && IsReplacedElement()) d = dsInlineBlock;
-  const Cardinal cf = Container ? Container->Box().SizeFlags : 0;
+  const TStyledHTMLNode* c = Container();
+  const Cardinal cf = c ? c->Box().SizeFlags : 0;
   const bool cw = cf & sfWidthKnown, ch = cf & sfHeightKnown;
   // Fixed+Known, or Known only when the container's dimension is known.
   auto rule = [&](bool Percent, bool ContainerKnown, Cardinal Fixed, Cardinal Known) {

@@ -207,7 +207,8 @@ void TStyledHTMLNode::WriteInnerText(TInnerTextWriter& W) {
     THtmlNode::WriteInnerText(W);
     return;
   }
-  TStyledHTMLNode* c = Container ? Container : AsStyledNode(FParent);
+  TStyledHTMLNode* c = Container();
+  if (!c) c = AsStyledNode(FParent);
   TListStyleType type = lstDisk;
   if (c && c->BaseStyle())
     if (const PCSSValue v = c->BaseStyle()->FindProp(cspListStyleType, true); v && !v->IsInherit)

@@ -356,7 +356,8 @@ void TStyledHTMLNode::ResetStyle() {
 Integer TStyledHTMLNode::StyleHeight() {
   if (!BaseStyle()) return 0;
   TMeasure m;
-  BaseStyle()->GetMeasureProp(cspHeight, m, Container ? &Container->AnchoredBox().InnerHeight : nullptr, false, false);
+  TStyledHTMLNode* c = Container();
+  BaseStyle()->GetMeasureProp(cspHeight, m, c ? &c->AnchoredBox().InnerHeight : nullptr, false, false);
   return m.GetPxI();
 }
 
@@ -376,10 +377,23 @@ void TStyledHTMLNode::FindContainer() {
   }
   if (!found) found = AsStyledNode(Root());
   if (!found) found = this;
-  if (found != Container) {
-    Container = found;
+  if (found != Container()) {
+    SetContainer(found);
     CalcFontSize();
   }
+}
+
+TStyledHTMLNode* TStyledHTMLNode::TextContainer() const {
+  if (!FText.Placed) return nullptr;
+  TStyledHTMLNode* c = AsStyledNode(FParent);
+  while (c) {
+    const TBaseElementStyle* cs = c->BaseStyle();
+    if (!cs || cs->fDisplay != dsInline || cs->Float() != fNone) break;
+    TStyledHTMLNode* p = AsStyledNode(c->FParent);
+    if (!p) break;
+    c = p;
+  }
+  return c ? c : const_cast<TStyledHTMLNode*>(this);
 }
 
 // ---- Lookups ------------------------------------------------------------------------
@@ -426,7 +440,7 @@ THtNode* TStyledHTMLNode::LastNonEmptyChild() {
 }
 
 bool TStyledHTMLNode::SameLine(TStyledHTMLNode* E) {
-  if (!E || E->Container != Container) return false;
+  if (!E || E->Container() != Container()) return false;
   // As the design has it: True when the two line ranges are disjoint.
   return E->StartLine() > EndLine() || E->EndLine() < StartLine();
 }
@@ -469,8 +483,9 @@ void TStyledHTMLNode::GrowtoContainer() {
   for (TStyledHTMLNode* e = this; e;) {
     const bool wasFixed = e->Box().SizeFlags & sfWidthFixed;
     e->WritableBox().SizeFlags |= sfGrowToContainer;
-    if (e->Container == e || !e->Container || wasFixed) break;
-    e = e->Container;
+    TStyledHTMLNode* c = e->Container();
+    if (c == e || !c || wasFixed) break;
+    e = c;
   }
 }
 

@@ -154,8 +154,21 @@ class TStyledHTMLNode : public THtmlNode {
   bool BorrowsStyle : 1 = false;
   TElementFlags Flags;
   const TClassesArray& ClassHashes() const;
-  // The containing element for sizes and positions; the root is its own.
-  TStyledHTMLNode* Container = nullptr;
+  // The containing element for sizes and positions; the root is its own. A
+  // text's is derived from its ancestors' styles (TextContainer) once it is
+  // placed, nil before.
+  TStyledHTMLNode* Container() const { return BorrowsStyle ? TextContainer() : FContainer; }
+  // A text keeps only whether it has one (Value not nil).
+  void SetContainer(TStyledHTMLNode* Value) {
+    if (BorrowsStyle)
+      FText.Placed = Value != nullptr;
+    else
+      FContainer = Value;
+  }
+  // The nearest ancestor of a text that is not a plain inline box, up to the
+  // topmost styled one; the text itself without a styled parent. Nil while the
+  // text is not placed.
+  TStyledHTMLNode* TextContainer() const;
   const std::vector<TCSSCounter>& Counters() const { return FExtras ? FExtras->Counters : NoCounters(); }
 
   // Sets the counter Name (case-sensitive), or appends it and adds efHasCounters.
@@ -172,6 +185,23 @@ class TStyledHTMLNode : public THtmlNode {
   // is above 0; shared ownership keeps it alive for every holder.
   const std::shared_ptr<TCSSStyleSheet>& SelfStyleSheet() const { return FExtras ? FExtras->SelfStyleSheet : NoSheet(); }
   void SetSelfStyleSheet(std::shared_ptr<TCSSStyleSheet> Value);
+
+ protected:
+  // What a text keeps in the word of an element's container: fields its class
+  // types (six bytes, aligned for 16-bit members) and whether it is placed in a
+  // container.
+  struct TTextWord {
+    alignas(2) uint8_t Own[6];
+    bool Placed;
+  };
+  // Texts are the most numerous nodes of a big page: one derives its
+  // container (BorrowsStyle tells a text).
+  union {
+    TStyledHTMLNode* FContainer = nullptr;
+    TTextWord FText;
+  };
+
+ public:
   Int64 Index = 0;  // document-order key (value times 10000)
   // The box to read (zeros for a node without one) and the box to change (made
   // when absent).

@@ -92,7 +92,7 @@ constexpr Integer kMaxGradientTiles = 65536;
 // The document, its body and an element that is its own container paint the
 // background of the whole canvas.
 static bool IsRootArea(TElement* E) {
-  return E->Document() && (E == E->Document()->BodyElement || E == E->Document() || E->Container == E);
+  return E->Document() && (E == E->Document()->BodyElement || E == E->Document() || E->Container() == E);
 }
 
 void TElement::FillBackground(const THtDrawInfo& DI) {
@@ -122,7 +122,7 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
   }
   if (Document()->Paged && s->fPosition != epAbsolute && s->fPosition != epFixed && s->fPosition != epRunning &&
       !(s->Declared(cspFloat) && s->Float() != fNone)) {
-    if (this == Document()->BodyElement || Container == this)
+    if (this == Document()->BodyElement || Container() == this)
       r = {Box().MarginLeft, Box().MarginTop, Document()->CalcWidth() - Box().MarginRight, Document()->PageBottom()};
     else
       r = {r.Left, std::max(r.Top, Document()->Box().MarginTop + Document()->Box().PaddingTop), r.Right,

@@ -37,7 +37,7 @@ Integer OuterLine(const TElement* Nested, const TStyledHTMLNode* C) {
     if (!p->Is<TElement>()) return -1;
     auto* e = static_cast<const TElement*>(p);
     if (BlockLevel(e)) return -1;
-    if (e->Container == C) {
+    if (e->Container() == C) {
       auto* w = const_cast<TElement*>(e);
       const THtLineBlock* b = w->FirstRun();
       // Without edges the box starts on its text's first line.
@@ -55,7 +55,7 @@ bool THtLineBlock::IsLineElement() const { return IsText() || (E && E->IsLineEle
 THtLineBlock* THtLineBlock::Next() const {
   if (TFlow* f = OwnFlow(this); f && f->FirstBlock) return f->FirstBlock;
   if (NextBlock) return NextBlock;
-  for (TStyledHTMLNode* c = E ? E->Container : nullptr; c && c->Container != c; c = c->Container) {
+  for (TStyledHTMLNode* c = E ? E->Container() : nullptr; c && c->Container() != c; c = c->Container()) {
     if (!c->Is<TElement>()) break;
     auto* ce = static_cast<TElement*>(c);
     if (ce->LineBlocks().Count() == 0) continue;
@@ -75,7 +75,7 @@ THtLineBlock* THtLineBlock::Last() {
 
 THtLineBlock* THtLineBlock::Previous() const {
   if (PreviousBlock) return PreviousBlock->Last();
-  for (TStyledHTMLNode* c = E ? E->Container : nullptr; c && c->Container != c; c = c->Container) {
+  for (TStyledHTMLNode* c = E ? E->Container() : nullptr; c && c->Container() != c; c = c->Container()) {
     if (!c->Is<TElement>()) break;
     if (THtLineBlock* f = static_cast<TElement*>(c)->FirstRun(); f && f->PreviousBlock) return f->PreviousBlock->Last();
   }
@@ -146,13 +146,13 @@ String THtLineBlock::FullLineText() {
 }
 
 bool THtLineBlock::SameBlock(const THtLineBlock* B) const {
-  return B && E && B->E && E->Container == B->E->Container;
+  return B && E && B->E && E->Container() == B->E->Container();
 }
 
 bool THtLineBlock::SameLine(const THtLineBlock* B) const {
   if (!B || !E || !B->E) return false;
-  const TStyledHTMLNode* c = E->Container;
-  const TStyledHTMLNode* bc = B->E->Container;
+  const TStyledHTMLNode* c = E->Container();
+  const TStyledHTMLNode* bc = B->E->Container();
   if (c == bc) return Line == B->Line;
   // A nested flow's blocks all sit on the line of the inline-level box holding it.
   if (c && B->E->HasAsParent(c)) return OuterLine(B->E, c) == Line;

@@ -132,7 +132,8 @@ void TElement::CalcBoxes(TFlow* AFlow) {
   // An atomic inline box is a break opportunity on both sides, unless its
   // container keeps its line whole.
   if (!b->Flags.Contains(trfBlock) && !b->Flags.Contains(trfOutofFlow)) {
-    const TBaseElementStyle* cs = Container ? Container->BaseStyle() : nullptr;
+    const TStyledHTMLNode* c = Container();
+    const TBaseElementStyle* cs = c ? c->BaseStyle() : nullptr;
     if (!cs || (cs->WhiteSpace != wsNowrap && cs->WhiteSpace != wsPre)) {
       b->Flags.Include(trfBreakBefore);
       b->Flags.Include(trfBreakAfter);
@@ -263,10 +264,11 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
   Single avail = Available;
   // A box that makes its own formatting context sits beside the container's
   // floats instead of under them.
-  if (Container && Container != this && Container->HasFloatMap() && s->Float() == fNone && !positioned &&
-      s->fPosition != epRunning && IsBlockContainer()) {
+  const TStyledHTMLNode* c = Container();
+  if (c && c != this && c->HasFloatMap() && s->Float() == fNone && !positioned && s->fPosition != epRunning &&
+      IsBlockContainer()) {
     const Single top = Box().OuterRect.Top, bottom = std::max(Box().OuterRect.Top + 1, Box().OuterRect.Bottom);
-    avail = std::max<Single>(0, avail - BoxFinite(Container->GetLeft(top, bottom)) - BoxFinite(Container->GetRight(top, bottom)));
+    avail = std::max<Single>(0, avail - BoxFinite(c->GetLeft(top, bottom)) - BoxFinite(c->GetRight(top, bottom)));
   }
   const Single room = avail - dx;
   bool result = false;
@@ -291,7 +293,7 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
     g = room - BoxFinite(l.GetPx()) - BoxFinite(r.GetPx());
     result = true;
   } else if (IsFlexItem()) {
-    const TElementStyle* cs = static_cast<TElementStyle*>(Container->BaseStyle());
+    const TElementStyle* cs = static_cast<TElementStyle*>(Container()->BaseStyle());
     const TCSSFlexDirection fd = cs ? cs->FlexDirection() : fdRow;
     if (s->Declared(cspWidth) && !w.GetAuto())
       g = BoxFinite(w.GetPx()) - sizing;
@@ -312,7 +314,7 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
       g = room - (Declared(s, cspLeft, l) ? BoxFinite(l.GetPx()) : 0) - (Declared(s, cspRight, r) ? BoxFinite(r.GetPx()) : 0);
     }
   } else {
-    g = Container == this ? avail : Flags.Contains(efVertical) ? 0 : room;
+    g = Container() == this ? avail : Flags.Contains(efVertical) ? 0 : room;
   }
   // The limits measure the box that box-sizing names; min wins over max.
   const Integer maxW = MaxWidth();
@@ -389,12 +391,13 @@ void TElement::ReplacedSize(Single IW, Single IH, Single& W, Single& H) {
   const Single hSizing = SizingDelta(s, BoxFinite(Box().PaddingTop + Box().PaddingBottom),
                                      BoxFinite(Box().BorderTop + Box().BorderBottom));
   TMeasure wm = s->Width(), hm = s->Height();
+  const TStyledHTMLNode* c = Container();
+  const Cardinal cf = c ? c->Box().SizeFlags : 0;
   const bool wGiven =
-      GetUserWidth() != 0 || (Declared(s, cspWidth, wm) &&
-                              (wm.MUnit() != muPercent || (Container && (Container->Box().SizeFlags & sfWidthKnown))));
+      GetUserWidth() != 0 || (Declared(s, cspWidth, wm) && (wm.MUnit() != muPercent || (cf & sfWidthKnown)));
   const bool hGiven = GetUserHeight() != 0 ||
                       (Declared(s, cspHeight, hm) &&
-                       (hm.MUnit() != muPercent || (Container && (Container->Box().SizeFlags & sfHeightKnown)) ||
+                       (hm.MUnit() != muPercent || (cf & sfHeightKnown) ||
                         s->fPosition == epFixed));
   if (wGiven)
     W = GetUserWidth() != 0 ? Single(GetUserWidth()) : BoxFinite(wm.GetPx()) - Single(VScrollBarWidth()) - wSizing;
@@ -425,9 +428,10 @@ void TElement::ReplacedSize(Single IW, Single IH, Single& W, Single& H) {
 
 bool TElement::IsFlexItem() {
   TElementStyle* s = GetStyle();
-  if (!s || s->fDisplay == dsNone || IsText() || !Container || Container == this) return false;
-  if (s->fPosition == epAbsolute || s->fPosition == epFixed) return false;
-  const TBaseElementStyle* cs = Container->BaseStyle();
+  if (!s || s->fDisplay == dsNone || IsText()) return false;
+  const TStyledHTMLNode* c = Container();
+  if (!c || c == this || s->fPosition == epAbsolute || s->fPosition == epFixed) return false;
+  const TBaseElementStyle* cs = c->BaseStyle();
   return cs && (cs->fDisplay == dsFlex || cs->fDisplay == dsInlineFlex);
 }
 
@@ -494,7 +498,7 @@ bool TElement::CalcLayout() {
 bool TElement::LayoutBlock(bool ASkipLines, bool /*AResized*/) {
   // A height known before the content is set first: percentages of the children
   // resolve against it.
-  if ((Box().SizeFlags & sfHeightKnown) && Container != this) ResolveHeight(Box().ContentHeight);
+  if ((Box().SizeFlags & sfHeightKnown) && Container() != this) ResolveHeight(Box().ContentHeight);
   CalcRects();
   bool result = false;
   Single content = 0;
@@ -612,7 +616,7 @@ void TElement::PlaceOutOfFlowElements() {
   TFlow* f = SelfFlow();
   if (!f) return;
   for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) {
-    if (!b->Flags.Contains(trfOutofFlow) || !b->E || b->E->IsText() || b->E->Container != this) continue;
+    if (!b->Flags.Contains(trfOutofFlow) || !b->E || b->E->IsText() || b->E->Container() != this) continue;
     TElement* e = b->E;
     TElementStyle* s = e->GetStyle();
     if (!s || (s->fPosition != epAbsolute && s->fPosition != epFixed)) continue;

@@ -119,7 +119,8 @@ void TElement::EvaluateContentOf(TElement* X) {
       } else if (SameText(name, u"pagecount")) {
         text += u"$$|$#";
       } else if (name == u"list-item") {
-        const TStyledHTMLNode* c = Container && Container != this ? Container : AsStyledNode(FParent);
+        const TStyledHTMLNode* c = Container();
+        if (!c || c == this) c = AsStyledNode(FParent);
         text += FormatCounter(style, Saturate(ListStartValue(c) + TagIndex()));
       } else if (!name.empty()) {
         for (const TStyledHTMLNode* e = this; e; e = CounterStep(e))
@@ -208,7 +209,7 @@ bool TElement::SelectionKeepsTag() {
   bool keep = (IsInlineDisplay(d) || !TagIn(this, {u"p", u"div", u"td", u"th", u"tr"})) && S && S->Parent() == this;
   // 2.
   if (TagIn(this, {u"p", u"li", u"blockquote"})) {
-    if (S && T && S->Container == T->Container)
+    if (S && T && S->Container() == T->Container())
       keep = keep || Sel->FullSelected(this);
     else
       keep = true;

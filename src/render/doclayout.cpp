@@ -146,7 +146,7 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
   else
     WritableBox().OuterRect = {0, 0, Single(w), Single(ClientHeight)};
   CalcRects();
-  Container = this;
+  SetContainer(this);
   CalcBoxes(FRootFlow.get());
   const TRectF given = Box().OuterRect;
   LayoutTree(*this);

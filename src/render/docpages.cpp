@@ -81,7 +81,7 @@ class TPageRuleElement {
     FElement->CalcStyle(D->Styles.get());
   }
   ~TPageRuleElement() {
-    FElement->Container = nullptr;
+    FElement->SetContainer(nullptr);
     FDoc->DeleteChild(FElement);
   }
   TElement* operator->() const { return FElement; }
@@ -106,7 +106,8 @@ Integer SurfaceDPI(THtDocument* D) {
 // out afresh at the page width; between pages its container's flow holds the
 // place where the next page resumes and is kept.
 Single RunningHeight(TElement* E, Single Width, bool Afresh) {
-  TStyledHTMLNode* c = E->Container ? E->Container : E;
+  TStyledHTMLNode* c = E->Container();
+  if (!c) c = E;
   if (auto* ce = dynamic_cast<TElement*>(c)) {
     ce->EnsureSelfFlow();
     if (Afresh) {
@@ -392,7 +393,7 @@ bool THtDocument::NextPage(Integer TopOffset) {
   WritableBox().InnerHeight = PageHeightPixels - my - OuterDeltaY() - InnerDeltaY();
   WritableBox().OuterRect = {0, 0, PageWidthPixels - mx, PageHeightPixels - my};
   CalcRects();
-  Container = this;
+  SetContainer(this);
   CalcLayout();
   PlaceOutOfFlowElements();
   Changed = false;

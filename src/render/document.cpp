@@ -103,7 +103,7 @@ void THtDocument::AddRunningElement(TElement* Element) {
 }
 
 void THtDocument::FindContainer() {
-  Container = this;
+  SetContainer(this);
   CalcFontSize();
 }
 

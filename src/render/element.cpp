@@ -45,7 +45,7 @@ TElement::~TElement() {
   ResetSelfFlow();
   if (FExtras) FoundExtras()->FreeElementFields();
   // Only an ancestor is sure to be alive here.
-  if (auto* c = static_cast<TElement*>(Container); c && c != this && HasAsParent(c) && c->Is<TElement>() &&
+  if (auto* c = static_cast<TElement*>(Container()); c && c != this && HasAsParent(c) && c->Is<TElement>() &&
                                                    Document() && !Document()->Paged && c->SelfFlow() &&
                                                    !c->Flags.Contains(efDestroying)) {
     // The container's lines still point at this element's blocks: rebuild them.
@@ -169,7 +169,8 @@ TElement* TElement::PreviousElement() const { return static_cast<TElement*>(Prev
 
 void TElement::UnlinkLineBlocks() {
   if (LineBlocks().Count() == 0) return;
-  auto* c = Container && Container->Is<TElement>() ? static_cast<TElement*>(Container) : nullptr;
+  TStyledHTMLNode* const container = Container();
+  auto* c = container && container->Is<TElement>() ? static_cast<TElement*>(container) : nullptr;
   TFlow* f = c && c != this ? c->SelfFlow() : nullptr;
   for (Integer i = 0; i < LineBlocks().Count(); ++i) {
     THtLineBlock* b = LineBlocks().GetBlock(i);
@@ -191,7 +192,7 @@ void ForgetContainers(TElement* E) {
     TStyledHTMLNode* n = stack.back();
     stack.pop_back();
     if (n->Is<TElement>()) static_cast<TElement*>(n)->UnlinkLineBlocks();
-    n->Container = nullptr;
+    n->SetContainer(nullptr);
     if (n->Before()) stack.push_back(n->Before());
     if (n->After()) stack.push_back(n->After());
     for (THtNode* c : n->Children())
@@ -746,7 +747,7 @@ bool TElement::IsFixed() {
   };
   if (fixedPos(this)) return true;
   if (!Document() || !Document()->HasFixedAttachment) return false;
-  for (TStyledHTMLNode* c = Container; c && c->Container != c; c = c->Container)
+  for (TStyledHTMLNode* c = Container(); c && c->Container() != c; c = c->Container())
     if (fixedPos(c)) return true;
   return false;
 }

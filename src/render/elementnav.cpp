@@ -39,7 +39,7 @@ TElement* LineElementFrom(const TElement* From, Step step, bool InlineTable) {
                          d == dsFlex))
       continue;
     if (c->IsText()) {
-      if (!static_cast<TTextElement*>(c)->Empty) return c;
+      if (!static_cast<TTextElement*>(c)->Empty()) return c;
       continue;
     }
     if (c->GetCount() == 0 && (d == dsInlineBlock || d == dsInlineFlex || (InlineTable && d == dsInlineTable)))
@@ -79,7 +79,7 @@ TElement* TElement::PreviousLineElement() {
 
 void TElement::ParseAttributes(THtmlParser* HP) {
   // 1. A nested body's attributes land on the document.
-  if (Tag() == u"xbody" && Container != this && Document() && Document() != this) {
+  if (Tag() == u"xbody" && Container() != this && Document() && Document() != this) {
     Document()->ParseAttributes(HP);
     return;
   }

@@ -7,7 +7,7 @@
 #include "render/element.h"
 
 void PlaceFloat(TElement* E, TFlow* Flow) {
-  TStyledHTMLNode* c = E->Container;
+  TStyledHTMLNode* c = E->Container();
   TElementStyle* s = E->GetStyle();
   if (!c || c == E || !s) return;
   const TFloat side = s->Float();

@@ -15,7 +15,7 @@ VM_IMPLEMENT_CLASS(TFlow)
 // Blocks are read turned in the flow of a vertical box; a vertical box's own
 // block in an upright flow is not.
 bool THtLineBlock::Vertical() const {
-  const TStyledHTMLNode* c = E ? E->Container : nullptr;
+  const TStyledHTMLNode* c = E ? E->Container() : nullptr;
   return c && c != E && c->Flags.Contains(efVertical);
 }
 
@@ -342,7 +342,7 @@ bool MayGoWithoutEdges(TElement* E) {
   // Hit tests that look for a header cell or a group box by its block.
   if (E->Tag() == u"th" || E->HasClass(u"table-group-box")) return false;
   // Turned or right-to-left lines place edges by rules of their own.
-  auto* c = dynamic_cast<TElement*>(E->Container);
+  auto* c = dynamic_cast<TElement*>(E->Container());
   if (!c || c == E || c->Flags.Contains(efVertical) || !c->GetStyle() || c->GetStyle()->Direction() == cdRTL ||
       s->CalculatedDirection == cdRTL || c->GetStyle()->fDisplay == dsFlex || c->GetStyle()->fDisplay == dsInlineFlex)
     return false;

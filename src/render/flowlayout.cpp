@@ -713,7 +713,7 @@ bool TFlow::CalcLines() {
   // context without floats gives nothing to inherit: no map is made for it (a
   // page has a block per paragraph, and few floats).
   if (owner && !owner->IsText()) {
-    TStyledHTMLNode* c = owner->Container;
+    TStyledHTMLNode* c = owner->Container();
     if (owner->HasFloatMap() ||
         (!owner->IsBlockContainer() && c && c != owner && c->HasFloatMap() && c->GetFloatMap()->HasBands())) {
       TBlockFloats* m = owner->GetFloatMap();

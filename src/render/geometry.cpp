@@ -55,7 +55,7 @@ bool Auto(TElementStyle* S, TCSSProperty Prop, TMeasure (TBaseElementStyle::*Get
 
 // The flow of the container this element's line blocks lie in.
 TFlow* TElement::ContainerFlow() const {
-  auto* c = dynamic_cast<TElement*>(Container);
+  auto* c = dynamic_cast<TElement*>(Container());
   return c ? c->SelfFlow() : nullptr;
 }
 
@@ -72,7 +72,7 @@ TContentOrigin& TContentOrigin::Current() {
 // The content origin of the container, climbed only by the position kinds that
 // start from it (an absolute box starts from another ancestor).
 Single TElement::ContainerOriginX() {
-  TStyledHTMLNode* c = Container;
+  TStyledHTMLNode* c = Container();
   if (!c || c == this) return 0;
   if (const TContentOrigin& o = TContentOrigin::Current(); c == o.Container) return o.X;
   Single base = c->GetRealLeft() + c->Box().OuterRect.Left + c->LeftDelta();
@@ -105,7 +105,7 @@ Single TElement::GetRealLeft() {
 
 // The content origin of the container with its vertical alignment.
 Single TElement::ContainerOriginY() {
-  TStyledHTMLNode* c = Container;
+  TStyledHTMLNode* c = Container();
   Single base;
   if (const TContentOrigin& o = TContentOrigin::Current(); c == o.Container) {
     base = o.Y;
@@ -123,7 +123,7 @@ Single TElement::ContainerOriginY() {
 }
 
 Single TElement::GetRealTop() {
-  TStyledHTMLNode* c = Container;
+  TStyledHTMLNode* c = Container();
   if (!c || c == this) return 0;
   const Single drag = Document() && Dragged(this) ? Document()->DragY : 0;
   switch (PositionOf(this)) {
@@ -193,7 +193,7 @@ void TElement::UpdateDrawInfo(THtDrawInfo& DI) {
   if (!s) return;
   switch (s->fPosition) {
     case epAbsolute: {
-      auto* c = dynamic_cast<TElement*>(Container);
+      auto* c = dynamic_cast<TElement*>(Container());
       if (c && c != this && DisplayOf(c) == dsInline) c->UpdateDrawInfo(DI);
       const auto placed = [s](TCSSProperty A, TMeasure (TBaseElementStyle::*GA)(), TCSSProperty B,
                               TMeasure (TBaseElementStyle::*GB)()) {
@@ -308,7 +308,7 @@ TPointF TElement::CharPoint(Integer CharIndex, bool /*AfterPrevious*/) {
   const TRectF r = Rects(0);
   const Single x = CharIndex <= 1 ? GetRealLeft() + r.Left : GetRealLeft() + r.Right + 1;
   Single y = 0;
-  if (TStyledHTMLNode* c = Container) {
+  if (TStyledHTMLNode* c = Container()) {
     TFlow* f = ContainerFlow();
     const Integer s = StartLine();
     y = Single(c->PageY()) + (f && s >= 0 && s < f->LineCount() ? f->FLines[size_t(s)].Y : InnerRect().Top);
@@ -456,7 +456,7 @@ bool TElement::BoxInView(Single X, Single Y) {
     r.Bottom = std::max(r.Bottom, r1.Bottom);
     if (b1->Line != b0->Line) {
       r.Left = 0;
-      r.Right = Container ? Container->CalcWidth() : r.Right;
+      if (const TStyledHTMLNode* c = Container()) r.Right = c->CalcWidth();
     }
   }
   r = {r.Left + X, r.Top + Y, r.Right + X, r.Bottom + Y};

@@ -78,7 +78,7 @@ bool TElement::HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool 
   TElementStyle* s = GetStyle();
   bool hit = false;
   if (!Outside) {
-    if (s && s->fDisplay == dsInline && Container) {
+    if (s && s->fDisplay == dsInline && Container()) {
       hit = HitTestInlineBox(dx, dy);
     } else {
       TRectF r = Rects(0);

@@ -22,7 +22,7 @@ bool TextBlock(const THtLineBlock* B) { return B->E && B->E->IsText(); }
 bool MergesWords(TTextElement* T, const THtLineBlock* First) {
   TElementStyle* s = T->GetStyle();
   THtDocument* d = T->Document();
-  return s && d && T->Font() && s->NoTextShadow() && !T->TextFlags.Contains(tfInSelection) &&
+  return s && d && T->Font() && s->NoTextShadow() && !T->TextFlags().Contains(tfInSelection) &&
          d->HighlightText.empty() && !First->Flags.Contains(trfSpellIncorrect) && First->Bidi != bdRTL && !First->Vertical() &&
          !First->Flags.Contains(trfTab) && s->TextAlign() != thJustify && !s->Declared(cspWordSpacing) &&
          !s->Declared(cspLetterSpacing);
@@ -209,7 +209,7 @@ void TElement::DrawLayer(const THtDrawInfo& DI, Integer Z) {
     if (TextBlock(b)) {
       if (Edges) DrawEdgelessStart(f, b, d);
       const TElementStyle* es = e->GetStyle();
-      const Integer layer = context && e->Container == this ? 0 : es ? es->ZIndex : 0;
+      const Integer layer = context && e->Container() == this ? 0 : es ? es->ZIndex : 0;
       return layer == Z ? PaintTextRun(f, b, d) : b;
     }
     if (e->Flags.Contains(efVisible)) e->DrawInlineRun(f, b, d);

@@ -96,7 +96,7 @@ void TElement::GetLineBlockAt(Single X, Single Y, const String& ATag, const Stri
         continue;
       }
       if (!f->Visible()) continue;
-      TStyledHTMLNode* c = text ? f->Container : f;
+      TStyledHTMLNode* c = text ? f->Container() : f;
       if (c != lastContainer) {
         origin = content;
         if (c && c != this) {
@@ -130,7 +130,7 @@ void TElement::CollectElementsAt(Single X, Single Y, Integer ZIndex, bool Outsid
   const TElementStyle* s = GetStyle();
   // 1. A positioned box escapes the outside state of a container that does not clip.
   if (s && (s->fPosition == epAbsolute || s->fPosition == epFixed || s->fPosition == epRunning)) {
-    auto* c = dynamic_cast<TElement*>(Container);
+    auto* c = dynamic_cast<TElement*>(Container());
     if (!Clips(c ? c->GetStyle() : nullptr)) Outside = false;
   }
   // 2.

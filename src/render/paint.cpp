@@ -54,7 +54,7 @@ void TElement::Draw(TFlow* Flow, const THtDrawInfo& DI) {
   TElement* p = GetParent();
   s->CalculatedOpacity = s->Opacity() * (p && p->GetStyle() ? p->GetStyle()->CalculatedOpacity : Document()->Opacity);
   // The root (its own container) holds the page's blocks whatever its display.
-  const TDisplayStyle disp = Container == this && s->fDisplay == dsInline ? dsBlock : s->fDisplay;
+  const TDisplayStyle disp = Container() == this && s->fDisplay == dsInline ? dsBlock : s->fDisplay;
   switch (disp) {
     case dsInline:
       if (DI.ZIndex == s->ZIndex) DrawInline(Flow, d);

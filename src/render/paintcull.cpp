@@ -188,7 +188,7 @@ TPaintReachGuard::TKey ReachKey(TElement* E) {
                       E->Box().VDelta};
   static_assert(std::size(v) == std::size(k.Values));
   std::copy(std::begin(v), std::end(v), k.Values);
-  k.Container = E->Container;
+  k.Container = E->Container();
   uint64_t bits = 1;
   const auto put = [&](uint64_t V, int Width) { bits = (bits << Width) | (V & ((uint64_t(1) << Width) - 1)); };
   put(uint64_t(display), 8);

@@ -1,9 +1,9 @@
-// What a text node takes from its parent: the container its text flows into and
-// the text style read from the parent's computed style (colours, spacing,
-// overflow, direction, writing mode). Every text child of one element gets the
-// same answers, and each is an ancestor walk, so the style pass works them out
-// once per element for all its text children, and an element's inherited
-// answers from its parent's where it declares none of its own.
+// What a text node takes from its parent: the text style read from the parent's
+// computed style (colours, spacing, overflow, direction, writing mode). Every
+// text child of one element gets the same answers, and each is an ancestor
+// walk, so the style pass works them out once per element for all its text
+// children, and an element's inherited answers from its parent's where it
+// declares none of its own.
 #pragma once
 
 #include <memory>
@@ -40,7 +40,6 @@ struct TParentTextStyle {
   PCSSValue LetterSpacing = nullptr, WordSpacing = nullptr;
   // What text children take.
   bool Known = false;
-  TStyledHTMLNode* Container = nullptr;  // nil: the text node is its own container
   THtTextStyle Text;
   TSharedConst<THtTextLook> SharedText;  // Text, as the texts hold it (no font)
 };

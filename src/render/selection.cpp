@@ -108,7 +108,7 @@ bool TDocSelection::AtPoint(Single X, Single Y, bool& Left) const {
 // ---- The caret position nearest to a point ---------------------------------------------------
 
 Integer TTextElement::NearestSpace(Single X, THtLineBlock* LB) {
-  if (!LB || LB->E != this || Empty || LB->Count <= 0) return std::max<Integer>(FirstCharOf(this), 1);
+  if (!LB || LB->E != this || Empty() || LB->Count <= 0) return std::max<Integer>(FirstCharOf(this), 1);
   // A line read upwards runs against the page's y, as right-to-left runs
   // against its x.
   const bool rtl = (LB->Bidi == bdRTL) != LB->Upward();
@@ -293,10 +293,10 @@ bool TDocSelection::FullSelected(TElement* E) {
 void TTextElement::GetSelectionRange() {
   TDocSelection* sel = Document() ? Document()->Selection.get() : nullptr;
   if (!sel || !sel->InSelection(this)) {
-    TextFlags.Exclude(tfInSelection);
+    TextFlags().Exclude(tfInSelection);
     return;
   }
-  TextFlags.Include(tfInSelection);
+  TextFlags().Include(tfInSelection);
   Integer a = 1, b = Integer(Text().size());
   if (sel->Inverted()) {
     if (sel->StartElement == this) b = sel->StartPos - 1;
@@ -312,7 +312,7 @@ void TTextElement::UpdateOverflowBars() {
   if (Document() && Document()->EnableSelection && Document()->Selection && Document()->Selection->StartElement)
     GetSelectionRange();
   else
-    TextFlags.Exclude(tfInSelection);
+    TextFlags().Exclude(tfInSelection);
 }
 
 void THtDocument::UpdateSelectionRanges() {

@@ -33,7 +33,7 @@ void TElement::DrawBoxShadow(const THtDrawInfo& DI, TElementShadow& Shadow) {
   if (Tag() == u"body")
     r = Document()->BorderRect();
   r = {r.Left + DI.CX, r.Top + DI.CY, r.Right + DI.CX, r.Bottom + DI.CY};
-  if (Container == this && !Document()->DoubleBuffered) {
+  if (Container() == this && !Document()->DoubleBuffered) {
     const TRectF* vp = Document()->GetViewport();
     r = {0, 0, Single(RoundToInt(vp->Right - vp->Left)), Single(RoundToInt(vp->Bottom - vp->Top))};
   }

@@ -37,7 +37,7 @@ bool AbsoluteShift(TFlow* F, TElement* E, Single& Shift) {
   TElement* o = F->Owner;
   TElementStyle* s = o ? o->GetStyle() : nullptr;
   // Only a block that holds absolute boxes sets their origin for its children.
-  if (!s || E->Container != o || o->OverflowData() ||
+  if (!s || E->Container() != o || o->OverflowData() ||
       !(!o->GetParent() || s->fPosition != epStatic || s->Float() != fNone || s->HasTransform()))
     return false;
   Shift = -(o->Box().PaddingTop + o->Box().VDelta);

@@ -315,7 +315,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   if (after && S->fPosition == epRunning && S->Float() == fFootNote) {
     for (TStyledHTMLNode* p = parent; p; p = AsStyledNode(p->Parent()))
       if (p->BaseStyle() && p->BaseStyle()->fDisplay != dsInline) {
-        after->Container = p;
+        after->SetContainer(p);
         break;
       }
     after->SetAttribute(u"title", GetInnerText());
@@ -335,7 +335,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
       S->fDisplay != dsTable && S->fDisplay != dsTableCell)
     S->fDisplay = dsBlock;
   // 26, 27. Change detection.
-  if (Container != this) {
+  if (Container() != this) {
     if (S->fDisplay != dsNone && !S->FLastProps.empty()) {
       bool recalc = false, repaint = false;
       changed = S->StyleChanged(recalc, repaint);
@@ -494,7 +494,7 @@ void TElement::ComputePseudoBox(TElement*& P, TCSSWeightList* L, TCSSStyleSheet*
     P->Flags.Include(efStyleCalculated);
     if (D && existed && PS->fDisplay != oldDisplay) D->NeedRecalc = true;
   } else if (P) {
-    if (auto* c = static_cast<TElement*>(P->Container); c && c->SelfFlow()) c->SelfFlow()->Reset();
+    if (auto* c = static_cast<TElement*>(P->Container()); c && c->SelfFlow()) c->SelfFlow()->Reset();
     delete P;
     P = nullptr;
   }
@@ -525,7 +525,7 @@ void TElement::AdjustStyle() {
   // 1. Stacking context.
   const bool stacking = S->PropertySet.Contains(cspOpacity) || S->PropertySet.Contains(cspTransform) ||
                         S->PropertySet.Contains(cspZIndex) || S->fPosition == epAbsolute ||
-                        S->fPosition == epFixed || Container == this || IsReplacedElement() ||
+                        S->fPosition == epFixed || Container() == this || IsReplacedElement() ||
                         (D && D->BodyElement == this);
   if (stacking) {
     // Layer 0 alone needs no list (ZIndexList answers it): most contexts have
@@ -554,7 +554,8 @@ void TElement::AdjustStyle() {
   }
   // 5.
   FindContainer();
-  const TBaseElementStyle* CS = Container && Container != this ? Container->BaseStyle() : nullptr;
+  TStyledHTMLNode* const container = Container();
+  const TBaseElementStyle* CS = container && container != this ? container->BaseStyle() : nullptr;
   // 6.
   if (S->fDisplay == dsTableRowGroup && !(CS && (CS->fDisplay == dsTable || CS->fDisplay == dsInlineTable)))
     S->fDisplay = dsBlock;
@@ -574,21 +575,20 @@ void TElement::AdjustStyle() {
   } else if (S->fPosition != epStatic || floated) {
     z = 1;
   }
-  if (Container && Container != this && !Container->Flags.Contains(efStackingContext) && CS)
-    z += CS->ZIndex;
+  if (container && container != this && !container->Flags.Contains(efStackingContext) && CS) z += CS->ZIndex;
   if (D && D->DragElement == this) z = 1000;
-  if (Container == this) z = 0;
+  if (container == this) z = 0;
   S->ZIndex = Integer(std::clamp<Int64>(z, INT32_MIN, INT32_MAX));
   // 10.
   if (S->ZIndex != 0)
-    for (TStyledHTMLNode* c = Container; c; c = c->Container) {
+    for (TStyledHTMLNode* c = container; c; c = c->Container()) {
       if (c->Flags.Contains(efStackingContext) && c->Is<TElement>()) {
         std::vector<Integer>& layers = static_cast<TElement*>(c)->ElementExtras().ZIndexList;
         if (layers.empty()) layers.push_back(0);
         InsertZIndex(layers, S->ZIndex);
         break;
       }
-      if (c->Container == c) break;
+      if (c->Container() == c) break;
     }
   // 11.
   Single op = S->Opacity();

@@ -15,25 +15,13 @@
 
 VM_IMPLEMENT_CLASS(TTextElement)
 // A big page holds a text node per few words: each byte here is megabytes there.
-static_assert(sizeof(TTextElement) <= 144, "a text node keeps to 144 bytes");
+static_assert(sizeof(TTextElement) <= 120, "a text node keeps to 120 bytes");
 
 namespace {
 
 constexpr Char kNbsp = 0x00A0;
 
 bool IsXTemplate(THtNode* N) { return N && N->Tag() == u"xtemplate"; }
-
-// The nearest container of a text node under Parent that is not a plain inline
-// box; nil when there is none (the text node is its own).
-TStyledHTMLNode* TextContainer(THtNode* Parent) {
-  TStyledHTMLNode* c = AsStyledNode(Parent);
-  while (c) {
-    const TBaseElementStyle* cs = c->BaseStyle();
-    if (!cs || cs->fDisplay != dsInline || cs->Float() != fNone || !AsStyledNode(c->Parent())) break;
-    c = AsStyledNode(c->Parent());
-  }
-  return c;
-}
 
 // The inherited answers of Sh.Style: those it declares not itself (and, for
 // colour and spacing, with no transitions of its own) are the enclosing
@@ -85,9 +73,8 @@ Single SpacingPx(TElementStyle* S, TCSSProperty Id, PCSSValue Decl) {
   return std::isfinite(px) ? px : 0;
 }
 
-// What text children of Parent take from the share's style.
-void KnowText(TParentTextStyle& Sh, THtNode* Parent, const THtDocument* D) {
-  Sh.Container = TextContainer(Parent);
+// What text children take from the share's style.
+void KnowText(TParentTextStyle& Sh, const THtDocument* D) {
   Sh.Text = THtTextStyle();
   if (TElementStyle* S = Sh.Style) {
     KnowInherited(Sh);
@@ -203,6 +190,11 @@ void TTextElement::SetTextColors(Cardinal Color, Cardinal DecorationColor) {
 
 TTextElement::TTextElement() : TElement(false) {
   BorrowsStyle = true;
+  // The word of the element's container holds the text's own fields.
+  static_assert(sizeof(TOwn) <= sizeof(FText.Own) && alignof(TOwn) <= alignof(TTextWord) &&
+                std::is_trivially_destructible_v<TOwn>);
+  new (&FText) TTextWord{};
+  new (FText.Own) TOwn{.Empty = true, .TextIsContent = false, .AppliedTransform = cttNone, .TextFlags = {}};
   // The word of the element's document holds the runs from here on.
   new (&FRuns) THtRunRecords();
 }
@@ -244,7 +236,7 @@ void TTextElement::SetParent(THtNode* Value) {
 void TTextElement::SetContent(const String& Value) {
   KeepText();
   TElement::SetContent(Value);
-  TextFlags.Exclude(tfTextPrepared);
+  TextFlags().Exclude(tfTextPrepared);
   if (IsXTemplate(FParent)) SetTemplate(Value);
 }
 
@@ -252,21 +244,21 @@ std::unique_ptr<TStyledNodeExtras> TTextElement::NewExtras() const { return std:
 
 void TTextElement::SetText(const String& Value) {
   if (Value.empty() && !FExtras) {
-    FTextIsContent = false;
+    Own().TextIsContent = false;
     return;
   }
   String v = Value;  // Value may be the content or the kept text
-  FTextIsContent = false;
+  Own().TextIsContent = false;
   TextExtras().Text = std::move(v);
 }
 
 void TTextElement::UseContentAsText() {
-  FTextIsContent = true;
+  Own().TextIsContent = true;
   if (FExtras) String().swap(TextExtras().Text);
 }
 
 void TTextElement::KeepText() {
-  if (FTextIsContent) SetText(Content());
+  if (Own().TextIsContent) SetText(Content());
 }
 
 void TTextElement::SetTemplate(const String& Value) {
@@ -296,21 +288,22 @@ bool TTextElement::CalcStyle(TCSSStyleSheet* /*Styles*/) {
     alone.Parent = FParent;
     alone.Style = S;
   }
-  if (!share->Known) KnowText(*share, FParent, Document());
-  // 1. The text goes into the nearest container that is not a plain inline box.
-  Container = share->Container ? share->Container : this;
+  if (!share->Known) KnowText(*share, Document());
+  // 1. The text goes into the nearest container that is not a plain inline box
+  // (TextContainer).
+  SetContainer(this);
   // 2. A line break.
   if (!Tag().empty() && !Flags.Contains(efLineBreak)) {
     Flags.Include(efLineBreak);
     KeepText();
     StoreContent(u"\n");
-    Empty = false;
+    SetEmpty(false);
   }
   // 3.
-  TextFlags.Include(tfFontChanged);
+  TextFlags().Include(tfFontChanged);
   // A restyle that changed the text-transform above shows at the next layout.
-  if (TextFlags.Contains(tfTextPrepared) && TransformInEffect() != FAppliedTransform)
-    TextFlags.Exclude(tfTextPrepared);
+  if (TextFlags().Contains(tfTextPrepared) && TransformInEffect() != Own().AppliedTransform)
+    TextFlags().Exclude(tfTextPrepared);
   // 4-6. The text style.
   Flags.Include(efStyleCalculated);
   // The font and the block metrics stay until the next layout sets them (as
@@ -355,8 +348,8 @@ void TTextElement::SetAndPrepareContent(const String& s) {
       beforeBlock = !b || b->Flags.Contains(trfBlock);
     }
     bool lineStart = false;
-    if (Container && Container->Is<TElement>())
-      if (TFlow* f = static_cast<TElement*>(Container)->SelfFlow()) lineStart = f->IsLineStart();
+    if (TStyledHTMLNode* c = Container(); c && c->Is<TElement>())
+      if (TFlow* f = static_cast<TElement*>(c)->SelfFlow()) lineStart = f->IsLineStart();
     if (!t.empty()) {
       if ((afterBlock || lineStart) && t.front() == u' ') t.front() = kNbsp;
       if (beforeBlock && t.back() == u' ') t.back() = kNbsp;
@@ -382,7 +375,7 @@ void TTextElement::SetAndPrepareContent(const String& s) {
     SetContent(t);
   }
   UseContentAsText();
-  if (Container) Container->Flags.Exclude(efSpellChecked);
+  if (TStyledHTMLNode* c = Container()) c->Flags.Exclude(efSpellChecked);
   ChildChanged(this, 0, 0);
 }
 
@@ -390,7 +383,7 @@ void TTextElement::SetAndPrepareContent(const String& s) {
 
 // Without blocks yet (not laid out), the content itself.
 String TTextElement::VisibleText() {
-  if (!TextFlags.Contains(tfTextPrepared) || LineBlocks().Count() == 0) return Content();
+  if (!TextFlags().Contains(tfTextPrepared) || LineBlocks().Count() == 0) return Content();
   String r;
   AppendVisibleText(r);
   return r;
@@ -398,7 +391,7 @@ String TTextElement::VisibleText() {
 
 void TTextElement::AppendVisibleText(String& Out) {
   const String& c = Content();
-  if (!TextFlags.Contains(tfTextPrepared) || LineBlocks().Count() == 0) {
+  if (!TextFlags().Contains(tfTextPrepared) || LineBlocks().Count() == 0) {
     Out += c;
     return;
   }
@@ -418,7 +411,7 @@ void TTextElement::WriteInnerText(TInnerTextWriter& W) {
     W.Text(u"\r\n", endsLead);
     return;
   }
-  String r = !Template().empty() ? Template() : TextFlags.Contains(tfTextPrepared) ? VisibleText() : Content();
+  String r = !Template().empty() ? Template() : TextFlags().Contains(tfTextPrepared) ? VisibleText() : Content();
   if (GetWhiteSpace() == wsNormal)
     for (Char& c : r)
       if (c == u'\r' || c == u'\n') c = u' ';
@@ -433,7 +426,7 @@ String SelectedPart(TTextElement* T, bool& Full) {
   THtDocument* D = T->Document();
   if (!D || !D->Selection) return String();
   if (D->EnableSelection) T->GetSelectionRange();
-  if (!T->TextFlags.Contains(tfInSelection)) return String();
+  if (!T->TextFlags().Contains(tfInSelection)) return String();
   Full = D->Selection->FullSelected(T);
   if (Full) return String();
   const String& t = T->Text();

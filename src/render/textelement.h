@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <new>
 
 #include "draw/textruns.h"
 #include "render/element.h"
@@ -37,20 +38,27 @@ class TTextElement : public TElement {
   ~TTextElement() override;
 
   // ---- Fields ------------------------------------------------------------------------
-  // (Ordered so that a document's hundreds of thousands of text nodes carry no
-  // padding: Empty, the two private fields and TextFlags fill one word. The
-  // runs take the word an element keeps its document in.)
-  bool Empty = true;
-
+  // (Kept in the word an element keeps its container in, which a text derives;
+  // the runs take the word an element keeps its document in.)
  private:
-  // The display text is the content itself: no copy is kept. Cleared before the
-  // content changes, so that the text keeps what the runs were made from.
-  bool FTextIsContent = false;
-  // The text-transform the display text was made with.
-  TCSSTextTransform FAppliedTransform = cttNone;
+  struct TOwn {
+    bool Empty;
+    // The display text is the content itself: no copy is kept. Cleared before
+    // the content changes, so that the text keeps what the runs were made from.
+    bool TextIsContent;
+    // The text-transform the display text was made with.
+    TCSSTextTransform AppliedTransform;
+    THtTextFlags TextFlags;
+  };
+  TOwn& Own() { return *std::launder(reinterpret_cast<TOwn*>(FText.Own)); }
+  const TOwn& Own() const { return *std::launder(reinterpret_cast<const TOwn*>(FText.Own)); }
 
  public:
-  THtTextFlags TextFlags;
+  // No visible text (nothing laid out).
+  bool Empty() const { return Own().Empty; }
+  void SetEmpty(bool Value) { Own().Empty = Value; }
+  THtTextFlags& TextFlags() { return Own().TextFlags; }
+  const THtTextFlags& TextFlags() const { return Own().TextFlags; }
 
   using TElement::FRuns;
 
@@ -83,7 +91,7 @@ class TTextElement : public TElement {
   // Display text: the content after the template and text-transform, as of the
   // last preparation.
   const String& Text() const {
-    return FTextIsContent ? Content() : FExtras ? FoundTextExtras()->Text : NoContent();
+    return Own().TextIsContent ? Content() : FExtras ? FoundTextExtras()->Text : NoContent();
   }
   const String& GetText() const { return Text(); }
   void SetText(const String& Value);
@@ -185,7 +193,7 @@ class TTextElement : public TElement {
   // unchanged, for the HTML export.
   String SelectedText();
   String SelectedHTMLText() override;
-  THtTextFlags* TextFlagsPtr() override { return &TextFlags; }
+  THtTextFlags* TextFlagsPtr() override { return &TextFlags(); }
   Integer AbsolutePositionDelta() override;
   Integer LastChar() override;
   THtLineBlock* LastRun() override;

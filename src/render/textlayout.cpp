@@ -41,7 +41,7 @@ void TTextElement::EvaluateTemplate(bool OnlyChanged) {
   if (!OnlyChanged || r != Content()) {
     KeepText();
     StoreContent(r);
-    TextFlags.Exclude(tfTextPrepared);
+    TextFlags().Exclude(tfTextPrepared);
   }
 }
 
@@ -56,8 +56,8 @@ TCSSTextTransform TTextElement::TransformInEffect() const {
 }
 
 void TTextElement::ApplyTextTransform() {
-  FAppliedTransform = TransformInEffect();
-  switch (FAppliedTransform) {
+  Own().AppliedTransform = TransformInEffect();
+  switch (Own().AppliedTransform) {
     case cttUpperCase:
       SetText(AnsiUpperCase(Text()));
       break;
@@ -86,7 +86,7 @@ void TTextElement::PrepareText() {
   ApplyTextTransform();
   SplitRuns();
   if (Font()) MeasureRuns();
-  TextFlags.Include(tfTextPrepared);
+  TextFlags().Include(tfTextPrepared);
 }
 
 // ---- Font ----------------------------------------------------------------------------------------
@@ -464,7 +464,7 @@ void TTextElement::CalcSpaceWidths() {
   if (!FRuns.Made()) return;
   const bool zero = !Font() || !(Font()->Size() > 0);
   const Single w = SpaceRunWidth();
-  const TStyledHTMLNode* c = Container;
+  const TStyledHTMLNode* c = Container();
   const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->PropertySet.Contains(cspTabStops);
   const TWhiteSpace ws = GetWhiteSpace();
   const bool keep = ws == wsPre || ws == wsPreWrap;
@@ -500,7 +500,7 @@ void TTextElement::CalcSpaceWidths() {
 void TTextElement::AddRunsToFlow(TFlow* Flow) {
   const TWhiteSpace ws = GetWhiteSpace();
   const bool lineBreak = Flags.Contains(efLineBreak);
-  const TStyledHTMLNode* c = Container;
+  const TStyledHTMLNode* c = Container();
   const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->PropertySet.Contains(cspTabStops);
   const TElementStyle* s = GetStyle();
   const TVAlign va = s && s->fDisplay == dsInline ? s->VerticalAlign() : vaBaseLine;
@@ -654,17 +654,17 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
 
 void TTextElement::CalcBoxes(TFlow* AFlow) {
   if (!Template().empty()) EvaluateTemplate(true);
-  Empty = Content().empty();
-  if (Empty || !AFlow) {
-    if (Empty) ClearLineBlocks();
+  SetEmpty(Content().empty());
+  if (Empty() || !AFlow) {
+    if (Empty()) ClearLineBlocks();
     return;
   }
-  if (!TextFlags.Contains(tfTextPrepared)) PrepareText();
-  Empty = Text().empty();
+  if (!TextFlags().Contains(tfTextPrepared)) PrepareText();
+  SetEmpty(Text().empty());
   // Runs kept in the blocks are read back (and measured again) on a new font.
   ApplyFont(1.0f, false);
   const bool lineBreak = Flags.Contains(efLineBreak);
-  const TStyledHTMLNode* c = Container;
+  const TStyledHTMLNode* c = Container();
   const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->PropertySet.Contains(cspTabStops);
   const bool plain = !lineBreak && !tabStops && GetWhiteSpace() == wsNormal;
   if (plain && BlocksStandAgain(this)) {
@@ -676,7 +676,7 @@ void TTextElement::CalcBoxes(TFlow* AFlow) {
     AddRunsToFlow(AFlow);
     if (!lineBreak) KeepRunsInBlocks(this, plain);
   }
-  Empty = Empty || LineBlocks().Count() == 0;
+  if (LineBlocks().Count() == 0) SetEmpty(true);
 }
 
 // ---- Measuring pieces ---------------------------------------------------------------------------

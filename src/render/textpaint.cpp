@@ -120,7 +120,7 @@ void TTextElement::DT(THtLineBlock* LB, TFlow* Flow, TRectF R, const THtDrawInfo
   auto part = [&](Integer Start, Integer Count, const TRectF& PR) {
     if (!Document()->HighlightText.empty()) DrawHighlight(LB, PR, Flow, Start, Count);
     const Integer end = Start + Count;
-    if (TextFlags.Contains(tfInSelection) && !Document()->HideSelection &&
+    if (TextFlags().Contains(tfInSelection) && !Document()->HideSelection &&
         ((Start >= SelStart() && Start <= SelEnd()) || (SelStart() >= Start && SelStart() <= end)))
       DrawSelection(LB, Flow, PR, Start, Count);
     DrawCharRange(Text(), LB, PR, Start, Count);
@@ -254,7 +254,8 @@ void TTextElement::DrawSelectionHandle(const TRectF& R, bool Left, bool Magnifie
   if (!Document() || !Document()->Surface) return;
   THtCanvas* G = Document()->Surface.get();
   if (Magnifier) {
-    auto* c = Container && Container->Is<TElement>() ? static_cast<TElement*>(Container) : nullptr;
+    TStyledHTMLNode* const container = Container();
+    auto* c = container && container->Is<TElement>() ? static_cast<TElement*>(container) : nullptr;
     DrawMagnifier(TRectF{R.Left - 30, R.Top - 30, R.Right + 30, R.Bottom + 30}, c ? c->SelfFlow() : nullptr, DI);
   }
   const bool ios = Document()->SelectHandleStyle == shiOS;

@@ -183,7 +183,7 @@ Integer TTextElement::LineAt(Single X, Single Y) {
 
 TPointF TTextElement::CharPoint(Integer ACharIndex, bool AfterPrevious) {
   const Integer n = LineBlocks().Count();
-  if (Empty || n == 0) return {GetRealLeft() + Box().OuterRect.Left, GetRealTop() + Box().OuterRect.Top};
+  if (Empty() || n == 0) return {GetRealLeft() + Box().OuterRect.Left, GetRealTop() + Box().OuterRect.Top};
   const Single ox = GetRealLeft(), oy = GetRealTop();
   // A block's rectangle in document coordinates.
   const auto placed = [ox, oy](const THtLineBlock* B) {
@@ -275,14 +275,14 @@ bool LineUnit(TElement* E) {
 bool TTextElement::IsLineStart() {
   TElement* p = PreviousElement();
   while (p && p != Document() && !LineUnit(p)) p = p->PreviousElement();
-  if (!p || p == Document() || p->Container != Container || p->Tag() == u"br") return true;
+  if (!p || p == Document() || p->Container() != Container() || p->Tag() == u"br") return true;
   return p->EndLine() < StartLine();
 }
 
 bool TTextElement::IsLineEnd() {
   TElement* n = NextElement();
   while (n && !n->Visible()) n = n->NextElement();
-  if (!n || n->Container != Container || n->Flags.Contains(efLineBreak)) return true;
+  if (!n || n->Container() != Container() || n->Flags.Contains(efLineBreak)) return true;
   return EndLine() < n->StartLine();
 }
 

@@ -133,7 +133,7 @@ TEST_F(ChromiumGetters, ComputedValuesAgree) {
   for (const TCase& c : cases) {
     const std::string id = "c" + std::to_string(c.Index);
     TStyledHTMLNode& e = E(id.c_str());
-    ASSERT_EQ(e.Container, &E("box"));
+    ASSERT_EQ(e.Container(), &E("box"));
     e.WritableBox().OuterRect = {0, 0, 300, 20};
     TBaseElementStyle& s = *e.BaseStyle();
     const std::vector<double> want = Numbers(c.Value);

@@ -51,13 +51,13 @@ TEST_F(Geometry, EdgesTableCellsAndVerticalText) {
   TStyledHTMLNode& v = E("v");
   v.Flags.Include(efVertical);
   // A vertical box in an upright container keeps the page's edges.
-  ASSERT_TRUE(v.Container && v.Container != &v);
+  ASSERT_TRUE(v.Container() && v.Container() != &v);
   v.CalcEdges();
   EXPECT_EQ(v.Box().MarginLeft, 5);
   EXPECT_EQ(v.Box().PaddingTop, 2);
   // So do a block and an atomic inline box inside a vertical container (laid
   // out turned); an inline box there has its edges run along the lines.
-  v.Container->Flags.Include(efVertical);
+  v.Container()->Flags.Include(efVertical);
   const TDisplayStyle display = v.BaseStyle()->fDisplay;
   for (const TDisplayStyle d : {dsBlock, dsInlineBlock}) {
     v.BaseStyle()->fDisplay = d;
@@ -72,14 +72,14 @@ TEST_F(Geometry, EdgesTableCellsAndVerticalText) {
   EXPECT_EQ(v.PaddingLeft(), 2);
   EXPECT_EQ(v.Box().PaddingTop, 0);
   v.BaseStyle()->fDisplay = display;
-  v.Container->Flags.Exclude(efVertical);
+  v.Container()->Flags.Exclude(efVertical);
   TStyledHTMLNode& b = E("b");
   b.CalcEdges();
   EXPECT_EQ(b.Box().BorderTop, 0);  // snapped
   EXPECT_EQ(b.Box().BorderLeft, 0);
   // Relative edges: percentages resolve against the container, without snapping.
   TStyledHTMLNode& q = E("q");
-  q.Container->WritableBox().InnerWidth = 200;
+  q.Container()->WritableBox().InnerWidth = 200;
   q.BaseStyle()->RelativeProps.Include(cgBorder);
   q.CalcRelativeEdges();
   EXPECT_EQ(q.PaddingLeft(), 20);
@@ -162,7 +162,7 @@ TEST_F(Geometry, SizeFlags) {
   Style(u"<div id=o><div id=a>a</div><div id=r>r</div><span id=s>s</span><div id=e>e</div><div id=m>m</div></div>",
         u"div {display: block} #a {width: 50%} #r {position: running(x)} #e {padding-left: 10%}"
         u" #m {min-width: 10px; max-width: 10px; height: 20px}");
-  root.Container = &root;
+  root.SetContainer(&root);
   root.CalcSizeFlags(true);
   TStyledHTMLNode& o = E("o");
   o.CalcSizeFlags(true);
@@ -273,7 +273,7 @@ TEST_F(FloatMaps, FloatsPassUpToTheFirstBlockContainer) {
   TStyledHTMLNode& inner = E("l");
   inner.BaseStyle()->FProps.clear();
   inner.BaseStyle()->PropertySet = {};
-  inner.Container = &mid;
+  inner.SetContainer(&mid);
   inner.WritableBox().OuterRect = {10, 5, 200, 100};
   inner.CalcRects();
   inner.GetFloatMap()->InheritFloats();

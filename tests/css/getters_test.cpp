@@ -257,7 +257,7 @@ TEST_F(Getters, MarginsPaddingsAndSizes) {
         u"#o {width: 300px; height: 50%} #a {padding: 1px 2px; margin: 10% auto} #b {padding: 1px 2px 3px 4px; "
         u"max-height: 50%}"
         u" #c {margin-left: 5px; width: auto; left: 10%; top: 20%}");
-  for (const char* id : {"a", "b", "c"}) E(id).Container = &E("o");
+  for (const char* id : {"a", "b", "c"}) E(id).SetContainer(&E("o"));
   E("o").WritableBox().InnerWidth = 300;
   E("o").WritableBox().InnerHeight = 100;
   EXPECT_EQ(S("a").PaddingRight().GetPx(), 2);
@@ -276,7 +276,7 @@ TEST_F(Getters, MarginsPaddingsAndSizes) {
   EXPECT_EQ(S("c").Left().GetPx(), 30);
   EXPECT_EQ(S("c").Top().GetPx(), 20);
   // max-height looks up to a container whose height is known, else the topmost.
-  root.Container = &root;
+  root.SetContainer(&root);
   root.WritableBox().InnerHeight = 400;
   EXPECT_EQ(S("b").MaxHeight().GetPx(), 200);
   E("o").WritableBox().SizeFlags = sfHeightKnown;

@@ -222,9 +222,9 @@ TEST_F(StyledNode, LookupsAndFlags) {
   byId["s"]->SetFlag(efVisible, true, true, false, nullptr);
   EXPECT_TRUE(byId["d"]->Flags.Contains(efVisible));
   // GrowtoContainer stops at a fixed-width container.
-  byId["s"]->Container = byId["p"];
-  byId["p"]->Container = byId["d"];
-  byId["d"]->Container = byId["d"];
+  byId["s"]->SetContainer(byId["p"]);
+  byId["p"]->SetContainer(byId["d"]);
+  byId["d"]->SetContainer(byId["d"]);
   byId["p"]->WritableBox().SizeFlags = sfWidthFixed;
   byId["s"]->GrowtoContainer();
   EXPECT_TRUE(byId["p"]->Box().SizeFlags & sfGrowToContainer);

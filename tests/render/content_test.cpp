@@ -133,7 +133,7 @@ TEST_F(Content, SelectionKeepRules) {
   Walk(Doc.get(), [](TElement* e) {
     if (!e->IsText()) return;
     e->WritableLineBlocks().CreateBlock(e);
-    static_cast<TTextElement*>(e)->Empty = false;
+    static_cast<TTextElement*>(e)->SetEmpty(false);
   });
   sel->RealStartElement = p2->GetChild(0);
   sel->RealEndElement = p3->GetChild(0);

@@ -380,7 +380,7 @@ TEST_F(TextPaint, HighlightFindsMatchesAcrossBlockEdges) {
 TEST_F(TextPaint, SelectionBackground) {
   const Cardinal h = (ParseColor(u"highlight") & 0xFFFFFF) | 0x40000000;
   const std::string hc = ToUTF8(IntToHex(h, 8));
-  T->TextFlags.Include(tfInSelection);
+  T->TextFlags().Include(tfInSelection);
   T->SetSelRange(2, 3);  // "ab" selected
   auto fills = [&] {
     Paint({B1, B2});

@@ -261,6 +261,36 @@ TEST_F(ElementTree, TextsReadTheDocumentTheyAreIn) {
   EXPECT_EQ(Doc->Event->Target, nullptr);
 }
 
+// A text flows into its nearest ancestor that is not a plain inline box: it
+// follows its ancestors' restyles and its own moves; a text never placed has
+// none, and one taken out by hand is its own (never the container it left,
+// which may go).
+TEST_F(ElementTree, TextContainersFollowTheTree) {
+  Load(u"<div id=d><span id=s><b id=b>one</b></span></div><p id=p></p>");
+  Restyle();
+  TElement* t = E("b")->GetChild(0);
+  ASSERT_TRUE(t && t->IsText());
+  EXPECT_EQ(t->Container(), E("d"));
+  for (const char16_t* style : {u"display:block", u"float:left", u"display:inline-block", u""}) {
+    E("s")->SetAttribute(u"style", style);
+    Restyle();
+    EXPECT_EQ(t->Container(), *style ? E("s") : E("d")) << StringToUTF8(style);
+  }
+  E("p")->Add(t);
+  EXPECT_EQ(t->Container(), E("p"));
+  Restyle();
+  EXPECT_EQ(t->Container(), E("p"));
+  auto* fresh = new TTextElement;
+  EXPECT_EQ(fresh->Container(), nullptr);
+  E("b")->Add(fresh);
+  EXPECT_EQ(fresh->Container(), E("d"));
+  E("p")->ChildNodeList()->RemoveItem(t);
+  t->SetParentElement(nullptr);
+  E("p")->GetParent()->DeleteChild(E("p"));
+  EXPECT_EQ(t->Container(), t);
+  delete t;
+}
+
 TEST_F(ElementTree, InsertHtmlAndSetters) {
   Load(u"<div id=a><b id=old>x</b></div>");
   TElement* a = E("a");
@@ -392,9 +422,9 @@ TEST_F(ElementTree, IsFixedAndTextFlags) {
   auto* t = new TTextElement;
   E("s")->Add(t);
   E("f")->SetTextFlag(tfInSelection, true, false, true, nullptr);
-  EXPECT_TRUE(t->TextFlags.Contains(tfInSelection));
+  EXPECT_TRUE(t->TextFlags().Contains(tfInSelection));
   t->SetTextFlag(tfInSelection, false, true, false, E("s"));
-  EXPECT_FALSE(t->TextFlags.Contains(tfInSelection));
+  EXPECT_FALSE(t->TextFlags().Contains(tfInSelection));
 }
 
 TEST(ElementCursors, CursorTablesAndHandles) {

@@ -14,7 +14,7 @@ class Selection : public SelectionPageTest {
   // The selected characters of a text element ("" when none).
   std::string Selected(const char* Id) {
     TTextElement* t = Text(Id);
-    if (!t->TextFlags.Contains(tfInSelection)) return "";
+    if (!t->TextFlags().Contains(tfInSelection)) return "";
     const Integer a = std::max<Integer>(t->SelStart(), 1), b = std::min<Integer>(t->SelEnd(), Integer(t->Text().size()));
     return b >= a ? ToUTF8(t->Text().substr(size_t(a - 1), size_t(b - a + 1))) : "";
   }

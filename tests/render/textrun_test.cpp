@@ -96,7 +96,7 @@ TEST_F(TextRuns, BoxesUnderTheTextAndMarksApart) {
   // A selected element paints its own blocks; the others still merge.
   calls = Paint(u"<p>ab <span id=s>cd</span> ef gh</p>", u"", [&] {
     auto* t = static_cast<TTextElement*>(E("s")->GetChild(0));
-    t->TextFlags.Include(tfInSelection);
+    t->TextFlags().Include(tfInSelection);
     t->SetSelRange(1, 2);
   });
   EXPECT_EQ(Strings(calls), (std::vector<std::string>{"ab ", "cd", " ef gh"}));

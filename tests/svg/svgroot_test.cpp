@@ -31,8 +31,8 @@ TEST_F(SvgRoot, IntrinsicSizes) {
     Load(String(r.Markup) + u"</svg>");
     auto* s = As<TSVGElement>("s");
     ASSERT_TRUE(s);
-    ASSERT_TRUE(s->Container);
-    s->Container->WritableBox().InnerWidth = 400;
+    ASSERT_TRUE(s->Container());
+    s->Container()->WritableBox().InnerWidth = 400;
     Integer w = -1, h = -1;
     bool keep = false;
     EXPECT_TRUE(s->CalcIntrinsicSize(w, h, keep));
@@ -113,8 +113,8 @@ TEST_F(SvgRoot, TagsMakeTheirClasses) {
   EXPECT_TRUE(As<TSVGUseElement>("u"));
   EXPECT_TRUE(E("re")->IsExactly<TSVGBaseElement>());
   // Shapes and groups find the svg root as their container.
-  EXPECT_EQ(E("r")->Container, E("s"));
-  EXPECT_EQ(E("st")->Container, E("s"));
+  EXPECT_EQ(E("r")->Container(), E("s"));
+  EXPECT_EQ(E("st")->Container(), E("s"));
   EXPECT_TRUE(As<TSVGElement>("s")->Is<TSVGElement>());
   EXPECT_EQ(As<TSVGElement>("s")->AbsolutePositionDelta(), 1);
 }

@@ -33,8 +33,8 @@ TEST_F(SvgSizesChromium, SizesAsInChromium) {
     NewDocument();
     Load(u"<div><svg id=s " + UTF8ToString(attrs) + u"></svg></div>");
     auto* s = As<TSVGElement>("s");
-    ASSERT_TRUE(s && s->Container);
-    s->Container->WritableBox().InnerWidth = 400;
+    ASSERT_TRUE(s && s->Container());
+    s->Container()->WritableBox().InnerWidth = 400;
     Integer w = -1, h = -1;
     bool keep = false;
     s->CalcIntrinsicSize(w, h, keep);

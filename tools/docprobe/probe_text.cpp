@@ -213,7 +213,7 @@ int TextProbe(THtDocument& D, const TProbeOptions& O, std::string& Out) {
   if (every > 0)
     for (size_t i = 0; i < texts.size(); ++i) {
       TTextElement* t = texts[i];
-      if (t->LineBlocks().Count() == 0 || t->Empty) continue;
+      if (t->LineBlocks().Count() == 0 || t->Empty()) continue;
       for (Integer p = t->FirstChar(); p <= t->LastChar() + 1; p += every) {
         const TPointF pt = t->CharPoint(p, false);
         Out += first ? "\n" : ",\n";

@@ -60,7 +60,8 @@ TSVGBaseElement::~TSVGBaseElement() = default;
 TSVGElementStyle* TSVGBaseElement::SVGStyle() const { return dynamic_cast<TSVGElementStyle*>(BaseStyle()); }
 
 TSVGElement* TSVGBaseElement::SVGRoot() const {
-  return Container && Container->Is<TSVGElement>() ? static_cast<TSVGElement*>(Container) : nullptr;
+  TStyledHTMLNode* c = Container();
+  return c && c->Is<TSVGElement>() ? static_cast<TSVGElement*>(c) : nullptr;
 }
 
 THtNode* TSVGBaseElement::ClipPathNode() const {
@@ -115,16 +116,16 @@ void TSVGBaseElement::FindContainer() {
       break;
     }
   if (!c) c = Document();
-  if (c != Container) {
-    Container = c;
+  if (c != Container()) {
+    SetContainer(c);
     CalcFontSize();
   }
   if (SVGRoot() && !FClipPathId.empty() && !ClipPathNode()) ResolveClipPath();
 }
 
 void TSVGBaseElement::RecalcStyle() {
-  if (Container && Container != this && Container->Is<TElement>())
-    static_cast<TElement*>(Container)->RecalcStyle();
+  if (TStyledHTMLNode* c = Container(); c && c != this && c->Is<TElement>())
+    static_cast<TElement*>(c)->RecalcStyle();
   else
     TElement::RecalcStyle();
 }

@@ -177,8 +177,8 @@ void TSVGForeignObject::FindContainer() {
   for (THtNode* p = Parent(); p && !c; p = p->Parent())
     if (p->Is<TSVGElement>()) c = static_cast<TStyledHTMLNode*>(p);
   if (!c) c = Document();
-  if (c != Container) {
-    Container = c;
+  if (c != Container()) {
+    SetContainer(c);
     CalcFontSize();
   }
 }

@@ -146,7 +146,8 @@ bool TSVGElement::CalcIntrinsicSize(Integer& W, Integer& H, bool& KeepAspect) {
     } else if (!hasW && !hasH) {
       const TDisplayStyle d = s ? s->fDisplay : dsInline;
       if (d == dsInline || d == dsInlineBlock) {
-        const double avail = (Container ? double(Container->Box().InnerWidth) : 0) - Box().MarginLeft -
+        const TStyledHTMLNode* c = Container();
+        const double avail = (c ? double(c->Box().InnerWidth) : 0) - Box().MarginLeft -
                              Box().MarginRight - Box().BorderLeft - Box().BorderRight - PaddingLeft() - PaddingRight() -
                              VScrollBarWidth();
         W = Integer(std::clamp(std::round(avail), -1e9, 1e9));

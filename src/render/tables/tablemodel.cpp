@@ -980,11 +980,13 @@ bool TTableRow::CalcStyle(TCSSStyleSheet* Styles) {
   s = GetStyle();
   if (!s || StyleShared()) return changed;
   if (!Table) {
-    TStyledHTMLNode* c = Container && Container != this ? Container : nullptr;
+    TStyledHTMLNode* c = Container();
+    if (c == this) c = nullptr;
+    TStyledHTMLNode* cc = c ? c->Container() : nullptr;
     if (c && c->Is<TTableElement>())
       Table = static_cast<TTableElement*>(c);
-    else if (c && c->Container && c->Container != c && c->Container->Is<TTableElement>())
-      Table = static_cast<TTableElement*>(c->Container);
+    else if (cc && cc != c && cc->Is<TTableElement>())
+      Table = static_cast<TTableElement*>(cc);
   }
   if (!Table)
     s->fDisplay = s->fDisplay == dsNone ? dsNone : dsBlock;

@@ -202,7 +202,7 @@ void TTableElement::UpdateMinMaxWidths() {
 }
 
 void TTableElement::CalcBoxes(TFlow* AFlow) {
-  Assert(Container != nullptr, u"Source\\httables");
+  Assert(Container() != nullptr, u"Source\\httables");
   // The own flow's least width is the columns' (UpdateMinMaxWidths, which the
   // box building runs once the children are built, sets it).
   TElement::CalcBoxes(AFlow);
@@ -214,8 +214,10 @@ void TTableElement::CalcTableColumns() {
   Single avail;
   if ((Box().SizeFlags & sfWidthKnown) || GetUserWidth() != 0)
     avail = Box().InnerWidth;
+  else if (const TStyledHTMLNode* c = Container())
+    avail = c->Box().InnerWidth - OuterDeltaX() - InnerDeltaX();
   else
-    avail = (Container ? Container->Box().InnerWidth : 0) - OuterDeltaX() - InnerDeltaX();
+    avail = -OuterDeltaX() - InnerDeltaX();
   DistributeColumnWidths(TableFinite(avail));
 }
 
@@ -237,8 +239,8 @@ void TTableElement::DistributeColumnWidths(Single Avail) {
       c.DefaultUnit = c.Width.MUnit();
   }
   cols.SetToMaxWidths(kAutoColumns);
-  if ((Box().SizeFlags & sfGrowToContainer) && !CSSWidthGiven() && Container &&
-      (Container->Box().SizeFlags & sfWidthFixed))
+  if ((Box().SizeFlags & sfGrowToContainer) && !CSSWidthGiven() && Container() &&
+      (Container()->Box().SizeFlags & sfWidthFixed))
     WritableBox().SizeFlags |= sfWidthKnown;
   if (!FixedLayout() && !(Box().SizeFlags & sfWidthKnown)) {
     // Shrink to fit.
