@@ -8,6 +8,8 @@
 // one costs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -268,6 +270,55 @@ BENCHMARK(BM_UpdateGridFirstFreeEarlier)
     ->ArgsProduct({{2000, 20000}, {0, 1}})
     ->Iterations(50)
     ->Unit(benchmark::kMicrosecond);
+
+// The first grid of a 2,000-row and a 20,000-row table timed in turn, Args
+// {cold}, as in BM_UpdateGridFirstFreeEarlier: both sizes meet the same state
+// of the machine (on a shared machine, runs minutes apart can differ by half),
+// so the ratio of the medians ("ratio") compares them fairly.
+void BM_UpdateGridFirstTenfold(benchmark::State& State) {
+  struct TSide {
+    std::unique_ptr<THtDocument> Doc;
+    TTableElement* Table;
+    std::vector<double> Times;
+  };
+  TSide sides[2];
+  for (int i = 0; i < 2; ++i) {
+    sides[i].Doc = OpenOnCairo(TablePage(i ? 20000 : 2000), "");
+    sides[i].Table = FirstTable(*sides[i].Doc);
+  }
+  std::vector<char> other(State.range(0) ? size_t(64) << 20 : 0, 1);
+  uint64_t sum = 0;
+  Integer turn = 0;
+  for (auto _ : State) {
+    for (int j = 0; j < 2; ++j) {
+      TSide& side = sides[(turn + j) & 1];
+      auto* fresh = static_cast<TTableElement*>(side.Doc->CreateElement(u"table"));
+      side.Doc->BodyElement->Add(fresh);
+      std::vector<TElement*> sections;
+      for (THtNode* n : side.Table->Children())
+        if (n->Is<TElement>()) sections.push_back(static_cast<TElement*>(n));
+      AddAll(fresh, sections);
+      side.Doc->BodyElement->DeleteChild(side.Table);
+      side.Table = fresh;
+      for (size_t i = 0; i < other.size(); i += 64) sum += uint64_t(other[i]++);
+      const auto start = std::chrono::steady_clock::now();
+      fresh->Prepare();
+      side.Times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    ++turn;
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  const double small = median(sides[0].Times), large = median(sides[1].Times);
+  State.counters["small_us"] = small;
+  State.counters["large_us"] = large;
+  State.counters["ratio"] = small > 0 ? large / small : 0;
+  if (sides[1].Table->ColCount != 12) State.SkipWithError("not the table's grid");
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_UpdateGridFirstTenfold)->Arg(0)->Arg(1)->Iterations(60)->Unit(benchmark::kMillisecond);
 
 // The first style pass of 10,000 and 20,000 rows written straight under the
 // table (the table makes a tbody and moves them under it: linear, so twice the

@@ -119,21 +119,23 @@ void TElement::FreeChildren() {
 }
 
 void TElement::SetStyle(TElementStyle* Value) {
+  const bool shared = StyleShared();
   if (BorrowsStyle) {
     // Read through the parent, whose style it is.
     if (Value)
       Flags.Include(efStyleShared);
     else
       Flags.Exclude(efStyleShared);
-    return;
+  } else {
+    if (Value == BaseStyle()) return;
+    if (!shared) delete BaseStyle();
+    FStyleWord = Value;
+    if (Value)
+      Flags.Include(efStyleShared);
+    else
+      Flags.Exclude(efStyleShared);
   }
-  if (Value == BaseStyle()) return;
-  if (!StyleShared()) delete BaseStyle();
-  FStyleWord = Value;
-  if (Value)
-    Flags.Include(efStyleShared);
-  else
-    Flags.Exclude(efStyleShared);
+  if (StyleShared() != shared) StyleSharingChanged();
 }
 
 TElementList* TElement::GetElements() { return static_cast<TElementList*>(GetNodes()); }

@@ -411,6 +411,8 @@ class TElement : public TStyledHTMLNode {
   virtual void DrawBlock(TFlow* Flow, const THtDrawInfo& DI);
   virtual void CalcBoxes(TFlow* AFlow);
   virtual void CalcTableColumns() {}
+  // After SetStyle changed whether the style is another's.
+  virtual void StyleSharingChanged() {}
   virtual void BeforeCalcLayout();
   virtual bool CalcLayout();
   virtual bool CalcStyle(TCSSStyleSheet* Styles);

@@ -90,6 +90,8 @@ TEST_F(Tables, GridOfSectionsRowsSpansAndColumns) {
       // Footer rows keep their place in document order; header rows go first.
       {u"<tfoot><tr><td>f</td></tr></tfoot><tbody><tr><td>b</td></tr></tbody><thead><tr><td>h</td></tr></thead>",
        "1: 1,0 2,0 0,0"},
+      {u"<tbody><tr><td>b</td><td>c</td></tr></tbody><thead><tr><td rowspan=2>h</td><td>i</td></tr></thead>",
+       "3: 1,1 1,2 0,0 0,1"},
       // A hidden cell takes no position: its neighbours close up.
       {u"<tr><td>a</td><td style='display:none'>x</td><td>b</td></tr>", "2: 0,0 - 0,1"},
       // "col" in a colgroup counts, the colgroup's own span does not; a
@@ -103,11 +105,31 @@ TEST_F(Tables, GridOfSectionsRowsSpansAndColumns) {
       // Rowspan 0 reads as 1 and a rowspan beyond the table as the rows left.
       {u"<tr><td rowspan=0>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr>", "2: 0,0 0,1 1,0 1,1"},
       {u"<tr><td rowspan=9>a</td><td>b</td></tr><tr><td>c</td></tr>", "2: 0,0 0,1 1,1"},
+      // Sections in grid order, blanks between the cells.
+      {u"<thead><tr> <td>h</td> </tr></thead><tbody><tr><td rowspan=3>b</td> <td>c</td></tr><tr><td>d</td></tr>"
+       u"</tbody><tfoot><tr><td>f</td></tr></tfoot>",
+       "2: 0,0 1,0 1,1 2,1 3,1"},
   };
   for (const Case& c : cases) {
-    Lay(u"<table id=t>" + String(c.Markup) + u"</table>");
-    ASSERT_NE(Table(), nullptr);
-    EXPECT_EQ(Grid(Table()), c.Grid) << ToUTF8(c.Markup);
+    // Rows straight under the table are moved under a made row group, rows
+    // in one are found and read in a single pass: both must give the grid,
+    // and so must a walk of every row made afterwards.
+    String markup = c.Markup;
+    for (const bool inGroup : {false, true}) {
+      if (inGroup) {
+        const auto first = markup.find(u"<tr"), last = markup.rfind(u"</tr>");
+        if (first == String::npos || markup.find(u"<tbody") != String::npos) continue;
+        markup = markup.substr(0, first) + u"<tbody>" + markup.substr(first, last + 5 - first) + u"</tbody>" +
+                 markup.substr(last + 5);
+      }
+      Lay(u"<table id=t>" + markup + u"</table>");
+      TTableElement* t = Table();
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(Grid(t), c.Grid) << ToUTF8(markup);
+      TTableCell::ForgetGridRecords();
+      t->UpdateGrid();
+      EXPECT_EQ(Grid(t), c.Grid) << ToUTF8(markup) << ", walked again";
+    }
   }
 }
 
@@ -200,6 +222,8 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
          Cell("e")->SetAttribute(u"style", u"");
          Restyle();
        }},
+      // Its style now its row's: shown as the row is, whatever it noted.
+      {"hidden cell takes its row's style", [&] { Cell("e")->SetStyle(E("r1")->GetStyle()); }},
       {"cell freed", [&] { E("r0")->DeleteChild(Cell("b")); }},
       {"cell moved to another row", [&] { E("r2")->Add(Cell("a")); }},
       {"cell moved within its row", [&] { E("r1")->Add(Cell("d")); }},
@@ -424,6 +448,7 @@ TEST_F(Tables, KeptGridFollowsEveryChange) {
         if (overflow) overflowLog();
         const std::string kept = grids();
         EXPECT_EQ(StaleRowSpans(t), "") << name;
+        EXPECT_EQ(kept.find("stale"), std::string::npos) << name << ": " << kept;
         // A cell made and freed elsewhere changes nothing; then a change
         // naming no cell (placed again from the records), then one that may
         // have reached any cell: the grid is made again trusting nothing kept.
@@ -563,6 +588,20 @@ TEST_F(Tables, TooManyColumnsIsRefusedBeforeAnythingGrows) {
   // The widest table that fits.
   Lay(u"<table id=t><col span=2047><tr><td>a</td></tr></table>");
   EXPECT_EQ(Table()->ColCount, 2047);
+  // A first grid too wide: refused with the rows as found, no cell given a
+  // column; the grid of the table made narrower is whole.
+  try {
+    Lay(u"<table id=t><tbody><tr><td>a</td><td colspan=1024>b</td><td colspan=1023 id=x>c</td><td>d</td></tr>"
+        u"</tbody></table>");
+    ADD_FAILURE() << "a first grid too wide accepted";
+  } catch (const Exception& e) {
+    EXPECT_EQ(ToUTF8(e.Message()), "Too many table columns");
+  }
+  ASSERT_NE(Table(), nullptr);
+  EXPECT_EQ(Grid(Table()), "0: 0,0 0,0 0,0 0,0");
+  Cell("x")->SetAttribute(u"colspan", u"2");
+  Table()->UpdateGrid();
+  EXPECT_EQ(Grid(Table()), "1028: 0,0 0,1 0,1025 0,1027");
   // One cell's span that would make the grid too wide: refused whether the
   // grid is placed again from that cell or walked whole, the old grid kept.
   Load(u"<table id=t><tr><td rowspan=2 colspan=1024>a</td><td id=x>b</td><td>c</td></tr>"

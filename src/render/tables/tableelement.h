@@ -195,7 +195,6 @@ class TTableElement : public TElement {
   // The table's top edge moved down by the caption while F paints the box.
   template <class F>
   void BelowCaption(F Paint);
-  void AppendRow(TElementList& AList, TElement* ARow);
   // A tbody appended to the table with Rows (children of the table, in order)
   // moved under it.
   TElement* MakeRowGroup(const std::vector<TElement*>& Rows);
@@ -238,6 +237,24 @@ class TTableElement : public TElement {
     bool SharedStyle;
   };
   std::vector<TGridCellRecord> FGridCells;
+  // The rows and children Prepare found for a first grid, in grid order, and
+  // the child lists' serial then: while it stands the walk reads no row again
+  // (a large table's rows are far out of cache by then).
+  std::vector<TGridRowRecord> FFoundRows;
+  std::vector<uintptr_t> FFoundChildren;
+  uint64_t FFoundLists = 0;
+  // Prepare's pass over the rows: the records of a first grid's rows and
+  // their children, made as the rows are found, and whether the pass already
+  // told other tables' records that rows left them.
+  struct TRowPass {
+    bool Gather = false;
+    bool Forgot = false;
+    // Children of the section after the row being appended.
+    size_t RowsLeft = 0;
+    std::vector<TGridRowRecord> Rows;
+    std::vector<uintptr_t> Children;
+  };
+  void AppendRow(TElementList& AList, TElement* ARow, TRowPass& Pass);
   // Places the grid again from the records after changes to the cells Changed
   // and to the children of the rows at the indexes Rows (ascending), which are
   // read again; false where the whole walk must be made.
@@ -382,10 +399,11 @@ class TTableCell : public TElement {
   ~TTableCell() override;
 
  private:
-  // What the grid walk reads of a cell sits in one aligned word with the
-  // element's style-shared flag: the hidden flag in the element's spare byte,
-  // then the spans.
-  bool FGridHidden = false;  // display none when last noted
+  // What the grid walk reads of a cell sits in one aligned word: whether it
+  // was display none when last noted and whether its style is another's (a
+  // copy of the element's flag, which lies on another line), then the spans.
+  enum : uint8_t { kGridHidden = 1, kGridStyleShared = 2 };
+  uint8_t FGridBits = 0;
 
  public:
   uint16_t Col = 0;
@@ -431,7 +449,12 @@ class TTableCell : public TElement {
   // Takes a grid position (is not display none), from the noted display: the
   // grid walk then need not load the style. A style shared with the parent is
   // read as it stands.
-  bool InGrid() const { return StyleShared() ? GetStyle()->fDisplay != dsNone : !FGridHidden; }
+  bool InGrid() const {
+    return FGridBits & kGridStyleShared ? GetStyle()->fDisplay != dsNone : !(FGridBits & kGridHidden);
+  }
+  // StyleShared(), read from the grid word.
+  bool GridStyleShared() const { return FGridBits & kGridStyleShared; }
+  void StyleSharingChanged() override;
 
   TTableElement* Table() const;
   Integer GetRow() const;

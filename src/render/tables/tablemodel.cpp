@@ -189,14 +189,31 @@ void TTableElement::ClearModel() {
   ColDesc.clear();
 }
 
-void TTableElement::AppendRow(TElementList& AList, TElement* ARow) {
+void TTableElement::AppendRow(TElementList& AList, TElement* ARow, TRowPass& Pass) {
   // Only row elements carry a grid index; other boxes shown as rows stay out of the grid.
   auto* r = ARow->Is<TTableRow>() ? static_cast<TTableRow*>(ARow) : nullptr;
   if (!r) return;
   r->Row = RowCount;
-  ClaimRow(r);
+  // Rows taken from another table: once a pass is enough to stop every other
+  // table trusting its records.
+  if (r->Table && r->Table != this && !Pass.Forgot) {
+    TTableCell::ForgetGridRecords();
+    Pass.Forgot = true;
+  }
+  r->Table = this;
   AList.Add(r);
   ++RowCount;
+  if (Pass.Gather) {
+    const size_t first = Pass.Children.size();
+    // Room for as many children in each row left as this one has (grown
+    // entry by entry, a large table's list is copied again and again, each
+    // copy into fresh memory).
+    if (const size_t n = size_t(r->Count()); first + n > Pass.Children.capacity())
+      Pass.Children.reserve(std::max(first + std::min<size_t>(n, 64) * (Pass.RowsLeft + 1) + n,
+                                     2 * Pass.Children.capacity()));
+    for (THtNode* n : r->Children()) Pass.Children.push_back(GridEntry(n, false));
+    Pass.Rows.push_back(RowRecord(r, first, Pass.Children.size() - first));
+  }
 }
 
 void TTableElement::AddColDesc(TElement* ACol) {
@@ -219,30 +236,48 @@ void TTableElement::Prepare() {
       break;
     }
   ClearModel();
-  const auto rowsOf = [this](TElement* Section, TElementList& L) {
+  // Without records of an earlier grid the walk reads every row and child:
+  // this pass, which reads each row anyway, records them for it.
+  TRowPass pass;
+  pass.Gather = FGridSerial == 0;
+  const auto rowsOf = [this, &pass](TElement* Section, TElementList& L) {
     // A large section's rows are far out of cache: each is fetched well
-    // ahead, then (from the row, at hand by then) its style.
+    // ahead, then (from the row, at hand by then) its style and child list,
+    // then (from the list) the list's entries.
     const THtChildRange rows = Section->Children();
-    auto far = rows.begin(), near = rows.begin();
+    if (pass.Gather) pass.Rows.reserve(pass.Rows.size() + size_t(Section->Count()));
+    auto far = rows.begin(), near = rows.begin(), nearer = rows.begin();
     for (Integer i = 0; i < 2 * kRowsAhead && far != rows.end(); ++i) ++far;
     for (Integer i = 0; i < kRowsAhead && near != rows.end(); ++i) ++near;
+    for (Integer i = 0; i < kRowsAhead / 2 && nearer != rows.end(); ++i) ++nearer;
+    pass.RowsLeft = size_t(Section->Count());
     for (THtNode* n : rows) {
+      --pass.RowsLeft;
       if (far != rows.end()) {
         PrefetchBytes(*far, sizeof(TTableRow));
         ++far;
       }
       if (near != rows.end()) {
-        if (const TElement* e = AsTableElement(*near); e && e->GetStyle()) __builtin_prefetch(&e->GetStyle()->fDisplay);
+        if (const TElement* e = AsTableElement(*near); e && e->GetStyle()) {
+          __builtin_prefetch(&e->GetStyle()->fDisplay);
+          if (const THtNodeList* l = pass.Gather ? e->HeldChildList() : nullptr) PrefetchBytes(l, sizeof(THtNodeList));
+        }
         ++near;
       }
-      if (TElement* e = AsTableElement(n); e && !e->IsText() && DisplayOf(e) == dsTableRow) AppendRow(L, e);
+      if (nearer != rows.end()) {
+        if (const THtNodeList* l = pass.Gather ? (*nearer)->HeldChildList() : nullptr)
+          PrefetchRow(nullptr, nullptr, l->List());
+        ++nearer;
+      }
+      if (TElement* e = AsTableElement(n); e && !e->IsText() && DisplayOf(e) == dsTableRow) AppendRow(L, e, pass);
     }
+    pass.RowsLeft = 0;
   };
   for (THtNode* n : Children()) {
     TElement* e = AsTableElement(n);
     if (!e || e->IsText()) continue;
     if (DisplayOf(e) == dsTableRow) {
-      AppendRow(*Body, e);
+      AppendRow(*Body, e, pass);
     } else if (e->Tag() == u"thead") {
       THead = e;
       rowsOf(e, *Header);
@@ -272,6 +307,13 @@ void TTableElement::Prepare() {
     for (Integer i = 0; i < headers; ++i) static_cast<TTableRow*>(Header->GetElement(i))->Row = i;
   }
   RowsNumbered();
+  // The rows were recorded in the order found, which is the grid's only where
+  // no body row came before a header row.
+  if (pass.Gather && inGridOrder) {
+    FFoundRows.swap(pass.Rows);
+    FFoundChildren.swap(pass.Children);
+    FFoundLists = THtNodeList::ChildListsSerial();
+  }
   const auto firstCaption = [](TElement* Section) -> TElement* {
     for (THtNode* n : Section->Children())
       if (TElement* e = AsTableElement(n); e && e->Tag() == u"caption") return e;
@@ -475,6 +517,12 @@ bool TTableElement::FollowRowChanges(const std::vector<const void*>& Freed, bool
 
 void TTableElement::UpdateGrid() {
   if (!Header || !Body) return;
+  // What Prepare found for this walk, taken whatever the walk does.
+  std::vector<TGridRowRecord> found;
+  std::vector<uintptr_t> foundChildren;
+  found.swap(FFoundRows);
+  foundChildren.swap(FFoundChildren);
+  const uint64_t foundLists = FFoundLists;
   const uint64_t lists = THtNodeList::ChildListsSerial();
   const uint64_t serial = TTableCell::GridSerial();
   const uint64_t cellsFreed = TTableCell::CellsFreedSerial();
@@ -565,89 +613,85 @@ void TTableElement::UpdateGrid() {
   // pointers beside them (two bytes a cell).
   std::vector<uint16_t> oldCols;
   std::vector<Integer> oldRows;
-  oldRows.reserve(size_t(total));
-  const auto refuse = [&] {
-    size_t k = 0;
-    for (size_t i = 0; i < oldRows.size(); ++i) {
-      TTableRow* r = Row(Integer(i));
-      r->Row = oldRows[i];
-      RowsNumbered();
-      for (THtNode* n : r->Children())
-        if (TTableCell* c = AsCell(n); c && InGrid(c) && k < oldCols.size()) c->Col = oldCols[k++];
-    }
-    TooManyColumns();
-  };
   bool numbered = false;
   // Whether every row names this table, which its cells' changes then reach.
   bool owned = true;
   // The children the last grid was made of, most of them likely still there:
-  // fetched ahead of the walk, which otherwise waits on each cell in turn.
+  // while no cell was freed since they were recorded, those recorded as cells
+  // are cells still, and their class need not be loaded.
   std::vector<uintptr_t> ahead;
   ahead.swap(FGridChildren);
-  // While no cell was freed since they were recorded, the children recorded as
-  // cells are cells still: their class need not be loaded.
   const bool cellsKept = FGridCellsFreed == cellsFreed;
   std::vector<TGridRowRecord> rowsAhead;
   rowsAhead.swap(FGridRows);
-  // Without records of an earlier grid (a table's first walk), the rows'
-  // records are made first, in a pass over the rows that fetches them well
-  // ahead: the walk then fetches each row's list and cells ahead from them as
-  // from earlier records, and the arrays are made at their size at once (grown
-  // cell by cell, a large table's arrays were copied again and again, each
-  // copy into fresh memory).
-  const bool rowsRead = rowsAhead.empty() && total > 0;
-  size_t children = ahead.size();
-  FGridRows.reserve(size_t(total));
-  if (rowsRead) {
-    children = 0;
+  // First the rows and their children, in a pass over the rows alone, then
+  // the cells from that flat list, each fetched well ahead: from the list,
+  // no cell waits for its row, its row's list and the list's entries.
+  std::vector<uintptr_t> children;
+  if (found.size() == size_t(total) && foundLists == lists) {
+    // Prepare found, numbered and claimed these rows just now.
+    FGridRows.swap(found);
+    children.swap(foundChildren);
+  } else {
+    oldRows.reserve(size_t(total));
+    FGridRows.reserve(size_t(total));
+    children.reserve(ahead.size());
     for (Integer index = 0; index < total; ++index) {
-      // The row, then (from the row, fetched by then) its child list: the
-      // pass reads the list's count and entries through the row.
-      if (index + 2 * kRowsAhead < total) PrefetchBytes(Row(index + 2 * kRowsAhead), sizeof(TTableRow));
-      if (index + kRowsAhead < total)
-        if (const THtNodeList* l = Row(index + kRowsAhead)->HeldChildList()) PrefetchBytes(l, sizeof(THtNodeList));
+      // From the last grid's records where there are some (most rows likely
+      // still there), else the row, then (from it) its list, then (from the
+      // list) the list's entries.
+      if (const size_t a = size_t(index + kRowsAhead); a < rowsAhead.size()) {
+        PrefetchRow(rowsAhead[a].Row, rowsAhead[a].List, rowsAhead[a].Entries);
+      } else {
+        if (index + 2 * kRowsAhead < total) PrefetchBytes(Row(index + 2 * kRowsAhead), sizeof(TTableRow));
+        if (index + kRowsAhead < total)
+          if (const THtNodeList* l = Row(index + kRowsAhead)->HeldChildList()) PrefetchBytes(l, sizeof(THtNodeList));
+        if (index + kRowsAhead / 2 < total)
+          if (const THtNodeList* l = Row(index + kRowsAhead / 2)->HeldChildList()) PrefetchRow(nullptr, nullptr, l->List());
+      }
       TTableRow* row = Row(index);
-      const size_t n = size_t(row->Count());
-      FGridRows.push_back(RowRecord(row, children, n));
-      children += n;
+      owned = owned && row->Table == this;
+      oldRows.push_back(row->Row);
+      if (row->Row != index) {
+        row->Row = index;
+        numbered = true;
+      }
+      const size_t first = children.size();
+      for (THtNode* n : row->Children()) children.push_back(GridEntry(n, false));
+      FGridRows.push_back(RowRecord(row, first, children.size() - first));
     }
   }
-  const std::vector<TGridRowRecord>& fetch = rowsRead ? FGridRows : rowsAhead;
-  FGridChildren.reserve(children);
-  FGridCells.clear();
-  FGridCells.reserve(children);
-  oldCols.reserve(children);
-  uintptr_t spansAt = 0;  // from the node to a cell's spans, once a cell is met
-  for (Integer index = 0; index < total; ++index) {
-    if (const size_t a = size_t(index + kRowsAhead); a < fetch.size())
-      PrefetchRow(fetch[a].Row, fetch[a].List, fetch[a].Entries);
-    else if (index + kRowsAhead < total)
-      __builtin_prefetch(Row(index + kRowsAhead));
-    // Rows the last grid did not have: from the row fetched above, its list's
-    // entries, then from those the children, each a few rows before the walk
-    // reaches them. (Rows just read have their lists and entries fetched above.)
-    if (const Integer a = index + kRowsAhead / 2; size_t(a) >= fetch.size() && a < total)
-      if (const TTableRow* r = Row(a); r->Count() >= 2) PrefetchRow(nullptr, nullptr, r->ChildNodeList()->List());
-    if (const Integer a = index + 2; (rowsRead || size_t(a) >= fetch.size()) && a < total)
-      for (THtNode* n : Row(a)->Children()) PrefetchCell(GridEntry(n, false), false, spansAt);
-    auto* row = static_cast<TTableRow*>(Row(index));
-    owned = owned && row->Table == this;
-    oldRows.push_back(row->Row);
-    if (row->Row != index) {
-      row->Row = index;
-      numbered = true;
+  const auto refuse = [&] {
+    size_t k = 0;
+    for (Integer i = 0; i < total; ++i) {
+      TTableRow* r = Row(i);
+      if (size_t(i) < oldRows.size()) r->Row = oldRows[size_t(i)];
+      for (THtNode* n : r->Children())
+        if (TTableCell* c = AsCell(n); c && InGrid(c) && k < oldCols.size()) c->Col = oldCols[k++];
     }
-    const size_t first = FGridChildren.size();
-    for (THtNode* n : row->Children()) {
-      const size_t at = FGridChildren.size();
-      if (const size_t k = at + kCellsAhead; k < ahead.size()) PrefetchCell(ahead[k], cellsKept, spansAt);
-      TTableCell* cell =
-          cellsKept && at < ahead.size() && ahead[at] == GridEntry(n, true) ? static_cast<TTableCell*>(n) : AsCell(n);
-      FGridChildren.push_back(GridEntry(n, cell != nullptr));
+    RowsNumbered();
+    TooManyColumns();
+  };
+  const size_t count = children.size();
+  // A much larger array of the last grid is given back, not kept.
+  if (FGridCells.capacity() > 2 * count + 1024) std::vector<TGridCellRecord>().swap(FGridCells);
+  FGridCells.clear();
+  FGridCells.reserve(count);
+  oldCols.reserve(count);
+  // A child recorded as a cell by the last grid at the same place.
+  const auto knownCell = [&](size_t k) { return cellsKept && k < ahead.size() && ahead[k] == (children[k] | 1); };
+  uintptr_t spansAt = 0;  // from the node to a cell's spans, once a cell is met
+  size_t k = 0;
+  for (Integer index = 0; index < total; ++index) {
+    for (const size_t stop = k + FGridRows[size_t(index)].Children; k < stop; ++k) {
+      if (const size_t a = k + kCellsAhead; a < count) PrefetchCell(children[a] | uintptr_t(knownCell(a)), true, spansAt);
+      auto* n = reinterpret_cast<THtNode*>(children[k]);
+      TTableCell* cell = knownCell(k) ? static_cast<TTableCell*>(n) : AsCell(n);
       if (!cell) {
         FGridCells.push_back({0, 1, 0, false, false});
         continue;
       }
+      children[k] |= 1;
       if (!spansAt) spansAt = reinterpret_cast<uintptr_t>(&cell->ColSpan) - reinterpret_cast<uintptr_t>(n);
       const bool shown = InGrid(cell);
       const uint16_t span = cell->ColSpan;
@@ -664,14 +708,11 @@ void TTableElement::UpdateGrid() {
           cell->Col = col;
         }
       }
-      FGridCells.push_back({col, span, uint16_t(rowSpan - 1), shown, cell->StyleShared()});
+      FGridCells.push_back({col, span, uint16_t(rowSpan - 1), shown, cell->GridStyleShared()});
     }
-    if (rowsRead)
-      FGridRows[size_t(index)] = RowRecord(row, first, FGridChildren.size() - first);
-    else
-      FGridRows.push_back(RowRecord(row, first, FGridChildren.size() - first));
     place.EndRow();
   }
+  FGridChildren.swap(children);
   // The "col" columns count in a table without rows too.
   if (place.Cols < ColDescCount) place.Grow(ColDescCount);
   if (numbered) RowsNumbered();
@@ -686,7 +727,7 @@ void TTableElement::UpdateGrid() {
 }
 
 TTableElement::TGridCellRecord TTableElement::CellRecord(const TTableCell* C) {
-  return {C->Col, C->ColSpan, uint16_t(C->KeptRowSpan() - 1), InGrid(C), C->StyleShared()};
+  return {C->Col, C->ColSpan, uint16_t(C->KeptRowSpan() - 1), InGrid(C), C->GridStyleShared()};
 }
 
 TTableElement::TGridRowRecord TTableElement::RowRecord(TTableRow* Row, size_t First, size_t Children) {
@@ -1150,8 +1191,14 @@ bool TTableCell::CalcStyle(TCSSStyleSheet* Styles) {
 
 void TTableCell::NoteGridDisplay() {
   const bool hidden = DisplayOf(this) == dsNone;
-  if (hidden == FGridHidden) return;
-  FGridHidden = hidden;
+  if (hidden == bool(FGridBits & kGridHidden)) return;
+  FGridBits = uint8_t(hidden ? FGridBits | kGridHidden : FGridBits & ~kGridHidden);
+  GridChanged(this);
+}
+
+void TTableCell::StyleSharingChanged() {
+  FGridBits = uint8_t(StyleShared() ? FGridBits | kGridStyleShared : FGridBits & ~kGridStyleShared);
+  // Whether the cell takes a place is now read another way.
   GridChanged(this);
 }
 
