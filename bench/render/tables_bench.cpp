@@ -4,8 +4,9 @@
 // forced layout of the same table, is bench/render/tables_chromium.py (run both in
 // one session). UpdateGrid alone over 200 to 20,000 rows, unchanged and after a
 // change, warm and after other work (cold caches: the two sizes compared at the
-// same footing); parsing 20,000 rows without and with a tbody shows what making
-// one costs.
+// same footing); a table's first grid at 2,000 and 20,000 rows, also timed in
+// turn; parsing 20,000 rows without and with a tbody shows what making one
+// costs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
