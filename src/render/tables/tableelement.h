@@ -237,12 +237,11 @@ class TTableElement : public TElement {
     bool SharedStyle;
   };
   std::vector<TGridCellRecord> FGridCells;
-  // The rows and children Prepare found for a first grid, in grid order, and
-  // the child lists' serial then: while it stands the walk reads no row again
-  // (a large table's rows are far out of cache by then).
+  // The rows and children Prepare found for a first grid, in grid order, set
+  // just before its UpdateGrid, which takes them: the walk then reads no row
+  // again (a large table's rows are far out of cache by then).
   std::vector<TGridRowRecord> FFoundRows;
   std::vector<uintptr_t> FFoundChildren;
-  uint64_t FFoundLists = 0;
   // Prepare's pass over the rows: the records of a first grid's rows and
   // their children, made as the rows are found, and whether the pass already
   // told other tables' records that rows left them.

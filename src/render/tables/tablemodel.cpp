@@ -307,13 +307,7 @@ void TTableElement::Prepare() {
     for (Integer i = 0; i < headers; ++i) static_cast<TTableRow*>(Header->GetElement(i))->Row = i;
   }
   RowsNumbered();
-  // The rows were recorded in the order found, which is the grid's only where
-  // no body row came before a header row.
-  if (pass.Gather && inGridOrder) {
-    FFoundRows.swap(pass.Rows);
-    FFoundChildren.swap(pass.Children);
-    FFoundLists = THtNodeList::ChildListsSerial();
-  }
+  const uint64_t foundLists = THtNodeList::ChildListsSerial();
   const auto firstCaption = [](TElement* Section) -> TElement* {
     for (THtNode* n : Section->Children())
       if (TElement* e = AsTableElement(n); e && e->Tag() == u"caption") return e;
@@ -332,6 +326,13 @@ void TTableElement::Prepare() {
     if (Document() && GetStyle()) tb->CalcStyle(Document()->Styles.get());
     for (TElementFlag f : {efHasOutOfFlowElements, efHasFloatElements})
       if (Flags.Contains(f)) tb->Flags.Include(f);
+  }
+  // The rows were recorded in the order found, which is the grid's only where
+  // no body row came before a header row; and they hold while no child list
+  // changed since (a row group made moves them).
+  if (pass.Gather && inGridOrder && THtNodeList::ChildListsSerial() == foundLists) {
+    FFoundRows.swap(pass.Rows);
+    FFoundChildren.swap(pass.Children);
   }
   UpdateGrid();
 }
@@ -517,12 +518,12 @@ bool TTableElement::FollowRowChanges(const std::vector<const void*>& Freed, bool
 
 void TTableElement::UpdateGrid() {
   if (!Header || !Body) return;
-  // What Prepare found for this walk, taken whatever the walk does.
+  // What Prepare found for this walk just before it, taken whatever the walk
+  // does.
   std::vector<TGridRowRecord> found;
   std::vector<uintptr_t> foundChildren;
   found.swap(FFoundRows);
   foundChildren.swap(FFoundChildren);
-  const uint64_t foundLists = FFoundLists;
   const uint64_t lists = THtNodeList::ChildListsSerial();
   const uint64_t serial = TTableCell::GridSerial();
   const uint64_t cellsFreed = TTableCell::CellsFreedSerial();
@@ -628,7 +629,7 @@ void TTableElement::UpdateGrid() {
   // the cells from that flat list, each fetched well ahead: from the list,
   // no cell waits for its row, its row's list and the list's entries.
   std::vector<uintptr_t> children;
-  if (found.size() == size_t(total) && foundLists == lists) {
+  if (found.size() == size_t(total) && !found.empty()) {
     // Prepare found, numbered and claimed these rows just now.
     FGridRows.swap(found);
     children.swap(foundChildren);
