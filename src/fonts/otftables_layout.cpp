@@ -397,11 +397,32 @@ void TOTFGPOSTable::Walk(THtLayout& Layout, bool Substitution) {
   } hole{Layout};
   const std::vector<TWalkEntry>* entries = nullptr;
   Integer lastScript = -1;
+  // Spaces, digits, punctuation and marks (script 0) take the script of the text
+  // they stand in: of the nearest character before them that has a script of its
+  // own, else of the first one after them. Otherwise a pair across a space would
+  // be looked up under DFLT, where many fonts register no kerning.
+  auto scriptAt = [&](size_t At) {
+    const Cardinal c = Layout.Glyph(At).Char;
+    const Integer s = c < 65536 ? CharScripts[c] : 0;
+    return s < ScriptCount ? s : 0;
+  };
+  Integer before = 0;  // the last script of its own seen along the run
+  Integer ahead = -1;  // the run's first script of its own, once looked for
   for (size_t i = 0; i < Layout.GlyphCount(); ++i) {
     Layout.MoveHoleTo(i);
-    const Cardinal c = Layout.Glyph(i).Char;
-    Integer script = c < 65536 ? CharScripts[c] : 0;
-    if (script >= ScriptCount) script = 0;
+    Integer script = scriptAt(i);
+    if (script) {
+      before = script;
+    } else if (before) {
+      script = before;
+    } else {
+      // Only the characters before the run's first script of its own get here.
+      if (ahead < 0) {
+        ahead = 0;
+        for (size_t j = i + 1; j < Layout.GlyphCount() && !ahead; ++j) ahead = scriptAt(j);
+      }
+      script = ahead;
+    }
     if (script != lastScript) {
       lastScript = script;
       if (!built[script]) {

@@ -74,6 +74,12 @@ PLACE_CASES = [
     ("truetype/liberation2/LiberationSans-Regular.ttf", "-", "", ["AVATAR"]),
     ("truetype/liberation2/LiberationSans-Regular.ttf", "-kern", "", [" Tower", "WAVE Tower"]),
     ("truetype/noto/NotoSansHebrew-Regular.ttf", "-kern", "-kern", HEBREW_MARKS),
+    # Right to left with spaces, digits and punctuation between the words.
+    ("truetype/noto/NotoSansHebrew-Regular.ttf", "-", "", ["\u05e9\u05dc\u05d5\u05dd 12 \u05e2\u05d5\u05dc\u05dd.",
+                                                           "(\u05d0) \u05d1"]),
+    ("truetype/noto/NotoSansArabic-Regular.ttf", "+init", "", ["\u0628\u064a\u062a 25 \u0643\u062a\u0628",
+                                                               "\u0633\u0644\u0645\u061f \u0628"]),
+    ("truetype/dejavu/DejaVuSans.ttf", "+init", "", ["\u0628\u064a\u062a 3 \u0628\u0627\u0628"]),
 ]
 # Fonts that kern in both a kern table and GPOS (FreeSans: GPOS kerns Cyrillic
 # only, so Latin takes the kern table), and words with kerned pairs.
@@ -82,15 +88,26 @@ PAIR_FONTS = ["truetype/dejavu/DejaVuSans.ttf", "truetype/dejavu/DejaVuSans-Bold
               "truetype/liberation2/LiberationSerif-Bold.ttf", "truetype/freefont/FreeSerif.ttf",
               "truetype/freefont/FreeSans.ttf"]
 PAIR_WORDS = ["AVATAR", "WAVE", "Tower", "Voyage", "Type", "LTAV", "Yogurt", "P.A.", "Kyoto"]
+# Fonts whose GPOS kerns under real scripts but not under DFLT (DejaVuSans, which
+# kerns under DFLT too, for contrast), and texts whose kerned pairs start or end
+# with a space, a digit or punctuation.
+SCRIPT_FONTS = ["truetype/liberation2/LiberationSerif-Bold.ttf", "truetype/dejavu/DejaVuSans.ttf",
+                "truetype/liberation2/LiberationSans-Regular.ttf", "truetype/freefont/FreeSerif.ttf"]
+SCRIPT_WORDS = ["H A", "WAVE Toy: fjord", "A 1A 7 Y", "T. Y, V; \"AVA\"", "(Tea) 'V' L'A",
+                "\u0413 \u0410", "\u0422\u0443\u0442: \u0423\u0414\u0410\u0420 1\u0413",
+                "\u00ab\u0413\u0410\u0413\u0410\u00bb",
+                "\u03a4 \u0391", "\u0391\u03a5\u03a4\u039f: \u03a4\u03b1", "\u0393 4 \u0391, \u03a5."]
 KERN_FONTS = ["truetype/dejavu/DejaVuSans.ttf", "truetype/freefont/FreeSerif.ttf"]
 ADVANCE_GLYPHS = {"truetype/dejavu/DejaVuSans.ttf": ["A", "V"]}
 
 # Cases where the engine differs from hb-shape by design: (font, text) -> reason.
 AMIRI = "opentype/fonts-hosny-amiri/Amiri-Regular.ttf"
-SPACE_T = "one script per character, no fall-back: the space is Common (DFLT), whose lookups do not kern it with T"
 MARK_LAST = ("a mark that ends a right-to-left run: the run is drawn from its width leftwards, so its last glyph "
              "starts at 0 and the whole run moves by the mark's offset; the places relative to each other are hb's")
 LAM_ALEF = "per-glyph lookup order: the lam-alef ligature is tried at the lam before the alef has its final form"
+RTL_PLACEMENT = ("an x placement is a pen move here (it moves the glyphs after it too): a right-to-left pair kerned by "
+                 "placement and advance together (vav before final mem) shifts the glyphs before it by the placement; "
+                 "order and runs are hb's")
 REASONS = {(AMIRI, w): "Amiri's joining forms are multiple substitutions (GSUB 2), which are not applied"
            for w in ARABIC_WORDS}
 REASONS.update({
@@ -104,8 +121,8 @@ REASONS.update({
         "no mark reordering or skipping: the marks keep their order and only the one right after the base is placed",
     ("truetype/noto/NotoSansHebrew-Regular.ttf", "\u05dc\u05b8"): MARK_LAST,
     ("truetype/noto/NotoSansHebrew-Regular.ttf", "\u05d1\u05b8"): MARK_LAST,
-    ("truetype/liberation2/LiberationSans-Regular.ttf", " Tower"): SPACE_T,
-    ("truetype/liberation2/LiberationSans-Regular.ttf", "WAVE Tower"): SPACE_T,
+    ("truetype/noto/NotoSansHebrew-Regular.ttf", "\u05e9\u05dc\u05d5\u05dd 12 \u05e2\u05d5\u05dc\u05dd."):
+        RTL_PLACEMENT,
 })
 
 
@@ -216,11 +233,11 @@ def main():
                 ref.reverse()  # hb-shape gives visual order
             case("place", rel, options, text, " ".join(ref), " ".join("%d@%d,%d" % (g["gid"], g["x"], g["y"]) for g in m))
 
-    for rel in PAIR_FONTS:
+    for rel, words in [(f, PAIR_WORDS) for f in PAIR_FONTS] + [(f, SCRIPT_WORDS) for f in SCRIPT_FONTS]:
         font_line(rel)
         path = "/usr/share/fonts/" + rel
-        mine = ours(tool, path, "-", PAIR_WORDS)
-        for text, m in zip(PAIR_WORDS, mine):
+        mine = ours(tool, path, "-", words)
+        for text, m in zip(words, mine):
             pen, ref = 0, []
             for g in hb(path, text, "", True):
                 ref.append((g["gid"], pen + g["dx"]))
@@ -229,8 +246,11 @@ def main():
             near = len(ref) == len(got) and all(a[0] == b[0] and abs(a[1] - b[1]) <= 1 for a, b in zip(ref, got))
             line = "kerned - %s = %s" % (hexcodes(text), " ".join("%d@%d" % g for g in ref))
             if not near:
-                unexplained.append("%s: kerned %r\n  hb:   %s\n  ours: %s" % (rel, text, ref, got))
-                line += " | differs UNEXPLAINED"
+                reason = REASONS.get((rel, text))
+                if not reason:
+                    unexplained.append("%s: kerned %r\n  hb:   %s\n  ours: %s" % (rel, text, ref, got))
+                    reason = "UNEXPLAINED"
+                line += " | differs " + reason
             lines.append(line)
 
     with open(OUT, "w") as f:
