@@ -87,6 +87,11 @@ TEST(TextDocuments, CSVTables) {
       {"\"x,y\"\t\"\"\t\"q\"\"\"\r\n\tz\t\r\n", u"<table class=\"csv\"><tr><td>x,y</td><td></td><td>q\"</td></tr>"
                                               u"<tr><td></td><td>z</td></tr></table>"},
       {"a,b\tc,d", u"<table class=\"csv\"><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>"},
+      // A tab inside quotes belongs to its field, whatever the separator.
+      {"bolt,\"M6\tsteel\",4\nnut,\"M6\",2",
+       u"<table class=\"csv\"><tr><td>bolt</td><td>M6\tsteel</td><td>4</td></tr>"
+       u"<tr><td>nut</td><td>M6</td><td>2</td></tr></table>"},
+      {"\"a\tb\"\tc\n", u"<table class=\"csv\"><tr><td>a\tb</td><td>c</td></tr></table>"},
       {"no separator\nat all;", u"<table class=\"csv\"><tr><td>no separator</td></tr><tr><td>at all</td></tr></table>"},
       {"", u""},
   };

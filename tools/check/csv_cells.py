@@ -50,6 +50,7 @@ AWKWARD = [
     ['unicode', 'caf\u00e9 \u20ac \u041c\u043e\u0441\u043a\u0432\u0430', '6'],
     ['empty', '', '7'],
     ['lt', '<b>&amp;</b>', '8'],
+    ['tab', 'M6\tsteel', '9'],
 ]
 
 
@@ -68,7 +69,10 @@ def make_files(tmp):
         subprocess.run(['soffice', '--headless', '--convert-to', 'csv:Text - txt - csv (StarCalc):%d,34,76,1' % sep,
                         '--outdir', out, ods], capture_output=True, timeout=180)
         files += glob.glob(os.path.join(out, '*.csv'))
-    for name, rows, delim in (('script-commas.csv', AWKWARD, ','), ('script-semicolons.csv', AWKWARD, ';')):
+    # python's writer leaves a field holding a tab unquoted, which ends the line
+    # here (as any control character outside quotes); LibreOffice quotes it.
+    minimal = [r for r in AWKWARD if not any('\t' in c for c in r)]
+    for name, rows, delim in (('script-commas.csv', minimal, ','), ('script-semicolons.csv', minimal, ';')):
         path = os.path.join(tmp, name)
         with open(path, 'w', newline='') as f:
             csv.writer(f, delimiter=delim, quoting=csv.QUOTE_MINIMAL).writerows(rows)
