@@ -802,6 +802,10 @@ class THtGifImage : public TPersistent {
   Integer FrameIndex() const { return FFrameIndex; }
   void SetFrameIndex(Integer V);
 
+  // Whether a viewer can show the screen's background colour: a frame is restored
+  // to the background or to what was shown before it, or the frames leave part of
+  // the screen uncovered. Colour table optimisations keep that colour then.
+  bool ShowsBackground() const;
   // One global table of 256 entries from the colours the frames use, most used first.
   void OptimizeColorTable();
   // Shrinks an animation in place; only Options is used.

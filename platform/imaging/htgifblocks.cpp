@@ -356,16 +356,21 @@ void RemapFramePixels(THtGIFFrame* F, const Byte* Map) {
 
 }  // namespace
 
+// Where a viewer can show the screen's background colour, that colour is kept and
+// follows its entry when the table is reordered.
 void TGIFGlobalColorTable::CountUsage(std::vector<Integer>& Usage) {
   const TGIFImageList* frames = FHeader->Image()->Frames();
   for (Integer i = 0; i < frames->Count(); ++i)
     if (frames->Frames(i)->ActiveColorTable() == this) CountFrameUsage(frames->Frames(i), Usage);
+  if (FHeader->BackgroundColorIndex() < Usage.size() && FHeader->Image()->ShowsBackground())
+    ++Usage[FHeader->BackgroundColorIndex()];
 }
 
 void TGIFGlobalColorTable::RemapPixels(const Byte* Map) {
   const TGIFImageList* frames = FHeader->Image()->Frames();
   for (Integer i = 0; i < frames->Count(); ++i)
     if (frames->Frames(i)->ActiveColorTable() == this) RemapFramePixels(frames->Frames(i), Map);
+  FHeader->SetBackgroundColorIndex(Map[FHeader->BackgroundColorIndex()]);
 }
 
 bool TGIFGlobalColorTable::Optimize() { return FHeader->Image()->Frames()->Count() > 0 && OptimizeByUsage(); }

@@ -178,6 +178,22 @@ class TColorTableOptimizer {
       table[size_t(FFinalCount)] = ColorToGIFColor(0);
       ++FFinalCount;
     }
+    // The screen's background colour keeps its colour: viewers fill with it where
+    // a frame is restored to the background (the nearest kept colour when the
+    // table is full).
+    if (FImage->GlobalColorTable()->Count() > 0 && FImage->ShowsBackground()) {
+      const TGIFColor bg = ColorToGIFColor(FImage->BackgroundColor());
+      Integer bestDist = 0x7FFFFFFF;
+      for (Integer k = 0; k < FFinalCount; ++k) {
+        const Integer dr = table[k].Red - bg.Red, dg = table[k].Green - bg.Green, db = table[k].Blue - bg.Blue;
+        const Integer d = dr * dr + dg * dg + db * db;
+        if (d < bestDist) bestDist = d, FBackgroundIndex = k;
+      }
+      if (bestDist > 0 && FFinalCount < 256) {
+        FBackgroundIndex = FFinalCount++;
+        table[size_t(FBackgroundIndex)] = bg;
+      }
+    }
     FColorTable = std::make_shared<const std::vector<TGIFColor>>(std::move(table));
   }
 
@@ -185,6 +201,7 @@ class TColorTableOptimizer {
     for (Integer i = 0; i < FImage->Frames()->Count(); ++i) FImage->Frames()->Frames(i)->ColorTable()->Clear();
     FImage->GlobalColorTable()->ImportPalette(FColorTable);
     FImage->GlobalColorTable()->SetOptimized(true);
+    if (FBackgroundIndex >= 0) FImage->Header()->SetBackgroundColorIndex(Byte(FBackgroundIndex));
   }
 
   THtGifImage* FImage;
@@ -194,6 +211,7 @@ class TColorTableOptimizer {
   Integer FFinalCount = 0;
   bool FUseTransparency = false;
   Byte FNewTransparentColorIndex = 0;
+  Integer FBackgroundIndex = -1;  // in the shared table; -1 when the image had no global table
 };
 
 // ---- Animation optimiser ------------------------------------------------------------------
@@ -249,6 +267,16 @@ void GifUnpackBitFields(TGifBitmap& B, const TBytes& Bits, Integer BitCount, con
 
 }  // namespace
 
+bool THtGifImage::ShowsBackground() const {
+  const TRect screen{0, 0, Width(), Height()};
+  for (Integer i = 0; i < FFrames->Count(); ++i) {
+    const THtGIFFrame* f = FFrames->Frames(i);
+    if (GifDisposesFrame(f)) return true;
+    if (i == 0 && !f->Empty() && f->BoundsRect() != screen) return true;
+  }
+  return false;
+}
+
 void THtGifImage::OptimizeColorTable() {
   TColorTableOptimizer o(this);
   o.Optimize();
@@ -270,15 +298,17 @@ void THtGifImage::Optimize(TGIFOptimizeOptions Options, TColorReduction, TDither
       if (f->DataSize() == 0 || !std::memchr(f->Data(), t, size_t(f->DataSize())))
         f->GraphicControlExtension()->SetTransparent(false);
     }
-    // A frame wholly covered by an opaque successor need not be cleared away.
+    // A frame wholly covered by an opaque successor need not be cleared away,
+    // unless the successor is itself restored to what was shown before it.
     for (Integer i = 0; i + 1 < frames->Count(); ++i) {
       THtGIFFrame* f = frames->Frames(i);
       THtGIFFrame* n = frames->Frames(i + 1);
       if (!GifDisposesFrame(f) || n->Transparent()) continue;
+      if (n->GraphicControlExtension() && n->GraphicControlExtension()->Disposal() == fdmPreviousFrame) continue;
       const TRect a = f->BoundsRect(), b = n->BoundsRect();
       const TRect x{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
                     std::min(a.Bottom, b.Bottom)};
-      if (x.Left < x.Right && x.Top < x.Bottom && x == b) f->GraphicControlExtension()->SetDisposal(fdmUnspecified);
+      if (x.Left < x.Right && x.Top < x.Bottom && x == a) f->GraphicControlExtension()->SetDisposal(fdmUnspecified);
     }
   }
   if (Options.Contains(ooMerge)) {
@@ -303,6 +333,9 @@ void THtGifImage::Optimize(TGIFOptimizeOptions Options, TColorReduction, TDither
     for (Integer i = frames->Count() - 1; i >= 0; --i) {
       THtGIFFrame* f = frames->Frames(i);
       if (f->Empty() || !f->Transparent()) continue;
+      // Restoring to the background clears the frame's whole rectangle, also
+      // under its transparent border: the rectangle is what the frame shows.
+      if (f->GraphicControlExtension()->Disposal() == fdmBackground) continue;
       const Word d = f->GraphicControlExtension()->Delay();
       const Byte t = f->GraphicControlExtension()->TransparentColorIndex();
       f->Crop();

@@ -386,6 +386,65 @@ TEST(GifOptimize, StepsOnAnimations) {
   EXPECT_EQ(m.Bitmap()->Data(), composed);
 }
 
+TEST(GifOptimize, KeepsWhatEachFrameShows) {
+  // Three colours (the screen's background, black, is drawn by no frame), a
+  // 4 x 4 screen; each case is a list of frames: bounds, disposal, transparent
+  // border or opaque.
+  struct TFrameSpec {
+    TRect Bounds;
+    TFrameDisposalMethod Disposal;
+    bool Border;  // a transparent one-pixel border around opaque pixels
+  };
+  const struct {
+    const char* Name;
+    std::vector<TFrameSpec> Frames;
+  } cases[] = {
+      // Restoring to the background clears the frame's whole rectangle.
+      {"background under a border", {{{0, 0, 4, 4}, fdmNoDisposal, false}, {{0, 0, 4, 4}, fdmBackground, true},
+                                     {{0, 0, 1, 1}, fdmNoDisposal, false}}},
+      // A frame cleared away after a smaller opaque frame inside it.
+      {"previous around a smaller frame", {{{0, 0, 4, 4}, fdmPreviousFrame, false}, {{1, 1, 3, 3}, fdmNoDisposal, false},
+                                          {{0, 0, 1, 1}, fdmNoDisposal, false}}},
+      {"background around a smaller frame", {{{0, 0, 4, 4}, fdmNoDisposal, false}, {{0, 0, 4, 4}, fdmBackground, false},
+                                             {{1, 1, 3, 3}, fdmNoDisposal, false}, {{3, 3, 4, 4}, fdmNoDisposal, false}}},
+      // Covered wholly, but by a frame that is restored to what it covered.
+      {"covered by a restored frame", {{{0, 0, 4, 4}, fdmNoDisposal, false}, {{1, 1, 3, 3}, fdmBackground, false},
+                                       {{0, 0, 4, 4}, fdmPreviousFrame, false}, {{0, 0, 1, 1}, fdmNoDisposal, false}}},
+  };
+  for (const auto& c : cases) {
+    THtGifImage g;
+    for (Cardinal colour : {0x000000u, 0x3366CCu, 0xFFCC00u}) g.GlobalColorTable()->Add(colour);
+    for (size_t i = 0; i < c.Frames.size(); ++i) {
+      const TFrameSpec& s = c.Frames[i];
+      auto* f = new THtGIFFrame(&g);
+      if (s.Border) f->MakeTransparent(0);
+      f->SetBounds(s.Bounds.Left, s.Bounds.Top, s.Bounds.Right - s.Bounds.Left, s.Bounds.Bottom - s.Bounds.Top);
+      for (Integer y = 0; y < f->Height(); ++y)
+        for (Integer x = 0; x < f->Width(); ++x) {
+          const bool edge = x == 0 || y == 0 || x == f->Width() - 1 || y == f->Height() - 1;
+          f->SetPixel(x, y, s.Border && edge ? 0 : Byte(1 + (i + x) % 2));
+        }
+      f->SetDelay(10);
+      f->GraphicControlExtension()->SetDisposal(s.Disposal);
+    }
+    g.Header()->SetWidth(4);
+    g.Header()->SetHeight(4);
+    const auto composed = [](THtGifImage& G) {
+      std::vector<TBytes> frames;
+      for (Integer i = 0; i < G.Frames()->Count(); ++i) {
+        G.SetFrameIndex(i);
+        frames.push_back(G.Bitmap()->Data());
+      }
+      return frames;
+    };
+    const std::vector<TBytes> before = composed(g);
+    const Cardinal background = g.BackgroundColor();
+    g.Optimize({ooCrop, ooMerge, ooCleanup, ooColorTable});
+    EXPECT_EQ(composed(g), before) << c.Name;
+    EXPECT_EQ(g.BackgroundColor(), background) << c.Name;
+  }
+}
+
 TEST(GifConvertDIB, BitmapsToGif) {
   // 8 bits, 16 colours used: 16 palette entries, then the rows (4-byte aligned).
   std::vector<Cardinal> pal16;
