@@ -6,7 +6,10 @@
 // root. With VM_BENCH_DUMP set to a folder the two files are written there.
 // Colour reduction (octree palette, Floyd-Steinberg) of a 2000 x 2000 picture runs
 // beside PIL's quantize (tools/check/gif_pil_quantize.py), and Optimize of the
-// animation beside gifsicle -O2 (tools/check/gif_gifsicle_time.sh).
+// animation beside gifsicle -O2 (tools/check/gif_gifsicle_time.sh). One 2000 x
+// 1500 picture is loaded and composed beside PIL, and loaded as the document
+// engine loads a picture for drawing; VM_BENCH_GIF names a GIF file to use
+// instead of the made one.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
@@ -20,6 +23,7 @@
 #include <random>
 #include <string>
 
+#include "backends/imagedx.h"
 #include "imaging/htgif.h"
 #include "scripttime.h"
 
@@ -32,15 +36,15 @@ TBytes SaveGifBytes(THtGifImage& G) {
 }
 
 // A 256-colour picture of smooth areas with noise, as a photo reduced to a palette.
-TBytes MakeBig() {
+TBytes MakeBig(Integer W = 4000, Integer H = 3000) {
   THtGifImage g;
   for (Integer i = 0; i < 256; ++i) g.GlobalColorTable()->Add(Cardinal(i * 0x010307) & 0xFFFFFF);
   auto* f = new THtGIFFrame(&g);
-  f->SetBounds(0, 0, 4000, 3000);
+  f->SetBounds(0, 0, W, H);
   std::mt19937 r(1);
-  for (Integer y = 0; y < 3000; ++y) {
+  for (Integer y = 0; y < H; ++y) {
     Byte* p = f->GetScanline(y);
-    for (Integer x = 0; x < 4000; ++x) {
+    for (Integer x = 0; x < W; ++x) {
       const double s = std::sin(x * 0.004) * std::cos(y * 0.005);
       p[x] = Byte(int(128 + 100 * s) + int(r() % 6));
     }
@@ -79,8 +83,12 @@ TBytes MakeAnimation() {
 }
 
 struct TGifBenchFiles {
-  TBytes Big, Anim;
-  TGifBenchFiles() : Big(MakeBig()), Anim(MakeAnimation()) {
+  TBytes Big, Anim, Single;
+  TGifBenchFiles() : Big(MakeBig()), Anim(MakeAnimation()), Single(MakeBig(2000, 1500)) {
+    if (const char* single = std::getenv("VM_BENCH_GIF")) {
+      std::ifstream in(single, std::ios::binary);
+      Single.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     if (const char* dir = std::getenv("VM_BENCH_DUMP")) {
       std::ofstream(std::string(dir) + "/bench_big.gif", std::ios::binary)
           .write(reinterpret_cast<const char*>(Big.data()), std::streamsize(Big.size()));
@@ -195,13 +203,38 @@ void BM_GifComposeAll(benchmark::State& state) {
   }
 }
 
-// PIL on the same file: the script times its own loop and the time is reported here.
-void BM_PILComposeAll(benchmark::State& state) {
-  const std::string file = "/tmp/vm_gif_bench_anim.gif";
-  std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(GifFiles().Anim.data()), std::streamsize(GifFiles().Anim.size()));
-  TimeByScript(state, "/usr/bin/python3 tools/check/gif_pil_compose.py " + file,
+// One 2000 x 1500 picture: loaded and composed to the bitmap a viewer shows.
+void BM_GifComposeSingle(benchmark::State& state) {
+  const TBytes& b = GifFiles().Single;
+  for (auto _ : state) {
+    THtGifImage g;
+    LoadOurs(g, b);
+    g.SetFrameIndex(0);
+    benchmark::DoNotOptimize(g.Bitmap()->Data().data());
+  }
+}
+
+// The same picture as the document engine loads it for drawing.
+void BM_GifPictureLoad(benchmark::State& state) {
+  const TBytes& b = GifFiles().Single;
+  for (auto _ : state) {
+    THtImageDX picture;
+    picture.LoadFromBytes(b);
+    benchmark::DoNotOptimize(picture.Width);
+  }
+}
+
+// PIL on the same files: the script times its own loop and the time is reported here.
+void PILCompose(benchmark::State& state, const TBytes& Bytes, const std::string& File) {
+  std::ofstream(File, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+  TimeByScript(state, "/usr/bin/python3 tools/check/gif_pil_compose.py " + File,
                "tools/check/gif_pil_compose.py did not run (python3-pil, run from the source root)");
+}
+
+void BM_PILComposeAll(benchmark::State& state) { PILCompose(state, GifFiles().Anim, "/tmp/vm_gif_bench_anim.gif"); }
+
+void BM_PILComposeSingle(benchmark::State& state) {
+  PILCompose(state, GifFiles().Single, "/tmp/vm_gif_bench_single.gif");
 }
 
 // A 2000 x 2000 true-colour picture: smooth gradients with noise, as a photo.
@@ -283,3 +316,6 @@ BENCHMARK_CAPTURE(BM_GifEncode, anim_300x640x480, true)->Unit(benchmark::kMillis
 BENCHMARK_CAPTURE(BM_GiflibEncode, anim_300x640x480, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifComposeAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PILComposeAll)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifComposeSingle)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifPictureLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PILComposeSingle)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

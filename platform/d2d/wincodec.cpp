@@ -97,6 +97,7 @@ class TWICDecoded : public TInterfacedObject {
   };
   TWICContainerFormat Format = GUID_ContainerFormatUnknown;
   std::vector<TFrame> Frames;
+  Integer LoopCount = 1;
 };
 
 namespace {
@@ -160,6 +161,7 @@ IPtr<TWICDecoded> Decode(const TBytes& Bytes) {
       // the frames read before the damage stay
     }
     d->Format = GUID_ContainerFormatGif;
+    d->LoopCount = gif.LoopCount();
     for (Integer i = 0; i < gif.Frames()->Count(); ++i) {
       THtGIFFrame* f = gif.Frames()->Frames(i);
       if (f->Empty()) continue;
@@ -210,6 +212,8 @@ HRESULT IWICBitmapDecoder::GetFrameCount(UINT32* Count) const {
   *Count = UINT32(FData->Frames.size());
   return S_OK;
 }
+
+Integer IWICBitmapDecoder::GifLoopCount() const { return FData->LoopCount; }
 
 HRESULT IWICBitmapDecoder::GetFrame(UINT32 Index, IPtr<IWICBitmapFrameDecode>& Frame) {
   if (Index >= FData->Frames.size()) return WINCODEC_ERR_VALUEOUTOFRANGE;

@@ -85,6 +85,9 @@ class IWICBitmapDecoder : public TInterfacedObject {
   HRESULT GetContainerFormat(TWICContainerFormat* Format) const;
   HRESULT GetFrameCount(UINT32* Count) const;
   HRESULT GetFrame(UINT32 Index, IPtr<IWICBitmapFrameDecode>& Frame);
+  // For a GIF, THtGifImage's LoopCount of the decoded file (the decoder has read
+  // its blocks, so a caller need not load the file again); 1 for other pictures.
+  Integer GifLoopCount() const;
 
  private:
   IPtr<TWICDecoded> FData;

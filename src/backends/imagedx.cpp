@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "backends/d2dhelper.h"
-#include "imaging/htgif.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
 #include "vcl/graphics.h"
@@ -55,12 +54,9 @@ void THtImageDX::LoadFromBytes(const TBytes& ABytes, bool AFlag) {
   }
   TWICContainerFormat container;
   CheckImageResult(FDecoder->GetContainerFormat(&container));
-  if (container == GUID_ContainerFormatGif) {
-    THtGifImage gif;
-    TGIFBytesStream st(ABytes.data(), ABytes.size());
-    gif.LoadFromStream(&st);
-    FLoopsLeft = gif.LoopCount();
-  }
+  // The decoder has read the GIF's blocks already: loading it a second time only
+  // for its loop count doubled the cost of every GIF picture.
+  if (container == GUID_ContainerFormatGif) FLoopsLeft = FDecoder->GifLoopCount();
   CheckImageResult(FDecoder->GetFrameCount(&FFrameCount));
   IPtr<IWICBitmapFrameDecode> frame;
   CheckImageResult(FDecoder->GetFrame(0, frame));
