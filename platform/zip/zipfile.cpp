@@ -23,10 +23,15 @@ namespace {
 constexpr uint32_t kZipLocalSig = 0x04034b50;
 constexpr uint32_t kZipCentralSig = 0x02014b50;
 constexpr uint32_t kZipEndSig = 0x06054b50;
+constexpr uint32_t kZip64EndSig = 0x06064b50;
 constexpr uint32_t kZip64LocatorSig = 0x07064b50;
 constexpr size_t kZipLocalSize = 30;
 constexpr size_t kZipCentralSize = 46;
 constexpr size_t kZipEndSize = 22;
+constexpr size_t kZip64EndSize = 56;
+constexpr size_t kZip64LocatorSize = 20;
+constexpr uint32_t kZip64Marker = 0xFFFFFFFF;
+constexpr uint16_t kZip64ExtraId = 0x0001;
 constexpr Word kZipFlagEncrypted = 0x0001;
 constexpr Word kZipFlagUTF8 = 0x0800;
 // Deflate cannot expand data by more than about 1032 to 1; a declared size
@@ -38,6 +43,7 @@ uint16_t ZipGet16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t ZipGet32(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
+uint64_t ZipGet64(const uint8_t* p) { return uint64_t(ZipGet32(p)) | (uint64_t(ZipGet32(p + 4)) << 32); }
 void ZipPut16(std::string& s, uint16_t v) {
   s.push_back(char(v & 0xFF));
   s.push_back(char(v >> 8));
@@ -93,6 +99,15 @@ Cardinal ZipDosTime(time_t t) {
 }
 
 std::string ZipNativePath(const String& S) { return StringToUTF8(S); }
+
+Cardinal ZipCRC(uLong CRC, const uint8_t* Data, size_t Size) {
+  // zlib counts in 32 bits.
+  for (size_t n; Size > 0; Data += n, Size -= n) {
+    n = std::min<size_t>(Size, 1u << 30);
+    CRC = crc32(CRC, Data, uInt(n));
+  }
+  return Cardinal(CRC);
+}
 
 struct ZipInflater {
   z_stream z{};
@@ -176,6 +191,7 @@ void TZipFile::Open(TStream* ZipFileStream, TZipMode OpenMode) {
   } catch (...) {
     FStream = nullptr;
     FFiles.clear();
+    FPlaces.clear();
     FNames.clear();
     FNameIndex.clear();
     FComment.clear();
@@ -193,6 +209,7 @@ void TZipFile::Close() {
   FStream = nullptr;
   FOwnedStream.reset();
   FFiles.clear();
+  FPlaces.clear();
   FNames.clear();
   FNameIndex.clear();
   FComment.clear();
@@ -220,27 +237,47 @@ void TZipFile::ReadCentralDirectory() {
   if (endAt < 0) throw EZipException(u"Not a zip archive");
   const uint8_t* e = t + endAt;
   const Int64 endPos = size - tailLen + endAt;
-  const uint16_t disk = ZipGet16(e + 4), cdDisk = ZipGet16(e + 6);
-  const uint16_t onDisk = ZipGet16(e + 8), total = ZipGet16(e + 10);
-  const uint32_t cdSize = ZipGet32(e + 12), cdOffset = ZipGet32(e + 16);
-  const bool locator = endAt >= 20 ? ZipGet32(e - 20) == kZip64LocatorSig : false;
-  if (locator || total == 0xFFFF || cdSize == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF)
-    throw EZipException(u"ZIP64 archives are not supported");
+  uint32_t disk = ZipGet16(e + 4), cdDisk = ZipGet16(e + 6);
+  uint64_t onDisk = ZipGet16(e + 8), total = ZipGet16(e + 10);
+  uint64_t cdSize = ZipGet32(e + 12), cdOffset = ZipGet32(e + 16);
+  FComment = UTF8ToString(std::string_view(reinterpret_cast<const char*>(e + 22), ZipGet16(e + 20)));
+  // The directory ends at the end record, or at the 64-bit end record, which
+  // stands right before its locator and then holds the counts, size and offset.
+  Int64 directoryEnd = endPos;
+  uint8_t loc[kZip64LocatorSize];
+  if (endPos >= Int64(kZip64LocatorSize)) {
+    ZipReadAt(FStream, endPos - Int64(kZip64LocatorSize), loc, sizeof loc);
+    if (ZipGet32(loc) == kZip64LocatorSig) {
+      if (ZipGet32(loc + 4) != 0 || ZipGet32(loc + 16) > 1)
+        throw EZipException(u"Multi-volume zip archives are not supported");
+      directoryEnd = endPos - Int64(kZip64LocatorSize) - Int64(kZip64EndSize);
+      if (directoryEnd < 0) ZipDamaged();
+      uint8_t z[kZip64EndSize];
+      ZipReadAt(FStream, directoryEnd, z, sizeof z);
+      if (ZipGet32(z) != kZip64EndSig) ZipDamaged();
+      disk = ZipGet32(z + 16);
+      cdDisk = ZipGet32(z + 20);
+      onDisk = ZipGet64(z + 24);
+      total = ZipGet64(z + 32);
+      cdSize = ZipGet64(z + 40);
+      cdOffset = ZipGet64(z + 48);
+    }
+  }
   if (disk != 0 || cdDisk != 0 || onDisk != total)
     throw EZipException(u"Multi-volume zip archives are not supported");
-  FComment = UTF8ToString(std::string_view(reinterpret_cast<const char*>(e + 22), ZipGet16(e + 20)));
-  if (Int64(cdSize) > endPos || uint64_t(total) * kZipCentralSize > cdSize) ZipDamaged();
-  FDirectoryStart = endPos - cdSize;
-  if (FDirectoryStart < Int64(cdOffset)) ZipDamaged();
+  if (cdSize > uint64_t(directoryEnd) || total > cdSize / kZipCentralSize) ZipDamaged();
+  FDirectoryStart = directoryEnd - Int64(cdSize);
+  if (uint64_t(FDirectoryStart) < cdOffset) ZipDamaged();
   // Bytes in front of the archive shift every offset it stores.
-  FStartOffset = FDirectoryStart - cdOffset;
+  FStartOffset = FDirectoryStart - Int64(cdOffset);
 
-  std::string cd(cdSize, '\0');
+  std::string cd(size_t(cdSize), '\0');
   ZipReadAt(FStream, FDirectoryStart, cd.data(), cd.size());
   const uint8_t* p = reinterpret_cast<const uint8_t*>(cd.data());
   size_t at = 0;
-  FFiles.resize(total);
-  FNames.resize(total);
+  FFiles.resize(size_t(total));
+  FPlaces.resize(size_t(total));
+  FNames.resize(size_t(total));
   FNameIndex.reserve(total);
   for (size_t i = 0; i < total; ++i) {
     if (at + kZipCentralSize > cd.size() || ZipGet32(p + at) != kZipCentralSig) ZipDamaged();
@@ -267,12 +304,36 @@ void TZipFile::ReadCentralDirectory() {
     h.FileName.assign(v, h.FileNameLength);
     h.ExtraField.assign(v + h.FileNameLength, h.ExtraFieldLength);
     h.FileComment.assign(v + h.FileNameLength + h.ExtraFieldLength, h.FileCommentLength);
-    if (h.CompressedSize == 0xFFFFFFFF || h.UncompressedSize == 0xFFFFFFFF || h.LocalHeaderOffset == 0xFFFFFFFF)
-      throw EZipException(u"ZIP64 archives are not supported");
+    FPlaces[i] = PlaceOf(h);
     at += kZipCentralSize + varLen;
     FNames[i] = ZipDecodeName(h.FileName, h.Flag);
     FNameIndex.try_emplace(ZipLowerAscii(FNames[i]), Integer(i));
   }
+}
+
+TZipFile::TZipPlace TZipFile::PlaceOf(const TZipHeader& H) {
+  TZipPlace z{H.CompressedSize, H.UncompressedSize, H.LocalHeaderOffset};
+  if (H.UncompressedSize != kZip64Marker && H.CompressedSize != kZip64Marker && H.LocalHeaderOffset != kZip64Marker)
+    return z;
+  // The extension holds only the marked values, in this order.
+  const auto* x = reinterpret_cast<const uint8_t*>(H.ExtraField.data());
+  for (size_t at = 0; at + 4 <= H.ExtraField.size();) {
+    const uint16_t id = ZipGet16(x + at), len = ZipGet16(x + at + 2);
+    if (at + 4 + len > H.ExtraField.size()) break;
+    if (id == kZip64ExtraId) {
+      const uint8_t* v = x + at + 4;
+      const uint8_t* end = v + len;
+      for (uint64_t* field : {&z.Size, &z.Packed, &z.Local}) {
+        if (*field != kZip64Marker) continue;
+        if (end - v < 8) ZipDamaged();
+        *field = ZipGet64(v);
+        v += 8;
+      }
+      return z;
+    }
+    at += 4 + size_t(len);
+  }
+  ZipDamaged();
 }
 
 void TZipFile::CheckIndex(Integer Index) const {
@@ -305,6 +366,16 @@ String TZipFile::FileComment(Integer Index) const {
   return ZipDecodeName(h.FileComment, h.Flag);
 }
 
+Int64 TZipFile::CompressedSize(Integer Index) const {
+  CheckIndex(Index);
+  return Int64(FPlaces[size_t(Index)].Packed);
+}
+
+Int64 TZipFile::UncompressedSize(Integer Index) const {
+  CheckIndex(Index);
+  return Int64(FPlaces[size_t(Index)].Size);
+}
+
 const TZipHeader& TZipFile::FileInfo(Integer Index) const {
   CheckIndex(Index);
   return FFiles[size_t(Index)];
@@ -332,6 +403,7 @@ Int64 TZipFile::EntryData(Integer Index) {
   RequireReading();
   CheckIndex(Index);
   const TZipHeader& h = FFiles[size_t(Index)];
+  const TZipPlace& z = FPlaces[size_t(Index)];
   const String& name = FNames[size_t(Index)];
   if (h.Flag & kZipFlagEncrypted) throw EZipException(u"Zip entry \"%s\" is encrypted", {name});
   if (h.CompressionMethod != zcStored && h.CompressionMethod != zcDeflate)
@@ -339,60 +411,86 @@ Int64 TZipFile::EntryData(Integer Index) {
                         {name, Integer(h.CompressionMethod)});
   // The local header: only its name and extra lengths matter; sizes and CRC come
   // from the central directory (they may sit in a data descriptor instead).
-  const Int64 local = FStartOffset + Int64(h.LocalHeaderOffset);
-  if (local + Int64(kZipLocalSize) > FDirectoryStart) ZipEntryDamaged(name);
+  const uint64_t room = uint64_t(FDirectoryStart - FStartOffset);
+  if (z.Local > room || room - z.Local < kZipLocalSize) ZipEntryDamaged(name);
+  const Int64 local = FStartOffset + Int64(z.Local);
   uint8_t lh[kZipLocalSize];
   ZipReadAt(FStream, local, lh, sizeof lh);
   if (ZipGet32(lh) != kZipLocalSig) ZipEntryDamaged(name);
   const Int64 dataAt = local + Int64(kZipLocalSize) + ZipGet16(lh + 26) + ZipGet16(lh + 28);
-  if (dataAt + Int64(h.CompressedSize) > FDirectoryStart) ZipEntryDamaged(name);
-  if (h.CompressionMethod == zcStored ? h.CompressedSize != h.UncompressedSize
-                                      : uint64_t(h.UncompressedSize) / kZipMaxDeflateRatio > h.CompressedSize + 1u)
+  if (dataAt > FDirectoryStart || z.Packed > uint64_t(FDirectoryStart - dataAt)) ZipEntryDamaged(name);
+  if (h.CompressionMethod == zcStored ? z.Packed != z.Size : z.Size / kZipMaxDeflateRatio > z.Packed + 1u)
     ZipEntryDamaged(name);
-  if (FOutput + Int64(h.UncompressedSize) > FMaxOutput)
-    throw EZipException(u"Zip entry \"%s\" passes the archive's output limit", {name});
+  CheckLimits(Index);
   return dataAt;
+}
+
+void TZipFile::CheckLimits(Integer Index) const {
+  const TZipPlace& z = FPlaces[size_t(Index)];
+  const String& name = FNames[size_t(Index)];
+  // Declared sizes stand for what inflating gives: more output than declared is
+  // damage, found as it comes.
+  const uint64_t ratio = uint64_t(std::max<Int64>(FMaxRatio, 0));
+  // Packed < ceil(Size / ratio) is Size > ratio * Packed without the overflow.
+  if (z.Size > uint64_t(std::max<Int64>(FMaxEntrySize, 0)) ||
+      (ratio > 0 && z.Size > uint64_t(std::max<Int64>(FRatioFrom, 0)) &&
+       z.Packed < z.Size / ratio + (z.Size % ratio != 0)))
+    throw EZipException(u"Zip entry \"%s\" is too large: %d bytes inflated from %d",
+                        {name, Int64(z.Size), Int64(z.Packed)});
+  if (z.Size > uint64_t(std::max<Int64>(FMaxOutput - FOutput, 0)))
+    throw EZipException(u"Zip entry \"%s\" is too large: the archive inflates to more than %d bytes",
+                        {name, FMaxOutput});
 }
 
 void TZipFile::Read(Integer Index, TBytes& Bytes) {
   const Int64 dataAt = EntryData(Index);
   const TZipHeader& h = FFiles[size_t(Index)];
+  const TZipPlace& place = FPlaces[size_t(Index)];
   const String& name = FNames[size_t(Index)];
-  Bytes.resize(h.UncompressedSize);
+  Bytes.resize(size_t(place.Size));
   FStream->SetPosition(dataAt);
   if (h.CompressionMethod == zcStored) {
     FStream->ReadBuffer(Bytes.data(), Int64(Bytes.size()));
   } else {
     ZipInflater inf;
     z_stream& z = inf.z;
-    TBytes chunk(std::min<size_t>(kZipChunk, std::max<size_t>(h.CompressedSize, 1)));
-    size_t left = h.CompressedSize;
+    TBytes chunk(size_t(std::min<uint64_t>(kZipChunk, std::max<uint64_t>(place.Packed, 1))));
+    uint64_t left = place.Packed;
+    size_t given = 0;  // bytes of Bytes handed to zlib as room
     // One spare byte of room: output past the declared size shows as a lie.
     uint8_t spare = 0;
-    z.next_out = Bytes.data();
-    z.avail_out = uInt(Bytes.size());
+    bool spareGiven = false;
     int rc = Z_OK;
     while (rc != Z_STREAM_END) {
       if (z.avail_in == 0) {
         if (left == 0) ZipEntryDamaged(name);
-        const size_t n = std::min(left, chunk.size());
+        const size_t n = size_t(std::min<uint64_t>(left, chunk.size()));
         FStream->ReadBuffer(chunk.data(), Int64(n));
         left -= n;
         z.next_in = chunk.data();
         z.avail_in = uInt(n);
       }
       if (z.avail_out == 0) {
-        if (z.next_out == &spare + 1) ZipEntryDamaged(name);
-        z.next_out = &spare;
-        z.avail_out = 1;
+        if (given < Bytes.size()) {
+          // zlib counts room in 32 bits.
+          const size_t n = std::min<size_t>(Bytes.size() - given, 1u << 30);
+          z.next_out = Bytes.data() + given;
+          z.avail_out = uInt(n);
+          given += n;
+        } else {
+          if (spareGiven) ZipEntryDamaged(name);
+          spareGiven = true;
+          z.next_out = &spare;
+          z.avail_out = 1;
+        }
       }
       rc = inflate(&z, Z_NO_FLUSH);
       if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) ZipEntryDamaged(name);
       if (rc == Z_BUF_ERROR && z.avail_in != 0 && z.avail_out != 0) ZipEntryDamaged(name);
     }
-    if (z.total_out != h.UncompressedSize) ZipEntryDamaged(name);
+    if (z.total_out != place.Size) ZipEntryDamaged(name);
   }
-  if (Cardinal(crc32(0, Bytes.data(), uInt(Bytes.size()))) != h.CRC32) ZipEntryDamaged(name);
+  if (ZipCRC(0, Bytes.data(), Bytes.size()) != h.CRC32) ZipEntryDamaged(name);
   FOutput += Int64(Bytes.size());
 }
 
@@ -403,9 +501,10 @@ namespace {
 // so other entries may be read in between.
 class TZipEntryStream : public TStream {
  public:
-  TZipEntryStream(TStream* Archive, Int64 DataAt, const TZipHeader& Header, const String& Name)
-      : FArchive(Archive), FAt(DataAt), FLeft(Header.CompressedSize), FSize(Header.UncompressedSize),
-        FCRC(Header.CRC32), FStored(Header.CompressionMethod == zcStored), FName(Name) {
+  TZipEntryStream(TStream* Archive, Int64 DataAt, const TZipHeader& Header, uint64_t Packed, uint64_t Size,
+                  const String& Name)
+      : FArchive(Archive), FAt(DataAt), FLeft(Packed), FSize(Size), FCRC(Header.CRC32),
+        FStored(Header.CompressionMethod == zcStored), FName(Name) {
     if (!FStored) FChunk.resize(std::min<size_t>(kZipChunk, std::max<size_t>(FLeft, 1)));
   }
 
@@ -479,9 +578,10 @@ class TZipEntryStream : public TStream {
 
 std::unique_ptr<TStream> TZipFile::OpenEntry(Integer Index) {
   const Int64 dataAt = EntryData(Index);
-  const TZipHeader& h = FFiles[size_t(Index)];
-  FOutput += Int64(h.UncompressedSize);
-  return std::make_unique<TZipEntryStream>(FStream, dataAt, h, FNames[size_t(Index)]);
+  const TZipPlace& z = FPlaces[size_t(Index)];
+  FOutput += Int64(z.Size);
+  return std::make_unique<TZipEntryStream>(FStream, dataAt, FFiles[size_t(Index)], z.Packed, z.Size,
+                                           FNames[size_t(Index)]);
 }
 
 std::unique_ptr<TStream> TZipFile::OpenEntry(const String& FileName) {
@@ -552,6 +652,7 @@ void TZipFile::AddEntry(const uint8_t* Data, size_t Size, const String& ArchiveF
 
   FNameIndex.try_emplace(ZipLowerAscii(name), Integer(FFiles.size()));
   FNames.push_back(name);
+  FPlaces.push_back(PlaceOf(h));
   FFiles.push_back(std::move(h));
 }
 

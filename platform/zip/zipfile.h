@@ -1,7 +1,8 @@
 // The zip archive reader and writer: central directory, local headers, stored and
-// deflated entries (raw deflate over zlib). Archives that need the 64-bit
-// extension are refused, and so is any offset, size or count that does not fit
-// the archive it was read from.
+// deflated entries (raw deflate over zlib). The reader takes the 64-bit extension
+// (sizes, offsets and counts past 32 bits); the writer does not write it. Any
+// offset, size or count that does not fit the archive it was read from is refused,
+// and so is an entry that would inflate past the archive's limits.
 #pragma once
 
 #include <memory>
@@ -19,7 +20,8 @@ VM_ENUM(TZipMode, uint8_t, zmClosed, zmRead, zmReadWrite, zmWrite)
 VM_ENUM(TZipCompression, uint8_t, zcStored, zcShrunk, zcReduce1, zcReduce2, zcReduce3, zcReduce4, zcImplode,
         zcTokenize, zcDeflate)
 
-// One central directory record, as stored.
+// One central directory record, as stored: a size or offset past 32 bits holds
+// 0xFFFFFFFF here and its value in the 64-bit extension's extra field.
 struct TZipHeader {
   Word MadeByVersion = 0;
   Word RequiredVersion = 0;
@@ -100,16 +102,34 @@ class TZipFile : public TObject {
   void SetComment(const String& Value) { FComment = Value; }
   TZipMode Mode() const { return FMode; }
 
-  // Bytes that all reads of one opened archive may inflate to together; a read
-  // that would pass it raises (an archive of repeated bomb entries).
+  // An entry's sizes, from the 64-bit extension where the header holds its marker.
+  Int64 CompressedSize(Integer Index) const;
+  Int64 UncompressedSize(Integer Index) const;
+
+  // What reads may inflate to, checked against the entry's declared size before
+  // any of it is inflated (inflating past the declared size is damage). A read
+  // or OpenEntry that passes a limit raises EZipException "... is too large".
+  // Bytes that all reads of one opened archive may inflate to together (an
+  // archive of repeated bomb entries).
   Int64 MaxOutput() const { return FMaxOutput; }
   void SetMaxOutput(Int64 Value) { FMaxOutput = Value; }
+  // Bytes one entry may inflate to.
+  Int64 MaxEntrySize() const { return FMaxEntrySize; }
+  void SetMaxEntrySize(Int64 Value) { FMaxEntrySize = Value; }
+  // An entry of more than From bytes may inflate to at most Ratio times its
+  // packed size; Ratio 0 sets no bound.
+  void SetMaxRatio(Int64 Ratio, Int64 From) {
+    FMaxRatio = Ratio;
+    FRatioFrom = From;
+  }
 
  private:
   void ReadCentralDirectory();
   // Checks the entry for reading; returns where its data starts.
   Int64 EntryData(Integer Index);
   void CheckIndex(Integer Index) const;
+  // Raises when reading the entry would pass a limit.
+  void CheckLimits(Integer Index) const;
   void RequireReading() const;
   void RequireWriting() const;
   void AddEntry(const uint8_t* Data, size_t Size, const String& ArchiveFileName, TZipCompression Compression,
@@ -121,6 +141,13 @@ class TZipFile : public TObject {
   std::unique_ptr<TStream> FOwnedStream;
   TZipMode FMode = zmClosed;
   std::vector<TZipHeader> FFiles;
+  // Per entry, the values that the 64-bit extension may widen.
+  struct TZipPlace {
+    uint64_t Packed = 0, Size = 0, Local = 0;
+  };
+  std::vector<TZipPlace> FPlaces;
+  // The header's values, widened from its 64-bit extra field where it holds the marker.
+  static TZipPlace PlaceOf(const TZipHeader& H);
   std::vector<String> FNames;
   // ASCII lower-cased name -> first index.
   std::unordered_map<String, Integer> FNameIndex;
@@ -129,4 +156,7 @@ class TZipFile : public TObject {
   Int64 FDirectoryStart = 0;   // where the central directory begins (the end of entry data)
   Int64 FOutput = 0;
   Int64 FMaxOutput = Int64(4) << 30;
+  Int64 FMaxEntrySize = Int64(4) << 30;
+  Int64 FMaxRatio = 0;
+  Int64 FRatioFrom = 0;
 };

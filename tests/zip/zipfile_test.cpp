@@ -10,6 +10,7 @@
 
 #include "rtl/fileutils.h"
 #include "rtl/unicode.h"
+#include "tests/zip/zipbomb.h"
 #include "zip/zipfile.h"
 
 namespace {
@@ -204,8 +205,8 @@ TEST(ZipFile, HostileArchivesGiveClearErrors) {
        u"Zip archive is damaged"},
       {"directory cut", [cd](TBytes& b) { b.erase(b.begin() + cd + 10, b.begin() + cd + 20); }, u"",
        u"Zip archive is damaged"},
-      {"zip64 size", [cd](TBytes& b) { Put32(b, cd + 24, 0xFFFFFFFF); }, u"",
-       u"ZIP64 archives are not supported"},
+      {"zip64 marker without its extra field", [cd](TBytes& b) { Put32(b, cd + 24, 0xFFFFFFFF); }, u"",
+       u"Zip archive is damaged"},
       {"multi-volume", [](TBytes& b) { b[b.size() - 18] = 1; }, u"", u"Multi-volume zip archives are not supported"},
       {"encrypted", [cd](TBytes& b) { b[cd + 8] |= 1; }, u"a.txt", u"Zip entry \"a.txt\" is encrypted"},
       {"method", [cd](TBytes& b) { b[cd + 10] = 12; }, u"a.txt",
@@ -234,6 +235,84 @@ TEST(ZipFile, HostileArchivesGiveClearErrors) {
   TBytes out;
   z.Read(0, out);
   EXPECT_THROW(z.Read(1, out), EZipException);
+}
+
+// Bombs are refused by their declared sizes, before the memory is taken; what
+// stays within the limits reads whole, also in the 64-bit form.
+TEST(ZipFile, LimitsRefuseBombsBeforeInflating) {
+  constexpr Int64 MiB = Int64(1) << 20;
+  struct Case {
+    const char* What;
+    uint64_t Blocks;
+    int Noise;
+    bool Zip64;
+    bool TooLarge;
+  };
+  const Case cases[] = {
+      {"300 MiB at 900:1 passes the entry size", 300, 40, false, true},
+      {"8 MiB at 1,010:1 passes the ratio", 8, 0, false, true},
+      {"8 MiB at 1,010:1 in the 64-bit form", 8, 0, true, true},
+      {"3 MiB at 1,010:1 stays below the ratio's floor", 3, 0, false, false},
+      {"8 MiB at 900:1", 8, 40, false, false},
+      {"8 MiB at 900:1 in the 64-bit form", 8, 40, true, false},
+  };
+  for (const Case& c : cases) {
+    TBytesStream s(BombArchive({{"small.xml", "<a/>"}, {"bomb.xml", "<t>", c.Blocks, "</t>", c.Noise}}, c.Zip64));
+    TZipFile z;
+    z.Open(&s, zmRead);
+    z.SetMaxEntrySize(256 * MiB);
+    z.SetMaxRatio(1000, 4 * MiB);
+    EXPECT_EQ(z.UncompressedSize(1), Int64(c.Blocks) * MiB + 7) << c.What;
+    TBytes out;
+    z.Read(u"small.xml", out);
+    EXPECT_EQ(out, BytesOf("<a/>")) << c.What;
+    if (!c.TooLarge) {
+      z.Read(1, out);
+      EXPECT_EQ(out.size(), c.Blocks * MiB + 7) << c.What;
+      EXPECT_EQ(ReadStreamed(z, 1, 65536), out) << c.What;
+      continue;
+    }
+    for (bool streamed : {false, true}) {
+      try {
+        if (streamed)
+          z.OpenEntry(1);
+        else
+          z.Read(1, out);
+        ADD_FAILURE() << c.What << " was read";
+      } catch (const EZipException& e) {
+        EXPECT_EQ(e.Message().find(u"Zip entry \"bomb.xml\" is too large: "), 0u) << c.What << ": " << ToUTF8(e.Message());
+      }
+    }
+  }
+}
+
+// An entry past 4 GB opens with its true sizes and, read whole, meets the
+// entry limit rather than damage.
+TEST(ZipFile, ReadsEntriesPastFourGigabytes) {
+  TBytesStream s(BombArchive({{"big.bin", "", 5 * 1024, ""}, {"after.txt", "still read"}}, true));
+  TZipFile z;
+  z.Open(&s, zmRead);
+  ASSERT_EQ(z.FileCount(), 2);
+  EXPECT_EQ(z.UncompressedSize(0), Int64(5) << 30);
+  EXPECT_EQ(z.FileInfo(0).UncompressedSize, 0xFFFFFFFFu);
+  TBytes out;
+  z.Read(u"after.txt", out);
+  EXPECT_EQ(out, BytesOf("still read"));
+  try {
+    z.Read(0, out);
+    ADD_FAILURE() << "a 5 GiB entry was read whole";
+  } catch (const EZipException& e) {
+    EXPECT_EQ(e.Message(), u"Zip entry \"big.bin\" is too large: 5368709120 bytes inflated from " +
+                               IntToStr(z.CompressedSize(0)));
+  }
+  // Streamed, its beginning reads within the limits made for it.
+  z.SetMaxEntrySize(Int64(8) << 30);
+  z.SetMaxOutput(Int64(8) << 30);
+  std::unique_ptr<TStream> e = z.OpenEntry(0);
+  EXPECT_EQ(e->Size(), Int64(5) << 30);
+  TBytes head(100000);
+  EXPECT_EQ(e->Read(head.data(), Integer(head.size())), Integer(head.size()));
+  EXPECT_EQ(std::count(head.begin(), head.end(), uint8_t('a')), Int64(head.size()));
 }
 
 TEST(ZipFile, ExtractionStaysInsideItsFolder) {

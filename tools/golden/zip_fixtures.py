@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Writes the zip reader's fixtures under tests/fixtures/zip/: archives made by
 python3's zipfile (stored, deflated, data descriptors from an unseekable output,
-a cp437 name) and by zip (Debian's zip package), and entries.tsv listing each
-entry's size and CRC-32 as python computes them from the data written.
+a cp437 name, the deflated one in the 64-bit form of tools/gen/zip_bombs.py) and
+by zip (Debian's zip package), and entries.tsv listing each entry's size and
+CRC-32 as python computes them from the data written.
 
     tools/golden/zip_fixtures.py
 """
@@ -11,10 +12,13 @@ import os
 import subprocess
 import tempfile
 import zipfile
+import sys
 import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 OUT = os.path.join(ROOT, "tests", "fixtures", "zip")
+sys.path.insert(0, os.path.join(ROOT, "tools", "gen"))
+from zip_bombs import zip64_form  # noqa: E402
 
 
 def payloads():
@@ -45,6 +49,13 @@ def main():
             for name, b in data.items():
                 z.writestr(name, b)
                 entries.append((fname, name, b))
+    with open(os.path.join(OUT, "python-deflated.zip"), "rb") as f:
+        wide = zip64_form(f.read())
+    with open(os.path.join(OUT, "python-zip64.zip"), "wb") as f:
+        f.write(wide)
+    with zipfile.ZipFile(io.BytesIO(wide)) as z:
+        for info in z.infolist():
+            entries.append(("python-zip64.zip", info.filename, z.read(info)))
     u = Unseekable()
     with zipfile.ZipFile(u, "w", zipfile.ZIP_DEFLATED) as z:
         for name, b in data.items():
