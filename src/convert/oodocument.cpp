@@ -225,6 +225,9 @@ void TOODocument::Parse() {
     FSource->SetPosition(pos);
   }
   if (!FZip) DecryptPackage();
+  FZip->SetMaxEntrySize(kOOMaxPartSize);
+  FZip->SetMaxRatio(kOOMaxRatio, kOORatioFrom);
+  FZip->SetMaxOutput(kOOMaxPackageSize);
 }
 
 void TOODocument::DecryptPackage() {

@@ -11,6 +11,17 @@
 
 class TZipFile;
 
+// What a package may inflate to, checked against each part's declared size
+// before it is read (a zip bomb's part would take gigabytes once inflated and
+// parsed): a part past kOOMaxPartSize, or past kOORatioFrom at more than
+// kOOMaxRatio times its packed size (only long runs of one byte pack so
+// tightly), and the read that takes the whole package past kOOMaxPackageSize,
+// raise the zip reader's "too large" error.
+inline constexpr Int64 kOOMaxPartSize = Int64(256) << 20;
+inline constexpr Int64 kOOMaxRatio = 1000;
+inline constexpr Int64 kOORatioFrom = Int64(4) << 20;
+inline constexpr Int64 kOOMaxPackageSize = Int64(1) << 30;
+
 // How a family resolves scheme colours and style-reference gradients beyond the
 // theme: a part's colour map (Scheme gives "" to fall back to the theme) and the
 // gradient a fill reference leads to (Gradient gets the entry and the "phClr").
