@@ -1,7 +1,9 @@
 // Inline Markdown: escapes, entities, emphasis, code spans, links and images.
 #include <algorithm>
 
+#include "convert/activecontent.h"
 #include "convert/mdparser.h"
+#include "core/htmltokenizer.h"
 #include "core/markupescape.h"
 #include "core/serialize.h"
 #include "rtl/letters.h"
@@ -16,6 +18,27 @@ uint32_t MDCodePointBefore(const String& s, size_t p) {
   if (c >= 0xDC00 && c <= 0xDFFF && p >= 2 && s[p - 2] >= 0xD800 && s[p - 2] <= 0xDBFF)
     return 0x10000 + ((uint32_t(s[p - 2]) - 0xD800) << 10) + (uint32_t(c) - 0xDC00);
   return c;
+}
+
+// An attribute value taken from the text: its references decoded as a browser
+// decodes them, then escaped, so a quote in it cannot end the attribute.
+String MDAttrValue(StringView Source) { return EncodeHTMLAttr(DecodeCharRefs(Source)); }
+
+// A link's start tag, or, for a target that could run script, nothing: the
+// caller writes the text alone and no end tag.
+String MDLinkStart(StringView Address, StringView Title, bool HasTitle) {
+  const String target = DecodeCharRefs(Address);
+  if (!IsSafeLinkTarget(target)) return String();
+  String r = u"<a href=\"" + EncodeHTMLAttr(target) + u"\"";
+  if (HasTitle) r.append(u" title=\"").append(MDAttrValue(Title)).append(u"\"");
+  return r + u">";
+}
+
+// A picture's tag up to its source, or nothing for a script address.
+String MDImageStart(StringView Address) {
+  const String source = DecodeCharRefs(Address);
+  if (IsScriptURL(source)) return String();
+  return u"<img src=\"" + EncodeHTMLAttr(source) + u"\"";
 }
 
 }  // namespace
@@ -37,16 +60,20 @@ bool TMDParser::ResolveReference(const String& alt, const String& key, bool IsIm
     hasTitle = true;
   }
   if (!address.empty() && address[0] == '<') address = address.size() >= 2 ? address.substr(1, address.size() - 2) : String();
-  Html = IsImage ? u"<img src=\"" : u"<a href=\"";
-  Html += address;
-  Html += u'"';
-  if (hasTitle) Html.append(u" title=\"").append(title).append(u"\"");
   if (IsImage) {
-    if (!alt.empty()) Html.append(u" alt=\"").append(alt).append(u"\"");
+    Html = MDImageStart(address);
+    // A picture from a script address leaves its alt text.
+    if (Html.empty()) {
+      Html = EncodeHTMLText(alt);
+      return true;
+    }
+    if (hasTitle) Html.append(u" title=\"").append(MDAttrValue(title)).append(u"\"");
+    if (!alt.empty()) Html.append(u" alt=\"").append(MDAttrValue(alt)).append(u"\"");
     Html += u"/>";
-  } else {
-    Html.append(u">").append(alt).append(u"</a>");
+    return true;
   }
+  const String start = MDLinkStart(address, title, hasTitle);
+  Html = start.empty() ? alt : start + alt + u"</a>";
   return true;
 }
 
@@ -94,10 +121,13 @@ String TMDParser::Escape(const String& s) {
         while (e > pos && IsMDInlineBlank(s[e - 1])) --e;
         const String text = s.substr(pos, e - pos);
         pos = gt < n ? gt + 1 : n;
-        if (text.find(u'.') == String::npos)
+        if (text.find(u'.') == String::npos) {
           r.append(u"<").append(text).append(u">");
-        else
-          r.append(u"<a href=\"").append(text).append(u"\">").append(EncodeHTMLText(text)).append(u"</a>");
+        } else {
+          const String start = MDLinkStart(text, StringView(), false);
+          r.append(start).append(EncodeHTMLText(text));
+          if (!start.empty()) r.append(u"</a>");
+        }
         pend = pos;
         break;
       }
@@ -247,21 +277,30 @@ String TMDParser::Escape(const String& s) {
         String html;
         bool written = true;
         if (pos < n && s[pos] == '(') {
-          r += image ? u"<img src=\"" : u"<a href=\"";
           ++pos;
           size_t e = s.find(u')', pos);
           if (e == String::npos) e = n;
           const StringView part = StringView(s).substr(pos, e - pos);
           const size_t quote = part.find(u'"');
-          const StringView title = quote == StringView::npos ? StringView() : part.substr(quote);
-          r.append(part.substr(0, quote)).append(u"\"");
+          // The title as written runs from its first quote to the end, quotes included.
+          StringView title = quote == StringView::npos ? StringView() : part.substr(quote + 1);
+          if (!title.empty() && title.back() == u'"') title.remove_suffix(1);
+          const StringView address = part.substr(0, quote);
           if (image) {
-            if (!title.empty()) r.append(u" alt=").append(title);
-            if (!text.empty()) r.append(u" title=\"").append(text).append(u"\"");
-            r += u"/>";
+            // The quoted title is the alt text here and the bracket text the title.
+            const String tag = MDImageStart(address);
+            if (tag.empty()) {
+              r += EncodeHTMLText(text);
+            } else {
+              r += tag;
+              if (quote != StringView::npos) r.append(u" alt=\"").append(MDAttrValue(title)).append(u"\"");
+              if (!text.empty()) r.append(u" title=\"").append(MDAttrValue(text)).append(u"\"");
+              r += u"/>";
+            }
           } else {
-            if (!title.empty()) r.append(u" title=").append(title);
-            r.append(u">").append(EncodeHTMLText(text)).append(nested).append(u"</a>");
+            const String start = MDLinkStart(address, title, quote != StringView::npos);
+            r.append(start).append(EncodeHTMLText(text)).append(nested);
+            if (!start.empty()) r.append(u"</a>");
           }
           pos = e < n ? e + 1 : n;
         } else if (pos < n && s[pos] == '[') {

@@ -303,22 +303,32 @@ bool THTMLTokenizer::NextToken(bool AllowString) {
   return result;
 }
 
-void THTMLTokenizer::DecodeRun(const Char* from, const Char* to) {
-  String& s = Token.Name;
-  s.clear();
-  while (from < to) {
-    const Char* amp = FindUnit(from, to, '&');
-    s.append(from, amp);
-    if (amp >= to) break;
+void AppendCharRefsDecoded(String& Out, const Char* From, const Char* To) {
+  while (From < To) {
+    const Char* amp = FindUnit(From, To, '&');
+    Out.append(From, amp);
+    if (amp >= To) break;
     const Char* q = amp + 1;
-    const Int64 c = ReadCharRef(q, to);
+    const Int64 c = ReadCharRef(q, To);
     if (c < 0) {
-      s.push_back('&');
+      Out.push_back('&');
     } else {
-      AppendCodePoint(s, Cardinal(c));
+      AppendCodePoint(Out, Cardinal(c));
     }
-    from = q;
+    From = q;
   }
+}
+
+String DecodeCharRefs(StringView S) {
+  String r;
+  r.reserve(S.size());
+  AppendCharRefsDecoded(r, S.data(), S.data() + S.size());
+  return r;
+}
+
+void THTMLTokenizer::DecodeRun(const Char* from, const Char* to) {
+  Token.Name.clear();
+  AppendCharRefsDecoded(Token.Name, from, to);
 }
 
 void THTMLTokenizer::ReadText() {

@@ -121,3 +121,7 @@ class THTMLTokenizer : public TObject {
 // and leaves `p` alone when the "&" is plain text. A numeric reference outside
 // U+0000..U+10FFFF or to a surrogate gives U+FFFD.
 Int64 ReadCharRef(const Char*& p, const Char* e);
+// The references in [From, To) decoded as in text and attribute values,
+// appended to Out; "&" that starts no reference stays.
+void AppendCharRefsDecoded(String& Out, const Char* From, const Char* To);
+String DecodeCharRefs(StringView S);

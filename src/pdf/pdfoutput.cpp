@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "convert/activecontent.h"
 #include "core/markupescape.h"
 #include "core/numutils.h"
 #include "core/serialize.h"
@@ -218,7 +219,9 @@ void TPDFoutput::WritePara(TPDFPara& P) {
   Document->StyleIndexer.AddTextStyle(P.Style, cls);
   if (!cls.empty()) HTML.Add(u" class=\"").Add(cls).AddChar(u'"');
   HTML.Add(P.Style.AsStyleAttribute()).AddChar(u'>');
-  if (!P.Link.empty()) HTML.Add(u"<a href=\"").Add(EncodeHTMLAttr(P.Link)).Add(u"\">");
+  // A link to script or an unknown scheme leaves the text unlinked.
+  const bool linked = !P.Link.empty() && IsSafeLinkTarget(P.Link);
+  if (linked) HTML.Add(u"<a href=\"").Add(EncodeHTMLAttr(P.Link)).Add(u"\">");
   for (TPDFSpan& s : P.Spans) {
     String scls;
     Document->StyleIndexer.AddTextStyle(s.Style, scls);
@@ -231,7 +234,7 @@ void TPDFoutput::WritePara(TPDFPara& P) {
     if (!scls.empty()) HTML.Add(u" class=\"").Add(scls).AddChar(u'"');
     HTML.Add(attr).AddChar(u'>').Add(EncodeHTMLText(s.Text)).Add(u"</span>");
   }
-  if (!P.Link.empty()) HTML.Add(u"</a>");
+  if (linked) HTML.Add(u"</a>");
   HTML.Add(u"</p>\r\n");
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "convert/activecontent.h"
 #include "convert/oodocument.h"
 #include "core/markupescape.h"
 #include "core/numutils.h"
@@ -207,9 +208,12 @@ void TDOCXHeaderFooterNode::AsHTML(TFastString& Out) {
 
 void TDOCXHyperlinkNode::AsHTML(TFastString& Out) {
   const String anchor = Attr(u"w:anchor");
-  if (!anchor.empty()) Out.Add(u"<a href=\"#" + EncodeHTMLAttr(anchor) + u"\">");
+  const String href = anchor.empty() ? String() : u"#" + anchor;
+  // Targets that could run script leave the text unlinked.
+  const bool linked = !href.empty() && IsSafeLinkTarget(href);
+  if (linked) Out.Add(u"<a href=\"" + EncodeHTMLAttr(href) + u"\">");
   ChildrenAsHTML(Out);
-  if (!anchor.empty()) Out.Add(u"</a>");
+  if (linked) Out.Add(u"</a>");
 }
 
 void TDOCXTextInputNode::AsHTML(TFastString& Out) {

@@ -1,6 +1,7 @@
 // Runs, text, breaks, structured document tags and field characters as HTML.
 #include <cmath>
 
+#include "convert/activecontent.h"
 #include "convert/symbolchars.h"
 #include "core/colors.h"
 #include "css/elementstyle.h"
@@ -147,29 +148,41 @@ void TDOCXSDTNode::AsHTML(TFastString& Out) {
 
 // ---- Fields ---------------------------------------------------------------------------
 
+namespace {
+
+// The address and tip of a HYPERLINK field's instruction; false for other fields
+// and for addresses that may not be live links (their result stays plain text).
+bool DOCXFieldLink(const String& Instruction, String& Url, String& Title) {
+  if (!Instruction.starts_with(u"HYPERLINK")) return false;
+  Url = Trim(Instruction.substr(std::min<size_t>(10, Instruction.size())));
+  Title.clear();
+  if (Url.starts_with(u"\"")) {
+    Url.erase(0, 1);
+    const size_t q = Url.find(u'"');
+    if (q != String::npos) {
+      Title = Trim(Url.substr(q + 1));
+      Url = Url.substr(0, q);
+    }
+    Title = Title.starts_with(u"\\o") ? Title.substr(2) : String();
+  }
+  return IsSafeLinkTarget(Url);
+}
+
+}  // namespace
+
 void TDOCXFieldNode::AsHTML(TFastString& Out) {
   ChildrenAsHTML(Out);
   TDOCXDocument* d = GetDocument();
   if (!d) return;
   const String& type = Attr(u"w:fldCharType");
+  String url, title;
   if (type == u"begin") {
     InstructionText = Trim(Content());
     d->CurrentField = this;
-    if (!InstructionText.starts_with(u"HYPERLINK")) return;
-    String url = Trim(InstructionText.substr(std::min<size_t>(10, InstructionText.size())));
-    String title;
-    if (url.starts_with(u"\"")) {
-      url.erase(0, 1);
-      const size_t q = url.find(u'"');
-      if (q != String::npos) {
-        title = Trim(url.substr(q + 1));
-        url = url.substr(0, q);
-      }
-      title = title.starts_with(u"\\o") ? title.substr(2) : String();
-    }
-    Out.Add(u"<a href=\"" + EncodeHTMLAttr(url) + u"\" title=\"" + EncodeHTMLAttr(title) + u"\">");
+    if (DOCXFieldLink(InstructionText, url, title))
+      Out.Add(u"<a href=\"" + EncodeHTMLAttr(url) + u"\" title=\"" + EncodeHTMLAttr(title) + u"\">");
   } else if (type == u"end") {
-    if (d->CurrentField && d->CurrentField->InstructionText.starts_with(u"HYPERLINK")) Out.Add(u"</a>");
+    if (d->CurrentField && DOCXFieldLink(d->CurrentField->InstructionText, url, title)) Out.Add(u"</a>");
     d->CurrentField = nullptr;
   }
 }

@@ -140,7 +140,9 @@ TEST(Markdown, ClassifiesLinesAsTheyAreRead) {
 }
 
 TEST(Markdown, InlineMarkup) {
-  TMDParser p(u"[r]: http://x \"Title\"\n[u]: <http://u>\n[R]: http://later\n[a=b]: http://eq");
+  TMDParser p(
+      u"[r]: http://x \"Title\"\n[u]: <http://u>\n[R]: http://later\n[a=b]: http://eq\n[js]: javascript:go\n"
+      u"[quote]: http://q\"onclick=\"go");
   const TMarkdownCase cases[] = {
       {u"plain text", u"plain text"},
       {u"&nbsp; & x &amp", u"&nbsp; &amp; x &amp;amp"},
@@ -172,6 +174,13 @@ TEST(Markdown, InlineMarkup) {
       {u"see [1] and [ ] or [x][missing] & ![i][none].", u"see [1] and [ ] or [x][missing] &amp; ![i][none]."},
       {u"[a<b]", u"[a&lt;b]"},
       {u"trailing \\", u"trailing \\"},
+      // Targets that could run script are no links, and attribute texts stay
+      // inside their quotes.
+      {u"[x](javascript:go()) [y](&#106;avascript:go) <vbscript:go.x>", u"x) y vbscript:go.x"},
+      {u"[t](http://a \"x&quot; onclick=&quot;go\")", u"<a href=\"http://a \" title=\"x&quot; onclick=&quot;go\">t</a>"},
+      {u"![x\" onerror=\"go()](p.png)", u"<img src=\"p.png\" title=\"x&quot; onerror=&quot;go()\"/>"},
+      {u"![p](javascript:go)", u"p"},
+      {u"[s][js] [q][quote]", u"s <a href=\"http://q&quot;onclick=&quot;go\">q</a>"},
   };
   for (const TMarkdownCase& c : cases) {
     EXPECT_EQ(p.Escape(c.Source), c.Html) << ToUTF8(c.Source);

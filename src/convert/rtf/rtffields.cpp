@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "convert/activecontent.h"
 #include "convert/officeutils.h"
 #include "convert/symbolchars.h"
 #include "core/markupescape.h"
@@ -123,7 +124,8 @@ void TRTFProcessor::WriteFieldInstruction(const String& AInstruction) {
   } else if (s.starts_with(u"HYPERLINK")) {
     const String target = RTFHyperlinkTarget(s.substr(9));
     FlushRun();
-    if (IsTextOnly()) return;
+    // A target that could run script leaves the result as plain text.
+    if (IsTextOnly() || !IsSafeLinkTarget(target)) return;
     CurrentPara()->HTML += u"<a href=\"" + EncodeHTMLAttr(target) + u"\">";
     HyperlinkOpen = true;
   } else if (s.starts_with(u"PAGE") || s.starts_with(u"NUMPAGES")) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "convert/activecontent.h"
 #include "convert/officeutils.h"
 #include "convert/symbolchars.h"
 #include "core/attributes.h"
@@ -737,9 +738,11 @@ void TWordDocument::HandleSpecialChar(Char C, Integer Pos, const TWordPropertyLi
         TWordFieldEntry& top = FFields.back();
         top.InCode = false;
         const String code = Trim(top.Code);
-        if (code.starts_with(u"HYPERLINK ")) {
+        const String target = code.size() > 12 ? code.substr(11, code.size() - 12) : String();
+        // A target that could run script leaves the result as a plain span.
+        if (code.starts_with(u"HYPERLINK ") && IsSafeLinkTarget(target)) {
           top.Element->SetTag(u"a");
-          top.Element->SetAttr(u"href", code.size() > 12 ? code.substr(11, code.size() - 12) : String());
+          top.Element->SetAttr(u"href", target);
         } else if (code.starts_with(u"PAGEREF ") && FFields.size() >= 2) {
           WbAppendStyle(FFields[FFields.size() - 2].Element, u"border-bottom: dotted gray 1px");
         }
