@@ -1,6 +1,7 @@
 // EPUB books into one HTML document or their text.
 #include "convert/epubdocument.h"
 
+#include "convert/activecontent.h"
 #include "convert/officeutils.h"
 #include "core/dictionaries.h"
 #include "core/faststring.h"
@@ -154,6 +155,14 @@ void TEPUBDocument::EmbedFonts(String& CSS) {
 void TEPUBDocument::EmbedChapter(const String& Html, const String& Href) {
   THtmlNode root;
   root.Parse(Html);
+  // A book's chapters keep their structure, text, pictures and styles, and lose
+  // what could run in the panel or a browser.
+  DisarmHTML(&root);
+  if (!ImagesEnabled) {
+    // The whole chapter, its head's styles with it.
+    FHTML->Add(root.InnerHTML());
+    return;
+  }
   THtmlNode* body = root.FindNode(u"body");
   if (!body) return;
   const String folder = EPUBFolderOf(Href);
@@ -220,7 +229,7 @@ void TEPUBDocument::Parse() {
       if (item->Attr(u"media-type") != u"text/css") continue;
       String css = ReadEntryText(FPackageFolder + item->Attr(u"href"));
       if (FontLoading) EmbedFonts(css);
-      FHTML->Add(css);
+      FHTML->Add(StyleElementText(css));
     }
     FHTML->Add(u"</style><div class=\"part docbody\">");
   }
@@ -233,8 +242,7 @@ void TEPUBDocument::Parse() {
     }
     const String html = ReadEntryText(FPackageFolder + href);
     if (html.empty()) continue;
-    if (!ImagesEnabled) FHTML->Add(html);
-    else EmbedChapter(html, href);
+    EmbedChapter(html, href);
   }
   if (!TextOnly) FHTML->Add(u"</div>");
 }

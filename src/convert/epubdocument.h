@@ -39,6 +39,9 @@ class TEPUBDocument : public TOODocument {
   Integer EntryOf(const String& Name) const;
   // The manifest item of a spine item when it is a chapter; its href in Href.
   bool ChapterOf(THtXMLNode* SpineItem, String& Href) const;
+  // Writes a chapter without its active content: with pictures on, its body
+  // with the pictures made data URLs or references; with them off, the whole
+  // chapter file.
   void EmbedChapter(const String& Html, const String& Href);
 
   std::unique_ptr<THtObjectDictionary> FEntryIndex;

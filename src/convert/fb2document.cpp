@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "convert/activecontent.h"
 #include "convert/officeutils.h"
 #include "core/faststring.h"
 #include "core/htmlparser.h"
@@ -32,6 +33,19 @@ const TFB2Tag kFB2Tags[] = {
     {u"image", u"img", u""},
     {u"stanza", u"p", u""},
 };
+
+// Letters, digits, "-", "_", "." and ":", starting with a letter: a name that
+// reads back as the one element it names.
+bool FB2IsTagName(const String& Name) {
+  if (Name.empty()) return false;
+  for (size_t i = 0; i < Name.size(); ++i) {
+    const Char c = Name[i];
+    const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    if (!letter && (i == 0 || !((c >= u'0' && c <= u'9') || c == u'-' || c == u'_' || c == u'.' || c == u':')))
+      return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -69,6 +83,7 @@ void TFB2Document::WriteNode(THtXMLNode* Node) {
     THtXMLNode* Node;
     const char16_t* Tag;
     Integer Next;
+    bool Bare;  // written without its tags
   };
   std::vector<TFrame> stack;
   auto open = [&](THtXMLNode* n) {
@@ -81,6 +96,14 @@ void TFB2Document::WriteNode(THtXMLNode* Node) {
       return;
     }
     const String& from = n->Tag();
+    // Elements that would run or embed code go with their content; a name that
+    // is no HTML tag name keeps only its content.
+    if (IsActiveElement(from)) return;
+    if (!FB2IsTagName(from)) {
+      FHTML->Add(EncodeHTMLText(n->Content()));
+      stack.push_back({n, nullptr, 0, true});
+      return;
+    }
     const char16_t* tag = nullptr;
     String attrs;
     for (const TFB2Tag& t : kFB2Tags)
@@ -97,7 +120,7 @@ void TFB2Document::WriteNode(THtXMLNode* Node) {
         if (!ref.empty()) ref.erase(0, 1);
       }
       if (!EmbedImages) {
-        attrs = u"src=\"" + ImageURLPrefix + ref + u"\"";
+        attrs = u"src=\"" + EncodeHTMLAttr(ImageURLPrefix + ref) + u"\"";
       } else if (THtXMLNode* bin = FMainPart->NodebyAttr(u"id", ref)) {
         attrs = u"src=\"data:image/jpeg;base64," + EncodeHTMLAttr(bin->Content()) + u"\"";
       }
@@ -112,7 +135,7 @@ void TFB2Document::WriteNode(THtXMLNode* Node) {
     }
     FHTML->AddChar(u'>');
     FHTML->Add(EncodeHTMLText(n->Content()));
-    stack.push_back({n, tag, 0});
+    stack.push_back({n, tag, 0, false});
   };
   open(Node);
   while (!stack.empty()) {
@@ -121,10 +144,12 @@ void TFB2Document::WriteNode(THtXMLNode* Node) {
       open(f.Node->Nodes(f.Next++));
       continue;
     }
-    FHTML->Add(u"</");
-    if (f.Tag) FHTML->Add(f.Tag);
-    else FHTML->Add(f.Node->Tag());
-    FHTML->AddChar(u'>');
+    if (!f.Bare) {
+      FHTML->Add(u"</");
+      if (f.Tag) FHTML->Add(f.Tag);
+      else FHTML->Add(f.Node->Tag());
+      FHTML->AddChar(u'>');
+    }
     stack.pop_back();
   }
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "convert/activecontent.h"
 #include "convert/cdfcontainer.h"
 #include "convert/pictimage.h"
 #include "convert/officetext.h"
@@ -126,10 +127,18 @@ void THtOfficeDocument::MakeTransparent(TBytes& Data, String& Ext, Integer Trans
     c->MakeTransparent(this, Data, Ext, Cardinal(TransparentColor));
 }
 
+namespace {
+
+// A document's CSS holds names and texts from the document (fonts, styles, a
+// book's style sheets): none of them may end the style element early.
+String StyleElement(const String& CSS) { return u"<style>" + StyleElementText(CSS) + u"</style>"; }
+
+}  // namespace
+
 bool THtOfficeDocument::RenderToPNG(TBytes& PNG, Integer MaxWidth, Integer MaxHeight) {
   IPtr<IHtImageConverter> c = THtDocumentConverter::ImageConverter();
   if (!c) return false;
-  const String html = GetPartCount() > 0 ? u"<style>" + GetCSS() + u"</style>" + GetPart(0)->GetHTML() : GetStyledHTML();
+  const String html = GetPartCount() > 0 ? StyleElement(GetCSS()) + GetPart(0)->GetHTML() : GetStyledHTML();
   PNG.clear();
   return c->HTMLtoPNG(this, html, 0, MaxWidth, MaxHeight, PNG);
 }
@@ -153,13 +162,13 @@ TBytes THtOfficeDocument::GetResource(const String& Id) {
 String THtOfficeDocument::GetStyledHTML() {
   String html = GetHTML(), css = GetCSS();
   if (css.empty()) return html;
-  return u"<style>" + css + u"</style>" + html;
+  return StyleElement(css) + html;
 }
 
 void THtOfficeDocument::SaveToStream(TStream* AStream) {
   String css = GetCSS();
   if (!css.empty()) {
-    String block = u"<style>" + css + u"</style>";
+    const String block = StyleElement(css);
     TBytes b(block.size() * 2);
     for (size_t i = 0; i < block.size(); ++i) {
       b[2 * i] = Byte(block[i]);

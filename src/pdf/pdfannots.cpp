@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "convert/activecontent.h"
 #include "core/colors.h"
 #include "core/attributes.h"
 #include "core/htmlnode.h"
@@ -25,38 +26,6 @@ TPDFDictionary* AnnotDict(TPDFObject* o) {
 // when it is an indirect one, else the object holding it.
 TPDFObject* StringHolder(TPDFObject* AObject, TPDFObject* AOuter) {
   return AObject && AObject->ObjNum > 0 ? AObject : AOuter;
-}
-
-// Elements of rich text that run or embed code, dropped with their content.
-bool IsActiveElement(const String& ATag) {
-  for (const Char* t : {u"script", u"style", u"iframe", u"object", u"embed"})
-    if (SameText(ATag, t)) return true;
-  return false;
-}
-
-// Removes active elements and event-handler attributes under ARoot.
-void DisarmRichText(THtmlNode* ARoot) {
-  std::vector<THtNode*> doomed;
-  for (THtNode* n = ARoot; n; n = n->NextNode()) {
-    if (n != ARoot && IsActiveElement(n->Tag())) {
-      doomed.push_back(n);
-      continue;
-    }
-    if (THtAttributes* a = n->Attributes())
-      for (Integer i = a->Count - 1; i >= 0; --i) {
-        const String& name = a->GetName(i);
-        if (name.size() >= 2 && (name[0] == u'o' || name[0] == u'O') && (name[1] == u'n' || name[1] == u'N'))
-          a->ClearAttr(String(name));
-      }
-  }
-  // Inner ones first would be freed with their ancestor: skip nodes inside a
-  // doomed one.
-  for (THtNode* n : doomed) {
-    bool inside = false;
-    for (THtNode* p = n->Parent(); p && !inside; p = p->Parent())
-      inside = std::find(doomed.begin(), doomed.end(), p) != doomed.end();
-    if (!inside && n->Parent()) n->Parent()->DeleteChild(n);
-  }
 }
 
 }  // namespace
@@ -146,7 +115,8 @@ void TPDFoutput::AddAnnotation(TPDFDictionary* A, TPDFObject* AHolder, const THt
       String rich = rc && rc->Is<TPDFStreamObject>() ? Document->DecodeTextString(rc->AsBytes(), 0, 0)
                                                      : text(A, u"RC", AHolder);
       root.Parse(rich, true);
-      DisarmRichText(&root);
+      // Rich text is shown as it is: nothing in it may run, nor restyle the page.
+      DisarmHTML(&root, false);
       if (THtmlNode* body = root.FindNode(u"body")) {
         body->SetTag(String(u"div"));
         body->SetAttr(u"class", body->StyleClass() + u" ann xfreetext");

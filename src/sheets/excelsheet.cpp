@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "convert/activecontent.h"
 #include "convert/officeutils.h"
 #include "core/decimaltext.h"
 #include "core/faststring.h"
@@ -108,7 +109,7 @@ class TSheetHTMLText {
 template <class TSink>
 void WriteSheetsHTML(TSink& S, const THtObjectList& Sheets, const std::vector<std::pair<Integer, Integer>>& Extents,
                      const String& CSS) {
-  if (!CSS.empty()) S.Add(u"<style>").Add(CSS).Add(u"</style>");
+  if (!CSS.empty()) S.Add(u"<style>").Add(StyleElementText(CSS)).Add(u"</style>");
   for (Integer i = 0; i < Sheets.Count(); ++i) {
     S.Add(u"<div class=\"part sheet\">");
     const auto& e = Extents[size_t(i)];
