@@ -1,12 +1,13 @@
 // officeprobe: a document through the converter registry, for checks against other
 // tools.
 //
-//   officeprobe [--html | --text | --css | --parts | --part I] [--no-embed] [--prefix P]
+//   officeprobe [--html | --styled | --text | --css | --parts | --part I] [--no-embed] [--prefix P]
 //               [--row-limit N] [--part-limit N] [--time N] [--format KEY]
 //               [--locale NAME] FILE
 //
 // The format is KEY when given, else it comes from the file's content, else from
 // its extension. --html (the default) prints the HTML without its style sheet,
+// --styled the style element and the HTML as the registry's converter gives them,
 // --text the text the converters give for plain-text use, --css the style sheet, --parts the number of parts,
 // --part I the HTML of part I (from 0). --no-embed writes pictures as links of
 // prefix + index. --row-limit and --part-limit set the document's row and part
@@ -69,7 +70,7 @@ String RenderFirstChart(const String& ASource) {
 
 int Usage() {
   fprintf(stderr,
-          "usage: officeprobe [--html | --text | --css | --parts | --part I] [--no-embed] [--prefix P]\n"
+          "usage: officeprobe [--html | --styled | --text | --css | --parts | --part I] [--no-embed] [--prefix P]\n"
           "                   [--row-limit N] [--part-limit N] [--time N] [--format KEY]\n"
           "                   [--locale NAME] FILE\n");
   return 2;
@@ -85,7 +86,8 @@ int main(int argc, char** argv) {
   Integer rowLimit = 2147483647, partLimit = 2147483647;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
-    if (!strcmp(a, "--html") || !strcmp(a, "--text") || !strcmp(a, "--css") || !strcmp(a, "--parts"))
+    if (!strcmp(a, "--html") || !strcmp(a, "--styled") || !strcmp(a, "--text") || !strcmp(a, "--css") ||
+        !strcmp(a, "--parts"))
       mode = a + 2;
     else if (!strcmp(a, "--part") && i + 1 < argc)
       mode = "part", part = atoi(argv[++i]);
@@ -166,6 +168,8 @@ int main(int argc, char** argv) {
         printf("%d\n", int(d->GetPartCount()));
       else if (mode == "part")
         PrintText(d->GetPart(part)->GetHTML());
+      else if (mode == "styled")
+        PrintText(d->GetStyledHTML());
       else
         PrintText(mode == "css" ? d->GetCSS() : mode == "text" ? d->GetText(THtTextCallback()) : d->GetHTML());
     }
