@@ -210,7 +210,7 @@ Double TExcelRecord::F(Integer Offset) const {
   return v;
 }
 
-TExcelDocument::TExcelDocument() : CellSettings(ExcelDefaultFormatSettings()) {
+TExcelDocument::TExcelDocument() : TExcelWorkbook(this) {
   for (Cardinal c : {0xFFFFFFu, 0x000000u, 0xEEECE1u, 0x1F497Du, 0x4F81BDu, 0xC0504Du, 0x9BBB59u, 0x8064A2u,
                      0x4BACC6u, 0xF79646u})
     FThemeColors.push_back(0xFF000000u | c);
@@ -221,18 +221,8 @@ TExcelDocument::~TExcelDocument() {
   FSheets.Clear();
 }
 
-TExcelSheet* TExcelDocument::AddSheet() {
-  if (FCurrentSheet) FCellsLeft -= FCurrentSheet->FCellsUsed;
-  auto* sheet = new TExcelSheet(this);
-  FSheets.Add(sheet);
-  FCurrentSheet = sheet;
-  sheet->FMaxCells = FCellsLeft;
-  return sheet;
-}
-
 void TExcelDocument::Parse() {
-  FSheets.Clear();
-  FCurrentSheet = nullptr;
+  StartWorkbook();
   FRecords.clear();
   FXFRecords.clear();
   FFontRecords.clear();
@@ -248,7 +238,6 @@ void TExcelDocument::Parse() {
   FEncrypted = false;
   FCodePage = 0;
   FDefColWidth = 0;
-  FCellsLeft = MaxCells;
   FIsBIFF8 = true;
   static const uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   const Int64 start = FSource->Position();
@@ -276,42 +265,20 @@ void TExcelDocument::Parse() {
     ReadRecords(FData.data(), FData.size());
   }
   if (FEncrypted) throw EHtOfficeFileEncrypted(u"File is encrypted");
+  FCellStyles.resize(FXFRecords.size());
+  for (size_t i = 0; i < FXFRecords.size(); ++i) FCellStyles[i] = XFStyle(Integer(i));
   ProcessRecords();
-  KeepStyleRecords();
-  FCellsLeft -= FCurrentSheet->FCellsUsed;
-  for (Integer i = 0; i < SheetCount(); ++i) {
-    GetSheet(i)->FIndex = i;
-    // The writer's bound is the whole budget; GetHTML checks the sum.
-    GetSheet(i)->FMaxCells = MaxCells;
-  }
+  ReleaseRecords();
+  FinishWorkbook();
 }
 
-void TExcelDocument::KeepStyleRecords() {
-  // Only the style sheet reads records after the cells are made: keep its FONT,
-  // XF and XFEXT records and let the stream go.
-  std::vector<Integer>* lists[] = {&FFontRecords, &FXFRecords, &FXFExtRecords};
-  size_t bytes = 0;
-  for (const auto* l : lists)
-    for (Integer i : *l) bytes += FRecords[size_t(i)].FLength;
-  TBytes data;
-  data.reserve(bytes + kBiffPadding);
-  std::vector<TExcelRecord> records;
-  for (auto* l : lists)
-    for (Integer& i : *l) {
-      TExcelRecord r = FRecords[size_t(i)];
-      data.insert(data.end(), r.FData, r.FData + r.FLength);
-      i = Integer(records.size());
-      records.push_back(r);
-    }
-  data.resize(bytes + kBiffPadding, 0);
-  size_t at = 0;
-  for (TExcelRecord& r : records) {
-    r.FData = data.data() + at;
-    at += r.FLength;
-  }
-  FData = std::move(data);
-  FRecords = std::move(records);
+void TExcelDocument::ReleaseRecords() {
+  // Everything the outputs need is in the sheets and the cell formats now.
+  for (auto* l : {&FXFRecords, &FFontRecords, &FXFExtRecords, &FBoundSheets}) *l = std::vector<Integer>();
+  FRecords = std::vector<TExcelRecord>();
+  FXFFormats = std::vector<TXFFormat>();
   FStream.reset();
+  FData = TBytes();
   FCutRecord = TBytes();
 }
 
@@ -349,6 +316,7 @@ void TExcelDocument::ReadRecords(const uint8_t* Base, size_t Size) {
       case kBiffFont: FFontRecords.push_back(index); break;
       case kBiffXFExt: FXFExtRecords.push_back(index); break;
       case kBiffBoundSheet: FBoundSheets.push_back(index); break;
+      case kBiffPalette: ReadPalette(r); break;
       case kBiffSST: sst = index; break;
       case kBiffFormat:
         if (FIsBIFF8) {
@@ -415,7 +383,8 @@ String TExcelDocument::RichTextHTML(const String& Text, const std::vector<std::p
       default:
         if (const TExcelRecord* font = FindFont(Runs[j].second)) {
           set.Clear();
-          FontRecordToCSS(*font, set);
+          // A run's font is whole: it writes its plain values too.
+          ExcelFontToCSS(FontRecord(*font), set, true);
           s.Add(set.AsString());
         }
     }
@@ -500,15 +469,6 @@ void TExcelDocument::ProcessRecords() {
         FCurrentSheet->FDefColWidth = FDefColWidth;
         break;
       case kBiffColInfo: ReadColInfo(r); break;
-      case kBiffPalette: {
-        const Integer count = std::clamp<Integer>(int16_t(r.W(0)), 0, std::max(0, (r.FLength - 2) / 4));
-        FPalette.clear();
-        for (Integer k = 0; k < count; ++k) {
-          const Integer at = 2 + 4 * k;
-          FPalette.push_back(0xFF000000u | Cardinal(r.B(at)) << 16 | Cardinal(r.B(at + 1)) << 8 | r.B(at + 2));
-        }
-        break;
-      }
       case kBiffSetup: ReadSetup(r); break;
       case kBiffMergedCells: ReadMergedCells(r); break;
       case kBiffRow: i = ReadRowBlock(i); continue;
@@ -521,6 +481,15 @@ void TExcelDocument::ProcessRecords() {
       default: break;
     }
     ++i;
+  }
+}
+
+void TExcelDocument::ReadPalette(const TExcelRecord& Rec) {
+  const Integer count = std::clamp<Integer>(int16_t(Rec.W(0)), 0, std::max(0, (Rec.FLength - 2) / 4));
+  FPalette.clear();
+  for (Integer k = 0; k < count; ++k) {
+    const Integer at = 2 + 4 * k;
+    FPalette.push_back(0xFF000000u | Cardinal(Rec.B(at)) << 16 | Cardinal(Rec.B(at + 1)) << 8 | Rec.B(at + 2));
   }
 }
 
@@ -739,14 +708,4 @@ void TExcelDocument::ReadFormula(const TExcelRecord& Rec, TExcelCell& Cell) {
     return;
   }
   FormatCell(Cell, Rec.F(6), true, ekText);
-}
-
-String TExcelDocument::GetHTML() { return SheetsHTML(FSheets, MaxCells); }
-
-String TExcelDocument::GetStyledHTML() { return SheetsHTML(FSheets, MaxCells, GetCSS()); }
-
-String TExcelDocument::GetText(const THtTextCallback& OnText) {
-  TFastString s(131072);
-  for (Integer i = 0; i < SheetCount(); ++i) s.Add(GetSheet(i)->GetText(OnText)).Add(u"\r\n");
-  return s.AsString();
 }

@@ -222,6 +222,8 @@ void TXLSXDocument::ReadCell(THtSAXXMLParser& P, Integer Row) {
     if (cell.FXF != 0xFFFF) fmtId = XFNumFmtId(cell.FXF);
   }
   const String& t = P.GetAttr(u"t");
+  // Read before the children: the attribute's text lives in the parser.
+  const bool stringCell = t == u"s" || t == u"str" || t == u"inlineStr";
   cell.FKind = ekGeneral;
   if (!t.empty()) {
     if (t[0] == u'b')
@@ -261,7 +263,9 @@ void TXLSXDocument::ReadCell(THtSAXXMLParser& P, Integer Row) {
   if (text.empty()) return;
   if (fmtId != 0 && !cell.FIsHTML) {
     text = FormatCellValue(text, fmtId);
-    cell.FKind = fmtId <= 70 ? BuiltinFormatKind(fmtId) : ekText;
+    // A number under a workbook's own format is a number (or a date) still: the
+    // kind, not the format, aligns it.
+    cell.FKind = fmtId <= 70 ? BuiltinFormatKind(fmtId) : stringCell ? ekText : CustomFormatKind(fmtId);
   } else if (IsDigits(text)) {
     cell.FKind = ekNumber;
   } else if (CellSettings.DecimalSeparator == u'.' && IsCanonicalDecimal(text)) {
