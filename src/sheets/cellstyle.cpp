@@ -158,15 +158,19 @@ void ExcelFillToCSS(const TExcelCellStyle& Style, TCSSStyleSet& Set) {
   if (const Cardinal fill = ExcelFillColor(Style)) Set.SetValue(u"background-color", ColorToHTML(fill));
 }
 
-String ExcelWorkbookCSS(const std::vector<TExcelCellStyle>& Styles) {
+String ExcelWorkbookCSS(const std::vector<TExcelCellStyle>& Styles, const TExcelFont& DefaultFont) {
   TFastString s(65535);
+  TCSSStyleSet set;
+  TExcelFont font = DefaultFont;
+  if (font.FSize <= 0) font.FSize = 11;
+  ExcelFontToCSS(font, set);
+  s.Add(u".sheettable{").Add(set.AsString()).Add(u"} ");
   s.Add(u".sheet {font-size:11px;min-width:210mm;padding:16px;margin:16px;vertical-align:top;background:white} "
         u".sheettable td{white-space:pre-wrap;position:relative;overflow:hidden;vertical-align: bottom;"
         u"word-break:break-word}.sheettable .xp{white-space:pre;overflow:visible}.sheettable .xr{text-align:right}"
         u".sheettable .xhp{overflow:hidden;white-space:pre}.sheettable .xhr{text-align:right}"
         u".sheettable .xhpr{white-space:pre;text-align:right}"
         u".sheettable .xpr{white-space:pre;overflow:visible;text-align:right}");
-  TCSSStyleSet set;
   for (size_t i = 0; i < Styles.size(); ++i) {
     set.Clear();
     ExcelCellStyleToCSS(Styles[i], set);

@@ -107,6 +107,7 @@ void ExcelCellStyleToCSS(const TExcelCellStyle& Style, TCSSStyleSet& Set);
 void ExcelAlignmentToCSS(const TExcelCellStyle& Style, TCSSStyleSet& Set);
 void ExcelBordersToCSS(const TExcelCellStyle& Style, TCSSStyleSet& Set);
 void ExcelFillToCSS(const TExcelCellStyle& Style, TCSSStyleSet& Set);
-// A workbook's style sheet: the fixed rules of the sheet layout, then
+// A workbook's style sheet: the fixed rules of the sheet layout, cells in the
+// workbook's default font (11 pt when it names no size), then
 // ".sheettable .x{i}" for every format.
-String ExcelWorkbookCSS(const std::vector<TExcelCellStyle>& Styles);
+String ExcelWorkbookCSS(const std::vector<TExcelCellStyle>& Styles, const TExcelFont& DefaultFont);

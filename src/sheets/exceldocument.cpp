@@ -265,6 +265,7 @@ void TExcelDocument::Parse() {
     ReadRecords(FData.data(), FData.size());
   }
   if (FEncrypted) throw EHtOfficeFileEncrypted(u"File is encrypted");
+  if (const TExcelRecord* font = FindFont(0)) FDefaultFont = FontRecord(*font);
   FCellStyles.resize(FXFRecords.size());
   for (size_t i = 0; i < FXFRecords.size(); ++i) FCellStyles[i] = XFStyle(Integer(i));
   ProcessRecords();
@@ -590,37 +591,38 @@ Integer TExcelDocument::ReadRowBlock(Integer Index) {
   return Index;
 }
 
-const TExcelDocument::TXFFormat& TExcelDocument::XFFormat(Integer XF, bool LowerCode) {
-  if (FXFFormats.empty()) FXFFormats.resize(FXFRecords.size() * 2);
-  TXFFormat& f = FXFFormats[size_t(XF) * 2 + (LowerCode ? 1 : 0)];
+const TExcelDocument::TXFFormat& TExcelDocument::XFFormat(Integer XF) {
+  if (FXFFormats.empty()) FXFFormats.resize(FXFRecords.size());
+  TXFFormat& f = FXFFormats[size_t(XF)];
   if (f.FResolved) return f;
   f.FResolved = true;
-  const Integer id = GetXFRecord(XF)->W(2);
-  f.FBuiltin = ExcelBuiltinNumberFormat(id, LowerCode, CellSettings);
-  if (!f.FBuiltin.FCode.empty() || id == 0) return f;
-  // Ids beyond the built-in table name the workbook's own codes: without them
-  // dates and percentages would show their raw values.
-  const auto it = FFormats.find(id);
-  if (it == FFormats.end()) return f;
-  const String code = LowerCode ? AnsiLowerCase(it->second) : it->second;
-  if (code.empty() || AnsiLowerCase(code) == u"general") return f;
-  f.FCustom = code;
-  f.FCustomDate = IsExcelDateCode(code);
+  // The cell format's code as written: built-in, else the workbook's own.
+  const TExcelCellStyle& style = FCellStyles[size_t(XF)];
+  f.FCode = SameText(style.FNumFmtCode, u"General") ? String() : style.FNumFmtCode;
+  const TExcelCellKind builtin = style.FNumFmtId <= 70 ? BuiltinFormatKind(style.FNumFmtId) : ekText;
+  // A number keeps a number's kind (or a date's) under any code.
+  f.FKind = builtin != ekText ? builtin : IsExcelDateCode(f.FCode) ? ekDate : ekNumber;
+  f.FPercent = f.FCode.find(u'%') != String::npos;
+  f.FShapesText = !f.FCode.empty() && ExcelFormatText(u"\x01", f.FCode) != u"\x01";
   return f;
 }
 
-void TExcelDocument::FormatCell(TExcelCell& Cell, Double Value, bool LowerCode, TExcelCellKind Missing) {
-  if (!GetXFRecord(Cell.FXF)) {
-    ExcelFormatCellValue(Cell, Value, false, 0, LowerCode, Missing, CellSettings);
+void TExcelDocument::FormatTextCell(TExcelCell& Cell) {
+  if (Cell.FIsHTML || !GetXFRecord(Cell.FXF) || size_t(Cell.FXF) >= FCellStyles.size()) return;
+  const TXFFormat& f = XFFormat(Cell.FXF);
+  if (f.FShapesText) Cell.FText = ExcelFormatText(Cell.FText, f.FCode);
+}
+
+void TExcelDocument::FormatCell(TExcelCell& Cell, Double Value, TExcelCellKind Missing) {
+  if (!GetXFRecord(Cell.FXF) || size_t(Cell.FXF) >= FCellStyles.size()) {
+    ExcelFormatCellValue(Cell, Value, false, 0, false, Missing, CellSettings);
     return;
   }
   // Whole columns share a few XFs: their formats are resolved once.
-  const TXFFormat& f = XFFormat(Cell.FXF, LowerCode);
-  ExcelApplyNumberFormat(Cell, Value, f.FBuiltin, CellSettings);
-  if (f.FCustom.empty()) return;
-  // A number under them aligns right as under the built-in codes.
-  Cell.FKind = f.FCustomDate ? ekDate : ekNumber;
-  Cell.FText = ExcelFormatCode(Value, f.FCustom, CellSettings);
+  const TXFFormat& f = XFFormat(Cell.FXF);
+  Cell.FKind = f.FKind;
+  Cell.FValue = f.FPercent ? Value * 100 : Value;
+  Cell.FText = ExcelFormatCode(Value, f.FCode, CellSettings);
 }
 
 void TExcelDocument::ReadCellRecord(const TExcelRecord& Rec) {
@@ -633,7 +635,7 @@ void TExcelDocument::ReadCellRecord(const TExcelRecord& Rec) {
         const Integer at = 4 + 6 * k;
         TExcelCell& c = FCurrentSheet->GetCell(row, col + k);
         c.FXF = Rec.W(at);
-        FormatCell(c, ExcelRKValue(Rec.D(at + 2)), true, kind);
+        FormatCell(c, ExcelRKValue(Rec.D(at + 2)), kind);
         kind = c.FKind;
       }
       return;
@@ -654,17 +656,20 @@ void TExcelDocument::ReadCellRecord(const TExcelRecord& Rec) {
       if (k < FSST.size()) {
         c.FText = FSST[k].FText;
         c.FIsHTML = FSST[k].FRich;
+        FormatTextCell(c);
+        // A shared string is copied into every cell that names it.
+        FCurrentSheet->SpendText(c.FText);
       }
       break;
     }
     case kBiffNumber: {
       // Dates, percentages and currencies are written through the XF's
       // number format, as RK values are.
-      FormatCell(c, Rec.F(6), false, ekNumber);
+      FormatCell(c, Rec.F(6), ekNumber);
       break;
     }
     case kBiffRK: {
-      FormatCell(c, ExcelRKValue(Rec.D(6)), false, ekNumber);
+      FormatCell(c, ExcelRKValue(Rec.D(6)), ekNumber);
       break;
     }
     case kBiffLabel: {
@@ -677,6 +682,7 @@ void TExcelDocument::ReadCellRecord(const TExcelRecord& Rec) {
       } else {
         c.FText = AnsiToString(Rec.FData + 8, BiffClip(Rec, 8, count, 1));
       }
+      FormatTextCell(c);
       break;
     }
     case kBiffBoolErr: {
@@ -707,5 +713,5 @@ void TExcelDocument::ReadFormula(const TExcelRecord& Rec, TExcelCell& Cell) {
     Cell.FKind = ekText;
     return;
   }
-  FormatCell(Cell, Rec.F(6), true, ekText);
+  FormatCell(Cell, Rec.F(6), ekText);
 }

@@ -88,13 +88,13 @@ class TExcelDocument : public THtOfficeBinaryDocument, public TExcelWorkbook {
   // The workbook's own number formats (FORMAT records) by id.
   std::unordered_map<Integer, String> FFormats;
   std::vector<Cardinal> FThemeColors;
-  // The number format of each XF as cells see it, resolved on first use; two
-  // entries per XF, the second for lower-cased codes.
+  // The number format of each XF as cells see it, resolved on first use.
   struct TXFFormat {
     bool FResolved = false;
-    TExcelNumberFormat FBuiltin;
-    String FCustom;  // the workbook's own code when the built-in table has none
-    bool FCustomDate = false;
+    String FCode;  // empty for General
+    TExcelCellKind FKind = ekNumber;
+    bool FPercent = false;
+    bool FShapesText = false;  // the code has a section for text
   };
   std::vector<TXFFormat> FXFFormats;
   Integer FDefColWidth = 0;
@@ -115,9 +115,11 @@ class TExcelDocument : public THtOfficeBinaryDocument, public TExcelWorkbook {
   void ReadMergedCells(const TExcelRecord& Rec);
   // A numeric value's text through the number format of the cell's XF; Missing
   // is the kind when the XF record does not exist.
-  void FormatCell(TExcelCell& Cell, Double Value, bool LowerCode, TExcelCellKind Missing);
+  void FormatCell(TExcelCell& Cell, Double Value, TExcelCellKind Missing);
   // The resolved format of an existing XF.
-  const TXFFormat& XFFormat(Integer XF, bool LowerCode);
+  const TXFFormat& XFFormat(Integer XF);
+  // A text cell through its XF's text section, when the code has one.
+  void FormatTextCell(TExcelCell& Cell);
   // The HTML of a shared string's formatting runs.
   String RichTextHTML(const String& Text, const std::vector<std::pair<Integer, Integer>>& Runs);
 };

@@ -12,28 +12,38 @@ void TExcelWorkbook::StartWorkbook() {
   FSheets.Clear();
   FCurrentSheet = nullptr;
   FCellStyles.clear();
+  FDefaultFont = TExcelFont();
   FCellsLeft = MaxCells;
+  FBytesLeft = MaxMemory;
+}
+
+void TExcelWorkbook::CloseSheet() {
+  if (!FCurrentSheet) return;
+  FBytesLeft -= FCurrentSheet->FBytesUsed;
+  FCellsLeft -= FCurrentSheet->UsedCells();
+  if (FCellsLeft < 0) throw EHtOfficeException(u"Sheet holds more than %d cells", {MaxCells});
 }
 
 TExcelSheet* TExcelWorkbook::AddSheet() {
-  if (FCurrentSheet) FCellsLeft -= FCurrentSheet->FCellsUsed;
+  CloseSheet();
   auto* sheet = new TExcelSheet(FOwner);
   FSheets.Add(sheet);
   FCurrentSheet = sheet;
-  sheet->FMaxCells = FCellsLeft;
+  sheet->FMaxBytes = FBytesLeft;
+  sheet->FMaxOutput = MaxOutput;
   return sheet;
 }
 
 void TExcelWorkbook::FinishWorkbook() {
-  for (Integer i = 0; i < SheetCount(); ++i) {
-    GetSheet(i)->FIndex = i;
-    GetSheet(i)->FMaxCells = MaxCells;
-  }
+  CloseSheet();
+  // The last sheet is counted once.
+  FCurrentSheet = nullptr;
+  for (Integer i = 0; i < SheetCount(); ++i) GetSheet(i)->FIndex = i;
 }
 
-String TExcelWorkbook::WorkbookHTML() const { return SheetsHTML(FSheets, MaxCells); }
+String TExcelWorkbook::WorkbookHTML() const { return SheetsHTML(FSheets, MaxOutput); }
 
-String TExcelWorkbook::WorkbookStyledHTML() const { return SheetsHTML(FSheets, MaxCells, WorkbookCSS()); }
+String TExcelWorkbook::WorkbookStyledHTML() const { return SheetsHTML(FSheets, MaxOutput, WorkbookCSS()); }
 
 String TExcelWorkbook::WorkbookText(const THtTextCallback& OnText) const {
   TFastString s(131072);
@@ -41,4 +51,4 @@ String TExcelWorkbook::WorkbookText(const THtTextCallback& OnText) const {
   return s.AsString();
 }
 
-String TExcelWorkbook::WorkbookCSS() const { return ExcelWorkbookCSS(FCellStyles); }
+String TExcelWorkbook::WorkbookCSS() const { return ExcelWorkbookCSS(FCellStyles, FDefaultFont); }

@@ -22,8 +22,12 @@ class TExcelWorkbook {
   // The locale the cell texts are written in (United States English unless the
   // caller sets another before loading).
   TFormatSettings CellSettings;
-  // Cells and rows the whole workbook may hold; past it the conversion fails.
+  // Cells with a value or a format the whole workbook may hold, the memory its
+  // sheets may take and the characters of its HTML; past any of them the
+  // conversion fails with EHtOfficeException.
   Int64 MaxCells = kExcelDefaultCellBudget;
+  Int64 MaxMemory = kExcelDefaultMemoryBudget;
+  Int64 MaxOutput = kExcelDefaultOutputBudget;
 
   Integer SheetCount() const { return FSheets.Count(); }
   TExcelSheet* GetSheet(Integer Index) const { return static_cast<TExcelSheet*>(FSheets.Items(Index)); }
@@ -44,16 +48,21 @@ class TExcelWorkbook {
   THtObjectList FSheets{true};
   TExcelSheet* FCurrentSheet = nullptr;
   std::vector<TExcelCellStyle> FCellStyles;
+  // The font of cells without a format of their own: the workbook's first font.
+  TExcelFont FDefaultFont;
 
   // Forgets the sheets and formats of an earlier parse; the budget starts anew.
   void StartWorkbook();
-  // A new current sheet, bounded by what the sheets before it left of the budget.
+  // A new current sheet, bounded by what the sheets before it left of the
+  // budgets.
   TExcelSheet* AddSheet();
-  // After the last sheet: each sheet's index, and the writer's bound, which is
-  // the whole budget (WorkbookHTML checks the sum).
+  // After the last sheet: each sheet's index, and the budgets checked.
   void FinishWorkbook();
 
  private:
   THtOfficeDocument* FOwner;
   Int64 FCellsLeft = 0;
+  Int64 FBytesLeft = 0;
+  // Counts the current sheet's cells and memory against what is left.
+  void CloseSheet();
 };

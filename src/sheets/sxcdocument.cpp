@@ -30,7 +30,7 @@ TSXCConverter::TSXCConverter() : TExcelWorkbook(this) {
 
 TSXCConverter::~TSXCConverter() = default;
 
-TExcelCell& TSXCConverter::GetCell(Integer Row, Integer Col) { return FCurrentSheet->GetCell(Row, Col); }
+TExcelCell& TSXCConverter::GetCell(Integer Row, Integer Col) { return GetSheet(0)->GetCell(Row, Col); }
 
 TOfficeObject* TSXCConverter::GetPart(Integer Index) {
   if (Index != 0) throw EListError(u"List index out of bounds (%d)", {Index});
@@ -60,6 +60,11 @@ void TSXCConverter::Parse() {
   sheet->FShowHeaders = true;
   sheet->FDefColWidth = 120;
   TOODocument::Parse();
+  ReadTable(sheet);
+  FinishWorkbook();
+}
+
+void TSXCConverter::ReadTable(TExcelSheet* Sheet) {
   FMainPart = LoadXMLPart(u"content.xml");
   FStylesPart = LoadXMLPart(u"styles.xml");
   FBody = FMainPart->NodebyName(u"office:body");
@@ -77,7 +82,7 @@ void TSXCConverter::Parse() {
   while (i < n - 1 && table->Nodes(i)->Tag() != u"table:table-column") ++i;
   while (i < n - 1 && table->Nodes(i)->Tag() == u"table:table-column") {
     THtXMLNode* col = table->Nodes(i);
-    const Integer first = Integer(sheet->FCols.size());
+    const Integer first = Integer(Sheet->FCols.size());
     Int64 last = first;
     if (col->HasAttribute(u"table:number-columns-repeated"))
       last = first + Int64(col->GetAttrI(u"table:number-columns-repeated")) - 1;
@@ -87,14 +92,14 @@ void TSXCConverter::Parse() {
     if (col->HasAttribute(u"table:style-name"))
       if (THtXMLNode* p = StyleProperties(col->Attr(u"table:style-name")))
         width = SXCInchLength(p->Attr(u"style:column-width"), width);
-    if (last >= first) sheet->GrowCols(Integer(last) + 1, Single(width));
+    if (last >= first) Sheet->GrowCols(Integer(last) + 1, Single(width));
     ++i;
   }
   for (Integer row = 0; i < n && row < kExcelMaxRows; ++i, ++row) ReadRow(table->Nodes(i), row);
 }
 
 void TSXCConverter::ReadRow(THtXMLNode* Row, Integer Index) {
-  TExcelSheet* sheet = FCurrentSheet;
+  TExcelSheet* sheet = GetSheet(0);
   sheet->GrowRows(Index + 1);
   if (Row->HasAttribute(u"table:style-name"))
     if (THtXMLNode* p = StyleProperties(Row->Attr(u"table:style-name")))
@@ -122,6 +127,10 @@ void TSXCConverter::ReadRow(THtXMLNode* Row, Integer Index) {
       for (Integer r = 1; r < rowSpan; ++r)
         for (Integer c = first; c < first + std::max(colSpan, 1); ++c) GetCell(Index + r, c).FCovered = true;
     }
-    for (Integer c = first; c <= column; ++c) GetCell(Index, c).FText = text;
+    for (Integer c = first; c <= column; ++c) {
+      // Repeated cells repeat their text: each copy counts.
+      sheet->SpendText(text);
+      GetCell(Index, c).FText = text;
+    }
   }
 }

@@ -40,6 +40,7 @@ class TSXCConverter : public TOODocument, public TExcelWorkbook {
   const TExcelSheet& Table() const { return *GetSheet(0); }
   // The first child of the automatic style named Name, nil when there is none.
   THtXMLNode* StyleProperties(const String& Name);
+  void ReadTable(TExcelSheet* Sheet);
   void ReadRow(THtXMLNode* Row, Integer Index);
 };
 

@@ -324,7 +324,10 @@ std::unique_ptr<THtXMLNode> TXLSXDocument::BinSheetToModel(const TBytes& Bytes) 
         case 6: case 8: cell.FText = F.Text(); break;
         case 7: {
           const uint32_t i = F.U32();
-          if (i < FSST.size()) cell.FText = FSST[i].FText;
+          if (i < FSST.size()) {
+            cell.FText = FSST[i].FText;
+            sheet->SpendText(cell.FText);
+          }
           break;
         }
         case 62:

@@ -59,6 +59,7 @@ void TXLSXDocument::Parse() {
   FFills = FSecondPart->NodebyName(u"fills");
   FFonts = FSecondPart->NodebyName(u"fonts");
   // Text alone needs no formats.
+  if (!TextOnly && FFonts && FFonts->Count() > 0) ReadFont(u"0", FDefaultFont);
   if (!TextOnly && FCellXfs) {
     FCellStyles.resize(size_t(FCellXfs->Count()));
     for (Integer i = 0; i < FCellXfs->Count(); ++i) FCellStyles[size_t(i)] = XFStyle(i);
@@ -240,8 +241,7 @@ String TXLSXDocument::WorkbookFormatCode(Integer FormatId) {
 }
 
 String TXLSXDocument::FormatCellValue(const String& Text, Integer FormatId) {
-  String code = NumFmtCode(FormatId);
-  code.erase(std::remove(code.begin(), code.end(), u'\\'), code.end());
+  const String code = NumFmtCode(FormatId);
   if (code.empty()) return Text;
   // Cached values carry up to 17 digits: read them exactly, keeping the lenient
   // reading for anything else.

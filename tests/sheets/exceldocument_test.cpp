@@ -160,17 +160,10 @@ TEST_F(XLSTest, FormatsMatchLibreOffice) {
   const auto lo = ReadSheetCSV("tests/fixtures/sheets/formats-xls.csv");
   TExcelSheet* sheet = doc->GetSheet(0);
   // LibreOffice writes every code as the workbook's own (ids from 164), so this
-  // goes through the FORMAT records. The deviations are those of the xlsx
-  // reader: codes are lower-cased (columns 7, 12, 13 give "e+" and "am"), "_)"
-  // pads no blank, and 22:22.1 is cut, not rounded, to tenths.
-  const std::set<size_t> lowerCase = {6, 11, 12};
+  // goes through the FORMAT records.
   for (size_t r = 1; r < lo.size(); ++r)
     for (size_t c = 0; c < lo[r].size(); ++c) {
-      std::string want = lo[r][c];
-      if (!want.empty() && want.back() == ' ') want.pop_back();
-      if (lowerCase.count(c)) want = ToUTF8(LowerCase(UTF8ToString(want)));
-      if (c == 19 && r == 4) want = "22:22.0";
-      EXPECT_EQ(ToUTF8(CellText(sheet, Integer(r), Integer(c))), want) << r << "," << c;
+      EXPECT_EQ(ToUTF8(CellText(sheet, Integer(r), Integer(c))), lo[r][c]) << r << "," << c;
     }
 }
 

@@ -74,9 +74,10 @@ TEST_F(SXCTest, BadAndMissingTables) {
   EXPECT_EQ(wide->Cols().size(), size_t(kExcelMaxCols));
   auto budget = std::make_unique<TSXCConverter>();
   budget->MaxCells = 1000;
+  budget->MaxMemory = 100000;
   EXPECT_THROW(budget->LoadFromBytes(SheetTestPackage(
                    {{"content.xml", "<office:document-content><office:body><table:table><table:table-row>"
-                                    "<table:table-cell table:number-columns-repeated=\"5000\"/></table:table-row>"
+                                    "<table:table-cell table:number-columns-repeated=\"5000\"><text:p>v</text:p></table:table-cell></table:table-row>"
                                     "</table:table></office:body></office:document-content>"}})),
                EHtOfficeException);
   IPtr<IHtDocumentConverter> c = THtDocumentConverter::GetConverter(u"SXC");

@@ -94,7 +94,7 @@ TEST_F(XLSXStylesTest, OneRuleperCellFormatAfterTheFixedText) {
       ".sheettable .x0{white-space:pre;}\r\n.sheettable .x1{white-space:pre;}\r\n.sheettable .x2{white-space:pre;}\r\n";
   ASSERT_GE(css.size(), rules.size());
   EXPECT_EQ(css.substr(css.size() - rules.size()), rules);
-  EXPECT_EQ(css.rfind(".sheet {font-size:11px;", 0), 0u);
+  EXPECT_EQ(css.rfind(".sheettable{font-size:11pt;} .sheet {", 0), 0u);
   // A style index beyond the list fails the conversion.
   EXPECT_THROW(Load(SheetTestParts("<sheetData/>", {{"xl/styles.xml", "<styleSheet>" + kStyleBase +
                                                                           "<cellXfs><xf xfId=\"7\"/></cellXfs></styleSheet>"}})),
