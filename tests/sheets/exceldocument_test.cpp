@@ -197,11 +197,17 @@ TEST_F(XLSTest, StylesAgreeWithXlrd) {
     EXPECT_EQ(has("font-weight:bold;"), st.Bold) << rule;
     EXPECT_EQ(has("font-style:italic;"), st.Italic) << rule;
     EXPECT_EQ(has("color:"), *st.Color != 0) << rule;
-    if (*st.Color) EXPECT_TRUE(has(std::string("color:") + st.Color + ";")) << rule;
+    if (*st.Color) {
+      EXPECT_TRUE(has(std::string("color:") + st.Color + ";")) << rule;
+    }
     EXPECT_EQ(has("background-color:"), *st.Fill != 0) << rule;
-    if (*st.Fill) EXPECT_TRUE(has(std::string("background-color:") + st.Fill + ";")) << rule;
+    if (*st.Fill) {
+      EXPECT_TRUE(has(std::string("background-color:") + st.Fill + ";")) << rule;
+    }
     EXPECT_EQ(has("border-left:" + std::to_string(st.Left) + "px solid"), st.Left != 0) << rule;
-    if (aligns[st.Horizontal][0]) EXPECT_TRUE(has(aligns[st.Horizontal])) << rule;
+    if (aligns[st.Horizontal][0]) {
+      EXPECT_TRUE(has(aligns[st.Horizontal])) << rule;
+    }
   }
 }
 

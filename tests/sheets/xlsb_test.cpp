@@ -234,7 +234,9 @@ TEST_F(XLSBTest, SameWorkbookAsXLSX) {
       EXPECT_EQ(x.FColSpan, y.FColSpan) << r << "," << c;
       EXPECT_EQ(x.FRowSpan, y.FRowSpan) << r << "," << c;
       EXPECT_EQ(x.FCovered, y.FCovered) << r << "," << c;
-      if (!x.FText.empty()) EXPECT_EQ(x.FXF, y.FXF) << r << "," << c;
+      if (!x.FText.empty()) {
+        EXPECT_EQ(x.FXF, y.FXF) << r << "," << c;
+      }
     }
   }
   ASSERT_EQ(a->FCols.size(), b->FCols.size());

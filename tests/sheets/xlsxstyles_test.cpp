@@ -142,13 +142,19 @@ TEST_F(XLSXStylesTest, RulesAgreeWithOpenpyxl) {
     EXPECT_TRUE(color.empty() ? !has("color:") || has("color:#000000;") : has("color:#" + color + ";")) << rule;
     const std::string fill = *st.Fill ? lower(std::string(st.Fill).substr(2)) : "";
     EXPECT_EQ(has("background-color:#"), !fill.empty()) << rule;
-    if (!fill.empty()) EXPECT_TRUE(has("background-color:#" + fill + ";")) << rule;
+    if (!fill.empty()) {
+      EXPECT_TRUE(has("background-color:#" + fill + ";")) << rule;
+    }
     EXPECT_EQ(has("border-left:"), *st.Left != 0) << rule;
     // Thin lines are one pixel, medium two.
-    if (*st.Left) EXPECT_TRUE(has(std::string("border-left:") + (st.Left == std::string("thin") ? "1" : "2") + "px solid"))
-        << rule;
+    if (*st.Left) {
+      EXPECT_TRUE(has(std::string("border-left:") + (st.Left == std::string("thin") ? "1" : "2") + "px solid"))
+          << rule;
+    }
     EXPECT_EQ(has("text-align:"), *st.Horizontal != 0) << rule;
-    if (*st.Horizontal) EXPECT_TRUE(has(std::string("text-align:") + st.Horizontal + ";")) << rule;
+    if (*st.Horizontal) {
+      EXPECT_TRUE(has(std::string("text-align:") + st.Horizontal + ";")) << rule;
+    }
   }
 }
 
