@@ -28,6 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ExcelFormatDate(value, code, fs);
   } catch (const EConvertError&) {
   }
+  try {
+    (void)ExcelFormatCode(value, code, fs);
+  } catch (const EConvertError&) {
+  }
+  (void)ExcelFormatText(code, code);
+  (void)ExcelGeneral(value, fs);
   TExcelCell cell;
   ExcelFormatCellValue(cell, value, true, id, flags & 1, ekNumber, fs);
   return 0;

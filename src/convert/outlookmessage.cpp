@@ -9,15 +9,7 @@
 #include "core/serialize.h"
 #include "core/urlcoding.h"
 
-VM_IMPLEMENT_CLASS(THtOfficeBinaryDocument)
 VM_IMPLEMENT_CLASS(TOutlookMessage)
-
-THtOfficeBinaryDocument::~THtOfficeBinaryDocument() {
-  FContainer.reset();
-  FMainStream.reset();
-}
-
-void THtOfficeBinaryDocument::Parse() { FContainer.reset(new TCDFContainer(FSource)); }
 
 namespace {
 

@@ -6,21 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "convert/cdfcontainer.h"
-#include "convert/officedocument.h"
-
-// The base of the readers whose file is a compound file.
-class THtOfficeBinaryDocument : public THtOfficeDocument {
-  VM_CLASS(THtOfficeBinaryDocument, THtOfficeDocument)
- public:
-  ~THtOfficeBinaryDocument() override;
-  // Opens FContainer over FSource; subclasses call it first.
-  void Parse() override;
-
- protected:
-  std::unique_ptr<TCDFContainer> FContainer;
-  std::unique_ptr<TStream> FMainStream;
-};
+#include "convert/binarydocument.h"
 
 // One 16-byte entry of a property stream as stored.
 #pragma pack(push, 1)

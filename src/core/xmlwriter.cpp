@@ -1,5 +1,9 @@
 // The XML writers of THtXMLNode (compact and indented, UTF-16 and UTF-8) and its
 // files.
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/attributes.h"
@@ -192,6 +196,28 @@ void THtXMLNode::SaveToFileUTF8Format(const String& FileName) {
   WriteFileRaw(FileName, "\xEF\xBB\xBF" + UTF8FormattedCode(true));
 }
 
+namespace {
+
+// Whether the text starts with an XML declaration whose encoding is UTF-8: a
+// file without a byte order mark says so only there.
+bool DeclaresUTF8(const uint8_t* B, size_t N) {
+  const std::string_view head(reinterpret_cast<const char*>(B), std::min<size_t>(N, 256));
+  if (!head.starts_with("<?xml")) return false;
+  const size_t end = head.find("?>");
+  const size_t at = head.find("encoding");
+  if (at == std::string_view::npos || (end != std::string_view::npos && at > end)) return false;
+  size_t i = at + 8;
+  while (i < head.size() && (head[i] == ' ' || head[i] == '=' || head[i] == '\t')) ++i;
+  if (i >= head.size() || (head[i] != '"' && head[i] != '\'')) return false;
+  const size_t close = head.find(head[i], i + 1);
+  if (close == std::string_view::npos) return false;
+  std::string name(head.substr(i + 1, close - i - 1));
+  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return name == "utf-8" || name == "utf8";
+}
+
+}  // namespace
+
 String THtXMLNode::ReadXMLFile(const String& FileName, THtmlEncoding Encoding) {
   RawByteString bytes;
   {
@@ -204,7 +230,8 @@ String THtXMLNode::ReadXMLFile(const String& FileName, THtmlEncoding Encoding) {
   const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
   const size_t n = bytes.size();
   const bool utf8BOM = b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF;
-  if (Encoding == heUTF8 || utf8BOM) return UTF8ToString(b + (utf8BOM ? 3 : 0), n - (utf8BOM ? 3 : 0));
+  if (Encoding == heUTF8 || utf8BOM || (Encoding == heDefault && DeclaresUTF8(b, n)))
+    return UTF8ToString(b + (utf8BOM ? 3 : 0), n - (utf8BOM ? 3 : 0));
   if (b[0] == 0xFF && b[1] == 0xFE) return UTF16LEToString(b + 2, n - 2);
   if (b[0] == 0xFE && b[1] == 0xFF) return UTF16BEToString(b + 2, n - 2);
   if (Encoding == heUTF16 || b[0] == 0) return UTF16LEToString(b, n);

@@ -82,7 +82,12 @@ void TTotalList::AddRow(THtXMLNode* Row) {
     const String v = Trim(DP->FieldValue(Row, f));
     TTotalRec* all = AllRecs->GetRec(f);
     TTotalRec* g = GRecs->GetRec(f);
-    if (!v.empty() && size_t(f) < KeepDistinct.size() && KeepDistinct[size_t(f)]) all->List.insert(AnsiLowerCase(v));
+    // Distinct values are counted per group and over the whole table.
+    if (!v.empty() && size_t(f) < KeepDistinct.size() && KeepDistinct[size_t(f)]) {
+      const String key = AnsiLowerCase(v);
+      all->List.insert(key);
+      g->List.insert(key);
+    }
     if (g->Incorrect || v.empty()) continue;
     Double value = 0, rounded = 0;
     if (v.find(u':') != String::npos) {
@@ -179,7 +184,7 @@ Integer TTotalList::InsertTotalRows(TRowList& Out, Integer At, bool AtEnd, const
       else if (kind == u"count(*)")
         v = Count;
       else if (kind == u"count(distinct)")
-        v = Double(AllRecs->GetRec(f)->List.size());
+        v = Double(x->List.size());
       else if (kind[0] == u'=')
         v = 0;
       else
@@ -258,8 +263,7 @@ Extended TTotalList::TotalValue(Integer FieldIndex, const String& TotalType) con
   if (TotalType == u"min") return x->vMin;
   if (TotalType == u"avg") return Count > 0 ? x->vSum / Count : 0;
   if (TotalType == u"count(*)") return Count;
-  if (TotalType == u"count(distinct)")
-    return FieldIndex < AllRecs->Count() ? Double(AllRecs->GetRec(FieldIndex)->List.size()) : 0;
+  if (TotalType == u"count(distinct)") return Double(x->List.size());
   return 0;
 }
 

@@ -1,10 +1,8 @@
-// The style sheet of a binary workbook: one rule per XF record, from the XF, its
-// parent style, its XFEXT colours and its FONT record.
-#include "convert/officeutils.h"
+// The cell formats of a binary workbook in the cell-style model: each XF record
+// with its FONT record, its XFEXT colours and, for what a cell format leaves to
+// its style, the parent style XF.
 #include "core/colors.h"
-#include "core/faststring.h"
 #include "css/stylesets.h"
-#include "rtl/codepages.h"
 #include "sheets/excelcolors.h"
 #include "sheets/exceldocument.h"
 
@@ -13,7 +11,14 @@ namespace {
 // The fields of an XF record that the style sheet uses, from either layout.
 struct TBiffXF {
   Integer Font = 0;
+  Integer Format = 0;
   Integer Parent = 0;
+  bool Cell = true;  // a cell format, not a style
+  bool Locked = false;
+  bool Hidden = false;
+  // Which groups a cell format sets itself (number format, font, alignment,
+  // borders, fill, protection); the rest come from its style.
+  Integer Used = 0x3F;
   Integer HAlign = 0;
   bool Wrap = false;
   Integer VAlign = 0;
@@ -23,12 +28,19 @@ struct TBiffXF {
   bool HasExt = false;
   Integer Pattern = 0;
   Integer FillColor = 0;
+  Integer BackColor = 0;
 };
 
 TBiffXF DecodeXF(const TExcelRecord& R, bool BIFF8) {
   TBiffXF x;
   x.Font = R.W(0);
-  x.Parent = R.W(4) >> 4;
+  x.Format = R.W(2);
+  const Word type = R.W(4);
+  x.Locked = (type & 1) != 0;
+  x.Hidden = (type & 2) != 0;
+  x.Cell = (type & 4) == 0;
+  x.Parent = type >> 4;
+  x.Used = (BIFF8 ? R.B(9) : R.B(7)) >> 2;
   const Byte align = R.B(6);
   x.HAlign = align & 7;
   x.Wrap = (align & 8) != 0;
@@ -48,12 +60,14 @@ TBiffXF DecodeXF(const TExcelRecord& R, bool BIFF8) {
     x.HasExt = (more >> 25) & 1;
     x.Pattern = Integer(more >> 26);
     x.FillColor = R.W(18) & 0x7F;
+    x.BackColor = (R.W(18) >> 7) & 0x7F;
   } else {
     // Excel 5 packs fill and bottom border into one word and the other sides
     // into the next; it has no indent and no XFEXT.
     const Cardinal fill = R.D(8);
     const Cardinal sides = R.D(12);
     x.FillColor = fill & 0x7F;
+    x.BackColor = (fill >> 7) & 0x7F;
     x.Pattern = (fill >> 16) & 0x3F;
     x.Styles[3] = (fill >> 22) & 7;
     x.Colors[3] = (fill >> 25) & 0x7F;
@@ -67,113 +81,69 @@ TBiffXF DecodeXF(const TExcelRecord& R, bool BIFF8) {
   return x;
 }
 
-const char16_t* const kBiffSides[4] = {u"left", u"right", u"top", u"bottom"};
-
-// The border shorthand of a line style, and its style and width words; null
-// for styles without one.
-bool BiffLine(Integer Style, const char16_t*& Kind, const char16_t*& Width) {
-  switch (Style) {
-    case 1: Kind = u"solid"; Width = u"1px"; return true;
-    case 2: Kind = u"solid"; Width = u"2px"; return true;
-    case 3: Kind = u"dashed"; Width = u"1px"; return true;
-    case 4: Kind = u"dotted"; Width = u"1px"; return true;
-    case 5: Kind = u"solid"; Width = u"3px"; return true;
-    default: return false;
-  }
-}
-
 }  // namespace
 
+Cardinal TExcelDocument::PaletteColor(Integer Index) const {
+  if (Index >= 8 && Index < 8 + Integer(FPalette.size())) return FPalette[size_t(Index - 8)];
+  return DefaultPaletteColor(Index);
+}
+
 String TExcelDocument::GetColorText(Integer Index) const {
-  if (Index >= 8 && Index < 8 + Integer(FPalette.size())) return ColorToHTML(FPalette[size_t(Index - 8)]);
-  return DefaultPaletteColorText(Index);
+  const Cardinal c = PaletteColor(Index);
+  return c ? ColorToHTML(c) : String();
 }
 
-String TExcelDocument::GetCSS() {
-  TFastString s(65535);
-  s.Add(u".sheet {font-size: 11px; min-width: 210mm; padding: 16px; margin: 16px; vertical-align: top;} "
-        u".sheettable td{white-space:pre-wrap;position:relative;overflow:hidden;vertical-align: bottom;"
-        u"word-break:break-word}.sheettable .xp{white-space:pre;overflow:visible}.sheettable .xr{text-align:right}"
-        u".sheettable .xhp{overflow:hidden;white-space:pre}.sheettable .xhr{text-align:right}"
-        u".sheettable .xhpr{white-space:pre;text-align:right}"
-        u".sheettable .xpr{white-space:pre;overflow:visible;text-align:right}");
-  TCSSStyleSet set;
-  std::vector<Integer> marks(FXFRecords.size(), -1);
-  for (Integer i = 0; i < Integer(FXFRecords.size()); ++i) {
-    set.Clear();
-    ApplyXF(i, set, marks, i);
-    s.Add(u".sheettable .x").AddInt(i).AddChar(u'{').Add(set.AsString()).AddChar(u'}').Add2Char(u'\r', u'\n');
-  }
-  return s.AsString();
+void TExcelDocument::XFRecordToCSS(Integer Index, TCSSStyleSet& Set) const {
+  if (!GetXFRecord(Index) && (Index < 0 || Index >= Integer(FCellStyles.size()))) return;
+  ExcelCellStyleToCSS(Index < Integer(FCellStyles.size()) ? FCellStyles[size_t(Index)] : XFStyle(Index), Set);
 }
 
-void TExcelDocument::XFRecordToCSS(Integer Index, TCSSStyleSet& Set) {
-  std::vector<Integer> marks(FXFRecords.size(), -1);
-  ApplyXF(Index, Set, marks, Index);
+void TExcelDocument::FontRecordToCSS(const TExcelRecord& Rec, TCSSStyleSet& Set) const {
+  ExcelFontToCSS(FontRecord(Rec), Set);
 }
 
-void TExcelDocument::ApplyXF(Integer Index, TCSSStyleSet& Set, std::vector<Integer>& Marks, Integer Stamp) {
-  // The parent chain, the cell's XF first; a chain that comes back to an XF
-  // already on it ends there. Parents apply first, so the XF's own settings win.
-  // Workbooks chain a cell format to one style: a damaged file's longer chains
-  // are cut so that the rules stay linear in the records.
-  constexpr size_t kMaxChain = 64;
-  std::vector<Integer> chain;
-  for (Integer i = Index; GetXFRecord(i) && Marks[size_t(i)] != Stamp && chain.size() < kMaxChain;) {
-    Marks[size_t(i)] = Stamp;
-    chain.push_back(i);
-    const Integer parent = DecodeXF(*GetXFRecord(i), FIsBIFF8).Parent;
-    if (parent == 0 || parent == i) break;
-    i = parent;
-  }
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) ApplyOneXF(*it, Set);
-}
+TExcelCellStyle TExcelDocument::XFStyle(Integer Index) const {
+  TExcelCellStyle style;
+  const TExcelRecord* rec = GetXFRecord(Index);
+  if (!rec) return style;
+  const TBiffXF own = DecodeXF(*rec, FIsBIFF8);
+  // A cell format takes what it does not set itself from its style; a parent
+  // that is no style gives nothing.
+  const TExcelRecord* parentRec = own.Cell && own.Parent != Index ? GetXFRecord(own.Parent) : nullptr;
+  const TBiffXF parent = parentRec ? DecodeXF(*parentRec, FIsBIFF8) : own;
+  if (parent.Cell) parentRec = nullptr;
+  auto from = [&](Integer Group) -> const TBiffXF& { return parentRec && !(own.Used & Group) ? parent : own; };
+  auto color = [&](Integer I) { return I >= 64 ? Cardinal(0) : PaletteColor(I); };
 
-void TExcelDocument::ApplyOneXF(Integer Index, TCSSStyleSet& Set) {
-  const TBiffXF x = DecodeXF(*GetXFRecord(Index), FIsBIFF8);
+  const TBiffXF& fmt = from(1);
+  style.FNumFmtId = fmt.Format;
+  style.FNumFmtCode = BuiltinFormat(fmt.Format, CellSettings);
+  if (style.FNumFmtCode.empty())
+    if (const auto it = FFormats.find(fmt.Format); it != FFormats.end()) style.FNumFmtCode = it->second;
 
-  switch (x.HAlign) {
-    case 2: Set.SetValue(u"text-align", u"center"); break;
-    case 3: Set.SetValue(u"text-align", u"right"); break;
-    case 4: Set.SetValue(u"text-align", u"center;"); break;
-    case 5: Set.SetValue(u"text-align", u"justify"); break;
-    default: break;
-  }
-  Set.SetValue(u"white-space", x.Wrap ? u"pre-wrap" : u"nowrap");
-  switch (x.VAlign) {
-    case 0: Set.SetValue(u"vertical-align", u"top"); break;
-    case 1: Set.SetValue(u"vertical-align", u"middle"); break;
-    case 2: Set.SetValue(u"vertical-align", u"bottom"); break;
-    default: break;
-  }
-  if (x.Indent != 0) Set.SetValue(u"padding-left", IntToStr(x.Indent * 10) + u"px");
+  if (const TExcelRecord* font = FindFont(from(2).Font)) style.FFont = FontRecord(*font);
 
-  Integer colors[4];
-  for (Integer k = 0; k < 4; ++k) colors[k] = x.Colors[k] & 0x3F;
-  const char16_t* kind = nullptr;
-  const char16_t* width = nullptr;
-  bool same = true;
-  for (Integer k = 1; k < 4; ++k) same = same && x.Styles[k] == x.Styles[0] && colors[k] == colors[0];
-  if (same) {
-    if (BiffLine(x.Styles[0], kind, width))
-      Set.SetValue(u"border", String(kind) + u" " + width + u" " + GetColorText(colors[0]));
-  } else {
-    for (Integer k = 0; k < 4; ++k) {
-      const String side = String(u"border-") + kBiffSides[k];
-      if (BiffLine(x.Styles[k], kind, width)) {
-        Set.SetValue(side + u"-style", kind);
-        Set.SetValue(side + u"-width", width);
-      }
-      if (x.Styles[k] > 0) Set.SetValue(side + u"-color", u"black");
-    }
-    for (Integer k = 0; k < 4; ++k)
-      if (colors[k] != 0) Set.SetValue(String(u"border-") + kBiffSides[k] + u"-color", GetColorText(colors[k]));
+  const TBiffXF& align = from(4);
+  style.FHAlign = TExcelHAlign(align.HAlign);
+  style.FVAlign = align.VAlign <= evDistributed ? TExcelVAlign(align.VAlign) : evBottom;
+  style.FWrap = align.Wrap;
+  style.FIndent = align.Indent;
+
+  const TBiffXF& border = from(8);
+  for (Integer k = 0; k < 4; ++k) {
+    const Integer line = border.Styles[k];
+    style.FBorders[k].FLine = line <= elSlantDashDot ? TExcelLine(line) : elNone;
+    style.FBorders[k].FColor = color(border.Colors[k]);
   }
 
-  if ((x.Pattern & 0x1F) != 0) Set.SetValue(u"background-color", GetColorText(x.FillColor));
-
-  if (x.HasExt) {
-    if (const TExcelRecord* ext = FindXFExt(Index)) {
+  const TBiffXF& fill = from(16);
+  style.FPattern = Byte(fill.Pattern <= 18 ? fill.Pattern : 0);
+  style.FPatternColor = color(fill.FillColor);
+  style.FBackColor = color(fill.BackColor);
+  // The extension's colour replaces the palette's for the fill it belongs to.
+  const Integer fillIndex = &fill == &own ? Index : own.Parent;
+  if (fill.HasExt) {
+    if (const TExcelRecord* ext = FindXFExt(fillIndex)) {
       const Integer count = ext->W(18);
       Integer at = 20;
       for (Integer k = 0; k < count && at + 4 <= ext->FLength; ++k) {
@@ -185,13 +155,12 @@ void TExcelDocument::ApplyOneXF(Integer Index, TCSSStyleSet& Set) {
           const Integer tint = int16_t(ext->W(at + 6));
           const Cardinal value = ext->D(at + 8);
           if (colorType == 1) {
-            Set.SetValue(u"background-color", DefaultPaletteColorText(Integer(value & 0x7FFFFFFF)));
+            style.FPatternColor = DefaultPaletteColor(Integer(value & 0x7FFFFFFF));
           } else if (colorType == 2) {
-            Set.SetValue(u"background-color", ColorToHTML(0xFF000000u | (value & 0xFF) << 16 | (value & 0xFF00) |
-                                                          ((value >> 16) & 0xFF)));
+            style.FPatternColor = 0xFF000000u | (value & 0xFF) << 16 | (value & 0xFF00) | ((value >> 16) & 0xFF);
           } else if (colorType == 3 && value < FThemeColors.size()) {
             const String theme = ColorToHTML(FThemeColors[value]);
-            Set.SetValue(u"background-color", tint == 0 ? theme : ExcelTint(theme, tint / 10000.0));
+            style.FPatternColor = 0xFF000000u | ParseColor(tint == 0 ? theme : ExcelTint(theme, tint / 10000.0));
           }
         }
         at += size;
@@ -199,26 +168,34 @@ void TExcelDocument::ApplyOneXF(Integer Index, TCSSStyleSet& Set) {
     }
   }
 
-  if (const TExcelRecord* font = FindFont(x.Font)) FontRecordToCSS(*font, Set);
+  const TBiffXF& protection = from(32);
+  style.FLocked = protection.Locked;
+  style.FFormulaHidden = protection.Hidden;
+  return style;
 }
 
-void TExcelDocument::FontRecordToCSS(const TExcelRecord& Rec, TCSSStyleSet& Set) {
-  Set.SetValue(u"font-size", IntToStr(TwipsToPixels(Rec.W(0))) + u"px");
+TExcelFont TExcelDocument::FontRecord(const TExcelRecord& Rec) const {
+  TExcelFont f;
+  f.FSize = Rec.W(0) / 20.0;
   const Word options = Rec.W(2);
-  if (options & 2) Set.SetValue(u"font-style", u"italic");
-  if (options & 8) Set.SetValue(u"text-decoration", u"line-through");
-  if (options & 32) Set.SetValue(u"text-shadow", u"2px 2px 2px #555");
-  const String color = GetColorText(Rec.W(4));
-  if (!color.empty()) Set.SetValue(u"color", color);
-  if (Rec.W(6) >= 700) Set.SetValue(u"font-weight", u"bold");
-  if (Rec.B(10) != 0) Set.SetValue(u"text-decoration", u"underline");
+  f.FItalic = (options & 2) != 0;
+  f.FStrike = (options & 8) != 0;
+  f.FShadow = (options & 32) != 0;
+  const Integer color = Rec.W(4);
+  f.FColor = color >= 64 ? 0 : PaletteColor(color);
+  f.FBold = Rec.W(6) >= 700;
+  switch (Rec.B(10)) {
+    case 0: break;
+    case 2: case 0x22: f.FUnderline = euDouble; break;
+    default: f.FUnderline = euSingle; break;
+  }
   switch (Rec.W(8)) {
-    case 1: Set.SetValue(u"vertical-align", u"super"); break;
-    case 2: Set.SetValue(u"vertical-align", u"sub"); break;
+    case 1: f.FScript = esSuper; break;
+    case 2: f.FScript = esSub; break;
     default: break;
   }
   const Integer count = Rec.B(14);
-  String name;
+  String& name = f.FName;
   if (FIsBIFF8) {
     if (Rec.B(15) & 1) {
       for (Integer k = 0; k < count && 16 + 2 * k + 1 < Rec.FLength; ++k) name.push_back(Char(Rec.W(16 + 2 * k)));
@@ -231,6 +208,5 @@ void TExcelDocument::FontRecordToCSS(const TExcelRecord& Rec, TCSSStyleSet& Set)
       name.push_back(b < 0x80 ? Char(b) : u'?');
     }
   }
-  // The name goes out as a CSS string: nothing in it can end the rule.
-  if (!name.empty()) Set.SetValue(u"font-family", ExcelCSSString(name));
+  return f;
 }

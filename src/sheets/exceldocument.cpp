@@ -210,7 +210,7 @@ Double TExcelRecord::F(Integer Offset) const {
   return v;
 }
 
-TExcelDocument::TExcelDocument() : CellSettings(ExcelDefaultFormatSettings()) {
+TExcelDocument::TExcelDocument() : TExcelWorkbook(this) {
   for (Cardinal c : {0xFFFFFFu, 0x000000u, 0xEEECE1u, 0x1F497Du, 0x4F81BDu, 0xC0504Du, 0x9BBB59u, 0x8064A2u,
                      0x4BACC6u, 0xF79646u})
     FThemeColors.push_back(0xFF000000u | c);
@@ -221,18 +221,8 @@ TExcelDocument::~TExcelDocument() {
   FSheets.Clear();
 }
 
-TExcelSheet* TExcelDocument::AddSheet() {
-  if (FCurrentSheet) FCellsLeft -= FCurrentSheet->FCellsUsed;
-  auto* sheet = new TExcelSheet(this);
-  FSheets.Add(sheet);
-  FCurrentSheet = sheet;
-  sheet->FMaxCells = FCellsLeft;
-  return sheet;
-}
-
 void TExcelDocument::Parse() {
-  FSheets.Clear();
-  FCurrentSheet = nullptr;
+  StartWorkbook();
   FRecords.clear();
   FXFRecords.clear();
   FFontRecords.clear();
@@ -248,7 +238,6 @@ void TExcelDocument::Parse() {
   FEncrypted = false;
   FCodePage = 0;
   FDefColWidth = 0;
-  FCellsLeft = MaxCells;
   FIsBIFF8 = true;
   static const uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   const Int64 start = FSource->Position();
@@ -276,42 +265,21 @@ void TExcelDocument::Parse() {
     ReadRecords(FData.data(), FData.size());
   }
   if (FEncrypted) throw EHtOfficeFileEncrypted(u"File is encrypted");
+  if (const TExcelRecord* font = FindFont(0)) FDefaultFont = FontRecord(*font);
+  FCellStyles.resize(FXFRecords.size());
+  for (size_t i = 0; i < FXFRecords.size(); ++i) FCellStyles[i] = XFStyle(Integer(i));
   ProcessRecords();
-  KeepStyleRecords();
-  FCellsLeft -= FCurrentSheet->FCellsUsed;
-  for (Integer i = 0; i < SheetCount(); ++i) {
-    GetSheet(i)->FIndex = i;
-    // The writer's bound is the whole budget; GetHTML checks the sum.
-    GetSheet(i)->FMaxCells = MaxCells;
-  }
+  ReleaseRecords();
+  FinishWorkbook();
 }
 
-void TExcelDocument::KeepStyleRecords() {
-  // Only the style sheet reads records after the cells are made: keep its FONT,
-  // XF and XFEXT records and let the stream go.
-  std::vector<Integer>* lists[] = {&FFontRecords, &FXFRecords, &FXFExtRecords};
-  size_t bytes = 0;
-  for (const auto* l : lists)
-    for (Integer i : *l) bytes += FRecords[size_t(i)].FLength;
-  TBytes data;
-  data.reserve(bytes + kBiffPadding);
-  std::vector<TExcelRecord> records;
-  for (auto* l : lists)
-    for (Integer& i : *l) {
-      TExcelRecord r = FRecords[size_t(i)];
-      data.insert(data.end(), r.FData, r.FData + r.FLength);
-      i = Integer(records.size());
-      records.push_back(r);
-    }
-  data.resize(bytes + kBiffPadding, 0);
-  size_t at = 0;
-  for (TExcelRecord& r : records) {
-    r.FData = data.data() + at;
-    at += r.FLength;
-  }
-  FData = std::move(data);
-  FRecords = std::move(records);
+void TExcelDocument::ReleaseRecords() {
+  // Everything the outputs need is in the sheets and the cell formats now.
+  for (auto* l : {&FXFRecords, &FFontRecords, &FXFExtRecords, &FBoundSheets}) *l = std::vector<Integer>();
+  FRecords = std::vector<TExcelRecord>();
+  FXFFormats = std::vector<TXFFormat>();
   FStream.reset();
+  FData = TBytes();
   FCutRecord = TBytes();
 }
 
@@ -349,6 +317,7 @@ void TExcelDocument::ReadRecords(const uint8_t* Base, size_t Size) {
       case kBiffFont: FFontRecords.push_back(index); break;
       case kBiffXFExt: FXFExtRecords.push_back(index); break;
       case kBiffBoundSheet: FBoundSheets.push_back(index); break;
+      case kBiffPalette: ReadPalette(r); break;
       case kBiffSST: sst = index; break;
       case kBiffFormat:
         if (FIsBIFF8) {
@@ -415,7 +384,8 @@ String TExcelDocument::RichTextHTML(const String& Text, const std::vector<std::p
       default:
         if (const TExcelRecord* font = FindFont(Runs[j].second)) {
           set.Clear();
-          FontRecordToCSS(*font, set);
+          // A run's font is whole: it writes its plain values too.
+          ExcelFontToCSS(FontRecord(*font), set, true);
           s.Add(set.AsString());
         }
     }
@@ -500,15 +470,6 @@ void TExcelDocument::ProcessRecords() {
         FCurrentSheet->FDefColWidth = FDefColWidth;
         break;
       case kBiffColInfo: ReadColInfo(r); break;
-      case kBiffPalette: {
-        const Integer count = std::clamp<Integer>(int16_t(r.W(0)), 0, std::max(0, (r.FLength - 2) / 4));
-        FPalette.clear();
-        for (Integer k = 0; k < count; ++k) {
-          const Integer at = 2 + 4 * k;
-          FPalette.push_back(0xFF000000u | Cardinal(r.B(at)) << 16 | Cardinal(r.B(at + 1)) << 8 | r.B(at + 2));
-        }
-        break;
-      }
       case kBiffSetup: ReadSetup(r); break;
       case kBiffMergedCells: ReadMergedCells(r); break;
       case kBiffRow: i = ReadRowBlock(i); continue;
@@ -521,6 +482,15 @@ void TExcelDocument::ProcessRecords() {
       default: break;
     }
     ++i;
+  }
+}
+
+void TExcelDocument::ReadPalette(const TExcelRecord& Rec) {
+  const Integer count = std::clamp<Integer>(int16_t(Rec.W(0)), 0, std::max(0, (Rec.FLength - 2) / 4));
+  FPalette.clear();
+  for (Integer k = 0; k < count; ++k) {
+    const Integer at = 2 + 4 * k;
+    FPalette.push_back(0xFF000000u | Cardinal(Rec.B(at)) << 16 | Cardinal(Rec.B(at + 1)) << 8 | Rec.B(at + 2));
   }
 }
 
@@ -621,37 +591,38 @@ Integer TExcelDocument::ReadRowBlock(Integer Index) {
   return Index;
 }
 
-const TExcelDocument::TXFFormat& TExcelDocument::XFFormat(Integer XF, bool LowerCode) {
-  if (FXFFormats.empty()) FXFFormats.resize(FXFRecords.size() * 2);
-  TXFFormat& f = FXFFormats[size_t(XF) * 2 + (LowerCode ? 1 : 0)];
+const TExcelDocument::TXFFormat& TExcelDocument::XFFormat(Integer XF) {
+  if (FXFFormats.empty()) FXFFormats.resize(FXFRecords.size());
+  TXFFormat& f = FXFFormats[size_t(XF)];
   if (f.FResolved) return f;
   f.FResolved = true;
-  const Integer id = GetXFRecord(XF)->W(2);
-  f.FBuiltin = ExcelBuiltinNumberFormat(id, LowerCode, CellSettings);
-  if (!f.FBuiltin.FCode.empty() || id == 0) return f;
-  // Ids beyond the built-in table name the workbook's own codes: without them
-  // dates and percentages would show their raw values.
-  const auto it = FFormats.find(id);
-  if (it == FFormats.end()) return f;
-  const String code = LowerCode ? AnsiLowerCase(it->second) : it->second;
-  if (code.empty() || AnsiLowerCase(code) == u"general") return f;
-  f.FCustom = code;
-  f.FCustomDate = IsExcelDateCode(code);
+  // The cell format's code as written: built-in, else the workbook's own.
+  const TExcelCellStyle& style = FCellStyles[size_t(XF)];
+  f.FCode = SameText(style.FNumFmtCode, u"General") ? String() : style.FNumFmtCode;
+  const TExcelCellKind builtin = style.FNumFmtId <= 70 ? BuiltinFormatKind(style.FNumFmtId) : ekText;
+  // A number keeps a number's kind (or a date's) under any code.
+  f.FKind = builtin != ekText ? builtin : IsExcelDateCode(f.FCode) ? ekDate : ekNumber;
+  f.FPercent = f.FCode.find(u'%') != String::npos;
+  f.FShapesText = !f.FCode.empty() && ExcelFormatText(u"\x01", f.FCode) != u"\x01";
   return f;
 }
 
-void TExcelDocument::FormatCell(TExcelCell& Cell, Double Value, bool LowerCode, TExcelCellKind Missing) {
-  if (!GetXFRecord(Cell.FXF)) {
-    ExcelFormatCellValue(Cell, Value, false, 0, LowerCode, Missing, CellSettings);
+void TExcelDocument::FormatTextCell(TExcelCell& Cell) {
+  if (Cell.FIsHTML || !GetXFRecord(Cell.FXF) || size_t(Cell.FXF) >= FCellStyles.size()) return;
+  const TXFFormat& f = XFFormat(Cell.FXF);
+  if (f.FShapesText) Cell.FText = ExcelFormatText(Cell.FText, f.FCode);
+}
+
+void TExcelDocument::FormatCell(TExcelCell& Cell, Double Value, TExcelCellKind Missing) {
+  if (!GetXFRecord(Cell.FXF) || size_t(Cell.FXF) >= FCellStyles.size()) {
+    ExcelFormatCellValue(Cell, Value, false, 0, false, Missing, CellSettings);
     return;
   }
   // Whole columns share a few XFs: their formats are resolved once.
-  const TXFFormat& f = XFFormat(Cell.FXF, LowerCode);
-  ExcelApplyNumberFormat(Cell, Value, f.FBuiltin, CellSettings);
-  if (f.FCustom.empty()) return;
-  // A number under them aligns right as under the built-in codes.
-  Cell.FKind = f.FCustomDate ? ekDate : ekNumber;
-  Cell.FText = ExcelFormatCode(Value, f.FCustom, CellSettings);
+  const TXFFormat& f = XFFormat(Cell.FXF);
+  Cell.FKind = f.FKind;
+  Cell.FValue = f.FPercent ? Value * 100 : Value;
+  Cell.FText = ExcelFormatCode(Value, f.FCode, CellSettings);
 }
 
 void TExcelDocument::ReadCellRecord(const TExcelRecord& Rec) {
@@ -664,7 +635,7 @@ void TExcelDocument::ReadCellRecord(const TExcelRecord& Rec) {
         const Integer at = 4 + 6 * k;
         TExcelCell& c = FCurrentSheet->GetCell(row, col + k);
         c.FXF = Rec.W(at);
-        FormatCell(c, ExcelRKValue(Rec.D(at + 2)), true, kind);
+        FormatCell(c, ExcelRKValue(Rec.D(at + 2)), kind);
         kind = c.FKind;
       }
       return;
@@ -685,17 +656,20 @@ void TExcelDocument::ReadCellRecord(const TExcelRecord& Rec) {
       if (k < FSST.size()) {
         c.FText = FSST[k].FText;
         c.FIsHTML = FSST[k].FRich;
+        FormatTextCell(c);
+        // A shared string is copied into every cell that names it.
+        FCurrentSheet->SpendText(c.FText);
       }
       break;
     }
     case kBiffNumber: {
       // Dates, percentages and currencies are written through the XF's
       // number format, as RK values are.
-      FormatCell(c, Rec.F(6), false, ekNumber);
+      FormatCell(c, Rec.F(6), ekNumber);
       break;
     }
     case kBiffRK: {
-      FormatCell(c, ExcelRKValue(Rec.D(6)), false, ekNumber);
+      FormatCell(c, ExcelRKValue(Rec.D(6)), ekNumber);
       break;
     }
     case kBiffLabel: {
@@ -708,6 +682,7 @@ void TExcelDocument::ReadCellRecord(const TExcelRecord& Rec) {
       } else {
         c.FText = AnsiToString(Rec.FData + 8, BiffClip(Rec, 8, count, 1));
       }
+      FormatTextCell(c);
       break;
     }
     case kBiffBoolErr: {
@@ -738,15 +713,5 @@ void TExcelDocument::ReadFormula(const TExcelRecord& Rec, TExcelCell& Cell) {
     Cell.FKind = ekText;
     return;
   }
-  FormatCell(Cell, Rec.F(6), true, ekText);
-}
-
-String TExcelDocument::GetHTML() { return SheetsHTML(FSheets, MaxCells); }
-
-String TExcelDocument::GetStyledHTML() { return SheetsHTML(FSheets, MaxCells, GetCSS()); }
-
-String TExcelDocument::GetText(const THtTextCallback& OnText) {
-  TFastString s(131072);
-  for (Integer i = 0; i < SheetCount(); ++i) s.Add(GetSheet(i)->GetText(OnText)).Add(u"\r\n");
-  return s.AsString();
+  FormatCell(Cell, Rec.F(6), ekText);
 }

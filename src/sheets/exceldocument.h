@@ -6,11 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "convert/outlookmessage.h"
-#include "core/lists.h"
-#include "rtl/formatsettings.h"
+#include "convert/binarydocument.h"
 #include "sheets/excelformats.h"
-#include "sheets/excelsheet.h"
+#include "sheets/excelworkbook.h"
 
 struct TCSSStyleSet;
 
@@ -33,29 +31,21 @@ struct TExcelRecord {
   Double F(Integer Offset) const;
 };
 
-class TExcelDocument : public THtOfficeBinaryDocument {
+class TExcelDocument : public THtOfficeBinaryDocument, public TExcelWorkbook {
   VM_CLASS(TExcelDocument, THtOfficeBinaryDocument)
  public:
   TExcelDocument();
   ~TExcelDocument() override;
 
-  // The locale the cell texts are written in (United States English unless the
-  // caller sets another before loading).
-  TFormatSettings CellSettings;
-  // Cells and rows the whole workbook may hold; past it the conversion fails.
-  Int64 MaxCells = kExcelDefaultCellBudget;
-
-  String GetHTML() override;
-  String GetText(const THtTextCallback& OnText) override;
+  String GetHTML() override { return WorkbookHTML(); }
+  String GetText(const THtTextCallback& OnText) override { return WorkbookText(OnText); }
   void Parse() override;
   Integer GetPartCount() override { return SheetCount(); }
   TOfficeObject* GetPart(Integer Index) override { return GetSheet(Index); }
-  String GetCSS() override;
+  String GetCSS() override { return WorkbookCSS(); }
   // The style block and the sheets written into one text.
-  String GetStyledHTML() override;
+  String GetStyledHTML() override { return WorkbookStyledHTML(); }
 
-  Integer SheetCount() const { return FSheets.Count(); }
-  TExcelSheet* GetSheet(Integer Index) const { return static_cast<TExcelSheet*>(FSheets.Items(Index)); }
   bool IsBIFF8() const { return FIsBIFF8; }
   const std::vector<TExcelSharedString>& SharedStrings() const { return FSST; }
 
@@ -63,21 +53,25 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   const TExcelRecord* FindFont(Integer Index) const;
   const TExcelRecord* GetXFRecord(Integer Index) const;
   const TExcelRecord* FindXFExt(Integer Index) const;
-  // The text of a STRING record and its continuations (while the workbook is
-  // read: afterwards only the FONT, XF and XFEXT records are kept).
+  // The text of a STRING record and its continuations. Records are kept while
+  // the workbook is read only: the cell formats are in CellStyles afterwards.
   String ReadStringRecord(const TExcelRecord& Rec) const;
 
-  // ---- The style sheet ----
-  void XFRecordToCSS(Integer Index, TCSSStyleSet& Set);
-  void FontRecordToCSS(const TExcelRecord& Rec, TCSSStyleSet& Set);
+  // ---- Cell formats ----
+  // The cell format of an XF record in the cell-style model.
+  TExcelCellStyle XFStyle(Integer Index) const;
+  // The font of a FONT record.
+  TExcelFont FontRecord(const TExcelRecord& Rec) const;
+  void XFRecordToCSS(Integer Index, TCSSStyleSet& Set) const;
+  void FontRecordToCSS(const TExcelRecord& Rec, TCSSStyleSet& Set) const;
   // "#rrggbb" of a colour index through the workbook's palette; empty for none.
   String GetColorText(Integer Index) const;
+  // The same as opaque ARGB; 0 for none.
+  Cardinal PaletteColor(Integer Index) const;
 
  private:
-  THtObjectList FSheets{true};
-  TExcelSheet* FCurrentSheet = nullptr;
   // The record stream: the compound file's stream (FStream) or, for a bare
-  // stream, FData; after parsing FData holds the style records alone.
+  // stream, FData.
   std::unique_ptr<TBytesStream> FStream;
   TBytes FData;
   TBytes FCutRecord;  // a last record cut off by the end, padded with zeros
@@ -94,23 +88,22 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   // The workbook's own number formats (FORMAT records) by id.
   std::unordered_map<Integer, String> FFormats;
   std::vector<Cardinal> FThemeColors;
-  // The number format of each XF as cells see it, resolved on first use; two
-  // entries per XF, the second for lower-cased codes.
+  // The number format of each XF as cells see it, resolved on first use.
   struct TXFFormat {
     bool FResolved = false;
-    TExcelNumberFormat FBuiltin;
-    String FCustom;  // the workbook's own code when the built-in table has none
-    bool FCustomDate = false;
+    String FCode;  // empty for General
+    TExcelCellKind FKind = ekNumber;
+    bool FPercent = false;
+    bool FShapesText = false;  // the code has a section for text
   };
   std::vector<TXFFormat> FXFFormats;
   Integer FDefColWidth = 0;
-  Int64 FCellsLeft = 0;
 
-  TExcelSheet* AddSheet();
   void ReadRecords(const uint8_t* Base, size_t Size);
   void ReadSST(const TExcelRecord& Rec);
   void ProcessRecords();
-  void KeepStyleRecords();
+  void ReadPalette(const TExcelRecord& Rec);
+  void ReleaseRecords();
   // The record block from ROW records on; returns the index of the record that
   // ended it.
   Integer ReadRowBlock(Integer Index);
@@ -122,16 +115,13 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   void ReadMergedCells(const TExcelRecord& Rec);
   // A numeric value's text through the number format of the cell's XF; Missing
   // is the kind when the XF record does not exist.
-  void FormatCell(TExcelCell& Cell, Double Value, bool LowerCode, TExcelCellKind Missing);
+  void FormatCell(TExcelCell& Cell, Double Value, TExcelCellKind Missing);
   // The resolved format of an existing XF.
-  const TXFFormat& XFFormat(Integer XF, bool LowerCode);
+  const TXFFormat& XFFormat(Integer XF);
+  // A text cell through its XF's text section, when the code has one.
+  void FormatTextCell(TExcelCell& Cell);
   // The HTML of a shared string's formatting runs.
   String RichTextHTML(const String& Text, const std::vector<std::pair<Integer, Integer>>& Runs);
-  // XFRecordToCSS with Marks (one per XF) telling, by Stamp, which XFs this rule
-  // has applied already.
-  void ApplyXF(Integer Index, TCSSStyleSet& Set, std::vector<Integer>& Marks, Integer Stamp);
-  // The declarations of one XF record alone.
-  void ApplyOneXF(Integer Index, TCSSStyleSet& Set);
 };
 
 using TExcelConverter = THtOfficeConverter<TExcelDocument>;

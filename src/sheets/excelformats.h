@@ -3,6 +3,8 @@
 // locale settings those renderings use (each conversion carries its own).
 #pragma once
 
+#include <vector>
+
 #include "rtl/formatsettings.h"
 #include "sheets/excelsheet.h"
 
@@ -26,14 +28,24 @@ TExcelCellKind BuiltinFormatKind(Integer Id);
 // Whether a code renders as a date: it holds "y", "d" or "m" anywhere.
 bool IsExcelDateCode(StringView Code);
 
-// The number renderer: sections, digit placeholders, grouping, scientific
-// notation, quoted text. Colour and locale tags in brackets are not written; a
-// currency tag writes its symbol. Codes over 224 characters raise EConvertError.
+// The number renderer for one section: the value's minus sign goes in front.
+// Colour, condition and locale tags in brackets are not written; a currency tag
+// writes its symbol. Codes over 224 characters raise EConvertError.
 String ExcelFormatNumber(Double Value, StringView Code, const TFormatSettings& Settings);
 // The date renderer for a date-time serial (days since 1899-12-30). "m" right
 // after an hour or right before seconds is minutes; [h], [m] and [s] are elapsed
 // hours, minutes and seconds; digits after "ss." are fractions of a second.
 String ExcelFormatDate(Double Value, StringView Code, const TFormatSettings& Settings);
+
+// The General rendering of a value as spreadsheets show it: whole numbers below
+// 2^53 exactly, others to 15 significant digits, very large and very small ones
+// in scientific notation ("1E+020", "9.9E-10").
+String ExcelGeneral(Double Value, const TFormatSettings& Settings);
+// A code's sections, split at the ";" outside quotes, escapes and brackets.
+std::vector<String> ExcelCodeSections(StringView Code);
+// A text cell through a code: its fourth section, or a single section with "@";
+// other codes show the text as it stands.
+String ExcelFormatText(const String& Text, StringView Code);
 
 // The "0.##" rendering of a value.
 String ExcelPlainNumber(Double Value, const TFormatSettings& Settings);
@@ -57,9 +69,11 @@ void ExcelApplyNumberFormat(TExcelCell& Cell, Double Value, const TExcelNumberFo
 String ExcelFormatCellValue(TExcelCell& Cell, Double Value, bool HasXF, Integer FormatId, bool LowerCode,
                             TExcelCellKind Kind, const TFormatSettings& Settings);
 
-// A workbook's own format code applied to a value: the section for its sign,
-// "\\" escapes dropped, "?" as "#", the "[$$-409]" currency, "*" fills and "_"
-// pads left out; dates through the date renderer.
+// A format code applied to a value: the section its conditions or its sign
+// choose, then the date renderer or the number renderer (digit placeholders,
+// grouping and scaling commas, percent, scientific and engineering exponents,
+// fractions, literal text as written); an empty code or "General" gives
+// ExcelGeneral.
 String ExcelFormatCode(Double Value, String Code, const TFormatSettings& Settings);
 
 // The number a 32-bit RK value holds: a 30-bit integer or the high bits of a

@@ -41,9 +41,14 @@ bool IsPlainSheetText(const String& S) {
 // text of the same size.
 class TSheetHTMLLength {
  public:
+  explicit TSheetHTMLLength(Int64 ALimit) : Limit(ALimit) {}
   Int64 Length = 0;
+  // Past the limit the measure stops at once: a huge table of empty cells is
+  // never walked to its end.
+  Int64 Limit;
   TSheetHTMLLength& Add(StringView S) {
     Length += Int64(S.size());
+    if (Length > Limit) Exceeded();
     return *this;
   }
   TSheetHTMLLength& AddChar(Char) {
@@ -60,6 +65,7 @@ class TSheetHTMLLength {
     Length += DecimalToChars(V, Digits, buf);
     return *this;
   }
+  [[noreturn, gnu::noinline]] void Exceeded() const { ExcelBudgetExceeded(Limit * Int64(sizeof(Char))); }
 };
 
 class TSheetHTMLText {
@@ -120,8 +126,8 @@ void WriteSheetsHTML(TSink& S, const THtObjectList& Sheets, const std::vector<st
 
 // A text of exactly the length that Write measures, then written by it.
 template <class FWrite>
-String SheetHTMLInPlace(FWrite&& Write) {
-  TSheetHTMLLength length;
+String SheetHTMLInPlace(Int64 MaxOutput, FWrite&& Write) {
+  TSheetHTMLLength length(MaxOutput);
   Write(length);
   // Texts are limited to 32-bit lengths, as the chunked builder's are.
   if (length.Length > std::numeric_limits<Integer>::max()) throw EOutOfMemory();
@@ -134,29 +140,54 @@ String SheetHTMLInPlace(FWrite&& Write) {
 
 }  // namespace
 
-void TExcelSheet::Spend(Int64 Count) {
-  FCellsUsed += Count;
-  if (FCellsUsed > FMaxCells) throw EHtOfficeException(u"Sheet holds more than %d cells", {FMaxCells});
+void ExcelBudgetExceeded(Int64 Bytes) {
+  throw EHtOfficeException(u"Workbook needs more than %d MB", {Bytes >> 20});
 }
+
+void TExcelSheet::SpendBytes(Int64 Bytes) {
+  FBytesUsed += Bytes;
+  if (FBytesUsed > FMaxBytes) ExcelBudgetExceeded(FMaxBytes);
+}
+
+namespace {
+
+// Resizes V to Count, counting the storage it adds (its capacity, which may
+// grow ahead of the size) against the sheet's budget first.
+template <class T, class... TFill>
+void GrowCounted(TExcelSheet& Sheet, std::vector<T>& V, size_t Count, const TFill&... Fill) {
+  if (Count > V.capacity()) {
+    const size_t grown = std::max(Count, std::min(V.capacity() * 2, V.max_size()));
+    Sheet.SpendBytes(Int64(grown - V.capacity()) * Int64(sizeof(T)));
+    V.reserve(grown);
+  }
+  V.resize(Count, Fill...);
+}
+
+}  // namespace
 
 void TExcelSheet::GrowRows(Integer Count) {
   if (Count <= Integer(FRows.size())) return;
-  Spend(Count - Integer(FRows.size()));
-  FRows.resize(size_t(Count));
+  GrowCounted(*this, FRows, size_t(Count));
 }
 
 void TExcelSheet::GrowCells(TExcelRow& Row, Integer Count) {
   if (Count <= Integer(Row.FCells.size())) return;
-  Spend(Count - Integer(Row.FCells.size()));
-  Row.FCells.resize(size_t(Count));
+  GrowCounted(*this, Row.FCells, size_t(Count));
 }
 
 void TExcelSheet::GrowCols(Integer Count, Single Width) {
   if (Count <= Integer(FCols.size())) return;
-  Spend(Count - Integer(FCols.size()));
   TExcelCol c;
   c.FWidth = Width;
-  FCols.resize(size_t(Count), c);
+  GrowCounted(*this, FCols, size_t(Count), c);
+}
+
+Int64 TExcelSheet::UsedCells() const {
+  Int64 n = 0;
+  for (const TExcelRow& r : FRows)
+    for (const TExcelCell& c : r.FCells)
+      if (!c.FText.empty() || c.FXF != 0xFFFF || c.FColSpan > 1 || c.FRowSpan > 1 || c.FOverlaid) ++n;
+  return n;
 }
 
 TExcelCell& TExcelSheet::GetCell(Integer ARow, Integer ACol) {
@@ -271,17 +302,13 @@ Integer TExcelSheet::LastTextRow() const {
 
 String TExcelSheet::GetHTML() {
   const Integer lastCol = LastColumn(), lastRow = LastHTMLRow();
-  return SheetHTMLInPlace([&](auto& s) { WriteHTMLTo(s, lastCol, lastRow); });
+  return SheetHTMLInPlace(FMaxOutput, [&](auto& s) { WriteHTMLTo(s, lastCol, lastRow); });
 }
 
 void TExcelSheet::WriteHTML(TFastString& s) { WriteHTMLTo(s, LastColumn(), LastHTMLRow()); }
 
 template <class TSink>
 void TExcelSheet::WriteHTMLTo(TSink& s, Integer lastCol, Integer lastRow) const {
-  // Output stays within the budget too: a few far cells would otherwise make an
-  // enormous table of empty ones.
-  if ((Int64(lastRow) + 1) * (Int64(lastCol) + 2) > FMaxCells)
-    throw EHtOfficeException(u"Sheet holds more than %d cells", {FMaxCells});
   if (FDefRowHeight != 0)
     s.Add(u"<style> #sheet").AddInt(FIndex).Add(u" tr {height:").AddInt(FDefRowHeight).Add(u"px}</style>");
   if (!FPageSize.empty()) s.Add(u"<doc-section size=\"").Add(FPageSize).Add(u"\"/>");
@@ -289,7 +316,7 @@ void TExcelSheet::WriteHTMLTo(TSink& s, Integer lastCol, Integer lastRow) const 
   if (!FName.empty()) s.Add(u"<h2 class=\"sheetname\">").Add(EncodeHTMLText(FName)).Add(u"</h2>");
   s.Add(u"<table class=\"sheettable\" id=\"sheet")
       .AddInt(FIndex)
-      .Add(u"\" style=\"font-size: 11px;border-collapse: collapse; table-layout: fixed;");
+      .Add(u"\" style=\"border-collapse: collapse; table-layout: fixed;");
   Single total = 0;
   for (Integer j = 0; j <= lastCol; ++j) total += FCols[size_t(j)].FWidth;
   if (total > 1.0f) s.Add(u"width:").AddDecimal(total, 2).Add(u"px;");
@@ -326,10 +353,13 @@ void TExcelSheet::WriteHTMLTo(TSink& s, Integer lastCol, Integer lastRow) const 
       s.Add(u"<td class=\"x").AddInt(c.FXF == 0xFFFF ? RowXF(row) : Integer(c.FXF));
       if (c.FColSpan > 1 && j + Integer(c.FColSpan) - 1 < count)
         s.Add(u" x").AddInt(Integer(row.FCells[size_t(j + c.FColSpan - 1)].FXF));
+      // Numbers, dates and times align right, text left, as spreadsheets show
+      // cells without an alignment of their own.
+      const bool right = c.FKind == ekNumber || c.FKind == ekDate || c.FKind == ekTime || c.FKind == ekDateTime;
       if (j == count - 1 || row.FCells[size_t(j + 1)].FText.empty() || FindOverlay(i, j, c)) {
         s.Add(u" xp");
-        if (c.FKind == ekNumber) s.AddChar(u'r');
-      } else if (c.FKind == ekNumber) {
+        if (right) s.AddChar(u'r');
+      } else if (right) {
         s.Add(u" xr");
       }
       s.AddChar(u'"');
@@ -391,15 +421,12 @@ String TExcelSheet::GetText(const THtTextCallback& OnText) {
   return s.AsString();
 }
 
-String SheetsHTML(const THtObjectList& Sheets, Int64 MaxCells, const String& CSS) {
-  Int64 cost = 0;
+String SheetsHTML(const THtObjectList& Sheets, Int64 MaxOutput, const String& CSS) {
   std::vector<std::pair<Integer, Integer>> extents;
   extents.reserve(size_t(Sheets.Count()));
   for (Integer i = 0; i < Sheets.Count(); ++i) {
     const auto* s = static_cast<const TExcelSheet*>(Sheets.Items(i));
     extents.emplace_back(s->LastColumn(), s->LastHTMLRow());
-    cost += (Int64(extents.back().second) + 1) * (Int64(extents.back().first) + 2);
   }
-  if (cost > MaxCells) throw EHtOfficeException(u"Sheet holds more than %d cells", {MaxCells});
-  return SheetHTMLInPlace([&](auto& s) { WriteSheetsHTML(s, Sheets, extents, CSS); });
+  return SheetHTMLInPlace(MaxOutput, [&](auto& s) { WriteSheetsHTML(s, Sheets, extents, CSS); });
 }

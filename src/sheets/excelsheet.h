@@ -73,8 +73,14 @@ using TExcelRows = std::vector<TExcelRow>;
 // The largest sheet SpreadsheetML describes; positions beyond it are clamped.
 inline constexpr Integer kExcelMaxRows = 1048576;
 inline constexpr Integer kExcelMaxCols = 16384;
-// Cells (and rows) a document may hold or write unless its caller says otherwise.
+// Cells with a value or a format that a workbook may hold unless its caller
+// says otherwise.
 inline constexpr Int64 kExcelDefaultCellBudget = 20000000;
+// Memory a workbook's sheets may take (cells, rows, columns and cell texts), and
+// the characters of the HTML it may write: together, with the text converted
+// once more by a caller, a conversion stays well under 512 MB.
+inline constexpr Int64 kExcelDefaultMemoryBudget = Int64(192) << 20;
+inline constexpr Int64 kExcelDefaultOutputBudget = Int64(64) << 20;
 
 class TExcelSheet : public TOfficeObject {
   VM_CLASS(TExcelSheet, TOfficeObject)
@@ -91,10 +97,11 @@ class TExcelSheet : public TOfficeObject {
   bool FShowHeaders = false;
   String FName;
   String FPageSize;
-  // Cells and rows the sheet may allocate, and cells its writer may write; past
-  // either the conversion fails rather than exhausting memory.
-  Int64 FMaxCells = kExcelDefaultCellBudget;
-  Int64 FCellsUsed = 0;
+  // Bytes the sheet may allocate, and characters its HTML may take; past either
+  // the conversion fails rather than exhausting memory.
+  Int64 FMaxBytes = kExcelDefaultMemoryBudget;
+  Int64 FBytesUsed = 0;
+  Int64 FMaxOutput = kExcelDefaultOutputBudget;
   // Drawings by (row, column) of their anchor cell.
   std::map<std::pair<Integer, Integer>, TExcelOverlay> FOverlays;
 
@@ -108,6 +115,13 @@ class TExcelSheet : public TOfficeObject {
     return Cell.FOverlaid ? FindOverlay(ARow, ACol) : nullptr;
   }
   const TExcelOverlay* FindOverlay(Integer ARow, Integer ACol) const;
+  // Cells with a value, a format, a span or a drawing.
+  Int64 UsedCells() const;
+  // Counts a cell text against the memory budget.
+  void SpendText(const String& Text) {
+    if (Text.size() > 7) SpendBytes(Int64(Text.size() + 1) * Int64(sizeof(Char)));
+  }
+  void SpendBytes(Int64 Bytes);
   // Grows the rows array to at least Count rows (against the budget).
   void GrowRows(Integer Count);
   // Grows the row's cells to at least Count (new cells have no XF of their own).
@@ -142,11 +156,11 @@ class TExcelSheet : public TOfficeObject {
   Integer LastHTMLRow() const;
   Integer LastTextRow() const;
 
- private:
-  void Spend(Int64 Count);
 };
 
 // The sheets' HTML, each in its part block, after the style block of CSS when
-// that is not empty; raises EHtOfficeException when the tables would hold more
-// than MaxCells cells together. The text is built once and never held twice.
-String SheetsHTML(const THtObjectList& Sheets, Int64 MaxCells, const String& CSS = String());
+// that is not empty; raises EHtOfficeException when it would take more than
+// MaxOutput characters. The text is measured first, then built once.
+String SheetsHTML(const THtObjectList& Sheets, Int64 MaxOutput, const String& CSS = String());
+// The error of a workbook past its memory or output budget.
+[[noreturn]] void ExcelBudgetExceeded(Int64 Bytes);

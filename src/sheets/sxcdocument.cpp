@@ -23,57 +23,25 @@ Integer SXCInchLength(const String& Text, Integer Otherwise) {
 
 }  // namespace
 
-TSXCConverter::TSXCConverter() = default;
+TSXCConverter::TSXCConverter() : TExcelWorkbook(this) {
+  // A document that is never parsed still has its one, empty, table.
+  AddSheet()->FShowHeaders = true;
+}
+
 TSXCConverter::~TSXCConverter() = default;
 
-void TSXCConverter::Spend(Int64 Count) {
-  FCellsUsed += Count;
-  if (FCellsUsed > MaxCells) throw EHtOfficeException(u"Sheet holds more than %d cells", {MaxCells});
-}
-
-TExcelCell& TSXCConverter::GetCell(Integer Row, Integer Col) {
-  if (Row >= Integer(FRows.size())) {
-    Spend(Row + 1 - Integer(FRows.size()));
-    FRows.resize(size_t(Row) + 1);
-  }
-  std::vector<TExcelCell>& cells = FRows[size_t(Row)].FCells;
-  if (Col >= Integer(cells.size())) {
-    Spend(Col + 1 - Integer(cells.size()));
-    TExcelCell empty;
-    empty.FXF = 0;
-    cells.resize(size_t(Col) + 1, empty);
-  }
-  return cells[size_t(Col)];
-}
+TExcelCell& TSXCConverter::GetCell(Integer Row, Integer Col) { return GetSheet(0)->GetCell(Row, Col); }
 
 TOfficeObject* TSXCConverter::GetPart(Integer Index) {
   if (Index != 0) throw EListError(u"List index out of bounds (%d)", {Index});
-  return this;
+  return GetSheet(0);
 }
 
-bool TSXCConverter::IsColHidden(Integer Col) const {
-  return Col >= 0 && Col < Integer(FCols.size()) && FCols[size_t(Col)].FHidden;
-}
+bool TSXCConverter::IsColHidden(Integer Col) const { return Table().IsColHidden(Col); }
 
-bool TSXCConverter::IsColEmpty(Integer Col) const {
-  // A column counts for what it shows. Empty cells exist by the thousand: a
-  // spreadsheet writes the rest of each row as one repeated empty cell.
-  for (const TExcelRow& r : FRows) {
-    if (Col >= Integer(r.FCells.size())) continue;
-    const TExcelCell& c = r.FCells[size_t(Col)];
-    if (!Trim(c.FText).empty() || c.FCovered || c.FColSpan > 1 || c.FRowSpan > 1) return false;
-  }
-  return true;
-}
+bool TSXCConverter::IsColEmpty(Integer Col) const { return Table().IsColEmpty(Col); }
 
-bool TSXCConverter::IsRowEmpty(Integer Row) const {
-  const TExcelRow& r = FRows[size_t(Row)];
-  for (size_t j = 0; j < r.FCells.size(); ++j) {
-    if (IsColHidden(Integer(j))) continue;
-    if (!Trim(r.FCells[j].FText).empty()) return false;
-  }
-  return true;
-}
+bool TSXCConverter::IsRowEmpty(Integer Row) const { return Table().IsRowEmpty(Row); }
 
 THtXMLNode* TSXCConverter::StyleProperties(const String& Name) {
   if (!FAutoStyles) return nullptr;
@@ -85,10 +53,18 @@ THtXMLNode* TSXCConverter::StyleProperties(const String& Name) {
 }
 
 void TSXCConverter::Parse() {
-  FRows.clear();
-  FCols.clear();
-  FCellsUsed = 0;
+  StartWorkbook();
+  TExcelSheet* sheet = AddSheet();
+  // The row numbers stand in the first column; columns the table does not
+  // declare have the default width.
+  sheet->FShowHeaders = true;
+  sheet->FDefColWidth = 120;
   TOODocument::Parse();
+  ReadTable(sheet);
+  FinishWorkbook();
+}
+
+void TSXCConverter::ReadTable(TExcelSheet* Sheet) {
   FMainPart = LoadXMLPart(u"content.xml");
   FStylesPart = LoadXMLPart(u"styles.xml");
   FBody = FMainPart->NodebyName(u"office:body");
@@ -106,7 +82,7 @@ void TSXCConverter::Parse() {
   while (i < n - 1 && table->Nodes(i)->Tag() != u"table:table-column") ++i;
   while (i < n - 1 && table->Nodes(i)->Tag() == u"table:table-column") {
     THtXMLNode* col = table->Nodes(i);
-    const Integer first = Integer(FCols.size());
+    const Integer first = Integer(Sheet->FCols.size());
     Int64 last = first;
     if (col->HasAttribute(u"table:number-columns-repeated"))
       last = first + Int64(col->GetAttrI(u"table:number-columns-repeated")) - 1;
@@ -116,25 +92,19 @@ void TSXCConverter::Parse() {
     if (col->HasAttribute(u"table:style-name"))
       if (THtXMLNode* p = StyleProperties(col->Attr(u"table:style-name")))
         width = SXCInchLength(p->Attr(u"style:column-width"), width);
-    if (last >= first) {
-      Spend(last + 1 - first);
-      FCols.resize(size_t(last) + 1);
-      for (Int64 k = first; k <= last; ++k) FCols[size_t(k)].FWidth = Single(width);
-    }
+    if (last >= first) Sheet->GrowCols(Integer(last) + 1, Single(width));
     ++i;
   }
   for (Integer row = 0; i < n && row < kExcelMaxRows; ++i, ++row) ReadRow(table->Nodes(i), row);
 }
 
 void TSXCConverter::ReadRow(THtXMLNode* Row, Integer Index) {
-  if (Index >= Integer(FRows.size())) {
-    Spend(Index + 1 - Integer(FRows.size()));
-    FRows.resize(size_t(Index) + 1);
-  }
+  TExcelSheet* sheet = GetSheet(0);
+  sheet->GrowRows(Index + 1);
   if (Row->HasAttribute(u"table:style-name"))
     if (THtXMLNode* p = StyleProperties(Row->Attr(u"table:style-name")))
       if (p->Attr(u"style:use-optimal-row-height") != u"true")
-        FRows[size_t(Index)].FHeight = Word(std::min(SXCInchLength(p->Attr(u"style:row-height"), 0) * 15, 65535));
+        sheet->FRows[size_t(Index)].FHeight = Word(std::min(SXCInchLength(p->Attr(u"style:row-height"), 0) * 15, 65535));
   Integer column = -1;
   for (Integer k = 0; k < Row->Count(); ++k) {
     THtXMLNode* cell = Row->Nodes(k);
@@ -157,42 +127,10 @@ void TSXCConverter::ReadRow(THtXMLNode* Row, Integer Index) {
       for (Integer r = 1; r < rowSpan; ++r)
         for (Integer c = first; c < first + std::max(colSpan, 1); ++c) GetCell(Index + r, c).FCovered = true;
     }
-    for (Integer c = first; c <= column; ++c) GetCell(Index, c).FText = text;
-  }
-}
-
-String TSXCConverter::GetHTML() {
-  Integer lastCol = Integer(FCols.size()) - 1;
-  while (lastCol > 0 && (IsColHidden(lastCol) || IsColEmpty(lastCol))) --lastCol;
-  Integer lastRow = Integer(FRows.size()) - 1;
-  while (lastRow > 0 && IsRowEmpty(lastRow)) --lastRow;
-  lastRow = std::min(Integer(FRows.size()) - 1, lastRow + 1);
-  TFastString s(65535);
-  s.Add(u"<style> body {font-size: 11px;} td {white-space: pre-wrap} </style> ")
-      .Add(u"<table style=\"border-collapse: collapse; table-layout: fixed;width:0px;\"")
-      .Add(u"><colgroup><col width=\"50\"/>");
-  for (Integer j = 0; j <= lastCol; ++j)
-    if (!IsColHidden(j)) s.Add(u"<col width=\"").AddDecimal(FCols[size_t(j)].FWidth, 0).Add(u"\"/>");
-  s.Add(u"</colgroup>");
-  for (Integer i = 0; i <= lastRow; ++i) {
-    const TExcelRow& row = FRows[size_t(i)];
-    s.Add(u"<tr ");
-    const Integer h = TExcelSheet::RowHeightPx(row);
-    if (h != 0) s.Add(u"style=\"height: ").AddInt(h).Add(u"px\"");
-    s.Add(u"><td style=\"font-size: 10px; color: gray\">").AddInt(i + 1).Add(u"</td>");
-    const Integer count = Integer(row.FCells.size());
-    for (Integer j = 0; j <= std::min(lastCol, count - 1); ++j) {
-      const TExcelCell& c = row.FCells[size_t(j)];
-      if (IsColHidden(j) || c.FCovered) continue;
-      s.Add(u"<td ");
-      if (c.FRowSpan > 1) s.Add(u" rowspan=\"").AddInt(c.FRowSpan).AddChar(u'"');
-      if (c.FColSpan > 1) s.Add(u" colspan=\"").AddInt(c.FColSpan).AddChar(u'"');
-      s.AddChar(u'>').Add(EncodeHTMLText(c.FText)).Add(u"</td>");
+    for (Integer c = first; c <= column; ++c) {
+      // Repeated cells repeat their text: each copy counts.
+      sheet->SpendText(text);
+      GetCell(Index, c).FText = text;
     }
-    for (Integer j = std::max(count, 0); j <= lastCol; ++j)
-      if (!IsColHidden(j)) s.Add(u"<td></td>");
-    s.Add(u"</tr>");
   }
-  s.Add(u"</table>");
-  return s.AsString();
 }

@@ -1,48 +1,46 @@
 // The StarOffice and OpenDocument spreadsheet reader: the first table of the
-// package's content as one HTML table with row numbers, column widths, row
-// heights, repeated and merged cells. No formatting is converted.
+// package's content as one sheet with row numbers, column widths, row heights,
+// repeated and merged cells. No formatting is converted.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "convert/oodocument.h"
-#include "sheets/excelsheet.h"
+#include "sheets/excelworkbook.h"
 
-class TSXCConverter : public TOODocument {
+class TSXCConverter : public TOODocument, public TExcelWorkbook {
   VM_CLASS(TSXCConverter, TOODocument)
  public:
   TSXCConverter();
   ~TSXCConverter() override;
 
-  // Cells the table may hold; past it the conversion fails.
-  Int64 MaxCells = kExcelDefaultCellBudget;
-
-  String GetHTML() override;
+  String GetHTML() override { return WorkbookHTML(); }
+  String GetText(const THtTextCallback& OnText) override { return WorkbookText(OnText); }
   void Parse() override;
   Integer GetPartCount() override { return 1; }
-  // The table is the document's one part: the document serves it itself.
+  // The table is the document's one part.
   TOfficeObject* GetPart(Integer Index) override;
+  String GetCSS() override { return WorkbookCSS(); }
+  String GetStyledHTML() override { return WorkbookStyledHTML(); }
 
-  // The cell, growing the rows and the row's cells (new cells have XF 0).
+  // The cell of the table, growing the rows and the row's cells.
   TExcelCell& GetCell(Integer Row, Integer Col);
   bool IsColHidden(Integer Col) const;
   bool IsColEmpty(Integer Col) const;
   bool IsRowEmpty(Integer Row) const;
-  const std::vector<TExcelCol>& Cols() const { return FCols; }
-  const std::vector<TExcelRow>& Rows() const { return FRows; }
+  const std::vector<TExcelCol>& Cols() const { return Table().FCols; }
+  const std::vector<TExcelRow>& Rows() const { return Table().FRows; }
 
  private:
   std::unique_ptr<THtXMLNode> FStylesPart;
   THtXMLNode* FBody = nullptr;
   THtXMLNode* FAutoStyles = nullptr;
-  std::vector<TExcelCol> FCols;
-  std::vector<TExcelRow> FRows;
-  Int64 FCellsUsed = 0;
 
-  void Spend(Int64 Count);
+  const TExcelSheet& Table() const { return *GetSheet(0); }
   // The first child of the automatic style named Name, nil when there is none.
   THtXMLNode* StyleProperties(const String& Name);
+  void ReadTable(TExcelSheet* Sheet);
   void ReadRow(THtXMLNode* Row, Integer Index);
 };
 

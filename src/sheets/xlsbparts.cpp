@@ -8,6 +8,7 @@
 #include "core/numutils.h"
 #include "rtl/floattext.h"
 #include "rtl/sysutils.h"
+#include "sheets/cellstyle.h"
 #include "sheets/excelformats.h"
 #include "sheets/xlsxdocument.h"
 #include "zip/zipfile.h"
@@ -77,21 +78,6 @@ void XLSBColorAttrs(TXLSBFields& F, THtXMLNode* Node) {
     case 2: Node->SetAttr(u"rgb", IntToHex(a, 2) + IntToHex(r, 2) + IntToHex(g, 2) + IntToHex(b, 2)); break;
     case 3: Node->SetAttr(u"theme", IntToStr(index)); break;
     default: break;
-  }
-}
-
-const char16_t* XLSBBorderStyle(uint8_t Dg) {
-  switch (Dg) {
-    case 1: return u"thin";
-    case 2: return u"medium";
-    case 3: case 8: return u"dashed";
-    case 4: return u"dotted";
-    case 5: return u"thick";
-    case 6: return u"double";
-    case 7: return u"hair";
-    case 9: return u"dashDot";
-    case 11: case 12: return u"dashDotDot";
-    default: return nullptr;
   }
 }
 
@@ -217,8 +203,7 @@ std::unique_ptr<THtXMLNode> TXLSXDocument::BinStylesToXML(const TBytes& Bytes) {
       case 45: {
         const uint32_t pattern = F.U32();
         THtXMLNode* p = fills->Add(u"fill")->Add(u"patternFill");
-        if (pattern == 0) p->SetAttr(u"patternType", u"none");
-        if (pattern == 1) p->SetAttr(u"patternType", u"solid");
+        if (pattern <= 18) p->SetAttr(u"patternType", ExcelPatternName(Byte(pattern)));
         if (pattern != 0) {
           XLSBColorAttrs(F, p->Add(u"fgColor"));
           XLSBColorAttrs(F, p->Add(u"bgColor"));
@@ -245,7 +230,7 @@ std::unique_ptr<THtXMLNode> TXLSXDocument::BinStylesToXML(const TBytes& Bytes) {
             continue;
           }
           XLSBColorAttrs(F, n->Add(u"color"));
-          if (const char16_t* style = XLSBBorderStyle(dg)) n->SetAttr(u"style", style);
+          if (dg <= elSlantDashDot) n->SetAttr(u"style", ExcelLineName(TExcelLine(dg)));
         }
         break;
       }
@@ -339,7 +324,10 @@ std::unique_ptr<THtXMLNode> TXLSXDocument::BinSheetToModel(const TBytes& Bytes) 
         case 6: case 8: cell.FText = F.Text(); break;
         case 7: {
           const uint32_t i = F.U32();
-          if (i < FSST.size()) cell.FText = FSST[i].FText;
+          if (i < FSST.size()) {
+            cell.FText = FSST[i].FText;
+            sheet->SpendText(cell.FText);
+          }
           break;
         }
         case 62:

@@ -16,7 +16,7 @@
 
 VM_IMPLEMENT_CLASS(TXLSXDocument)
 
-TXLSXDocument::TXLSXDocument() : CellSettings(ExcelDefaultFormatSettings()) {}
+TXLSXDocument::TXLSXDocument() : TExcelWorkbook(this) {}
 
 TXLSXDocument::~TXLSXDocument() = default;
 
@@ -27,18 +27,9 @@ std::unique_ptr<TOORelations> TXLSXDocument::LoadRelations(const String& Name, c
   return r;
 }
 
-TExcelSheet* TXLSXDocument::AddSheet() {
-  auto* sheet = new TExcelSheet(this);
-  FSheets.Add(sheet);
-  FCurrentSheet = sheet;
-  sheet->FMaxCells = FCellsLeft;
-  return sheet;
-}
-
 void TXLSXDocument::Parse() {
-  FSheets.Clear();
+  StartWorkbook();
   FSST.clear();
-  FCellsLeft = MaxCells;
   TOODocument::Parse();
   if (!TextOnly) {
     FThemePart = LoadXMLPart(u"xl/theme/theme1.xml");
@@ -63,9 +54,16 @@ void TXLSXDocument::Parse() {
   if (THtXMLNode* indexed = FSecondPart->NodebyName(u"colors/indexedColors")) ReadIndexedColors(indexed);
   FCellXfs = FSecondPart->NodebyName(u"cellXfs");
   FXFNumFmtIds.clear();
+  FCustomKinds.clear();
   FCellStyleXfs = FSecondPart->NodebyName(u"cellStyleXfs");
   FFills = FSecondPart->NodebyName(u"fills");
   FFonts = FSecondPart->NodebyName(u"fonts");
+  // Text alone needs no formats.
+  if (!TextOnly && FFonts && FFonts->Count() > 0) ReadFont(u"0", FDefaultFont);
+  if (!TextOnly && FCellXfs) {
+    FCellStyles.resize(size_t(FCellXfs->Count()));
+    for (Integer i = 0; i < FCellXfs->Count(); ++i) FCellStyles[size_t(i)] = XFStyle(i);
+  }
   for (Integer i = 0; i < FSheetsNode->Count(); ++i) {
     THtXMLNode* node = FSheetsNode->Nodes(i);
     const String id = node->Attr(u"r:id");
@@ -80,11 +78,8 @@ void TXLSXDocument::Parse() {
     sheet->ApplyColRanges();
     for (TExcelCol& c : sheet->FCols)
       if (c.FWidth == 0) c.FWidth = 64;
-    FCellsLeft -= sheet->FCellsUsed;
-    // The writer's bound is the whole budget; GetHTML checks the sum.
-    sheet->FMaxCells = MaxCells;
   }
-  for (Integer i = 0; i < SheetCount(); ++i) GetSheet(i)->FIndex = i;
+  FinishWorkbook();
   FCurrentSheet = nullptr;
 }
 
@@ -209,16 +204,6 @@ void TXLSXDocument::ReadRichText(THtSAXXMLParser& P, String& Text, bool& Rich) {
   }
 }
 
-String TXLSXDocument::GetHTML() { return SheetsHTML(FSheets, MaxCells); }
-
-String TXLSXDocument::GetStyledHTML() { return SheetsHTML(FSheets, MaxCells, GetCSS()); }
-
-String TXLSXDocument::GetText(const THtTextCallback& OnText) {
-  TFastString s(131072);
-  for (Integer i = 0; i < SheetCount(); ++i) s.Add(GetSheet(i)->GetText(THtTextCallback())).Add(u"\r\n");
-  return s.AsString();
-}
-
 Integer TXLSXDocument::XFNumFmtId(Integer Index) {
   if (!FCellXfs || !FCellStyleXfs) return 0;
   // Every cell asks, and the cells of a sheet share a few XFs: each is read once.
@@ -235,6 +220,17 @@ Integer TXLSXDocument::XFNumFmtId(Integer Index) {
 }
 
 String TXLSXDocument::NumFmtCode(Integer FormatId) {
+  const String code = BuiltinFormat(FormatId, CellSettings);
+  return code.empty() ? WorkbookFormatCode(FormatId) : code;
+}
+
+TExcelCellKind TXLSXDocument::CustomFormatKind(Integer FormatId) {
+  const auto it = FCustomKinds.find(FormatId);
+  if (it != FCustomKinds.end()) return it->second;
+  return FCustomKinds[FormatId] = IsExcelDateCode(NumFmtCode(FormatId)) ? ekDate : ekNumber;
+}
+
+String TXLSXDocument::WorkbookFormatCode(Integer FormatId) {
   if (!FNumFmts) return String();
   const String id = IntToStr(FormatId);
   for (Integer i = 0; i < FNumFmts->Count(); ++i) {
@@ -245,9 +241,7 @@ String TXLSXDocument::NumFmtCode(Integer FormatId) {
 }
 
 String TXLSXDocument::FormatCellValue(const String& Text, Integer FormatId) {
-  String code = BuiltinFormat(FormatId, CellSettings);
-  if (code.empty()) code = NumFmtCode(FormatId);
-  code.erase(std::remove(code.begin(), code.end(), u'\\'), code.end());
+  const String code = NumFmtCode(FormatId);
   if (code.empty()) return Text;
   // Cached values carry up to 17 digits: read them exactly, keeping the lenient
   // reading for anything else.

@@ -4,40 +4,30 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "convert/oodocument.h"
-#include "core/lists.h"
-#include "rtl/formatsettings.h"
-#include "sheets/excelsheet.h"
+#include "sheets/excelworkbook.h"
 
 class THtSAXXMLParser;
 struct TCSSStyleSet;
 
-class TXLSXDocument : public TOODocument {
+class TXLSXDocument : public TOODocument, public TExcelWorkbook {
   VM_CLASS(TXLSXDocument, TOODocument)
  public:
   TXLSXDocument();
   ~TXLSXDocument() override;
 
-  // The locale the cell texts are written in (United States English unless the
-  // caller sets another before loading).
-  TFormatSettings CellSettings;
-  // Cells and rows the whole workbook may hold; past it the conversion fails.
-  Int64 MaxCells = kExcelDefaultCellBudget;
-
-  String GetHTML() override;
-  String GetText(const THtTextCallback& OnText) override;
+  String GetHTML() override { return WorkbookHTML(); }
+  String GetText(const THtTextCallback& OnText) override { return WorkbookText(OnText); }
   void Parse() override;
   Integer GetPartCount() override { return SheetCount(); }
   TOfficeObject* GetPart(Integer Index) override { return GetSheet(Index); }
   bool SupportsTextOnly() const override { return true; }
-  String GetCSS() override;
+  String GetCSS() override { return WorkbookCSS(); }
   // The style block and the sheets written into one text.
-  String GetStyledHTML() override;
-
-  Integer SheetCount() const { return FSheets.Count(); }
-  TExcelSheet* GetSheet(Integer Index) const { return static_cast<TExcelSheet*>(FSheets.Items(Index)); }
+  String GetStyledHTML() override { return WorkbookStyledHTML(); }
 
   // ---- Parts of the reading, public for tests and fuzzing ----
   void ReadSharedStrings();
@@ -46,14 +36,23 @@ class TXLSXDocument : public TOODocument {
   // Reads a worksheet part into the current sheet.
   void ReadSheet(const String& PartName);
   // Makes a new sheet the current one.
-  TExcelSheet* AddSheet();
-  TExcelSheet* CurrentSheet() const { return FCurrentSheet; }
+  TExcelSheet* AddSheet() { return TExcelWorkbook::AddSheet(); }
   const std::vector<TExcelSharedString>& SharedStrings() const { return FSST; }
 
   // The number-format id a cellXfs entry applies, or 0.
   Integer XFNumFmtId(Integer Index);
-  // ---- The style sheet ----
-  // The declarations of cellXfs entry Index (with its parent cell style).
+  // ---- Cell formats ----
+  // cellXfs entry Index (with its parent cell style) in the cell-style model.
+  TExcelCellStyle XFStyle(Integer Index);
+  // The parts of the styles part that a cell format names, read into Style.
+  void ReadBorder(const String& Id, TExcelCellStyle& Style);
+  void ReadFont(const String& Id, TExcelFont& Font);
+  void ReadFill(const String& Id, TExcelCellStyle& Style);
+  void ReadAlignment(THtXMLNode* Node, TExcelCellStyle& Style);
+  // A colour element's colour: indexed, rgb, or a theme slot with its tint;
+  // 0 for the automatic colour and for elements naming none.
+  Cardinal ColorOf(THtXMLNode* Node);
+  // The declarations of cellXfs entry Index, and of the parts it names alone.
   void XFToCSS(Integer Index, TCSSStyleSet& Set);
   void BorderToCSS(const String& Id, TCSSStyleSet& Set);
   void FontToCSS(const String& Id, TCSSStyleSet& Set);
@@ -66,6 +65,8 @@ class TXLSXDocument : public TOODocument {
   String IndexedColor(Integer Index);
   // Whether a cellXfs entry applies its part named by Flag ("applyFont").
   static bool XFApplies(THtXMLNode* XF, StringView Flag);
+  // The number format code of an id: built-in, else the workbook's own.
+  String NumFmtCode(Integer FormatId);
   // A cached value text through a number format.
   String FormatCellValue(const String& Text, Integer FormatId);
 
@@ -88,8 +89,6 @@ class TXLSXDocument : public TOODocument {
   static bool IsDigits(StringView Text);
 
  private:
-  THtObjectList FSheets{true};
-  TExcelSheet* FCurrentSheet = nullptr;
   bool FIsXLSB = false;
   THtXMLNode* FSheetsNode = nullptr;
   THtXMLNode* FNumFmts = nullptr;
@@ -101,7 +100,6 @@ class TXLSXDocument : public TOODocument {
   THtXMLNode* FFonts = nullptr;
   std::vector<TExcelSharedString> FSST;
   std::vector<Cardinal> FIndexedColors;
-  Int64 FCellsLeft = 0;
 
   friend class TXLSXSheetDrawing;
   std::unique_ptr<TOORelations> LoadRelations(const String& Name, const String& Folder);
@@ -111,7 +109,11 @@ class TXLSXDocument : public TOODocument {
   void ReadMergeCells(THtSAXXMLParser& P);
   // One "c" element of row Row.
   void ReadCell(THtSAXXMLParser& P, Integer Row);
-  String NumFmtCode(Integer FormatId);
+  // The workbook's own code of a format id; empty when it has none.
+  String WorkbookFormatCode(Integer FormatId);
+  // ekDate for a workbook's own date format, ekNumber for its other formats.
+  TExcelCellKind CustomFormatKind(Integer FormatId);
+  std::unordered_map<Integer, TExcelCellKind> FCustomKinds;
 };
 
 using TXLSXConverter = THtOfficeConverter<TXLSXDocument>;

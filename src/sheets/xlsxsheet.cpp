@@ -1,5 +1,6 @@
 // The worksheet part of a SpreadsheetML package, streamed into the current sheet.
 #include <algorithm>
+#include <cmath>
 
 #include "convert/officeutils.h"
 #include "core/numutils.h"
@@ -20,10 +21,11 @@ void SkipSheetElement(THtSAXXMLParser& P) {
   if (P.EventType() == seTagStart) P.SkipLevel();
 }
 
-// Text that "0.#####" would write back unchanged: an optional "-", an integer
-// without leading zeros, and one to five decimals of which the last is not 0, at
-// most 15 digits in all. Most cached values look so; they skip the conversion.
-bool IsCanonicalDecimal(StringView T) {
+// A stored value that General writes back unchanged: an optional "-", an
+// integer without leading zeros and decimals without trailing zeros, at most 15
+// digits in all, no exponent, not below 1e-9. Most cached values look so;
+// they skip the conversion.
+bool IsGeneralText(StringView T) {
   size_t i = 0;
   if (i < T.size() && T[i] == u'-') ++i;
   const size_t intStart = i;
@@ -35,7 +37,13 @@ bool IsCanonicalDecimal(StringView T) {
   const size_t fracStart = ++i;
   while (i < T.size() && T[i] >= u'0' && T[i] <= u'9') ++i;
   const size_t fracDigits = i - fracStart;
-  return i == T.size() && fracDigits >= 1 && fracDigits <= 5 && T.back() != u'0' && intDigits + fracDigits <= 15;
+  if (i != T.size() || fracDigits == 0 || T.back() == u'0') return false;
+  // Significant digits: leading zeros of a value below 1 do not count.
+  size_t lead = 0;
+  if (T[intStart] == u'0')
+    while (lead < fracDigits && T[fracStart + lead] == u'0') ++lead;
+  const size_t significant = (T[intStart] == u'0' ? 0 : intDigits) + fracDigits - lead;
+  return significant <= 15 && lead < 9;
 }
 
 }  // namespace
@@ -187,7 +195,10 @@ void TXLSXDocument::ReadSheetData(THtSAXXMLParser& P) {
         TExcelRow& rec = sheet->FRows[size_t(row)];
         if (rec.FCells.empty() && row > 0) {
           const size_t width = sheet->FRows[size_t(row) - 1].FCells.size();
-          if (width > rec.FCells.capacity()) rec.FCells.reserve(width);
+          if (width > rec.FCells.capacity()) {
+            sheet->SpendBytes(Int64(width - rec.FCells.capacity()) * Int64(sizeof(TExcelCell)));
+            rec.FCells.reserve(width);
+          }
         }
         const Integer rowLevel = P.Level;
         if (P.EventType() == seTagStart)
@@ -222,6 +233,8 @@ void TXLSXDocument::ReadCell(THtSAXXMLParser& P, Integer Row) {
     if (cell.FXF != 0xFFFF) fmtId = XFNumFmtId(cell.FXF);
   }
   const String& t = P.GetAttr(u"t");
+  // Read before the children: the attribute's text lives in the parser.
+  const bool stringCell = t == u"s" || t == u"str" || t == u"inlineStr";
   cell.FKind = ekGeneral;
   if (!t.empty()) {
     if (t[0] == u'b')
@@ -259,22 +272,31 @@ void TXLSXDocument::ReadCell(THtSAXXMLParser& P, Integer Row) {
     }
   }
   if (text.empty()) return;
-  if (fmtId != 0 && !cell.FIsHTML) {
+  if (stringCell || cell.FIsHTML) {
+    // Text stays text: only a code's text section ("@") shapes it.
+    cell.FKind = ekText;
+    if (fmtId != 0 && !cell.FIsHTML) text = ExcelFormatText(text, NumFmtCode(fmtId));
+  } else if (cell.FKind == ekBoolean) {
+    text = text == u"0" ? u"FALSE" : u"TRUE";
+  } else if (cell.FKind == ekError) {
+    // The error's text as stored.
+  } else if (fmtId != 0) {
     text = FormatCellValue(text, fmtId);
-    cell.FKind = fmtId <= 70 ? BuiltinFormatKind(fmtId) : ekText;
-  } else if (IsDigits(text)) {
+    // A number is a number (or a date) under any code: its kind aligns it.
+    const TExcelCellKind builtin = fmtId <= 70 ? BuiltinFormatKind(fmtId) : ekText;
+    cell.FKind = builtin != ekText ? builtin : CustomFormatKind(fmtId);
+  } else if (IsGeneralText(text)) {
+    // The stored text is what General shows.
     cell.FKind = ekNumber;
-  } else if (CellSettings.DecimalSeparator == u'.' && IsCanonicalDecimal(text)) {
-    cell.FKind = ekNumber;
+    if (CellSettings.DecimalSeparator != u'.') std::replace(text.begin(), text.end(), u'.', CellSettings.DecimalSeparator);
   } else {
-    String copy = text;
-    if (CellSettings.DecimalSeparator != u'.') std::replace(copy.begin(), copy.end(), u'.', CellSettings.DecimalSeparator);
     Extended v;
-    if (TryStrToFloat(copy, v, CellSettings)) {
-      text = FormatFloat(u"0.#####", v, CellSettings);
+    if (TryStrToFloat(text, v, ExcelDefaultFormatSettings()) && std::isfinite(v)) {
+      text = ExcelGeneral(v, CellSettings);
       cell.FKind = ekNumber;
     }
   }
+  FCurrentSheet->SpendText(text);
   if (Row > 0) {
     TExcelCell& above = CellAt(Row - 1, col);
     // CellAt may have grown the row above, never this row: the reference holds.

@@ -1,6 +1,6 @@
-// The XLSX style sheet: one rule per cell format of the styles part, from its
-// parent cell style, number format, border, font, fill and alignment, and the
-// workbook's own colour palette.
+// The cell formats of a SpreadsheetML styles part in the cell-style model: each
+// cellXfs entry with its parent cell style, number format, font, fill, border,
+// alignment and protection, and the workbook's own colour palette.
 #include "core/colors.h"
 #include "core/faststring.h"
 #include "core/numutils.h"
@@ -13,24 +13,13 @@
 
 namespace {
 
-// A colour element's colour: indexed (64, the system colour, gives none), rgb,
-// or a theme slot with its tint; Otherwise when it names none of them.
-String XLSXColorOf(TXLSXDocument& Doc, THtXMLNode* C, const String& Otherwise) {
-  if (C->HasAttribute(u"indexed")) {
-    const Integer i = StrToInt(C->Attr(u"indexed"));
-    return i == 64 ? String() : Doc.IndexedColor(i);
-  }
-  if (C->HasAttribute(u"rgb")) return ExcelRGBText(C->Attr(u"rgb"));
-  if (C->HasAttribute(u"theme")) {
-    String color = Doc.GetThemeColor(StrToInt(C->Attr(u"theme")));
-    if (!IsPlainCSSWord(color)) return String();
-    if (C->HasAttribute(u"tint")) color = ExcelTint(color, ParseFloat(C->Attr(u"tint")));
-    return color;
-  }
-  return Otherwise;
-}
-
 bool IsOffValue(const String& V) { return V == u"false" || V == u"0" || V == u"none"; }
+
+// "rrggbb" of an ARGB hex value as an opaque colour; 0 when it is no colour.
+Cardinal RGBValue(const String& ARGB) {
+  const String text = ExcelRGBText(ARGB);
+  return text.empty() ? 0 : (0xFF000000u | ParseColor(text));
+}
 
 }  // namespace
 
@@ -40,136 +29,179 @@ bool TXLSXDocument::XFApplies(THtXMLNode* XF, StringView Flag) {
   return !XF->HasAttribute(Flag) || XF->GetAttrB(Flag);
 }
 
-String TXLSXDocument::GetCSS() {
-  TFastString s(65535);
-  s.Add(u".sheet {font-size:11px;min-width:210mm;padding:16px;margin:16px;vertical-align:top;background:white} "
-        u".sheettable td{white-space:pre-wrap;position:relative;overflow:hidden;vertical-align: bottom;"
-        u"word-break:break-word}.sheettable .xp{white-space:pre;overflow:visible}.sheettable .xr{text-align:right}"
-        u".sheettable .xhp{overflow:hidden;white-space:pre}.sheettable .xhr{text-align:right}"
-        u".sheettable .xhpr{white-space:pre;text-align:right}"
-        u".sheettable .xpr{white-space:pre;overflow:visible;text-align:right}");
-  if (!FCellXfs) return s.AsString();
-  TCSSStyleSet set;
-  for (Integer i = 0; i < FCellXfs->Count(); ++i) {
-    set.Clear();
-    XFToCSS(i, set);
-    s.Add(u".sheettable .x").AddInt(i).AddChar(u'{').Add(set.AsString()).AddChar(u'}').Add2Char(u'\r', u'\n');
+Cardinal TXLSXDocument::ColorOf(THtXMLNode* C) {
+  if (C->GetAttrB(u"auto")) return 0;
+  if (C->HasAttribute(u"indexed")) {
+    // 64 and 65 are the system's text and window colours: automatic.
+    const Integer i = StrToInt(C->Attr(u"indexed"));
+    if (i == 64 || i == 65) return 0;
+    if (i >= 0 && i < Integer(FIndexedColors.size())) return FIndexedColors[size_t(i)];
+    return DefaultPaletteColor(i);
   }
-  return s.AsString();
+  if (C->HasAttribute(u"rgb")) return RGBValue(C->Attr(u"rgb"));
+  if (C->HasAttribute(u"theme")) {
+    String color = GetThemeColor(StrToInt(C->Attr(u"theme")));
+    if (!IsPlainCSSWord(color)) return 0;
+    if (C->HasAttribute(u"tint")) color = ExcelTint(color, ParseFloat(C->Attr(u"tint")));
+    return 0xFF000000u | ParseColor(color);
+  }
+  return 0;
 }
 
-void TXLSXDocument::XFToCSS(Integer Index, TCSSStyleSet& Set) {
-  if (!FCellXfs || !FCellStyleXfs) return;
+TExcelCellStyle TXLSXDocument::XFStyle(Integer Index) {
+  TExcelCellStyle style;
+  if (!FCellXfs) return style;
   THtXMLNode* xf = FCellXfs->GetNode(Index);
-  const String parent = xf->Attr(u"xfId");
-  if (!parent.empty() && parent != u"0") {
-    THtXMLNode* style = FCellStyleXfs->GetNode(StrToInt(parent));
-    if (!style->Attr(u"borderId").empty()) BorderToCSS(style->Attr(u"borderId"), Set);
-    if (!style->Attr(u"fillId").empty()) FillToCSS(style->Attr(u"fillId"), Set);
-    if (!style->Attr(u"fontId").empty()) FontToCSS(style->Attr(u"fontId"), Set);
+  // What a cell format does not apply comes from its cell style.
+  THtXMLNode* parent = nullptr;
+  const String parentId = xf->Attr(u"xfId");
+  if (FCellStyleXfs && !parentId.empty()) parent = FCellStyleXfs->GetNode(StrToInt(parentId));
+  // Null when neither names the part.
+  auto from = [&](StringView Flag) { return XFApplies(xf, Flag) ? xf : parent; };
+  auto attr = [](THtXMLNode* N, StringView Name) { return N ? N->Attr(Name) : String(); };
+
+  const String fmtId = attr(from(u"applyNumberFormat"), u"numFmtId");
+  if (!fmtId.empty()) {
+    style.FNumFmtId = StrToInt(fmtId);
+    style.FNumFmtCode = NumFmtCode(style.FNumFmtId);
   }
-  const String fmt = xf->Attr(u"numFmtId");
-  if (!fmt.empty() && fmt != u"0" && XFApplies(xf, u"applyNumberFormat")) {
-    const Integer id = StrToInt(fmt);
-    static const Integer kUnaligned[] = {14, 15, 16, 20, 21, 22, 30, 45, 46, 47, 49, 55};
-    if (std::find(std::begin(kUnaligned), std::end(kUnaligned), id) == std::end(kUnaligned) &&
-        !IsCustomDateFormat(id))
-      Set.SetValue(u"text-align", u"right");
+  ReadFont(attr(from(u"applyFont"), u"fontId"), style.FFont);
+  ReadFill(attr(from(u"applyFill"), u"fillId"), style);
+  ReadBorder(attr(from(u"applyBorder"), u"borderId"), style);
+  if (THtXMLNode* a = from(u"applyAlignment")) ReadAlignment(a->NodebyName(u"alignment"), style);
+  THtXMLNode* protection = from(u"applyProtection");
+  if (THtXMLNode* p = protection ? protection->NodebyName(u"protection") : nullptr) {
+    style.FLocked = !p->HasAttribute(u"locked") || p->GetAttrB(u"locked");
+    style.FFormulaHidden = p->GetAttrB(u"hidden");
   }
-  if (XFApplies(xf, u"applyBorder")) BorderToCSS(xf->Attr(u"borderId"), Set);
-  if (XFApplies(xf, u"applyFont")) FontToCSS(xf->Attr(u"fontId"), Set);
-  if (XFApplies(xf, u"applyFill")) FillToCSS(xf->Attr(u"fillId"), Set);
-  if (XFApplies(xf, u"applyAlignment")) {
-    AlignmentToCSS(xf->NodebyName(u"alignment"), Set);
-  } else {
-    Set.SetValue(u"vertical-align", u"bottom");
-    Set.SetValue(u"white-space", u"pre");
-  }
+  return style;
 }
 
-void TXLSXDocument::BorderToCSS(const String& Id, TCSSStyleSet& Set) {
+void TXLSXDocument::ReadBorder(const String& Id, TExcelCellStyle& Style) {
   THtXMLNode* borders = FSecondPart ? FSecondPart->NodebyName(u"borders") : nullptr;
   if (!borders || Id.empty()) return;
   THtXMLNode* border = borders->GetNode(StrToInt(Id));
   for (Integer i = 0; i < border->Count(); ++i) {
     THtXMLNode* side = border->Nodes(i);
-    if (side->Tag() == u"diagonal" || !IsPlainCSSWord(side->Tag())) continue;
-    String style = side->Attr(u"style");
-    if (style == u"hair") style = u"1px";
-    String color = u"black";
-    if (THtXMLNode* c = side->NodebyName(u"color")) {
-      if (c->HasAttribute(u"indexed")) {
-        const Integer index = StrToInt(c->Attr(u"indexed"));
-        if (index != 64) color = IndexedColor(index);
-      } else if (c->HasAttribute(u"rgb")) {
-        color = ExcelRGBText(c->Attr(u"rgb"));
-      }
-    }
-    // Only keywords and colours reach the style sheet.
-    if (!style.empty() && IsPlainCSSWord(style))
-      Set.SetValue(u"border-" + side->Tag(), u"solid " + color + u" " + style);
+    const String& tag = side->Tag();
+    TExcelSide at;
+    if (tag == u"left" || tag == u"start")
+      at = esLeft;
+    else if (tag == u"right" || tag == u"end")
+      at = esRight;
+    else if (tag == u"top")
+      at = esTop;
+    else if (tag == u"bottom")
+      at = esBottom;
+    else
+      continue;
+    TExcelBorderLine& line = Style.FBorders[at];
+    line.FLine = ExcelLineByName(side->Attr(u"style"));
+    line.FColor = 0;
+    if (THtXMLNode* c = side->NodebyName(u"color")) line.FColor = ColorOf(c);
   }
 }
 
-void TXLSXDocument::FontToCSS(const String& Id, TCSSStyleSet& Set) {
+void TXLSXDocument::ReadFont(const String& Id, TExcelFont& Font) {
   if (!FFonts || Id.empty()) return;
   THtXMLNode* font = FFonts->GetNode(StrToInt(Id));
-  for (const Char* p : {u"font-weight", u"text-decoration", u"font-style", u"color"}) Set.SetValue(p, String());
+  Font = TExcelFont();
   for (Integer i = 0; i < font->Count(); ++i) {
     THtXMLNode* c = font->Nodes(i);
     const String& tag = c->Tag();
     const String val = c->Attr(u"val");
-    const bool off = IsOffValue(val);
+    const bool on = !IsOffValue(val);
     if (tag == u"b")
-      Set.SetValue(u"font-weight", off ? u"normal" : u"bold");
-    else if (tag == u"u")
-      Set.SetValue(u"text-decoration", off ? u"none" : u"underline");
+      Font.FBold = on;
     else if (tag == u"i")
-      Set.SetValue(u"font-style", off ? u"normal" : u"italic");
+      Font.FItalic = on;
     else if (tag == u"strike")
-      Set.SetValue(u"text-decoration", off ? u"none" : u"line-through");
-    else if (tag == u"sz" && IsPlainCSSWord(val))
-      Set.SetValue(u"font-size", val + u"pt");
+      Font.FStrike = on;
+    else if (tag == u"shadow")
+      Font.FShadow = on;
+    else if (tag == u"u")
+      Font.FUnderline = !on ? euNone : val.starts_with(u"double") ? euDouble : euSingle;
+    else if (tag == u"sz")
+      Font.FSize = std::clamp(ParseFloat(val), 0.0, 4096.0);
     else if (tag == u"name")
-      Set.SetValue(u"font-family", ExcelCSSString(val));
+      Font.FName = val;
     else if (tag == u"color")
-      Set.SetValue(u"color", XLSXColorOf(*this, c, u"black"));
+      Font.FColor = ColorOf(c);
+    else if (tag == u"vertAlign")
+      Font.FScript = val == u"superscript" ? esSuper : val == u"subscript" ? esSub : esNone;
   }
+}
+
+void TXLSXDocument::ReadFill(const String& Id, TExcelCellStyle& Style) {
+  if (!FFills || Id.empty()) return;
+  THtXMLNode* fill = FFills->GetNode(StrToInt(Id));
+  Style.FPattern = 0;
+  Style.FPatternColor = Style.FBackColor = 0;
+  if (THtXMLNode* gradient = fill->NodebyName(u"gradientFill")) {
+    // A gradient shows as its first colour.
+    if (THtXMLNode* stop = gradient->NodebyName(u"stop"))
+      if (THtXMLNode* c = stop->NodebyName(u"color")) {
+        Style.FPattern = 1;
+        Style.FPatternColor = ColorOf(c);
+      }
+    return;
+  }
+  if (THtXMLNode* pattern = fill->NodebyName(u"patternFill")) fill = pattern;
+  THtXMLNode* fore = fill->NodebyName(u"fgColor");
+  THtXMLNode* back = fill->NodebyName(u"bgColor");
+  if (fore) Style.FPatternColor = ColorOf(fore);
+  if (back) Style.FBackColor = ColorOf(back);
+  // Without a pattern type, colours of their own paint as a solid fill.
+  if (fill->HasAttribute(u"patternType"))
+    Style.FPattern = ExcelPatternByName(fill->Attr(u"patternType"));
+  else if (fore || back)
+    Style.FPattern = 1;
+  if (Style.FPattern == 1 && !fore && back) Style.FPatternColor = Style.FBackColor;
+}
+
+void TXLSXDocument::ReadAlignment(THtXMLNode* Node, TExcelCellStyle& Style) {
+  if (!Node) return;
+  Style.FHAlign = ExcelHAlignByName(Node->Attr(u"horizontal"));
+  Style.FVAlign = ExcelVAlignByName(Node->Attr(u"vertical"));
+  Style.FWrap = Node->GetAttrB(u"wrapText");
+  const String indent = Node->Attr(u"indent");
+  if (!indent.empty()) Style.FIndent = Integer(Round(std::clamp(ParseFloat(indent), 0.0, 250.0)));
+}
+
+void TXLSXDocument::XFToCSS(Integer Index, TCSSStyleSet& Set) {
+  if (Index >= 0 && Index < Integer(FCellStyles.size()))
+    ExcelCellStyleToCSS(FCellStyles[size_t(Index)], Set);
+  else if (FCellXfs)
+    ExcelCellStyleToCSS(XFStyle(Index), Set);
+}
+
+void TXLSXDocument::BorderToCSS(const String& Id, TCSSStyleSet& Set) {
+  TExcelCellStyle style;
+  ReadBorder(Id, style);
+  ExcelBordersToCSS(style, Set);
+}
+
+void TXLSXDocument::FontToCSS(const String& Id, TCSSStyleSet& Set) {
+  TExcelFont font;
+  ReadFont(Id, font);
+  ExcelFontToCSS(font, Set);
 }
 
 void TXLSXDocument::FillToCSS(const String& Id, TCSSStyleSet& Set) {
-  if (!FFills || Id.empty()) return;
-  THtXMLNode* fill = FFills->GetNode(StrToInt(Id));
-  if (THtXMLNode* pattern = fill->NodebyName(u"patternFill")) fill = pattern;
-  if (fill->Count() == 0) {
-    Set.SetValue(u"background-color", String());
-    return;
-  }
-  for (Integer i = 0; i < fill->Count(); ++i) {
-    THtXMLNode* c = fill->Nodes(i);
-    const String color = XLSXColorOf(*this, c, String());
-    if (c->Tag() == u"fgColor")
-      Set.SetValue(u"background-color", color.empty() ? String(u"black") : color);
-    else if (c->Tag() == u"bgColor" && !color.empty())
-      Set.SetValue(u"background-color", color);
-  }
+  TExcelCellStyle style;
+  ReadFill(Id, style);
+  ExcelFillToCSS(style, Set);
 }
 
 void TXLSXDocument::AlignmentToCSS(THtXMLNode* Node, TCSSStyleSet& Set) {
-  if (!Node) return;
-  const String h = Node->Attr(u"horizontal");
-  if (IsPlainCSSWord(h)) Set.SetValue(u"text-align", h);
-  const String v = Node->Attr(u"vertical");
-  if (IsPlainCSSWord(v)) Set.SetValue(u"vertical-align", v == u"center" ? String(u"middle") : v);
-  Set.SetValue(u"white-space", Node->GetAttrB(u"wrapText") ? u"pre-wrap" : u"pre");
-  const String indent = Node->Attr(u"indent");
-  if (!indent.empty())
-    Set.SetValue(u"padding-left", IntToStr(Round(std::clamp(ParseFloat(indent), -1e6, 1e6)) * 10) + u"px");
+  TExcelCellStyle style;
+  ReadAlignment(Node, style);
+  ExcelAlignmentToCSS(style, Set);
 }
 
 bool TXLSXDocument::IsCustomDateFormat(Integer FormatId) {
   if (!BuiltinFormat(FormatId, CellSettings).empty()) return false;
-  return IsExcelDateCode(NumFmtCode(FormatId));
+  return IsExcelDateCode(WorkbookFormatCode(FormatId));
 }
 
 void TXLSXDocument::ReadIndexedColors(THtXMLNode* Node) {

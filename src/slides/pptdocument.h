@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "convert/outlookmessage.h"
+#include "convert/binarydocument.h"
 #include "shapes/officeartshape.h"
 #include "shapes/ppttextprops.h"
 

@@ -149,6 +149,10 @@ TEST_F(XMLFiles, CreateFromFileEncodings) {
       {"\xEF\xBB\xBF<a>\xC3\xA9</a>", heDefault, u"\u00E9"},
       {"<a>\xC3\xA9</a>", heUTF8, u"\u00E9"},  // from the first byte
       {"<a>\xC3\xA9</a>", heDefault, u"\u00C3\u00A9"},
+      // Without a byte order mark the declaration names UTF-8.
+      {"<?xml version=\"1.0\" encoding=\"utf-8\"?><a>J\xC3\xB6rg</a>", heDefault, u"J\u00F6rg"},
+      {"<?xml version='1.0' encoding='UTF-8' standalone='yes'?>\n<a>\xC3\xA9</a>", heDefault, u"\u00E9"},
+      {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\xE9</a>", heDefault, u"\u00E9"},
       {std::string("\xFF\xFE<\0a\0>\0\xE9\0<\0/\0a\0>\0", 18), heDefault, u"\u00E9"},
       {std::string("\xFE\xFF\0<\0a\0>\0\xE9\0<\0/\0a\0>", 18), heDefault, u"\u00E9"},
       // A first byte 0 means UTF-16 little-endian from the start (here U+2000,

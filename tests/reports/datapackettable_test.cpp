@@ -75,7 +75,7 @@ TEST_F(DatapacketTableTest, PreparedRowsTotalsFoldsAndCrossTabs) {
     String XML;
     const char16_t* Rows;
   } cases[] = {
-      {"group totals of every kind, distinct over the whole table",
+      {"group totals of every kind, distinct values counted within the group",
        Packet(u" group=\"g\"",
               u"<field name=\"g\"/><field name=\"a\" total=\"sum\" total2=\"count(*)\"/>"
               u"<field name=\"b\" total=\"avg\" total2=\"count(distinct)\"/><field name=\"c\" total=\"Total:\"/>"
@@ -86,7 +86,7 @@ TEST_F(DatapacketTableTest, PreparedRowsTotalsFoldsAndCrossTabs) {
        u"a=2 b=1 class=total2 d=-1 type=group_totals\n"
        u"a=4 b=2 d=3 g=y\n"
        u"a=4 b=2 c=Total: class=total d=3 type=group_totals\n"
-       u"a=1 b=2 class=total2 d=3 type=group_totals\n"},
+       u"a=1 b=1 class=total2 d=3 type=group_totals\n"},
       {"precision without correctsum sums the rounded values",
        Packet(u"", u"<field name=\"v\" total=\"sum\" precision=\"2\"/>", u"<R v=\"1.004\"/><R v=\"1.004\"/>"),
        u"v=1.004\nv=1.004\nclass=total type= v=2\n"},

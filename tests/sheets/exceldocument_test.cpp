@@ -160,17 +160,10 @@ TEST_F(XLSTest, FormatsMatchLibreOffice) {
   const auto lo = ReadSheetCSV("tests/fixtures/sheets/formats-xls.csv");
   TExcelSheet* sheet = doc->GetSheet(0);
   // LibreOffice writes every code as the workbook's own (ids from 164), so this
-  // goes through the FORMAT records. The deviations are those of the xlsx
-  // reader: codes are lower-cased (columns 7, 12, 13 give "e+" and "am"), "_)"
-  // pads no blank, and 22:22.1 is cut, not rounded, to tenths.
-  const std::set<size_t> lowerCase = {6, 11, 12};
+  // goes through the FORMAT records.
   for (size_t r = 1; r < lo.size(); ++r)
     for (size_t c = 0; c < lo[r].size(); ++c) {
-      std::string want = lo[r][c];
-      if (!want.empty() && want.back() == ' ') want.pop_back();
-      if (lowerCase.count(c)) want = ToUTF8(LowerCase(UTF8ToString(want)));
-      if (c == 19 && r == 4) want = "22:22.0";
-      EXPECT_EQ(ToUTF8(CellText(sheet, Integer(r), Integer(c))), want) << r << "," << c;
+      EXPECT_EQ(ToUTF8(CellText(sheet, Integer(r), Integer(c))), lo[r][c]) << r << "," << c;
     }
 }
 
@@ -204,11 +197,17 @@ TEST_F(XLSTest, StylesAgreeWithXlrd) {
     EXPECT_EQ(has("font-weight:bold;"), st.Bold) << rule;
     EXPECT_EQ(has("font-style:italic;"), st.Italic) << rule;
     EXPECT_EQ(has("color:"), *st.Color != 0) << rule;
-    if (*st.Color) EXPECT_TRUE(has(std::string("color:") + st.Color + ";")) << rule;
+    if (*st.Color) {
+      EXPECT_TRUE(has(std::string("color:") + st.Color + ";")) << rule;
+    }
     EXPECT_EQ(has("background-color:"), *st.Fill != 0) << rule;
-    if (*st.Fill) EXPECT_TRUE(has(std::string("background-color:") + st.Fill + ";")) << rule;
-    EXPECT_EQ(has("border-left-width:" + std::to_string(st.Left) + "px;"), st.Left != 0) << rule;
-    if (aligns[st.Horizontal][0]) EXPECT_TRUE(has(aligns[st.Horizontal])) << rule;
+    if (*st.Fill) {
+      EXPECT_TRUE(has(std::string("background-color:") + st.Fill + ";")) << rule;
+    }
+    EXPECT_EQ(has("border-left:" + std::to_string(st.Left) + "px solid"), st.Left != 0) << rule;
+    if (aligns[st.Horizontal][0]) {
+      EXPECT_TRUE(has(aligns[st.Horizontal])) << rule;
+    }
   }
 }
 
@@ -337,7 +336,8 @@ TEST_F(XLSTest, BadInput) {
   auto d = std::make_unique<TExcelDocument>();
   d->MaxCells = 300000;
   EXPECT_THROW(d->LoadFromBytes(far.B), EHtOfficeException);
-  // Parent XFs in one cycle through 4000 records: every rule ends, and soon.
+  // Parent XFs in one cycle through 4000 records: every rule ends, and soon;
+  // a cell format's parent that is no style lends it nothing.
   TBiffStream cycle;
   cycle.BOF(0x0010);
   for (uint16_t i = 0; i < 4000; ++i)
@@ -345,7 +345,8 @@ TEST_F(XLSTest, BadInput) {
                           .d(0).d(0));
   cycle.Row(0, 1).Rec(0x000A);
   const String css = LoadBiff(cycle.B)->GetCSS();
-  EXPECT_EQ(XFRule(css, 5), "text-align:right;vertical-align:bottom;white-space:nowrap;");
+  EXPECT_EQ(XFRule(css, 5), "white-space:pre;");
+  EXPECT_EQ(XFRule(css, 7), "text-align:right;white-space:pre;");
 }
 
 TEST_F(XLSTest, RowLimitEndsTheWalkAfterTheBlock) {
@@ -384,17 +385,18 @@ TEST_F(XLSTest, XFRulesBIFF8) {
   auto doc = LoadBiff(BiffCompoundFile(s.B));
   ASSERT_TRUE(doc->IsBIFF8());
   const String css = doc->GetCSS();
-  EXPECT_EQ(XFRule(css, 0), "font-family:'Arial';font-size:13px;vertical-align:bottom;white-space:nowrap;");
-  EXPECT_NE(XFRule(css, 1).find("border:solid 1px #000000;"), std::string::npos);
-  EXPECT_NE(XFRule(css, 2).find("border-left-color:black;border-left-style:solid;border-left-width:1px;"),
-            std::string::npos);
+  EXPECT_EQ(XFRule(css, 0), "font-family:'Arial';font-size:10pt;white-space:pre;");
+  EXPECT_NE(XFRule(css, 1).find("border:1px solid #000000;"), std::string::npos);
+  // Colour 64 is the automatic one: black lines.
+  EXPECT_NE(XFRule(css, 2).find("border-left:1px solid #000000;"), std::string::npos);
   EXPECT_NE(XFRule(css, 3).find("background-color:#ffff00;"), std::string::npos);
   // The cycle 4 -> 5 -> 4 stops; 4's own settings win over its parent's.
   const std::string x4 = XFRule(css, 4);
   EXPECT_NE(x4.find("text-align:right;"), std::string::npos) << x4;
   EXPECT_NE(x4.find("white-space:pre-wrap;"), std::string::npos) << x4;
-  EXPECT_NE(x4.find("vertical-align:bottom;"), std::string::npos) << x4;
   EXPECT_NE(x4.find("color:#ff0000;"), std::string::npos) << x4;
+  EXPECT_NE(x4.find("font-size:12pt;"), std::string::npos) << x4;
+  EXPECT_NE(x4.find("text-decoration:underline;"), std::string::npos) << x4;
   EXPECT_NE(x4.find("font-style:italic;font-weight:bold;"), std::string::npos) << x4;
   // The font name cannot end the rule or the style block.
   EXPECT_EQ(css.find(u"</style>"), String::npos);
@@ -414,12 +416,8 @@ TEST_F(XLSTest, XFRulesBIFF5) {
   s.Row(0, 1).Cell(0x0201, 0, 0, 0, TBiffOut()).Rec(0x000A);
   const std::string x0 = XFRule(LoadBiff(s.B)->GetCSS(), 0);
   EXPECT_NE(x0.find("background-color:#ffff00;"), std::string::npos) << x0;
-  EXPECT_NE(x0.find("border-bottom-color:#ff0000;border-bottom-style:solid;border-bottom-width:2px;"),
-            std::string::npos)
-      << x0;
-  EXPECT_NE(x0.find("border-left-color:#000000;border-left-style:solid;border-left-width:1px;"),
-            std::string::npos)
-      << x0;
+  EXPECT_NE(x0.find("border-bottom:2px solid #ff0000;"), std::string::npos) << x0;
+  EXPECT_NE(x0.find("border-left:1px solid #000000;"), std::string::npos) << x0;
 }
 
 TEST_F(XLSTest, RegisteredAndDetected) {

@@ -26,7 +26,7 @@ TEST_F(ExcelFormatsTest, BuiltinFormatsThroughTheCellRule) {
       {9, 0.25, false, u"25%", ekNumber},
       {3, 1234567, false, u"1,234,567", ekNumber},
       {37, -1234, false, u"(1,234)", ekNumber},
-      {37, 1234, false, u"1,234_)", ekNumber},
+      {37, 1234, false, u"1,234 ", ekNumber},
       // The colour of the negative section is not printed.
       {38, -1234, false, u"(1,234)", ekNumber},
       {40, -2.5, true, u"(2.50)", ekNumber},
@@ -40,12 +40,12 @@ TEST_F(ExcelFormatsTest, BuiltinFormatsThroughTheCellRule) {
       {22, 44562.75, false, u"1/1/2022 18:00", ekDateTime},
       {15, 44562, false, u"1-Jan-22", ekDate},
       {11, 1234.5, false, u"1.23E+03", ekNumber},
-      {44, 1234.5, false, u"_($* 1,234.50_)", ekNumber},
+      {44, 1234.5, false, u" $1,234.50 ", ekNumber},
       // The era tag is dropped, the year of the era is the plain year.
       {27, 44562, false, u"2022/1/1", ekDate},
-      // No code: the plain rendering with the id's kind.
-      {49, 3.14159, false, u"3.14", ekText},
-      {80, 2, false, u"2", ekText},
+      // No code: General, and a number's kind.
+      {49, 3.14159, false, u"3.14159", ekNumber},
+      {80, 2, false, u"2", ekNumber},
   };
   for (const TBuiltinCase& c : cases) {
     TExcelCell cell;
@@ -58,7 +58,7 @@ TEST_F(ExcelFormatsTest, BuiltinFormatsThroughTheCellRule) {
   EXPECT_EQ(pct.FValue, 25);
   TExcelCell plain;
   EXPECT_EQ(ExcelFormatCellValue(plain, 3.14159, false, 2, false, ekText, ExcelDefaultFormatSettings()), u"");
-  EXPECT_EQ(plain.FText, u"3.14");
+  EXPECT_EQ(plain.FText, u"3.14159");
   EXPECT_EQ(plain.FKind, ekText);
 }
 
@@ -83,7 +83,7 @@ TEST_F(ExcelFormatsTest, RenderersOnWorkbookCodes) {
       {u"[Red]0.00;[Color10]\\(0.00\\)", -3.5, u"(3.50)"},
       {u"[$\u20AC-407] #,##0.00", 1234.5, u"\u20AC 1,234.50"},
       {u"[$-409]0.0", 2.25, u"2.3"},
-      {u";;", 5, u"5"},
+      {u";;", 5, u""},
       {u"General", 0.1, u"0.1"},
       {u"0.00\"kg\"", 3, u"3.00kg"},
       {u"yyyy-mm-dd hh:mm", 44562.5, u"2022-01-01 12:00"},
@@ -100,8 +100,7 @@ TEST_F(ExcelFormatsTest, RenderersOnWorkbookCodes) {
   };
   for (const TCodeCase& c : cases) {
     const String code = c.Code;
-    const String text = IsExcelDateCode(code) ? ExcelFormatDate(c.Value, code, ExcelDefaultFormatSettings())
-                                              : ExcelFormatNumber(c.Value, code, ExcelDefaultFormatSettings());
+    const String text = ExcelFormatCode(c.Value, code, ExcelDefaultFormatSettings());
     EXPECT_EQ(text, c.Text) << ToUTF8(code);
   }
   EXPECT_THROW(ExcelFormatNumber(1, String(225, u'0'), ExcelDefaultFormatSettings()), EConvertError);
@@ -126,8 +125,8 @@ TEST_F(ExcelFormatsTest, LocaleSettingsOfTheConversion) {
   auto german = Load(parts, [](TXLSXDocument& d) { ExcelLocaleSettings(u"de-DE", d.CellSettings); });
   const std::vector<TExcelCell>& u = us->GetSheet(0)->FRows[0].FCells;
   const std::vector<TExcelCell>& g = german->GetSheet(0)->FRows[0].FCells;
-  EXPECT_EQ(u[0].FText, u"0.12346");
-  EXPECT_EQ(g[0].FText, u"0,12346");
+  EXPECT_EQ(u[0].FText, u"0.1234567");
+  EXPECT_EQ(g[0].FText, u"0,1234567");
   EXPECT_EQ(u[1].FText, u"1,234.50");
   EXPECT_EQ(g[1].FText, u"1.234,50");
   // No applyNumberFormat at all still applies the format.
@@ -135,32 +134,80 @@ TEST_F(ExcelFormatsTest, LocaleSettingsOfTheConversion) {
   EXPECT_EQ(g[2].FText, u"01.01.2022");
 }
 
-// Where our texts and LibreOffice's differ on purpose: format codes are
-// lower-cased before rendering ("e+", "am"), "_x" spacing is dropped where
-// LibreOffice writes a blank, and a tenth of a second before 1899-12-30 is cut
-// where LibreOffice rounds it.
-enum TFormatDeviation : uint8_t { fdNone, fdLetterCase, fdNoSpacing, fdTenth };
-
 TEST_F(ExcelFormatsTest, TextsMatchLibreOfficeAsShown) {
   const std::vector<std::vector<std::string>> lo = ReadSheetCSV("tests/fixtures/sheets/formats.csv");
   auto doc = LoadFile("tests/fixtures/sheets/formats.xlsx");
   TExcelSheet* sheet = doc->GetSheet(0);
-  const std::map<size_t, TFormatDeviation> deviations = {
-      {6, fdLetterCase}, {11, fdLetterCase}, {12, fdLetterCase}, {16, fdNoSpacing}, {17, fdNoSpacing}, {19, fdTenth}};
   ASSERT_EQ(lo.size(), sheet->FRows.size());
   for (size_t r = 0; r < lo.size(); ++r) {
     ASSERT_EQ(lo[r].size(), sheet->FRows[r].FCells.size()) << r;
     for (size_t c = 0; c < lo[r].size(); ++c) {
-      std::string ours = ToUTF8(sheet->FRows[r].FCells[c].FText), theirs = lo[r][c];
-      const auto d = deviations.find(c);
-      if (r > 0 && d != deviations.end()) {
-        if (d->second == fdLetterCase) theirs = ToUTF8(LowerCase(UTF8ToString(theirs)));
-        if (d->second == fdNoSpacing && !theirs.empty() && theirs.back() == ' ') theirs.pop_back();
-        if (d->second == fdTenth && r == 4) theirs = "22:22.0";
-      }
+      const std::string ours = ToUTF8(sheet->FRows[r].FCells[c].FText), theirs = lo[r][c];
       EXPECT_EQ(ours, theirs) << "row " << r + 1 << " column " << c + 1;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Codes as workbooks carry them, with the text LibreOffice shows for the value.
+TEST_F(ExcelFormatsTest, CodesShowWhatLibreOfficeShows) {
+  const TCodeCase cases[] = {
+      // literal text keeps its case
+      {u"\"Total:\"0.00", 3, u"Total:3.00"},
+      {u"0.00E+00", 1234.5, u"1.23E+03"},
+      {u"h:mm AM/PM", 0.75, u"6:00 PM"},
+      {u"0.0 \\m", 2, u"2.0 m"},
+      // fractions of so many digits, whole numbers with blanks
+      {u"# ?/?", 1234.5678, u"1234 4/7"},
+      {u"# ??/??", 1234.5678, u"1234 46/81"},
+      {u"?/8", 0.3, u"2/8"},
+      {u"# ?/?", 5, u"5    "},
+      {u"# #/#", 0.25, u"1/4"},
+      // thousands scaling by trailing commas
+      {u"0.0,,\"M\"", 1234567, u"1.2M"},
+      {u"#,##0,", 1234567, u"1,235"},
+      // engineering exponents
+      {u"##0.0E+0", 1234.5678, u"1.2E+3"},
+      {u"##0.0E+0", 12345.678, u"12.3E+3"},
+      // a percent sign escaped or quoted does not scale
+      {u"0\\%", 5, u"5%"},
+      {u"0\"%\"", 5, u"5%"},
+      {u"0%", 0.05, u"5%"},
+      // conditions choose the section
+      {u"[>=1000]#,##0,\"K\";0", 25000, u"25K"},
+      {u"[>=1000]#,##0,\"K\";0", 12, u"12"},
+      {u"[Red][<0]0.00;0.00", -1.5, u"1.50"},
+      {u"[<1]0.00%;0.00", -1.5, u"-150.00%"},
+      // the literal T, hours or seconds alone
+      {u"yyyy-mm-ddThh:mm:ss", 44562.75, u"2022-01-01T18:00:00"},
+      {u"hh", 0.75, u"18"},
+      {u"ss", 0.5 + 7.0 / 86400, u"07"},
+      // elapsed seconds round, a clock's are cut
+      {u"[h]:mm:ss", 1234.5678, u"29629:37:38"},
+      {u"h:mm:ss", 1234.5678, u"13:37:37"},
+      {u"mm:ss.0", -0.000321, u"59:32.3"},
+      // General, inside a code too
+      {u"General", 1234.5678, u"1234.5678"},
+      {u"\"x\"General", -2.5, u"-x2.5"},
+      {u"General", 1e20, u"1E+020"},
+      // text sections
+      {u"0;-0;;@", 0, u""},
+      {u"m/d/yy;@", -1.5, u"12/28/99"},
+      {u"@", 12, u"12"},
+      // optional decimals leave no point
+      {u"#,##0.##", 3, u"3"},
+      {u"000-00-0000", 123456789, u"123-45-6789"},
+  };
+  for (const TCodeCase& c : cases)
+    EXPECT_EQ(ExcelFormatCode(c.Value, c.Code, ExcelDefaultFormatSettings()), c.Text) << ToUTF8(c.Code);
+  EXPECT_EQ(ExcelFormatText(u"abc", u"0;-0;0;\"T:\"@"), u"T:abc");
+  EXPECT_EQ(ExcelFormatText(u"abc", u"0.00"), u"abc");
+  EXPECT_EQ(ExcelGeneral(0.1 + 0.2, ExcelDefaultFormatSettings()), u"0.3");
+  EXPECT_EQ(ExcelGeneral(9.9e-10, ExcelDefaultFormatSettings()), u"9.9E-10");
+  EXPECT_EQ(ExcelGeneral(123456789012345678.0, ExcelDefaultFormatSettings()), u"1.23456789012346E+017");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace {
 
 const std::string kSheetTableStart =
-    "<table class=\"sheettable\" id=\"sheet0\" style=\"font-size: 11px;border-collapse: collapse; table-layout: fixed;";
+    "<table class=\"sheettable\" id=\"sheet0\" style=\"border-collapse: collapse; table-layout: fixed;";
 
 void PutText(TExcelSheet& S, Integer R, Integer C, const String& T, TExcelCellKind K = ekText) {
   TExcelCell& c = S.GetCell(R, C);
@@ -217,14 +217,19 @@ TEST_F(SheetModelTest, ColumnsAndEmptiness) {
 
 TEST_F(SheetModelTest, BudgetBoundsModelAndOutput) {
   TExcelSheet s(nullptr);
-  s.FMaxCells = 1000;
+  s.FMaxBytes = 100000;
   EXPECT_THROW(s.GetCell(5000, 0), EHtOfficeException);
+  // Long texts count too.
+  TExcelSheet texts(nullptr);
+  texts.FMaxBytes = 100000;
+  EXPECT_THROW(for (int i = 0; i < 100; ++i) texts.SpendText(String(1000, u'x')), EHtOfficeException);
   TExcelSheet t(nullptr);
-  t.FMaxCells = 1000;
-  // Cells stay within the budget, but the table they span would not.
+  t.FMaxOutput = 50000;
+  // Three cells fit the memory, but the table they span would not fit the output.
   t.GetCell(0, 0).FText = u"a";
   t.GetCell(300, 0).FText = u"b";
   t.GetCell(0, 300).FText = u"c";
+  EXPECT_EQ(t.UsedCells(), 3);
   EXPECT_THROW(t.GetHTML(), EHtOfficeException);
 }
 

@@ -22,22 +22,24 @@ class SXCTest : public SheetsTest {
   }
 };
 
+// The table goes through the sheet writer of every workbook: row numbers first,
+// column widths, row heights, spans.
 TEST_F(SXCTest, FirstTableWithRepeatsSpansAndInchLengths) {
   auto doc = LoadSXC("tests/fixtures/sheets/tables.sxc");
-  const std::string row = "<td style=\"font-size: 10px; color: gray\">";
-  EXPECT_EQ(ToUTF8(doc->GetHTML()),
-            "<style> body {font-size: 11px;} td {white-space: pre-wrap} </style> "
-            "<table style=\"border-collapse: collapse; table-layout: fixed;width:0px;\"><colgroup><col width=\"50\"/>"
-            "<col width=\"86\"/><col width=\"86\"/><col width=\"86\"/><col width=\"120\"/></colgroup>"
-            "<tr style=\"height: 24px\">" + row + "1</td><td >x</td><td >x</td><td >x</td><td >x</td></tr>"
-            "<tr >" + row + "2</td><td  rowspan=\"2\" colspan=\"2\">m &amp; n</td><td >c</td><td></td></tr>"
-            "<tr >" + row + "3</td><td >d</td><td></td></tr>"
-            "<tr >" + row + "4</td><td ></td><td></td><td></td><td></td></tr></table>");
-  EXPECT_EQ(doc->GetStyledHTML(), doc->GetHTML());
-  // The document is its one part.
+  const std::string html = ToUTF8(doc->GetHTML());
+  const std::string number = "<td style=\"font-size: 10px; color: gray\">";
+  for (const std::string& piece : std::vector<std::string>
+       {std::string("<div class=\"part sheet\"><table class=\"sheettable\""), std::string(" border=\"1\" bordercolor=\"#eee\">"),
+        std::string("<colgroup><col width=\"50\"/><col width=\"86\"/><col width=\"86\"/><col width=\"86\"/>"
+                    "<col width=\"120\"/></colgroup><tr style=\"height:24px\">\r\n") +
+            number + "1</td><td class=\"x0\">x</td><td class=\"x0\">x</td><td class=\"x0\">x</td><td class=\"x0 xp\">x</td>",
+        number + "2</td><td class=\"x0 x65535 xp\" rowspan=\"2\" colspan=\"2\">m &amp; n</td><td class=\"x0 xp\">c</td>",
+        number + "3</td><td class=\"x0 xp\">d</td><td class=\"x0\"></td></tr>"})
+    EXPECT_NE(html.find(piece), std::string::npos) << piece << "\n" << html;
+  EXPECT_EQ(ToUTF8(doc->GetStyledHTML()), "<style>" + ToUTF8(doc->GetCSS()) + "</style>" + html);
+  // The table is the document's one part.
   ASSERT_EQ(doc->GetPartCount(), 1);
-  EXPECT_EQ(doc->GetPart(0), doc.get());
-  EXPECT_EQ(doc->Cols().size(), 5u);
+  EXPECT_EQ(ToUTF8(doc->GetPart(0)->GetHTML()), html.substr(24, html.size() - 30));
 }
 
 TEST_F(SXCTest, OpenDocumentCopyMatchesLibreOffice) {
@@ -60,9 +62,7 @@ TEST_F(SXCTest, OpenDocumentCopyMatchesLibreOffice) {
 
 TEST_F(SXCTest, BadAndMissingTables) {
   auto none = LoadContent("<office:spreadsheet/>");
-  EXPECT_EQ(ToUTF8(none->GetHTML()),
-            "<style> body {font-size: 11px;} td {white-space: pre-wrap} </style> <table style=\"border-collapse: "
-            "collapse; table-layout: fixed;width:0px;\"><colgroup><col width=\"50\"/></colgroup></table>");
+  EXPECT_NE(ToUTF8(none->GetHTML()).find("<colgroup><col width=\"50\"/></colgroup></table>"), std::string::npos);
   EXPECT_THROW(LoadContent("<table:table><table:table-row><table:table-cell table:number-columns-repeated=\"many\"/>"
                            "</table:table-row></table:table>"),
                EConvertError);
@@ -74,9 +74,10 @@ TEST_F(SXCTest, BadAndMissingTables) {
   EXPECT_EQ(wide->Cols().size(), size_t(kExcelMaxCols));
   auto budget = std::make_unique<TSXCConverter>();
   budget->MaxCells = 1000;
+  budget->MaxMemory = 100000;
   EXPECT_THROW(budget->LoadFromBytes(SheetTestPackage(
                    {{"content.xml", "<office:document-content><office:body><table:table><table:table-row>"
-                                    "<table:table-cell table:number-columns-repeated=\"5000\"/></table:table-row>"
+                                    "<table:table-cell table:number-columns-repeated=\"5000\"><text:p>v</text:p></table:table-cell></table:table-row>"
                                     "</table:table></office:body></office:document-content>"}})),
                EHtOfficeException);
   IPtr<IHtDocumentConverter> c = THtDocumentConverter::GetConverter(u"SXC");

@@ -138,9 +138,9 @@ TEST_F(XLSBTest, WorkbookAndStylesTrees) {
             "<font><sz val=\"11.5\"/><color theme=\"4\"/><name val=\"F\"/><family val=\"0\"/><charset val=\"0\"/>"
             "</font></fonts><fills><fill><patternFill patternType=\"none\"/></fill>"
             "<fill><patternFill patternType=\"solid\"><fgColor indexed=\"10\"/><bgColor/></patternFill></fill>"
-            "<fill><patternFill><fgColor indexed=\"10\"/><bgColor/></patternFill></fill></fills>"
+            "<fill><patternFill patternType=\"darkDown\"><fgColor indexed=\"10\"/><bgColor/></patternFill></fill></fills>"
             "<borders><border><top style=\"thin\"><color rgb=\"FFFF0000\"/></top>"
-            "<bottom style=\"thick\"><color rgb=\"FFFF0000\"/></bottom><left><color rgb=\"FFFF0000\"/></left>"
+            "<bottom style=\"thick\"><color rgb=\"FFFF0000\"/></bottom><left style=\"slantDashDot\"><color rgb=\"FFFF0000\"/></left>"
             "<diagonal/></border></borders>"
             "<cellStyleXfs><xf applyAlignment=\"1\" applyBorder=\"1\" applyFill=\"1\" borderId=\"0\" fillId=\"0\" "
             "fontId=\"0\" numFmtId=\"0\"><alignment horizontal=\"center\" vertical=\"bottom\" "
@@ -234,7 +234,9 @@ TEST_F(XLSBTest, SameWorkbookAsXLSX) {
       EXPECT_EQ(x.FColSpan, y.FColSpan) << r << "," << c;
       EXPECT_EQ(x.FRowSpan, y.FRowSpan) << r << "," << c;
       EXPECT_EQ(x.FCovered, y.FCovered) << r << "," << c;
-      if (!x.FText.empty()) EXPECT_EQ(x.FXF, y.FXF) << r << "," << c;
+      if (!x.FText.empty()) {
+        EXPECT_EQ(x.FXF, y.FXF) << r << "," << c;
+      }
     }
   }
   ASSERT_EQ(a->FCols.size(), b->FCols.size());

@@ -2,6 +2,10 @@
 // model of the same files (tests/fixtures/sheets, made by
 // tools/gen/sheets_fixtures.py), worksheet edge cases as tables of small
 // packages, bad input and the document's outputs.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <functional>
 
 #include "core/urlcoding.h"
@@ -165,17 +169,22 @@ TEST_F(XLSXTest, WorksheetEdgeCases) {
          EXPECT_EQ(s.FRows[2].FCells[2].FText, u"42");
          EXPECT_EQ(s.FRows[2].FCells[2].FKind, ekNumber);
        }},
-      {"boolean digits end as a number", "<sheetData><row r=\"1\"><c r=\"A1\" t=\"b\"><v>1</v></c><c r=\"B1\" t=\"e\"><v>#N/A</v></c></row></sheetData>",
+      {"booleans show TRUE and FALSE", "<sheetData><row r=\"1\"><c r=\"A1\" t=\"b\"><v>1</v></c><c r=\"B1\" t=\"e\"><v>#N/A</v></c></row></sheetData>",
        [](TExcelSheet& s) {
-         EXPECT_EQ(s.FRows[0].FCells[0].FKind, ekNumber);
+         EXPECT_EQ(s.FRows[0].FCells[0].FKind, ekBoolean);
+         EXPECT_EQ(s.FRows[0].FCells[0].FText, u"TRUE");
          EXPECT_EQ(s.FRows[0].FCells[1].FKind, ekError);
          EXPECT_EQ(s.FRows[0].FCells[1].FText, u"#N/A");
        }},
-      {"five decimals at most", "<sheetData><row r=\"1\"><c r=\"A1\"><v>0.1234567</v></c><c r=\"B1\" t=\"str\"><v>1e400</v></c><c r=\"C1\" t=\"str\"><v>0x10</v></c></row></sheetData>",
+      // Numbers as General shows them; text, also text that reads as a number, as written.
+      {"general numbers and text", "<sheetData><row r=\"1\"><c r=\"A1\"><v>0.1234567</v></c><c r=\"B1\" t=\"str\"><v>1e400</v></c><c r=\"C1\" t=\"str\"><v>1.50</v></c><c r=\"D1\"><v>1.5E-3</v></c><c r=\"E1\"><v>123456789012345678</v></c></row></sheetData>",
        [](TExcelSheet& s) {
-         EXPECT_EQ(s.FRows[0].FCells[0].FText, u"0.12346");
+         EXPECT_EQ(s.FRows[0].FCells[0].FText, u"0.1234567");
          EXPECT_EQ(s.FRows[0].FCells[1].FText, u"1e400");
-         EXPECT_EQ(s.FRows[0].FCells[2].FKind, ekGeneral);
+         EXPECT_EQ(s.FRows[0].FCells[2].FText, u"1.50");
+         EXPECT_EQ(s.FRows[0].FCells[2].FKind, ekText);
+         EXPECT_EQ(s.FRows[0].FCells[3].FText, u"0.0015");
+         EXPECT_EQ(s.FRows[0].FCells[4].FText, u"1.23456789012346E+017");
        }},
       {"style index that is not a number", "<sheetData><row r=\"1\"><c r=\"A1\" s=\"abc\"><v>x</v></c></row></sheetData>",
        [](TExcelSheet& s) { EXPECT_EQ(s.FRows[0].FCells[0].FXF, 0); }},
@@ -261,13 +270,20 @@ TEST_F(XLSXTest, BadWorkbooksFailWithTheirMessages) {
 }
 
 TEST_F(XLSXTest, CellBudgetCoversTheWholeWorkbook) {
-  const std::string wide = "<sheetData><row r=\"1\"><c r=\"CV1\"><v>1</v></c></row></sheetData>";
+  // 300 cells with values, far from each other; the budget counts those, not
+  // the rectangle they span.
+  std::string wide = "<sheetData>";
+  for (int r = 1; r <= 100; ++r)
+    wide += "<row r=\"" + std::to_string(r * 50) + "\"><c r=\"A" + std::to_string(r * 50) + "\"><v>1</v></c><c r=\"CV" +
+            std::to_string(r * 50) + "\"><v>2</v></c><c r=\"ZZ" + std::to_string(r * 50) + "\"><v>3</v></c></row>";
+  wide += "</sheetData>";
   auto parts = SheetTestParts(wide);
   parts["xl/workbook.xml"] = "<workbook " + std::string(kSheetTestNS) +
                              "><sheets><sheet name=\"a\" r:id=\"rId1\"/><sheet name=\"b\" r:id=\"rId1\"/></sheets></workbook>";
-  // Each sheet takes about 300 cells, rows and columns.
   EXPECT_NO_THROW(Load(parts, [](TXLSXDocument& d) { d.MaxCells = 700; }));
   EXPECT_THROW(Load(parts, [](TXLSXDocument& d) { d.MaxCells = 400; }), EHtOfficeException);
+  // Memory is counted over both sheets.
+  EXPECT_THROW(Load(parts, [](TXLSXDocument& d) { d.MaxMemory = 1 << 20; }), EHtOfficeException);
 }
 
 TEST_F(XLSXTest, DocumentOutputs) {
@@ -282,7 +298,7 @@ TEST_F(XLSXTest, DocumentOutputs) {
                                          "</div>"));
   EXPECT_NE(one.find("id=\"sheet1\""), std::string::npos);
   EXPECT_EQ(doc->GetText(THtTextCallback()), u"v \r\nv \r\n");
-  EXPECT_EQ(ToUTF8(doc->GetCSS()).rfind(".sheet {font-size:11px;", 0), 0u);
+  EXPECT_EQ(ToUTF8(doc->GetCSS()).rfind(".sheettable{font-size:11pt;} .sheet {", 0), 0u);
   EXPECT_TRUE(doc->SupportsTextOnly());
   auto empty = Load(SheetTestParts("", {{"xl/workbook.xml", "<workbook><sheets/></workbook>"}}));
   EXPECT_EQ(empty->GetPartCount(), 0);
@@ -429,3 +445,95 @@ TEST_F(XLSXTest, ChartsInAnchorCells) {
 }
 
 }  // namespace
+
+namespace {
+
+// Converts Package in a child process; its exit status (3: the converter's
+// error, 0: converted) and its peak resident memory in MB.
+std::pair<int, long> ConvertInChild(const TBytes& Package) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int status = 4;
+    try {
+      TXLSXDocument d;
+      d.LoadFromBytes(Package);
+      (void)d.GetStyledHTML();
+      status = 0;
+    } catch (const EHtOfficeException&) {
+      status = 3;
+    } catch (...) {
+    }
+    _exit(status);
+  }
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss / 1024};
+}
+
+}  // namespace
+
+// A few kilobytes of package whose cells stretch over the whole width of the
+// sheet: rows of 16,384 cells each, or a table of millions of empty cells.
+// Each stops with the converter's error well before 512 MB.
+TEST_F(XLSXTest, StretchedWorkbooksStopWithinTheMemoryBudget) {
+  auto stretched = [](int Rows, bool BothEnds) {
+    std::string data = "<sheetData>";
+    for (int r = 1; r <= Rows; ++r) {
+      const std::string n = std::to_string(r);
+      data += "<row r=\"" + n + "\">";
+      if (BothEnds || r == 1) data += "<c r=\"A" + n + "\"><v>1</v></c>";
+      if (BothEnds || r == Rows) data += "<c r=\"XFD" + n + "\"><v>2</v></c>";
+      data += "</row>";
+    }
+    return SheetTestPackage(SheetTestParts(data + "</sheetData>"));
+  };
+  const struct {
+    const char* Name;
+    TBytes Package;
+  } cases[] = {
+      {"1,200 rows across the width", stretched(1200, true)},
+      {"20,000 rows across the width", stretched(20000, true)},
+      {"two far corners", stretched(1000, false)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_LT(c.Package.size(), 200000u);
+    const auto [status, peakMB] = ConvertInChild(c.Package);
+    EXPECT_EQ(status, 3);
+    EXPECT_LT(peakMB, 512);
+  }
+}
+
+// As LibreOffice saves a workbook: General as a workbook code on every cell,
+// text cells under it and under "@", solid fills with a white background colour.
+TEST_F(XLSXTest, TextStaysTextAndFillsAndAlignmentAsShown) {
+  const std::string styles =
+      "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"General\"/></numFmts>"
+      "<fonts><font><sz val=\"10\"/><name val=\"Arial\"/></font></fonts>"
+      "<fills><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"solid\">"
+      "<fgColor rgb=\"FFFFFF00\"/><bgColor rgb=\"FFFFFFFF\"/></patternFill></fill></fills>"
+      "<cellStyleXfs><xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\"/></cellStyleXfs><cellXfs>"
+      "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" xfId=\"0\" applyNumberFormat=\"true\"/>"
+      "<xf numFmtId=\"49\" fontId=\"0\" fillId=\"0\" xfId=\"0\" applyNumberFormat=\"true\"/>"
+      "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"1\" xfId=\"0\" applyFill=\"true\"/></cellXfs></styleSheet>";
+  const std::string sst = "<sst><si><t>0.14.1-1</t></si><si><t>0.1%</t></si><si><t>1.50</t></si></sst>";
+  const std::string data =
+      "<sheetData><row r=\"1\"><c r=\"A1\" s=\"0\" t=\"s\"><v>0</v></c><c r=\"B1\" s=\"1\" t=\"s\"><v>1</v></c>"
+      "<c r=\"C1\" s=\"0\" t=\"s\"><v>2</v></c><c r=\"D1\" s=\"0\"><v>0.5</v></c><c r=\"E1\" s=\"2\"><v>44562</v></c>"
+      "<c r=\"F1\" s=\"0\" t=\"b\"><v>0</v></c></row></sheetData>";
+  auto doc = Load(SheetTestParts(data, {{"xl/styles.xml", styles}, {"xl/sharedStrings.xml", sst}}));
+  const auto& cells = doc->GetSheet(0)->FRows[0].FCells;
+  const char16_t* const texts[] = {u"0.14.1-1", u"0.1%", u"1.50", u"0.5", u"44562", u"FALSE"};
+  for (size_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(cells[i].FText, texts[i]) << i;
+  const std::string html = ToUTF8(doc->GetHTML());
+  // Text aligns left (no xr), numbers right.
+  EXPECT_NE(html.find("<td class=\"x0\">0.14.1-1</td><td class=\"x1\">0.1%</td><td class=\"x0\">1.50</td>"
+                      "<td class=\"x0 xr\">0.5</td>"),
+            std::string::npos)
+      << html;
+  const std::string css = ToUTF8(doc->GetCSS());
+  EXPECT_NE(css.find(".sheettable .x2{background-color:#ffff00;"), std::string::npos) << css;
+  // Cells in the workbook's first font, in points.
+  EXPECT_EQ(css.rfind(".sheettable{font-family:'Arial';font-size:10pt;} ", 0), 0u) << css;
+}

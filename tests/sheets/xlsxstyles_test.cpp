@@ -27,59 +27,53 @@ const std::string kStyleBase = "<cellStyleXfs count=\"1\"><xf/></cellStyleXfs>";
 
 TEST_F(XLSXStylesTest, CellFormatRules) {
   const TStyleCase cases[] = {
-      {"number format aligns right", kStyleBase + "<cellXfs><xf numFmtId=\"4\" applyNumberFormat=\"1\"/></cellXfs>", 0,
-       "text-align:right;"},
-      {"built-in date does not", kStyleBase + "<cellXfs><xf numFmtId=\"14\" applyNumberFormat=\"1\"/></cellXfs>", 0, ""},
-      {"workbook date format does not",
-       "<numFmts><numFmt numFmtId=\"170\" formatCode=\"yyyy-mm-dd\"/><numFmt numFmtId=\"171\" formatCode=\"0.0&quot;d&quot;\"/></numFmts>" +
-           kStyleBase + "<cellXfs><xf numFmtId=\"170\"/><xf numFmtId=\"171\"/></cellXfs>",
-       0, ""},
-      {"quoted letters make no date format",
-       "<numFmts><numFmt numFmtId=\"171\" formatCode=\"0.0&quot;d&quot;\"/></numFmts>" + kStyleBase +
-           "<cellXfs><xf numFmtId=\"171\"/></cellXfs>",
-       0, "text-align:right;"},
+      // The cell's kind aligns it (the sheet's xr class), not its number format.
+      {"number formats set no alignment",
+       "<numFmts><numFmt numFmtId=\"170\" formatCode=\"yyyy-mm-dd\"/></numFmts>" + kStyleBase +
+           "<cellXfs><xf numFmtId=\"4\" applyNumberFormat=\"1\"/><xf numFmtId=\"170\"/></cellXfs>",
+       1, "white-space:pre;"},
       {"alignment switched off", kStyleBase + "<cellXfs><xf applyAlignment=\"0\"><alignment horizontal=\"center\"/></xf></cellXfs>", 0,
-       "vertical-align:bottom;white-space:pre;"},
-      {"no alignment element", kStyleBase + "<cellXfs><xf/></cellXfs>", 0, ""},
+       "white-space:pre;"},
+      {"no alignment element", kStyleBase + "<cellXfs><xf/></cellXfs>", 0, "white-space:pre;"},
       {"alignment", kStyleBase + "<cellXfs><xf><alignment vertical=\"center\" wrapText=\"1\" indent=\"2\" horizontal=\"left\"/></xf></cellXfs>", 0,
        "padding-left:20px;text-align:left;vertical-align:middle;white-space:pre-wrap;"},
       {"font", "<fonts><font><b/><i val=\"0\"/><sz val=\"11\"/><color rgb=\"FF1F497D\"/><name val=\"Calibri\"/></font></fonts>" +
                    kStyleBase + "<cellXfs><xf fontId=\"0\" applyFont=\"1\"/></cellXfs>",
-       0, "color:#1F497D;font-family:'Calibri';font-size:11pt;font-style:normal;font-weight:bold;"},
+       0, "color:#1f497d;font-family:'Calibri';font-size:11pt;font-weight:bold;white-space:pre;"},
       {"theme colour with a tint", "<fonts><font><color theme=\"1\" tint=\"0.5\"/></font></fonts>" + kStyleBase +
                                        "<cellXfs><xf fontId=\"0\"/></cellXfs>",
-       0, "color:#878787;"},
-      {"strike then underline", "<fonts><font><strike/><u/></font><font><u/><strike val=\"0\"/></font></fonts>" +
+       0, "color:#878787;white-space:pre;"},
+      {"strike and underline both", "<fonts><font><strike/><u/></font><font><u/><strike val=\"0\"/></font></fonts>" +
                                     kStyleBase + "<cellXfs><xf fontId=\"0\"/><xf fontId=\"1\"/></cellXfs>",
-       0, "text-decoration:underline;"},
+       0, "text-decoration:underline line-through;white-space:pre;"},
       {"strike switched off last", "<fonts><font><strike/><u/></font><font><u/><strike val=\"0\"/></font></fonts>" +
                                        kStyleBase + "<cellXfs><xf fontId=\"0\"/><xf fontId=\"1\"/></cellXfs>",
-       1, "text-decoration:none;"},
+       1, "text-decoration:underline;white-space:pre;"},
       {"border sides without the diagonal",
        "<borders><border><left style=\"thin\"><color indexed=\"64\"/></left><top style=\"hair\"><color rgb=\"FF00FF00\"/></top>"
        "<diagonal style=\"thin\"/></border></borders>" + kStyleBase + "<cellXfs><xf borderId=\"0\" applyBorder=\"1\"/></cellXfs>",
-       0, "border-left:solid black thin;border-top:solid #00FF00 1px;"},
+       0, "border-left:1px solid #000000;border-top:1px solid #00ff00;white-space:pre;"},
       {"fill colours", "<fills><fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/><bgColor indexed=\"64\"/></patternFill></fill></fills>" +
                            kStyleBase + "<cellXfs><xf fillId=\"0\" applyFill=\"1\"/></cellXfs>",
-       0, "background-color:#FFFF00;"},
+       0, "background-color:#ffff00;white-space:pre;"},
       {"indexed colour from the workbook palette",
        "<colors><indexedColors><rgbColor rgb=\"FF010203\"/><rgbColor rgb=\"FF0A0B0C\"/></indexedColors></colors>"
        "<fills><fill><patternFill><fgColor indexed=\"1\"/></patternFill></fill><fill><patternFill><fgColor indexed=\"10\"/></patternFill></fill></fills>" +
            kStyleBase + "<cellXfs><xf fillId=\"0\"/><xf fillId=\"1\"/></cellXfs>",
-       0, "background-color:#0a0b0c;"},
+       0, "background-color:#0a0b0c;white-space:pre;"},
       {"indexed colour from the default palette",
        "<colors><indexedColors><rgbColor rgb=\"FF010203\"/></indexedColors></colors>"
        "<fills><fill><patternFill><fgColor indexed=\"1\"/></patternFill></fill><fill><patternFill><fgColor indexed=\"10\"/></patternFill></fill></fills>" +
            kStyleBase + "<cellXfs><xf fillId=\"0\"/><xf fillId=\"1\"/></cellXfs>",
-       1, "background-color:#ff0000;"},
+       1, "background-color:#ff0000;white-space:pre;"},
       {"a fill without colours clears the parent's",
        "<fills><fill><patternFill><fgColor rgb=\"FF123456\"/></patternFill></fill><fill><patternFill/></fill></fills>"
        "<cellStyleXfs><xf/><xf fillId=\"0\"/></cellStyleXfs><cellXfs><xf xfId=\"1\" fillId=\"1\"/><xf xfId=\"1\" fillId=\"1\" applyFill=\"0\"/></cellXfs>",
-       0, ""},
+       0, "white-space:pre;"},
       {"the parent style's fill stays without the cell's",
        "<fills><fill><patternFill><fgColor rgb=\"FF123456\"/></patternFill></fill><fill><patternFill/></fill></fills>"
        "<cellStyleXfs><xf/><xf fillId=\"0\"/></cellStyleXfs><cellXfs><xf xfId=\"1\" fillId=\"1\"/><xf xfId=\"1\" fillId=\"1\" applyFill=\"0\"/></cellXfs>",
-       1, "background-color:#123456;"},
+       1, "background-color:#123456;white-space:pre;"},
       {"file text cannot end the rule or the style element",
        "<fonts><font><name val=\"x'}&lt;/style&gt;&lt;script&gt;\"/><sz val=\"9;color:red\"/></font></fonts>"
        "<borders><border><left style=\"thin;x:y\"/></border></borders>" + kStyleBase +
@@ -96,14 +90,15 @@ TEST_F(XLSXStylesTest, OneRuleperCellFormatAfterTheFixedText) {
   auto doc = Load(SheetTestParts("<sheetData/>", {{"xl/styles.xml", "<styleSheet>" + kStyleBase +
                                                                          "<cellXfs><xf/><xf/><xf/></cellXfs></styleSheet>"}}));
   const std::string css = ToUTF8(doc->GetCSS());
-  const std::string rules = ".sheettable .x0{}\r\n.sheettable .x1{}\r\n.sheettable .x2{}\r\n";
+  const std::string rules =
+      ".sheettable .x0{white-space:pre;}\r\n.sheettable .x1{white-space:pre;}\r\n.sheettable .x2{white-space:pre;}\r\n";
   ASSERT_GE(css.size(), rules.size());
   EXPECT_EQ(css.substr(css.size() - rules.size()), rules);
-  EXPECT_EQ(css.rfind(".sheet {font-size:11px;", 0), 0u);
+  EXPECT_EQ(css.rfind(".sheettable{font-size:11pt;} .sheet {", 0), 0u);
   // A style index beyond the list fails the conversion.
-  auto bad = Load(SheetTestParts("<sheetData/>", {{"xl/styles.xml", "<styleSheet>" + kStyleBase +
-                                                                         "<cellXfs><xf xfId=\"7\"/></cellXfs></styleSheet>"}}));
-  EXPECT_THROW(bad->GetCSS(), EHtXML);
+  EXPECT_THROW(Load(SheetTestParts("<sheetData/>", {{"xl/styles.xml", "<styleSheet>" + kStyleBase +
+                                                                          "<cellXfs><xf xfId=\"7\"/></cellXfs></styleSheet>"}})),
+               EHtXML);
 }
 
 // openpyxl's styles of tests/fixtures/sheets/styles.xlsx (styles.json): style
@@ -139,15 +134,27 @@ TEST_F(XLSXStylesTest, RulesAgreeWithOpenpyxl) {
     auto has = [&](const std::string& d) { return (";" + rule).find(";" + d) != std::string::npos; };
     EXPECT_EQ(has("font-weight:bold;"), st.Bold) << rule;
     EXPECT_EQ(has("font-style:italic;"), st.Italic) << rule;
-    const std::string color = *st.Color ? std::string(st.Color).substr(2) : "";
+    auto lower = [](std::string t) {
+      for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
+      return t;
+    };
+    const std::string color = *st.Color ? lower(std::string(st.Color).substr(2)) : "";
     EXPECT_TRUE(color.empty() ? !has("color:") || has("color:#000000;") : has("color:#" + color + ";")) << rule;
-    const std::string fill = *st.Fill ? std::string(st.Fill).substr(2) : "";
+    const std::string fill = *st.Fill ? lower(std::string(st.Fill).substr(2)) : "";
     EXPECT_EQ(has("background-color:#"), !fill.empty()) << rule;
-    if (!fill.empty()) EXPECT_TRUE(has("background-color:#" + fill + ";")) << rule;
+    if (!fill.empty()) {
+      EXPECT_TRUE(has("background-color:#" + fill + ";")) << rule;
+    }
     EXPECT_EQ(has("border-left:"), *st.Left != 0) << rule;
-    if (*st.Left) EXPECT_NE(rule.find(std::string(" ") + st.Left + ";"), std::string::npos) << rule;
+    // Thin lines are one pixel, medium two.
+    if (*st.Left) {
+      EXPECT_TRUE(has(std::string("border-left:") + (st.Left == std::string("thin") ? "1" : "2") + "px solid"))
+          << rule;
+    }
     EXPECT_EQ(has("text-align:"), *st.Horizontal != 0) << rule;
-    if (*st.Horizontal) EXPECT_TRUE(has(std::string("text-align:") + st.Horizontal + ";")) << rule;
+    if (*st.Horizontal) {
+      EXPECT_TRUE(has(std::string("text-align:") + st.Horizontal + ";")) << rule;
+    }
   }
 }
 

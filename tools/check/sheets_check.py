@@ -32,18 +32,11 @@ def tables(html):
 
 def main():
     bad = 0
-    # LibreOffice writes a blank for "_)" and upper-case E and AM/PM; the codes
-    # are lower-cased here and "_x" is dropped.
-    lenient = {6, 11, 12, 16, 17}
-    # Before 1899-12-30 LibreOffice rounds a tenth of a second that we cut.
-    known = {(5, 20): ("22:22.0", "22:22.1")}
     ours = tables(probe("--html", FIX + "formats.xlsx"))[0]
     theirs = list(csv.reader(open(FIX + "formats.csv", encoding="utf-8")))
     for r, (a, b) in enumerate(zip(ours, theirs)):
         for c, (x, y) in enumerate(zip(a, b)):
-            if known.get((r + 1, c + 1)) == (x, y):
-                continue
-            if x != y and not (c in lenient and x.lower() == y.rstrip().lower()):
+            if x != y:
                 print("formats %d,%d: %r, LibreOffice %r" % (r + 1, c + 1, x, y))
                 bad += 1
     if probe("--parts", FIX + "workbook.xlsx").strip() != "3":

@@ -60,14 +60,12 @@ def main():
     q = db.execute
     out = []
     # Group totals by region (rows ordered by region), three levels each:
-    # amount sum/min/max, quantity sum/avg/max, product count(distinct) so far and count(*).
-    seen = set()
+    # amount sum/min/max, quantity sum/avg/max, product count(distinct) within the group and count(*).
     for region, s, mn, mx, qs, qa, qm, n in q(
             "select region, sum(amount), min(amount), max(amount), sum(quantity), avg(quantity), max(quantity), "
             "count(*) from sales group by region order by region"):
-        for (p,) in q("select distinct lower(product) from sales where region = ?", (region,)):
-            seen.add(p)
-        out.append(("group|%s|1" % region, "%s,%s,%d" % (num(s), num(qs), len(seen))))
+        (distinct,) = q("select count(distinct lower(product)) from sales where region = ?", (region,)).fetchone()
+        out.append(("group|%s|1" % region, "%s,%s,%d" % (num(s), num(qs), distinct)))
         out.append(("group|%s|2" % region, "%s,%s,%d" % (num(mn), num(qa), n)))
         out.append(("group|%s|3" % region, "%s,%s," % (num(mx), num(qm))))
     s, mn, mx, qs, qa, qm, n, d = q("select sum(amount), min(amount), max(amount), sum(quantity), avg(quantity), "
