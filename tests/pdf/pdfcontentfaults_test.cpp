@@ -172,6 +172,34 @@ TEST_F(PDFContentFaults, WordGapsBecomeSpaces) {
     EXPECT_NE(html.find(line), std::string::npos) << line << " in " << html;
 }
 
+// A Type0 font whose DescendantFonts is null, missing, empty, no array or
+// holds no dictionary is a font that cannot be used: loading it fails with a
+// clear error, the text keeps Helvetica, and every other line comes out.
+TEST_F(PDFContentFaults, CompositeFontWithoutDescendantIsSkipped) {
+  for (bool textOnly : {true, false}) {
+    SCOPED_TRACE(textOnly);
+    auto d = OpenFixture("descendant-fonts", textOnly);
+    const std::string text = textOnly ? ToUTF8(d->GetText(nullptr)) : InnerText(ToUTF8(d->GetStyledHTML()));
+    for (const char* word : {"Before", "Line2", "Line3", "Line4", "Line5", "Line6", "After"})
+      EXPECT_NE(text.find(word), std::string::npos) << word << " in " << text;
+    EXPECT_EQ(ToUTF8(d->Page(0)->Error), "");
+    Integer fonts = 0, pos = 0;
+    while (d->FontDictionary.NextObject(pos)) ++fonts;
+    EXPECT_EQ(fonts, 1);  // Helvetica alone
+  }
+  auto d = OpenFixture("descendant-fonts");
+  for (Integer n = 2; n <= 6; ++n) {
+    TPDFObject* o = d->GetObject(n, 0);
+    ASSERT_TRUE(o && o->IsExactly<TPDFIndirectObject>());
+    try {
+      d->LoadFont(n, static_cast<TPDFIndirectObject*>(o)->Value);
+      ADD_FAILURE() << "font " << n << " loaded";
+    } catch (const EHtOfficeException& e) {
+      EXPECT_EQ(ToUTF8(e.Message()), "PDF composite font without a descendant font");
+    }
+  }
+}
+
 // head.created and modified of a big-endian sfnt, read straight from its bytes.
 std::pair<Int64, Int64> HeadDates(const TBytes& sfnt) {
   auto u16 = [&](size_t at) { return size_t(sfnt[at]) << 8 | sfnt[at + 1]; };

@@ -23,6 +23,8 @@ fuzz/seeds/pdffontprogram/mend-* (the font programs).
   F000 + code, post glyph names) without Encoding and ToUnicode; made with
   fontTools, so run this script with Debian's python3 (python3-fonttools).
 - bomb.pdf: a page whose content stream inflates to far more than the file.
+- descendant-fonts.pdf: Type0 fonts whose DescendantFonts is null, missing,
+  empty, a number and [null], each shown between lines in Helvetica.
 """
 import os
 import sys
@@ -289,12 +291,28 @@ def bomb():
     return pdf.bytes(root), [unit * 64]
 
 
+def descendant_fonts():
+    pdf = PDF()
+    helv = helvetica(pdf)
+    fonts = {"F1": helv}
+    content = b"BT /F1 12 Tf 72 700 Td (Before) Tj\n"
+    for i, entry in enumerate([b" /DescendantFonts null", b"", b" /DescendantFonts []", b" /DescendantFonts 5",
+                               b" /DescendantFonts [null]"], 2):
+        fonts["F%d" % i] = pdf.add(b"<< /Type /Font /Subtype /Type0 /BaseFont /NoDescendant /Encoding /Identity-H%s >>"
+                                   % entry)
+        content += b"/F%d 12 Tf 0 -20 Td <00410042> Tj /F1 12 Tf ( Line%d) Tj\n" % (i, i)
+    content += b"0 -20 Td (After) Tj ET\n"
+    root = pages(pdf, [content], fonts)
+    return pdf.bytes(root), [content]
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for target in ("pdfcontent", "pdffontload"):
         os.makedirs(os.path.join(SEEDS, target), exist_ok=True)
     for name, make in (("bad-operators", bad_operators), ("builtin-encoding", builtin_encoding),
-                       ("word-gaps", word_gaps), ("full-encoding", full_encoding), ("symbolic-truetype", symbolic_truetype), ("bomb", bomb)):
+                       ("word-gaps", word_gaps), ("full-encoding", full_encoding), ("symbolic-truetype", symbolic_truetype), ("bomb", bomb),
+                       ("descendant-fonts", descendant_fonts)):
         data, contents = make()
         with open(os.path.join(OUT, name + ".pdf"), "wb") as f:
             f.write(data)
