@@ -25,6 +25,8 @@ fuzz/seeds/pdffontprogram/mend-* (the font programs).
 - bomb.pdf: a page whose content stream inflates to far more than the file.
 - descendant-fonts.pdf: Type0 fonts whose DescendantFonts is null, missing,
   empty, a number and [null], each shown between lines in Helvetica.
+- xref-overflow.pdf: a cross-reference table with a subsection numbered from
+  2^63 - 1 (and one from -5) before the real one.
 """
 import os
 import sys
@@ -306,16 +308,30 @@ def descendant_fonts():
     return pdf.bytes(root), [content]
 
 
+def xref_overflow():
+    data, contents = word_gaps()
+    at = data.rindex(b"xref\n0 ")
+    bad = b"xref\n9223372036854775807 2\n0000000009 00000 n \n0000000009 00000 n \n-5 1\n0000000009 00000 n \n"
+    data = data[:at] + bad + data[at + 5:]
+    # startxref still names the table, which did not move.
+    return data, contents
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
-    for target in ("pdfcontent", "pdffontload"):
+    for target in ("pdfcontent", "pdffontload", "pdfdocument"):
         os.makedirs(os.path.join(SEEDS, target), exist_ok=True)
     for name, make in (("bad-operators", bad_operators), ("builtin-encoding", builtin_encoding),
                        ("word-gaps", word_gaps), ("full-encoding", full_encoding), ("symbolic-truetype", symbolic_truetype), ("bomb", bomb),
-                       ("descendant-fonts", descendant_fonts)):
+                       ("descendant-fonts", descendant_fonts), ("xref-overflow", xref_overflow)):
         data, contents = make()
         with open(os.path.join(OUT, name + ".pdf"), "wb") as f:
             f.write(data)
+        if name == "xref-overflow":
+            # The structure reader's target only: the content is word-gaps'.
+            with open(os.path.join(SEEDS, "pdfdocument", "mend-" + name), "wb") as f:
+                f.write(data)
+            continue
         for i, c in enumerate(contents, 1):
             with open(os.path.join(SEEDS, "pdfcontent", "mend-%s-%d" % (name, i)), "wb") as f:
                 f.write(c)
