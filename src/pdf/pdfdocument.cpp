@@ -605,8 +605,7 @@ TBytes TPDFDocument::DecryptString(const TBytes& ABytes, Integer AObjNum, Intege
 void TPDFDocument::SetUpEncryption(TPDFDictionary* AEncrypt) {
   Encryption.reset(new TPDFEncryption(this, AEncrypt));
   if (Encryption->CheckUserPassword()) return;
-  // Revisions 5 and 6 are read with the empty user password only: asking is no use.
-  if (Password.empty() && OnPassword && Encryption->R < 5) {
+  if (Password.empty() && OnPassword) {
     String answer;
     if (OnPassword(this, answer)) {
       Encryption->SetPassword(answer);
