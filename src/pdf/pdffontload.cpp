@@ -84,6 +84,7 @@ TPDFFont* TPDFDocument::LoadFont(Integer ANumber, TPDFObject* AFontObject) {
 
 void TPDFDocument::ReadFont(TPDFFont& F, Integer ANumber, TPDFObject* AFontObject) {
   F.ObjectNumber = ANumber;
+  TPDFDictionary* descendant = nullptr;
   if (AFontObject) {
     if (!AFontObject->Is<TPDFDictionary>()) throw EInvalidCast(u"Invalid class typecast");
     TPDFDictionary* FD = static_cast<TPDFDictionary*>(AFontObject);
@@ -95,8 +96,7 @@ void TPDFDocument::ReadFont(TPDFFont& F, Integer ANumber, TPDFObject* AFontObjec
     F.EncodingName = FD->GetString(u"Encoding");
     // Checked first, whatever else the font has: a composite font is read
     // through its descendant.
-    TPDFDictionary* descendant =
-        subtype == u"Type0" || FD->Has(u"DescendantFonts") ? Descendant(FD) : nullptr;
+    if (subtype == u"Type0" || FD->Has(u"DescendantFonts")) descendant = Descendant(FD);
     if (!F.Descriptor && descendant) {
       TPDFDictionary* D = descendant;
       subtype = D->GetString(u"Subtype");
@@ -214,5 +214,7 @@ void TPDFDocument::ReadFont(TPDFFont& F, Integer ANumber, TPDFObject* AFontObjec
   // Without an Encoding or ToUnicode entry the codes are those of the embedded
   // program's own encoding (TeX's math fonts put the period at 58), not
   // Windows-1252 ones.
-  if (F.BuiltInMap && (!F.DecodeMap || F.DecodeMap == F.ToUnicodeMap)) F.DecodeMap = F.BuiltInMap;
+  if (F.ToUnicodeMap && F.DecodeMap == F.ToUnicodeMap && F.FontDict && F.FontDict->Has(u"ToUnicode"))
+    FillToUnicodeGaps(F, descendant);
+  if (F.BuiltInMap && !F.DecodeMap) F.DecodeMap = F.BuiltInMap;
 }

@@ -8,6 +8,7 @@
 #include "fonts/fonttables.h"
 #include "fonts/otffont.h"
 #include "fonts/otftables_head.h"
+#include "pdf/pdfcmap.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdfobjects.h"
 #include "pdf/pdfoutput.h"
@@ -257,7 +258,13 @@ void TPDFProcessor::BuildLine(Integer AFirst, TPDFLine& ALine) {
         s.Text = Document->DecodeStringText(t.Data, font);
         ReplaceControls(s.Text);
         const size_t n = t.Data.size();
-        if (s.Text.size() < n) {
+        // The codes as the decoding reads them (a destination may be longer or
+        // shorter than its code): byte pairs through a two-byte map, and for a
+        // font of two-byte codes without a map.
+        const auto* map = font && font->DecodeMap && font->DecodeMap->Is<TPDFCMap>()
+                              ? static_cast<const TPDFCMap*>(font->DecodeMap)
+                              : nullptr;
+        if (map ? map->CodeBytes == 2 : font && font->EncodingKind == 1) {
           for (size_t k = 0; k < n; k += 2)
             s.Codes.push_back(k + 1 < n ? Word(t.Data[k] << 8 | t.Data[k + 1]) : Word(t.Data[k]));
         } else {

@@ -172,6 +172,18 @@ TEST_F(PDFContentFaults, WordGapsBecomeSpaces) {
     EXPECT_NE(html.find(line), std::string::npos) << line << " in " << html;
 }
 
+// A ToUnicode destination keeps all its units (ffi, a name of four letters, a
+// range counting up in its last unit), and the codes a partial map leaves out
+// decode by the font: an embedded Type 1 program's glyph names, a TrueType
+// program's character map for the CIDs of a CIDFontType2 font. pdftotext gives
+// the first two lines alike and "ff" alone for the third.
+TEST_F(PDFContentFaults, ToUnicodeOfAnyLengthAndPartialMaps) {
+  EXPECT_EQ(ToUTF8(OpenFixture("tounicode", true)->GetText(nullptr)), "\rdifficulties\rABCD Y phpi Hello\rAffC");
+  const std::string html = ToUTF8(OpenFixture("tounicode")->GetStyledHTML());
+  for (const char* line : {">difficulties<", ">ABCD Y phpi Hello<", ">AffC<"})
+    EXPECT_NE(html.find(line), std::string::npos) << line << " in " << html;
+}
+
 // A Type0 font whose DescendantFonts is null, missing, empty, no array or
 // holds no dictionary is a font that cannot be used: loading it fails with a
 // clear error, the text keeps Helvetica, and every other line comes out.

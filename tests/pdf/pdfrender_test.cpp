@@ -327,7 +327,8 @@ TEST_F(PDFFonts, NamesAndStyles) {
     const char* Name;
     bool Bold, Italic;
   } cases[] = {
-      {"<</Subtype/Type0/BaseFont/ABCDEF+Calibri-Bold>>", "ABCDEF+Calibri", true, false},
+      {"<</Subtype/Type0/BaseFont/ABCDEF+Calibri-Bold/DescendantFonts[<</Subtype/CIDFontType2>>]>>", "ABCDEF+Calibri",
+       true, false},
       {"<</Subtype/TrueType/BaseFont/Arial,BoldItalic>>", "Arial", true, true},
       {"<</Subtype/TrueType/BaseFont/Arial,Bold>>", "Arial", true, false},
       {"<</Subtype/TrueType/BaseFont/ArialMT>>", "Arial", false, false},
@@ -411,7 +412,7 @@ TEST_F(PDFFonts, OneFontPerNumber) {
   EXPECT_THROW(Load("[1 2 3]", 6), EInvalidCast);
   EXPECT_EQ(Load("<</Subtype/Type1/BaseFont/Helvetica>>", 6), nullptr);
   EXPECT_EQ(Doc->GetFont(6), nullptr);
-  EXPECT_THROW(Load("<</Subtype/Type0/DescendantFonts 5>>", 8), EInvalidCast);
+  EXPECT_THROW(Load("<</Subtype/Type0/DescendantFonts 5>>", 8), EHtOfficeException);
 }
 
 TEST_F(PDFFonts, MeasuresAndCIDSets) {

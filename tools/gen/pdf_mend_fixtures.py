@@ -23,6 +23,11 @@ fuzz/seeds/pdffontprogram/mend-* (the font programs).
   F000 + code, post glyph names) without Encoding and ToUnicode; made with
   fontTools, so run this script with Debian's python3 (python3-fonttools).
 - bomb.pdf: a page whose content stream inflates to far more than the file.
+- tounicode.pdf: ToUnicode maps of ligatures and names longer than two units
+  (ffi, ABCD, a range counting up in its last unit) and partial maps: an
+  embedded Type 1 font whose codes the map leaves out decode by the program's
+  glyph names, and a CIDFontType2 font (a fontTools TrueType program) whose
+  CIDs the map leaves out decode by the program's character map.
 - descendant-fonts.pdf: Type0 fonts whose DescendantFonts is null, missing,
   empty, a number and [null], each shown between lines in Helvetica.
 - xref-overflow.pdf: a cross-reference table with a subsection numbered from
@@ -237,16 +242,16 @@ def full_encoding():
     return pdf.bytes(root), [content]
 
 
-def symbolic_truetype():
+def truetype_program(family, names, cmap, symbolic=False):
+    """A TrueType program of square glyphs (fontTools), the same bytes on every
+    run; symbolic: only a (3,0) subtable and the post table's glyph names."""
     import io
     from fontTools.fontBuilder import FontBuilder
     from fontTools.pens.ttGlyphPen import TTGlyphPen
 
-    names = [".notdef", "bullet", "uni2203", "A", "period", "glyph5"]
     fb = FontBuilder(1000, isTTF=True)
     fb.setupGlyphOrder(names)
-    # Codes 0x41-0x45 of the PDF font, at F041-F045 as symbolic fonts have them.
-    fb.setupCharacterMap({0xF041 + i: n for i, n in enumerate(names[1:])})
+    fb.setupCharacterMap(cmap)
     glyphs = {}
     for n in names:
         pen = TTGlyphPen(None)
@@ -259,20 +264,27 @@ def symbolic_truetype():
     fb.setupGlyf(glyphs)
     fb.setupHorizontalMetrics({n: (500, 50) for n in names})
     fb.setupHorizontalHeader(ascent=800, descent=-200)
-    fb.setupNameTable({"familyName": "MendSymbol", "styleName": "Regular"})
+    fb.setupNameTable({"familyName": family, "styleName": "Regular"})
     fb.setupOS2()
-    fb.setupPost(keepGlyphNames=True)
+    fb.setupPost(keepGlyphNames=symbolic)
     font = fb.font
-    # Only the (3,0) subtable: a symbolic font.
-    for t in font["cmap"].tables:
-        t.platformID, t.platEncID = 3, 0
-    font["cmap"].tables = font["cmap"].tables[:1]
+    if symbolic:
+        for t in font["cmap"].tables:
+            t.platformID, t.platEncID = 3, 0
+        font["cmap"].tables = font["cmap"].tables[:1]
     font["head"].created = font["head"].modified = 3600 * 24 * 365 * 100
     font.recalcTimestamp = False  # the same bytes on every run
     buf = io.BytesIO()
     font.save(buf)
     data = buf.getvalue()
-    PROGRAMS["MendSymbol"] = (0, data)  # FontFile2, TrueType
+    PROGRAMS[family] = (0, data)  # FontFile2, TrueType
+    return data
+
+
+def symbolic_truetype():
+    names = [".notdef", "bullet", "uni2203", "A", "period", "glyph5"]
+    # Codes 0x41-0x45 of the PDF font, at F041-F045 as symbolic fonts have them.
+    data = truetype_program("MendSymbol", names, {0xF041 + i: n for i, n in enumerate(names[1:])}, symbolic=True)
     pdf = PDF()
     prog = pdf.stream(data, b" /Length1 %d" % len(data))
     desc = pdf.add(b"<< /Type /FontDescriptor /FontName /MendSymbol /Flags 4 /FontBBox [0 -200 1000 800] "
@@ -291,6 +303,39 @@ def bomb():
     data = unit * (48 * 1024 * 1024 // len(unit))
     root = pages(pdf, [data], {"F1": helv})
     return pdf.bytes(root), [unit * 64]
+
+
+def tounicode():
+    pdf = PDF()
+    t1 = letter_font(pdf, "MendLigatures", {1: "f_f_i", 2: "ABCD.name"})
+    # The Type 1 font's map: two codes, a range, and X shown as Y; every other
+    # code is left to the program.
+    cmap1 = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+             b"1 begincodespacerange <00> <FF> endcodespacerange\n"
+             b"3 beginbfchar <01> <006600660069> <02> <0041004200430044> <58> <0059> endbfchar\n"
+             b"1 beginbfrange <70> <71> <00700068> endbfrange\n"
+             b"endcmap CMapName currentdict /CMap defineresource pop end end\n")
+    tu1 = pdf.stream(cmap1)
+    pdf.objects[t1 - 1] = pdf.objects[t1 - 1][:-2] + b"/ToUnicode %d 0 R >>" % tu1
+
+    data = truetype_program("MendCID", [".notdef", "A", "B", "C"], {0x41: "A", 0x42: "B", 0x43: "C"})
+    prog = pdf.stream(data, b" /Length1 %d" % len(data))
+    desc = pdf.add(b"<< /Type /FontDescriptor /FontName /MendCID /Flags 4 /FontBBox [0 -200 1000 800] "
+                   b"/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 %d 0 R >>" % prog)
+    cid = pdf.add(b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /MendCID /CIDSystemInfo << /Registry (Adobe) "
+                  b"/Ordering (Identity) /Supplement 0 >> /FontDescriptor %d 0 R /DW 500 /CIDToGIDMap /Identity >>"
+                  % desc)
+    cmap2 = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+             b"1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+             b"1 beginbfchar <0002> <00660066> endbfchar\n"
+             b"endcmap CMapName currentdict /CMap defineresource pop end end\n")
+    tu2 = pdf.stream(cmap2)
+    t0 = pdf.add(b"<< /Type /Font /Subtype /Type0 /BaseFont /MendCID /Encoding /Identity-H "
+                 b"/DescendantFonts [%d 0 R] /ToUnicode %d 0 R >>" % (cid, tu2))
+    content = (b"BT /F1 12 Tf 72 700 Td (di\001culties) Tj 0 -20 Td (\002 X pq Hello) Tj\n"
+               b"/F2 12 Tf 0 -20 Td <000100020003> Tj ET\n")
+    root = pages(pdf, [content], {"F1": t1, "F2": t0})
+    return pdf.bytes(root), [content]
 
 
 def descendant_fonts():
@@ -323,7 +368,7 @@ def main():
         os.makedirs(os.path.join(SEEDS, target), exist_ok=True)
     for name, make in (("bad-operators", bad_operators), ("builtin-encoding", builtin_encoding),
                        ("word-gaps", word_gaps), ("full-encoding", full_encoding), ("symbolic-truetype", symbolic_truetype), ("bomb", bomb),
-                       ("descendant-fonts", descendant_fonts), ("xref-overflow", xref_overflow)):
+                       ("tounicode", tounicode), ("descendant-fonts", descendant_fonts), ("xref-overflow", xref_overflow)):
         data, contents = make()
         with open(os.path.join(OUT, name + ".pdf"), "wb") as f:
             f.write(data)
