@@ -413,6 +413,9 @@ void TPDFProcessor::RunPlain() {
       case PDFKey("Tc"):
         Op_Tc();
         break;
+      case PDFKey("Tw"):
+        Op_Tw();
+        break;
       case PDFKey("Tf"):
         Op_Tf();
         break;
@@ -444,10 +447,11 @@ void TPDFProcessor::PlainMove(void (TPDFProcessor::*AOp)()) {
   const Double slack =
       std::max(FPenSlack, std::fabs(State->FontSize * Double(State->TextMatrix.m11 + State->TextMatrix.m12)) / 2);
   // A line ends where the baseline moves or the text goes back; a move on along
-  // the line stands for a space.
+  // the line that leaves a gap of a quarter em (slack is half an em) stands
+  // for a space, as a displacement does.
   if (std::fabs(p1.Y - FPenY) > slack || p1.X < FPenX - slack)
     Output->HTML.AddChar(u'\r');
-  else if (p1.X - FPenX > slack * 0.3)
+  else if (p1.X - FPenX >= slack * 0.5)
     Output->HTML.AddChar(u' ');
   FPenX = p1.X;
   FPenY = p1.Y;

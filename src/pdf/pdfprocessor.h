@@ -217,6 +217,11 @@ class TPDFProcessor : public TObject {
   void RunHTML();
   void RunPlain();
   void PlainMove(void (TPDFProcessor::*AOp)());
+  // How far a shown string moves the text position (user space, before the
+  // text matrix's own scale AScale is left out): glyph widths, the TJ
+  // displacement, character and word spacing. The HTML and the plain text
+  // place the next string by it alike.
+  Double StringAdvance(TPDFFont& AFont, const TPDFString& S, Double AScale) const;
   void PlainSave();
 
   void SetNewRunIf(bool AChanged) {

@@ -163,6 +163,20 @@ TEST_F(PDFContentFaults, WordGapsBecomeSpaces) {
   // space of 278 leaves 0.88 px.
   EXPECT_EQ(Body("BT /F1 12 Tf 72 700 Td [(A)-333(B)] TJ ET"),
             "<p class=\"f0\" style=\"left:96px;top:106.7px;\"><span style=\"margin-right:.88px;\">A </span>B</p>\n");
+  // The plain text follows the text position as the HTML does, word spacing
+  // (Tw) included: a move to where the text ended adds nothing, one that leaves
+  // a gap of a quarter em is a space. (Helvetica at 12: "a b" with 2 Tw, a
+  // displacement of 250 and "e" end 28.352 on; "A" is 8.004 wide.)
+  const struct {
+    const char* Content;
+    const char* Text;
+  } moves[] = {
+      {"2 Tw [(a b) -250 (e)] TJ 28.352 0 Td (xpression) Tj", "a b expression"},
+      {"(A) Tj 10.404 0 Td (B) Tj", "AB"},
+      {"(A) Tj 11.604 0 Td (B) Tj", "A B"},
+  };
+  for (const auto& c : moves)
+    EXPECT_EQ(Text(std::string("BT /F1 12 Tf 72 700 Td ") + c.Content + " ET"), std::string("\r") + c.Text) << c.Content;
   auto d = OpenFixture("word-gaps", true);
   const std::string text = ToUTF8(d->GetText(nullptr));
   for (const char* line : {"Abstract Syntax Notation", "Kerning kept", "Moved along", "Helvetica gaptight"})
