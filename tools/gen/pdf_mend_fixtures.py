@@ -28,6 +28,11 @@ fuzz/seeds/pdffontprogram/mend-* (the font programs).
   embedded Type 1 font whose codes the map leaves out decode by the program's
   glyph names, and a CIDFontType2 font (a fontTools TrueType program) whose
   CIDs the map leaves out decode by the program's character map.
+- painting.pdf: one page per painting rule: a tiling pattern filling bars
+  (B strokes them too) and stroking a line, axial and radial shading patterns
+  with their own matrix, nested clips and an even-odd clip, zero-length
+  segments with round and square caps, strokes under a non-uniform scale, and
+  a transparency group with an opacity and a luminosity soft mask.
 - descendant-fonts.pdf: Type0 fonts whose DescendantFonts is null, missing,
   empty, a number and [null], each shown between lines in Helvetica.
 - xref-overflow.pdf: a cross-reference table with a subsection numbered from
@@ -338,6 +343,69 @@ def tounicode():
     return pdf.bytes(root), [content]
 
 
+def painting():
+    pdf = PDF()
+    hatch = pdf.stream(b"0 0 1 RG 1 w 0 0 m 10 10 l S 0 10 m 10 0 l S", b" /Type /Pattern /PatternType 1 /PaintType 1 "
+                       b"/TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << >>", compress=False)
+    dots = pdf.stream(b"2 2 4 4 re f", b" /Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 8 8] "
+                      b"/XStep 8 /YStep 8 /Matrix [1 0 0 1 3 3] /Resources << >>", compress=False)
+    axial = pdf.add(b"<< /PatternType 2 /Matrix [1 0 0 1 50 0] /Shading << /ShadingType 2 /ColorSpace /DeviceRGB "
+                    b"/Coords [0 0 0 200] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> "
+                    b"/Extend [true true] >> >>")
+    radial = pdf.add(b"<< /PatternType 2 /Matrix [2 0 0 1 0 0] /Shading << /ShadingType 3 /ColorSpace /DeviceRGB "
+                     b"/Coords [150 300 0 150 300 60] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] "
+                     b"/C1 [0 0.5 0] /N 1 >> /Extend [true true] >> >>")
+    group = pdf.stream(b"1 0 0 rg 100 100 200 200 re f 0 0 1 rg 200 200 200 200 re f",
+                       b" /Type /XObject /Subtype /Form /BBox [0 0 612 792] "
+                       b"/Group << /S /Transparency >> /Resources << >>", compress=False)
+    mask = pdf.stream(b"0.5 g 0 0 612 792 re f 1 g 100 100 150 300 re f",
+                      b" /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceGray >> "
+                      b"/Resources << >>", compress=False)
+    res = (b"/Resources << /Pattern << /H %d 0 R /D %d 0 R /A %d 0 R /R %d 0 R >> "
+           b"/ColorSpace << /PD [/Pattern /DeviceRGB] >> /XObject << /G %d 0 R >> "
+           b"/ExtGState << /Half << /ca 0.5 /CA 0.5 >> /Soft << /SMask << /Type /Mask /S /Luminosity /G %d 0 R >> >> "
+           b"/NoSoft << /SMask /None >> >> >>" % (hatch, dots, axial, radial, group, mask))
+    contents = [
+        # Tiling patterns: hatched bars (B strokes them black), a dotted bar in
+        # an uncoloured pattern's given colour, a hatched wide line.
+        b"/Pattern cs /H scn 0 G 4 w 50 100 100 400 re B 200 100 100 250 re f "
+        b"/PD cs 0 0.6 0 /D scn 350 100 100 300 re f /Pattern CS /H SCN 30 w 50 600 m 500 650 l S",
+        # Shading patterns: axial along y (moved 50 right), radial stretched 2x.
+        b"/Pattern cs /A scn 50 50 200 250 re f /R scn 20 350 560 200 re f",
+        # Nested clips (the second intersects the first) and an even-odd star.
+        b"q 50 400 300 300 re W n 200 300 300 300 re W n 1 0 0 rg 0 0 612 792 re f Q "
+        b"q 300 50 m 400 350 l 150 150 l 450 150 l 200 350 l h W* n 0 0 1 rg 0 0 612 792 re f Q",
+        # Zero-length segments: round caps draw dots, square and butt caps nothing.
+        b"20 w 1 J 100 600 m 100 600 l S 2 J 200 600 m 200 600 l S 0 J 300 600 m 300 600 l S "
+        b"1 J 1 j 0 0 1 RG 100 400 m 100 400 l 200 400 l 200 300 l S",
+        # Strokes under x scaled 4, y scaled 1: 4-unit lines, vertical ones 16 px
+        # wide, horizontal ones 4.
+        b"q 4 0 0 1 0 0 cm 4 w 20 100 m 20 700 l S 30 400 m 120 400 l S 1 0 0 RG 0 w 50 100 m 50 700 l S Q",
+        # A transparency group at half opacity, then one under a soft mask.
+        b"q /Half gs /G Do Q q 1 0 0 1 0 -80 cm /Soft gs /G Do /NoSoft gs Q 0 1 0 rg 500 700 50 50 re f",
+    ]
+    root = pages(pdf, contents, {})
+    data = pdf.bytes(root)
+    # The pages' resources: patterns, spaces, the group and the states.
+    data = data.replace(b"/Resources << /Font <<  >> >>", res)
+    return fix_xref(data), contents
+
+
+def fix_xref(data):
+    """The cross-reference table of a file whose objects moved, written anew."""
+    import re
+    body = data[:data.rindex(b"xref\n")]
+    offsets = [m.start() for m in re.finditer(rb"(?m)^\d+ 0 obj\n", body)]
+    root = re.search(rb"/Root (\d+) 0 R", data).group(1)
+    out = bytearray(body)
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(offsets) + 1)
+    for o in offsets:
+        out += b"%010d 00000 n \n" % o
+    out += b"trailer\n<< /Size %d /Root %s 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(offsets) + 1, root, xref)
+    return bytes(out)
+
+
 def descendant_fonts():
     pdf = PDF()
     helv = helvetica(pdf)
@@ -368,7 +436,7 @@ def main():
         os.makedirs(os.path.join(SEEDS, target), exist_ok=True)
     for name, make in (("bad-operators", bad_operators), ("builtin-encoding", builtin_encoding),
                        ("word-gaps", word_gaps), ("full-encoding", full_encoding), ("symbolic-truetype", symbolic_truetype), ("bomb", bomb),
-                       ("tounicode", tounicode), ("descendant-fonts", descendant_fonts), ("xref-overflow", xref_overflow)):
+                       ("tounicode", tounicode), ("painting", painting), ("descendant-fonts", descendant_fonts), ("xref-overflow", xref_overflow)):
         data, contents = make()
         with open(os.path.join(OUT, name + ".pdf"), "wb") as f:
             f.write(data)
