@@ -120,9 +120,8 @@ void TPDFoutput::AddPath(const String& APrefix, const THtCustomPath& APath, cons
                          const String& AStroke) {
   if (!Document->GetImagesEnabled()) return;
   CountOutput(1, 0);
-  if (ClipRect.Right != PendingClipRect.Right || ClipRect.Bottom != PendingClipRect.Bottom ||
-      ClipId != PendingClipId)
-    FlushPaths();
+  // Paths under another clip (any side of it) start a group of their own.
+  if (ClipRect != PendingClipRect || ClipId != PendingClipId) FlushPaths();
   SettleMergePath();
   MergeStroke = AStroke;
   MergePath.AddPath(APath);
@@ -262,8 +261,7 @@ void TPDFoutput::Finish(TPDFPage* APage) {
         size_t last = i;
         size_t records = P.Paths.size();
         while (last + 1 < Paras.size() && Paras[last + 1]->Kind == pkPaths &&
-               Paras[last + 1]->ClipRect.Right == P.ClipRect.Right &&
-               Paras[last + 1]->ClipRect.Bottom == P.ClipRect.Bottom && Paras[last + 1]->ClipId == P.ClipId)
+               Paras[last + 1]->ClipRect == P.ClipRect && Paras[last + 1]->ClipId == P.ClipId)
           records += Paras[++last]->Paths.size();
         if (records > 0) {
           HTML.Add(u"<svg width=\"100%\" height=\"100%\">");
