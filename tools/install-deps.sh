@@ -18,7 +18,8 @@ test_pkgs=(fonts-dejavu-core fonts-dejavu-extra fonts-freefont-ttf fonts-liberat
   debian-reference-en  # pages and sheet the element styles are checked on
   libhunspell-dev hunspell-en-us  # the spell check against a real dictionary
   cmake-data libxslt1-dev  # installed GIFs the GIF codec is checked on
-  fonts-noto-cjk)  # a font collection file the PDF writer embeds a face of
+  fonts-noto-cjk  # a font collection file the PDF writer embeds a face of
+  fonts-opensymbol)  # a symbol font without Latin letters, for the PDF writer's fallback
 run_pkgs=(ca-certificates)
 
 want=("${build_pkgs[@]}")

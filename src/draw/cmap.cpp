@@ -6,8 +6,8 @@
 VM_IMPLEMENT_CLASS(THtCMap)
 
 void THtCMap::AddRec(Word AStartChar, Word AEndChar, Integer ACIDBase, Integer ABaseH,
-                     const String& AName, Integer ABase2) {
-  FList.push_back(THtCMapRec{AStartChar, AEndChar, ACIDBase, ABaseH, ABase2, AName});
+                     const String& AName, Integer ABase2, const String& ATail) {
+  FList.push_back(THtCMapRec{AStartChar, AEndChar, ACIDBase, ABaseH, ABase2, AName, ATail});
 }
 
 void THtCMap::FillMap() {
@@ -20,6 +20,7 @@ void THtCMap::FillMap() {
   // Codes outside every range decode to 0, also after the ranges were replaced.
   FMap.assign(top + 1, 0);
   HMap.assign(hTop, 0);
+  TailMap.clear();
 
   // The later range wins, so paint the ranges from last to first and give each
   // code to the first range that reaches it. `next` skips codes already given
@@ -43,6 +44,7 @@ void THtCMap::FillMap() {
     for (uint32_t j = findFree(r.CStart); j <= r.CEnd; j = findFree(j)) {
       FMap[j] = j + static_cast<uint32_t>(r.CBase) - r.CStart;
       if (second) HMap[j] = static_cast<Word>(r.CBaseH);
+      if (!r.CTail.empty()) TailMap[j] = r.CTail;
       next[j] = j + 1;
     }
   }
@@ -102,6 +104,8 @@ PCMAPRec THtCMap::FindNearest(Word c) {
 void THtCMap::AppendCode(String& s, uint32_t c) const {
   s.push_back(c < FMap.size() ? static_cast<Char>(FMap[c]) : Char(0));
   if (c < HMap.size() && HMap[c] != 0) s.push_back(static_cast<Char>(HMap[c]));
+  if (!TailMap.empty())
+    if (auto t = TailMap.find(c); t != TailMap.end()) s += t->second;
 }
 
 String THtCMap::DecodeBytes(const TBytes& B) const {

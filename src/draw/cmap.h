@@ -2,6 +2,8 @@
 // ranges, decoded through a direct lookup array built from the ranges.
 #pragma once
 
+#include <unordered_map>
+
 #include "rtl/object.h"
 
 // One code range: code c of [CStart, CEnd] maps to CBase + (c - CStart),
@@ -14,6 +16,9 @@ struct THtCMapRec {
   // Kept for the map's users; a non-zero value also reserves second-unit entries.
   Integer CBase2 = 0;
   String CName;
+  // Units decoded after the second for every code of the range (a ToUnicode
+  // destination longer than two units); empty for most ranges.
+  String CTail;
 };
 
 // Points into the range list; valid until the list is next changed.
@@ -25,7 +30,7 @@ class THtCMap : public TObject {
  public:
   // Appends a range. The lookup arrays are left alone: call FillMap after adding.
   void AddRec(Word AStartChar, Word AEndChar, Integer ACIDBase, Integer ABaseH = 0,
-              const String& AName = String(), Integer ABase2 = 0);
+              const String& AName = String(), Integer ABase2 = 0, const String& ATail = String());
   Integer Count() const { return static_cast<Integer>(FList.size()); }
   const THtCMAPRecs& List() const { return FList; }
 
@@ -55,6 +60,8 @@ class THtCMap : public TObject {
   std::vector<Cardinal> FMap;
   // Second UTF-16 unit by code, 0 for none; empty when no range has one.
   std::vector<Word> HMap;
+  // The units after the second, by code, of the codes whose range has a tail.
+  std::unordered_map<uint32_t, String> TailMap;
 
  protected:
   THtCMAPRecs FList;

@@ -9,6 +9,7 @@
 #include "fonts/otftables_glyf.h"
 #include "fonts/otftables_head.h"
 #include "fonts/otftables_hhea.h"
+#include "fonts/otftables_hmtx.h"
 #include "fonts/otftables_os2.h"
 #include "pdf/pdfwriter.h"
 #include "rtl/sysutils.h"
@@ -502,44 +503,94 @@ void THtPDFCanvas::DrawString(const String& s, const TRectF& R, THtFont* Font, c
   if (size_t(first - 1) >= s.size()) return;
   const String T = ALength < 0 ? s.substr(size_t(first - 1)) : s.substr(size_t(first - 1), size_t(ALength));
   if (T.empty()) return;
+  TOTFFont* otf = F->FontData->OTFFont;
+  const std::vector<Word> G = otf && otf->Cmap ? otf->Cmap->TextToGlyphs(T) : std::vector<Word>(T.size(), 0);
+  // Characters the font has no glyph for (Latin text in a symbol font) are
+  // drawn in one that has them, as the screen's font fallback does; run by
+  // run, each placed after the advances of the runs before it.
+  auto fontFor = [&](size_t i) {
+    if (!otf || !otf->Cmap || G[i] != 0 || T[i] <= u' ') return F;
+    THtFontPDF* other = FallbackFont(F, T[i]);
+    return other ? other : F;
+  };
+  Single x = R.Left;
+  for (size_t from = 0; from < T.size();) {
+    THtFontPDF* use = fontFor(from);
+    size_t to = from + 1;
+    while (to < T.size() && fontFor(to) == use) ++to;
+    if (from == 0 && to == T.size() && use == F) {
+      DrawRun(T, G, x, R.Top, F, F->FontData->AscentEm, TextStyle.Color);
+      return;
+    }
+    const String part = T.substr(from, to - from);
+    const std::vector<Word> glyphs =
+        use == F ? std::vector<Word>(G.begin() + std::ptrdiff_t(from), G.begin() + std::ptrdiff_t(to))
+                 : use->FontData->OTFFont->Cmap->TextToGlyphs(part);
+    // On the baseline of the font asked for.
+    x += DrawRun(part, glyphs, x, R.Top, use, F->FontData->AscentEm, TextStyle.Color);
+    from = to;
+  }
+}
+
+bool THtPDFCanvas::HasGlyph(THtFontPDF* F, Char C) {
+  TOTFFont* otf = F && F->FontData ? F->FontData->OTFFont : nullptr;
+  return otf && otf->Cmap && otf->Cmap->CharToGlyph(C) != 0;
+}
+
+THtFontPDF* THtPDFCanvas::FallbackFont(THtFontPDF* F, Char C) {
+  if (!FFontCollection) return nullptr;
+  for (const Char* family : {u"Arial", u"DejaVu Sans"}) {
+    auto* f = dynamic_cast<THtFontPDF*>(FFontCollection->GetFont(family, F->Height(), F->Style()));
+    if (f && f != F && f->FontData && f->FontData != F->FontData && HasGlyph(f, C)) return f;
+  }
+  return nullptr;
+}
+
+Single THtPDFCanvas::DrawRun(const String& T, const std::vector<Word>& G, Single ALeft, Single ATop, THtFontPDF* F,
+                             Single AAscentEm, Cardinal AColor) {
   TPDFFontData* D = F->FontData;
   TOTFFont* otf = D->OTFFont;
-  const std::vector<Word> G = otf && otf->Cmap ? otf->Cmap->TextToGlyphs(T) : std::vector<Word>(T.size(), 0);
   const Single size = F->Height();
-  const Cardinal color = TextStyle.Color;
-  Single x = R.Left, y;
-  if (FLastFont == D && SameSingle(FLastFontSize, size) && SameSingle(FLastFontY, R.Top)) {
-    if (FLastFontColor != color) FOut->Color(color).Raw("rg ");
-    x = R.Left - FLastFontX;
+  Single x = ALeft, y;
+  if (FLastFont == D && SameSingle(FLastFontSize, size) && SameSingle(FLastFontY, ATop) &&
+      SameSingle(FLastFontAscent, AAscentEm)) {
+    if (FLastFontColor != AColor) FOut->Color(AColor).Raw("rg ");
+    x = ALeft - FLastFontX;
     y = 0;
   } else {
     EndText();
-    FOut->Raw("q 1 0 0 -1 0 ").Float(R.Top).Raw("cm ").Color(color).Raw("rg BT /").Name(F->RealName).Raw(" ");
+    FOut->Raw("q 1 0 0 -1 0 ").Float(ATop).Raw("cm ").Color(AColor).Raw("rg BT /").Name(F->RealName).Raw(" ");
     FOut->Float(size).Raw("Tf ");
     FLastFont = D;
     FLastFontSize = size;
-    FLastFontY = R.Top;
+    FLastFontY = ATop;
+    FLastFontAscent = AAscentEm;
     FLastFontX = 0;
     // The baseline where the layout and the other back ends put it.
-    y = size * D->AscentEm;
+    y = size * AAscentEm;
   }
-  FLastFontColor = color;
+  FLastFontColor = AColor;
   FOut->Float(x).Float(-y).Raw("Td ").HexString(G).Raw("Tj ");
   if (D->CIDMin == 0) {
     D->CIDMin = 65535;
     D->GIDMin = 65535;
   }
   TOTFGlyphTable* glyf = otf ? otf->Glyf : nullptr;
+  Double advance = 0;
+  const Double upem = otf && otf->Head && otf->Head->unitsPerEm ? otf->Head->unitsPerEm : 1000;
   for (size_t i = 0; i < G.size(); ++i) {
     const Word g = G[i];
     if (g) D->DrawnCodes.emplace(g, T[i]);
     D->GIDMin = std::min<Integer>(D->GIDMin, g);
     D->GIDMax = std::max<Integer>(D->GIDMax, g);
     if (glyf && g < glyf->Glyphs.size()) glyf->Glyphs[g].Used = true;
+    if (otf && otf->Hmtx && !otf->Hmtx->Metrics.empty())
+      advance += otf->Hmtx->Metrics[std::min<size_t>(g, otf->Hmtx->Metrics.size() - 1)].advanceWidth;
   }
-  for (Char c : s) {
+  for (Char c : T) {
     D->CIDMin = std::min<Integer>(D->CIDMin, c);
     D->CIDMax = std::max<Integer>(D->CIDMax, c);
   }
   FLastFontX += x;
+  return Single(advance * size / upem);
 }

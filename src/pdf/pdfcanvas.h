@@ -155,6 +155,18 @@ class THtPDFCanvas : public THtCanvas {
   using THtCanvas::FillRectangle;
   void DrawString(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
                   Integer AFirstChar, Integer ALength) override;
+
+ private:
+  // One run of text in one font at ALeft; answers its width (the program's
+  // advances).
+  Single DrawRun(const String& T, const std::vector<Word>& G, Single ALeft, Single ATop, THtFontPDF* F,
+                 Single AAscentEm, Cardinal AColor);
+  static bool HasGlyph(THtFontPDF* F, Char C);
+  // A font of the collection that has C, for text the font F lacks; nil when
+  // none has it.
+  THtFontPDF* FallbackFont(THtFontPDF* F, Char C);
+
+ public:
   void MatrixTransform(const THtCustomMatrix* M, bool Add) override;
 
   // The gradients painted, "/Sh" + index in the content stream.
@@ -174,6 +186,7 @@ class THtPDFCanvas : public THtCanvas {
   Single FLastFontSize = 0;
   Single FLastFontX = 0;
   Single FLastFontY = 0;
+  Single FLastFontAscent = 0;
   Cardinal FLastFontColor = 0;
   TPDFImageList* FImageList;  // not owned
   // States saved on the stream ("q") and not restored yet.

@@ -1,5 +1,6 @@
 #include "pdf/pdfcmap.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -200,6 +201,25 @@ void WalkDifferences(TPDFArray* ADiffs, const std::function<void(Int64 ACode, co
 
 String TPDFCMap::DecodeText(const TBytes& B) const { return CodeBytes == 2 ? DecodeBytes(B) : DecodeANSIBytes(B); }
 
+void TPDFCMap::FillGaps(Cardinal ACodes, const std::function<String(Word ACode)>& AText) {
+  ACodes = std::min<Cardinal>(ACodes, 0x10000);
+  std::vector<bool> held(ACodes, false);
+  for (const THtCMapRec& r : FList)
+    for (Cardinal c = r.CStart; c <= r.CEnd && c < ACodes; ++c) held[c] = true;
+  // After the map's own ranges, which they do not overlap: a search of the
+  // ranges by Unicode meets the map's own first.
+  THtCMAPRecs gaps;
+  for (Cardinal c = 0; c < ACodes; ++c) {
+    if (held[c]) continue;
+    const String t = AText(Word(c));
+    if (t.empty()) continue;
+    gaps.push_back(THtCMapRec{Word(c), Word(c), Integer(t[0]), t.size() > 1 ? Integer(t[1]) : 0, 0, String(),
+                              t.size() > 2 ? t.substr(2) : String()});
+  }
+  FList.insert(FList.end(), gaps.begin(), gaps.end());
+  FillMap();
+}
+
 void BuildAfiiCMap() {
   if (AfiiCMap) return;
   auto* m = new TPDFCMap();
@@ -343,24 +363,22 @@ class TMapReader {
     FMap->CodeBytes = close - open < 4 ? 1 : 2;
   }
 
-  // Adds a destination of one code: up to two UTF-16 units in reading order.
+  // Adds the destination of one code: its UTF-16 units in reading order, as
+  // many as it has (ligatures give several letters, names more); a lone byte is
+  // a unit of its own, an odd last byte is dropped. U+FFFD alone maps nothing.
   void AddDestination(Word ACode, const TBytes& D) {
-    const size_t n = D.size();
-    auto unit = [&D](size_t i) { return Integer(D[2 * i]) << 8 | D[2 * i + 1]; };
-    Integer first = 0, second = 0;
-    if (n == 1)
-      first = D[0];
-    else if (n == 2)
-      first = unit(0);
-    else if (n == 4 || n == 5 || n == 6 || n == 7) {
-      // Two units (a pair or a surrogate pair); a third is dropped.
-      first = unit(0);
-      second = unit(1);
-    } else if (n >= 8)
-      first = unit(3);
-    if (first == 0xFFFD && second == 0) return;
-    // The first unit decodes first and the second is appended after it.
-    FMap->AddRec(ACode, ACode, first, second);
+    if (D.size() == 1) {
+      FMap->AddRec(ACode, ACode, D[0]);
+      return;
+    }
+    const size_t units = D.size() / 2;
+    auto unit = [&D](size_t i) { return Char(D[2 * i] << 8 | D[2 * i + 1]); };
+    const Integer first = units > 0 ? unit(0) : 0, second = units > 1 ? unit(1) : 0;
+    if (first == 0xFFFD && units == 1) return;
+    String tail;
+    for (size_t i = 2; i < units; ++i) tail += unit(i);
+    // The first unit decodes first and the others are appended after it.
+    FMap->AddRec(ACode, ACode, first, second, String(), 0, tail);
   }
 
   bool BfChar() {
@@ -393,7 +411,7 @@ class TMapReader {
           L.SetCount(0);
           // Each element is the destination of one code, as a bfchar's is.
           const TBytes dest = Tok().Kind == ptString || Tok().Kind == ptHexString ? Tok().Data : TBytes();
-          if (dest.size() >= 4 && dest.size() <= 7)
+          if (dest.size() >= 4)
             AddDestination(Word(first), dest);
           else
             FMap->AddRec(Word(first), Word(first), Integer(Number()));
@@ -405,23 +423,36 @@ class TMapReader {
         const TBytes base = Tok().Kind == ptString || Tok().Kind == ptHexString ? Tok().Data : TBytes();
         const Cardinal b = Number();
         const bool more = Next();
-        AddRange(Word(first), Word(last), b, base.size());
+        AddRange(Word(first), Word(last), b, base);
         if (!more) return false;
       }
     }
     return true;
   }
 
-  void AddRange(Word AFirst, Word ALast, Cardinal ABase, size_t ABaseBytes) {
-    // A four-byte base holding two UTF-16 units counts up in its second unit; the
-    // range model keeps the second unit fixed, so such a range is one entry per code.
-    if (ABaseBytes == 4 && (ABase >> 16) != 0 && ALast >= AFirst) {
-      for (Cardinal c = AFirst, v = ABase; c <= ALast; ++c, ++v)
-        FMap->AddRec(Word(c), Word(c), Integer(v >> 16), Integer(v & 0xFFFF));
+  void AddRange(Word AFirst, Word ALast, Cardinal ABase, const TBytes& ABaseBytes) {
+    // A base of two or more UTF-16 units counts up in its last unit; the range
+    // model keeps the units after the first fixed, so such a range is one entry
+    // per code, as many as a bound lets a map of any size make (past it the
+    // range keeps its first unit).
+    const size_t n = ABaseBytes.size();
+    if (n >= 4 && (n > 4 || (ABase >> 16) != 0) && ALast >= AFirst &&
+        FExpanded + (Cardinal(ALast) - AFirst + 1) <= kMaxExpanded) {
+      FExpanded += Cardinal(ALast) - AFirst + 1;
+      TBytes dest(ABaseBytes.begin(), ABaseBytes.begin() + std::ptrdiff_t(n & ~size_t(1)));
+      for (Cardinal c = AFirst; c <= ALast; ++c) {
+        AddDestination(Word(c), dest);
+        if (++dest.back() == 0) ++dest[dest.size() - 2];  // the last unit, counted up
+      }
       return;
     }
+    if (n > 4) ABase = Cardinal(ABaseBytes[0]) << 8 | ABaseBytes[1];
     FMap->AddRec(AFirst, ALast, Integer(ABase));
   }
+
+  // Codes of ranges written out one by one, and their bound.
+  static constexpr Cardinal kMaxExpanded = 1 << 18;
+  Cardinal FExpanded = 0;
 };
 
 }  // namespace

@@ -33,6 +33,10 @@ class TPDFCMap : public THtCMap {
 
   // Shown string bytes to text by CodeBytes.
   String DecodeText(const TBytes& B) const;
+  // Each code below ACodes that no range holds gets AText(code) when that is
+  // text (ranges already there keep every code they hold); then the lookup is
+  // filled.
+  void FillGaps(Cardinal ACodes, const std::function<String(Word ACode)>& AText);
 
   // The map of a font program's own encoding, the glyph name of each code
   // (index) given: names the glyph-name list knows, and the "uniXXXX",

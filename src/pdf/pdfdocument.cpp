@@ -335,13 +335,16 @@ void TPDFDocument::ReadXRefTable(TPDFTokenizer& L) {
     Int64 first = L.Current().IntValue;
     if (!L.NextToken() || L.Current().Kind != ptNumber) return;
     Int64 count = L.Current().IntValue;
+    // A subsection whose numbers cannot be object numbers is damage: its
+    // entries are passed over, none registered.
+    const bool numbered = first >= 0 && first <= 2147483647;
     L.SkipLineBreaks();
     // An entry takes at least 19 bytes: a count past the data is cut there.
     count = std::min<Int64>(count, (end - L.Cur) / 19 + 1);
     for (Int64 k = 0; k < count; ++k) {
       NativeInt p = L.Cur;
       if (p + 18 > end) break;
-      if (d[p + 17] == 'n') {
+      if (numbered && d[p + 17] == 'n') {
         Int64 offset = 0;
         for (NativeInt i = p; i < p + 10 && d[i] >= '0' && d[i] <= '9'; ++i) offset = offset * 10 + (d[i] - '0');
         Int64 num = first + k;
@@ -453,8 +456,10 @@ void TPDFDocument::ExpandObjectStream(TPDFStreamObject* S) {
   }
   std::unordered_set<Int64> seen;
   for (const TEntry& e : entries) {
-    Int64 pos = first + e.Offset;
-    if (e.Offset < 0 || pos >= Int64(data.size()) || !seen.insert(pos).second) continue;
+    // Compared before the sum: an offset near 2^63 must not overflow it.
+    if (e.Offset < 0 || e.Offset >= Int64(data.size()) - first) continue;
+    const Int64 pos = first + e.Offset;
+    if (!seen.insert(pos).second) continue;
     L.Cur = NativeInt(pos);
     L.Eof = false;
     if (!L.NextToken()) continue;
@@ -600,8 +605,7 @@ TBytes TPDFDocument::DecryptString(const TBytes& ABytes, Integer AObjNum, Intege
 void TPDFDocument::SetUpEncryption(TPDFDictionary* AEncrypt) {
   Encryption.reset(new TPDFEncryption(this, AEncrypt));
   if (Encryption->CheckUserPassword()) return;
-  // Revisions 5 and 6 are read with the empty user password only: asking is no use.
-  if (Password.empty() && OnPassword && Encryption->R < 5) {
+  if (Password.empty() && OnPassword) {
     String answer;
     if (OnPassword(this, answer)) {
       Encryption->SetPassword(answer);

@@ -220,6 +220,10 @@ class TPDFDocument : public THtOfficeDocument {
   // Text-only mode: the built-in encoding of the descriptor's program, for a
   // font that wants it, without loading the program as a font.
   void LoadProgramEncoding(TPDFFont& F);
+  // Codes a ToUnicode map leaves out decode as the font would without it: a
+  // simple font's by its program's glyph names or Windows-1252, a CIDFontType2
+  // font's (CIDs as glyph numbers) by its TrueType program's character map.
+  void FillToUnicodeGaps(TPDFFont& F, TPDFDictionary* ADescendant);
   // The embedded program's head dates are written as they stand.
   void KeepProgramDates(TPDFFont& F, bool Converted);
   TOTFFont* NewEmbeddedFont(TPDFFont& F);

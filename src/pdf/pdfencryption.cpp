@@ -46,8 +46,8 @@ TPDFEncryption::TPDFEncryption(TPDFDocument* ADocument, TPDFDictionary* ADict) {
   EncryptMetadata = ADict->GetString(u"EncryptMetadata") != u"false";
   FileIDBytes = ADocument->FileID;
   if (FileIDBytes.size() < 16) FileIDBytes.resize(16, 0);
-  PasswordBytes = ADict->GetBytes(u"UE");
-  bool fromUE = !PasswordBytes.empty();
+  UserKeyValue = ADict->GetBytes(u"UE");
+  OwnerKeyValue = ADict->GetBytes(u"OE");
 
   if (StmF == u"Identity")
     FMethod = kIdentity;
@@ -67,33 +67,58 @@ TPDFEncryption::TPDFEncryption(TPDFDocument* ADocument, TPDFDictionary* ADict) {
   size_t need = sha ? 48 : 32;
   if (OwnerValue.size() < need || UserValue.size() < need) Unsupported();
   if (!sha && (KeyLength < 40 || KeyLength > 128 || KeyLength % 8 != 0)) Unsupported();
-  if (FMethod == kAESV3 && PasswordBytes.size() < 32) Unsupported();
+  if (FMethod == kAESV3 && UserKeyValue.size() < 32) Unsupported();
 
-  if (!fromUE) SetPassword(ADocument->Password);
-  else ComputeFileKey();
+  SetPassword(ADocument->Password);
 }
 
 void TPDFEncryption::SetPassword(const String& APassword) {
   if (V == 5) {
-    if (FileKey.empty()) ComputeFileKey();
-    return;
+    // UTF-8, the first 127 bytes (the normalisation the standard asks for
+    // before is left out: ASCII and composed text are what it keeps).
+    const std::string utf8 = ToUTF8(APassword);
+    PasswordBytes.assign(utf8.begin(), utf8.begin() + std::min<size_t>(utf8.size(), 127));
+  } else {
+    // One byte per character, the first 32.
+    PasswordBytes.resize(std::min<size_t>(APassword.size(), 32));
+    for (size_t i = 0; i < PasswordBytes.size(); ++i) PasswordBytes[i] = Byte(APassword[i]);
   }
-  // One byte per character, the first 32.
-  PasswordBytes.resize(std::min<size_t>(APassword.size(), 32));
-  for (size_t i = 0; i < PasswordBytes.size(); ++i) PasswordBytes[i] = Byte(APassword[i]);
   ComputeFileKey();
+}
+
+TBytes TPDFEncryption::PasswordHash(const Byte* ASalt, const TBytes& AUserData) const {
+  TBytes input = PasswordBytes;
+  input.insert(input.end(), ASalt, ASalt + 8);
+  input.insert(input.end(), AUserData.begin(), AUserData.end());
+  TSHA256Digest k = SHA256Digest(input.data(), input.size());
+  TBytes hash(k.begin(), k.end());
+  return R >= 6 ? Revision6Hash(hash, PasswordBytes, AUserData) : hash;
 }
 
 void TPDFEncryption::ComputeFileKey() {
   FileKey.clear();
+  FPasswordMatched = false;
   if (FMethod == kIdentity || FMethod == kUnsupported) return;
   if (V == 5) {
-    // The user key salt alone: only the empty user password is supported.
-    TSHA256Digest k = SHA256Digest(UserValue.data() + 40, 8);
-    TBytes key(k.begin(), k.end());
-    if (R >= 6) key = Revision6Hash(key);
-    FileKey.assign(PasswordBytes.begin(), PasswordBytes.begin() + 32);
-    AESCrypt(key, FileKey, false, false, false);
+    // U and O: a 32-byte hash, 8 bytes of validation salt, 8 of key salt. The
+    // user password is tried first, then the owner password, whose hashes take
+    // U's 48 bytes as user data; the key salt's hash decrypts UE or OE.
+    const TBytes none, user(UserValue.begin(), UserValue.begin() + 48);
+    const TBytes* data = &none;
+    const TBytes* wrapped = &UserKeyValue;
+    const Byte* salt = UserValue.data() + 40;
+    if (std::equal(UserValue.begin(), UserValue.begin() + 32, PasswordHash(UserValue.data() + 32, none).begin())) {
+      FPasswordMatched = true;
+    } else if (OwnerKeyValue.size() >= 32 &&
+               std::equal(OwnerValue.begin(), OwnerValue.begin() + 32,
+                          PasswordHash(OwnerValue.data() + 32, user).begin())) {
+      FPasswordMatched = true;
+      data = &user;
+      wrapped = &OwnerKeyValue;
+      salt = OwnerValue.data() + 40;
+    }
+    FileKey.assign(wrapped->begin(), wrapped->begin() + 32);
+    AESCrypt(PasswordHash(salt, *data), FileKey, false, false, false);
     return;
   }
   const size_t n = size_t(KeyLength / 8);
@@ -114,13 +139,7 @@ void TPDFEncryption::ComputeFileKey() {
 
 bool TPDFEncryption::CheckUserPassword() {
   if (FMethod == kIdentity || FMethod == kUnsupported) return true;
-  if (R >= 5) {
-    // The validation salt hashed with the empty password gives U's first 32 bytes.
-    TSHA256Digest k = SHA256Digest(UserValue.data() + 32, 8);
-    TBytes hash(k.begin(), k.end());
-    if (R >= 6) hash = Revision6Hash(hash);
-    return std::equal(hash.begin(), hash.begin() + 32, UserValue.begin());
-  }
+  if (R >= 5) return FPasswordMatched;
   if (R == 2) {
     TBytes x(kPasswordPad, kPasswordPad + 32);
     RC4(FileKey.data(), FileKey.size(), x);
@@ -217,11 +236,15 @@ void TPDFEncryption::AESCrypt(const TBytes& AKey, TBytes& AData, bool AIVInData,
   AData.resize(len - pad);
 }
 
-TBytes TPDFEncryption::Revision6Hash(const TBytes& AK) {
-  TBytes k = AK, e;
+TBytes TPDFEncryption::Revision6Hash(const TBytes& AK, const TBytes& APassword, const TBytes& AUserData) {
+  TBytes k = AK, e, k1;
   for (Integer i = 0;; ++i) {
-    e.resize(64 * k.size());
-    for (size_t j = 0; j < 64; ++j) std::memcpy(e.data() + j * k.size(), k.data(), k.size());
+    // K1: the password, K and the user data, 64 times over.
+    k1 = APassword;
+    k1.insert(k1.end(), k.begin(), k.end());
+    k1.insert(k1.end(), AUserData.begin(), AUserData.end());
+    e.resize(64 * k1.size());
+    for (size_t j = 0; j < 64; ++j) std::memcpy(e.data() + j * k1.size(), k1.data(), k1.size());
     AESCBCCrypt(k.data(), 16, k.data() + 16, e.data(), e.size(), true);
     Integer s = 0;
     for (size_t j = 0; j < 16; ++j) s += e[j];

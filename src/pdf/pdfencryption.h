@@ -1,5 +1,5 @@
 // The standard security handler of PDF files: the file key from the encryption
-// dictionary (RC4 40-128, AES-128, AES-256), the user-password check, and the
+// dictionary (RC4 40-128, AES-128, AES-256), the password checks, and the
 // decryption of streams and strings; with the AES-CBC routine that other readers
 // share.
 #pragma once
@@ -23,7 +23,13 @@ class TPDFEncryption : public TObject {
   TBytes FileIDBytes;  // at least 16 bytes
   TBytes OwnerValue;
   TBytes UserValue;
-  TBytes PasswordBytes;  // UE, or the password's low bytes
+  // The password: its low bytes for revisions 2 to 4, its UTF-8 (the first 127
+  // bytes) for revisions 5 and 6.
+  TBytes PasswordBytes;
+  // Revisions 5 and 6: the file key encrypted under the user and under the
+  // owner password (UE, OE).
+  TBytes UserKeyValue;
+  TBytes OwnerKeyValue;
   TBytes FileKey;
   String CFM;
   String StmF;
@@ -36,11 +42,11 @@ class TPDFEncryption : public TObject {
   // it clear: cross-reference streams, an Identity crypt filter, and metadata
   // streams of a file that leaves metadata unencrypted.
   void DecryptStream(TPDFStreamObject* AStream);
-  // Whether the file key opens the file, by the user-password check of the
-  // revision. Revisions 5 and 6 are checked with the empty password only.
+  // Whether the file key opens the file: by the user-password check of
+  // revisions 2 to 4; for revisions 5 and 6, whether the password is the user
+  // or the owner password.
   bool CheckUserPassword();
-  // Derives the file key anew from another user password (revisions 2 to 4; the
-  // key of revisions 5 and 6 does not depend on it).
+  // Derives the file key anew from another password.
   void SetPassword(const String& APassword);
   // Nothing is decrypted (StmF Identity).
   bool IsIdentity() const { return FMethod == kIdentity; }
@@ -53,14 +59,19 @@ class TPDFEncryption : public TObject {
   // is kept); encryption adds no padding and raises EOSError unless the data is
   // whole blocks.
   static void AESCrypt(const TBytes& AKey, TBytes& AData, bool AIVInData, bool AEncrypt, bool AUnpad = true);
-  // The revision-6 hash of K with the empty password and no user data: the first
-  // 32 bytes.
-  static TBytes Revision6Hash(const TBytes& AK);
+  // The revision-6 hash of K with a password and user data (U's 48 bytes for
+  // the owner password, none for the user password): the first 32 bytes.
+  static TBytes Revision6Hash(const TBytes& AK, const TBytes& APassword = {}, const TBytes& AUserData = {});
 
  private:
   enum TMethod : Byte { kIdentity, kRC4, kAESV2, kAESV3, kUnsupported };
   TMethod FMethod = kUnsupported;
+  // Revisions 5 and 6: whether the password matched the user or the owner hash.
+  bool FPasswordMatched = false;
   void ComputeFileKey();
+  // Revisions 5 and 6: the hash of the password, 8 bytes of salt and the user
+  // data (SHA-256, and for revision 6 the rounds after it).
+  TBytes PasswordHash(const Byte* ASalt, const TBytes& AUserData) const;
   // The first n + 5 (at most 16) bytes of the MD5 of the object key (and "sAlT").
   TBytes ObjectKey(Integer AObjNum, Integer AGenNum, bool AAES) const;
 };

@@ -28,8 +28,8 @@ TPDFFont::~TPDFFont() {
 THtCMap* TPDFFont::ToUnicode() { return ToUnicodeMap; }
 
 bool TPDFFont::WantsBuiltInEncoding() const {
-  return !IsCID && FontKind != 2 && FontKind != 0 && !ToUnicodeMap && !EncodingCMAP && FontDict &&
-         !FontDict->Has(u"Encoding") && !FontDict->Has(u"ToUnicode");
+  // Also with a ToUnicode map: the codes it leaves out decode by the program.
+  return !IsCID && FontKind != 2 && FontKind != 0 && !EncodingCMAP && FontDict && !FontDict->Has(u"Encoding");
 }
 
 Double TPDFFont::GetWidths(Integer GID) {

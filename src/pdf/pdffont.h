@@ -112,8 +112,8 @@ class TPDFFont : public THtBaseFont {
   void AddFallbackToUnicode(Integer ABase);
   // The PDF widths as the advances of a TrueType program's glyphs.
   void ApplyPDFWidths();
-  // The font decodes through its program's own encoding (no Encoding and no
-  // ToUnicode entry, a simple font).
+  // The font decodes through its program's own encoding (a simple font without
+  // an Encoding entry; with a ToUnicode map, the codes the map leaves out).
   bool WantsBuiltInEncoding() const;
   // The glyph name a Type 3 font's Differences give a code (names that stand
   // for no character included); empty when there is none.

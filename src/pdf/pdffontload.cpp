@@ -17,14 +17,16 @@ TPDFDictionary* FontAsDict(TPDFObject* o) { return o && o->Is<TPDFDictionary>() 
 bool Contains(StringView s, StringView part) { return s.find(part) != StringView::npos; }
 bool StartsWith(StringView s, StringView part) { return s.substr(0, part.size()) == part; }
 
-// The descendant of a composite font: the first element of DescendantFonts,
-// which must be a dictionary.
+// The descendant of a composite font: the first element of DescendantFonts.
+// Without one (the entry missing or null, an empty array, anything else than an
+// array, or an element that is no dictionary) the font shows nothing: loading
+// fails and the text keeps the font it had.
 TPDFDictionary* Descendant(TPDFDictionary* AFont) {
   TPDFObject* o = AFont->GetObject(u"DescendantFonts");
-  if (!o) return nullptr;
-  if (!o->Is<TPDFArray>() || static_cast<TPDFArray*>(o)->Count() == 0) throw EInvalidCast(u"Invalid class typecast");
-  TPDFObject* d = static_cast<TPDFArray*>(o)->GetItem(0);
-  if (!d || !d->Is<TPDFDictionary>()) throw EInvalidCast(u"Invalid class typecast");
+  auto* a = o && o->Is<TPDFArray>() ? static_cast<TPDFArray*>(o) : nullptr;
+  TPDFObject* d = a && a->Count() > 0 ? a->GetItem(0) : nullptr;
+  if (!d || !d->Is<TPDFDictionary>())
+    throw EHtOfficeException(u"PDF composite font without a descendant font");
   return static_cast<TPDFDictionary*>(d);
 }
 
@@ -82,6 +84,7 @@ TPDFFont* TPDFDocument::LoadFont(Integer ANumber, TPDFObject* AFontObject) {
 
 void TPDFDocument::ReadFont(TPDFFont& F, Integer ANumber, TPDFObject* AFontObject) {
   F.ObjectNumber = ANumber;
+  TPDFDictionary* descendant = nullptr;
   if (AFontObject) {
     if (!AFontObject->Is<TPDFDictionary>()) throw EInvalidCast(u"Invalid class typecast");
     TPDFDictionary* FD = static_cast<TPDFDictionary*>(AFontObject);
@@ -91,8 +94,11 @@ void TPDFDocument::ReadFont(TPDFFont& F, Integer ANumber, TPDFObject* AFontObjec
     F.LastChar = FD->GetInteger(u"LastChar", 0);
     String subtype = FD->GetString(u"Subtype");
     F.EncodingName = FD->GetString(u"Encoding");
-    if (!F.Descriptor && FD->Has(u"DescendantFonts")) {
-      TPDFDictionary* D = Descendant(FD);
+    // Checked first, whatever else the font has: a composite font is read
+    // through its descendant.
+    if (subtype == u"Type0" || FD->Has(u"DescendantFonts")) descendant = Descendant(FD);
+    if (!F.Descriptor && descendant) {
+      TPDFDictionary* D = descendant;
       subtype = D->GetString(u"Subtype");
       F.Descriptor = FontAsDict(D->GetObject(u"FontDescriptor"));
       ReadDescendant(F, D, true);
@@ -119,8 +125,7 @@ void TPDFDocument::ReadFont(TPDFFont& F, Integer ANumber, TPDFObject* AFontObjec
         F.Widths[size_t(i)] = e ? PDFRoundToInteger(e->GetNumber()) : 0;
       }
     } else if (F.Widths.empty()) {
-      if (FD->Has(u"DescendantFonts")) {
-        TPDFDictionary* D = Descendant(FD);
+      if (TPDFDictionary* D = descendant) {
         if (!F.Descriptor) F.Descriptor = FontAsDict(D->GetObject(u"FontDescriptor"));
         ReadDescendant(F, D, false);
       }
@@ -209,5 +214,7 @@ void TPDFDocument::ReadFont(TPDFFont& F, Integer ANumber, TPDFObject* AFontObjec
   // Without an Encoding or ToUnicode entry the codes are those of the embedded
   // program's own encoding (TeX's math fonts put the period at 58), not
   // Windows-1252 ones.
-  if (F.BuiltInMap && (!F.DecodeMap || F.DecodeMap == F.ToUnicodeMap)) F.DecodeMap = F.BuiltInMap;
+  if (F.ToUnicodeMap && F.DecodeMap == F.ToUnicodeMap && F.FontDict && F.FontDict->Has(u"ToUnicode"))
+    FillToUnicodeGaps(F, descendant);
+  if (F.BuiltInMap && !F.DecodeMap) F.DecodeMap = F.BuiltInMap;
 }

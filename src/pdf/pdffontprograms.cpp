@@ -111,6 +111,48 @@ void TPDFDocument::LoadProgramEncoding(TPDFFont& F) {
   }
 }
 
+void TPDFDocument::FillToUnicodeGaps(TPDFFont& F, TPDFDictionary* ADescendant) {
+  TPDFCMap* map = F.ToUnicodeMap;
+  auto text = [](Cardinal u) { return u >= 32 && u != 0xFFFD ? String(1, Char(u)) : String(); };
+  if (map->CodeBytes != 2) {
+    const THtCMap* names = F.BuiltInMap;
+    TEncoding* ansi = TEncoding::GetEncoding(1252);
+    map->FillGaps(256, [&](Word c) {
+      const Byte b = Byte(c);
+      if (names) {
+        const String s = names->DecodeANSIBytes(TBytes{b});
+        return s.empty() || s[0] < 32 ? String() : s;
+      }
+      const String s = ansi->GetString(&b, 1);
+      return s.empty() ? String() : text(s[0]);
+    });
+    return;
+  }
+  // CIDs are the glyph numbers of the program (no CIDToGIDMap stream).
+  if (F.FontKind != 5 || !ADescendant) return;
+  if (TPDFObject* m = ADescendant->GetObject(u"CIDToGIDMap"); m && m->AsString() != u"Identity") return;
+  TOTFFont* program = F.EmbeddedFont;
+  std::unique_ptr<TOTFFont> own;
+  if (!program && F.Descriptor) {
+    // Text-only mode loads no program: its character map is read for this.
+    StringView key;
+    TPDFStreamObject* stream = ProgramStream(F.Descriptor, key);
+    if (!stream || key != u"FontFile2") return;
+    try {
+      const TBytes& data = stream->GetData();
+      if (LooksLikeType1(data)) return;
+      own = std::make_unique<TOTFFont>();
+      own->LoadFromBytes(data);
+      program = own.get();
+    } catch (const std::exception&) {
+      return;
+    }
+  }
+  if (!program || !program->Cmap) return;
+  const Integer glyphs = ProgramGlyphCount(*program);
+  map->FillGaps(Cardinal(std::max(glyphs, 0)), [&](Word g) { return g == 0 ? String() : text(program->Cmap->GlyphToChar(g)); });
+}
+
 void TPDFFont::AddFallbackToUnicode(Integer ABase) {
   if (!ToUnicodeMap) ToUnicodeMap = new TPDFCMap();
   ToUnicodeMap->AddRec(1, 16000, ABase);

@@ -121,7 +121,8 @@ void TPDFoutput::AddPath(const String& APrefix, const THtCustomPath& APath, cons
                          const String& AStroke) {
   if (!Document->GetImagesEnabled()) return;
   CountOutput(1, 0);
-  if (ClipRect.Right != PendingClipRect.Right || ClipRect.Bottom != PendingClipRect.Bottom) FlushPaths();
+  // Paths under another clip (any side of it) start a group of their own.
+  if (ClipRect != PendingClipRect || ClipId != PendingClipId) FlushPaths();
   SettleMergePath();
   MergeStroke = AStroke;
   MergePath.AddPath(APath);
@@ -131,6 +132,12 @@ void TPDFoutput::AddPath(const String& APrefix, const THtCustomPath& APath, cons
   if (APath.IsRect()) APath.GetBounds(r.Bounds, &r.Matrix);
   PendingPaths.push_back(std::move(r));
   PendingClipRect = ClipRect;
+  PendingClipId = ClipId;
+}
+
+void TPDFoutput::AddDefs(const String& ADefs) {
+  FlushPaths();
+  AddRawHTML(u"<svg width=\"0\" height=\"0\" style=\"position:absolute\"><defs>" + ADefs + u"</defs></svg>");
 }
 
 void TPDFoutput::FlushPaths() {
@@ -140,6 +147,7 @@ void TPDFoutput::FlushPaths() {
   auto p = std::make_unique<TPDFPara>();
   p->Kind = pkPaths;
   p->ClipRect = PendingClipRect;
+  p->ClipId = PendingClipId;
   for (TPDFPathRec& r : PendingPaths) {
     if (!p->Paths.empty() && p->Paths.back().Prefix == r.Prefix)
       p->Paths.back().Data += r.Data;
@@ -256,8 +264,7 @@ void TPDFoutput::Finish(TPDFPage* APage) {
         size_t last = i;
         size_t records = P.Paths.size();
         while (last + 1 < Paras.size() && Paras[last + 1]->Kind == pkPaths &&
-               Paras[last + 1]->ClipRect.Right == P.ClipRect.Right &&
-               Paras[last + 1]->ClipRect.Bottom == P.ClipRect.Bottom)
+               Paras[last + 1]->ClipRect == P.ClipRect && Paras[last + 1]->ClipId == P.ClipId)
           records += Paras[++last]->Paths.size();
         if (records > 0) {
           HTML.Add(u"<svg width=\"100%\" height=\"100%\">");
@@ -270,8 +277,10 @@ void TPDFoutput::Finish(TPDFPage* APage) {
             HTML.Add(u"\" height=\"").Add(IntToStr(Int64(c.Bottom) - c.Top)).Add(u"\"/></clipPath></defs>");
             HTML.Add(u"<g clip-path=\"url(#cl").AddInt(n).Add(u")\">");
           }
+          if (!P.ClipId.empty()) HTML.Add(u"<g clip-path=\"url(#").Add(P.ClipId).Add(u")\">");
           for (size_t k = i; k <= last; ++k)
             for (const TPDFPathRec& r : Paras[k]->Paths) HTML.Add(r.Prefix).Add(r.Data).Add(u"\"/>");
+          if (!P.ClipId.empty()) HTML.Add(u"</g>");
           if (clipped) HTML.Add(u"</g>");
           HTML.Add(u"</svg>");
         }

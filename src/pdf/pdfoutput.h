@@ -57,6 +57,7 @@ struct TPDFPara {
   Double LineKey = 0;
   Double Baseline = 0;
   TRect ClipRect;
+  String ClipId;  // path groups: the clip path inside the clip rectangle
   TCSSStyleSet Style;
   std::vector<TPDFSpan> Spans;
   String RawHTML;
@@ -92,7 +93,11 @@ class TPDFoutput : public TObject {
   String MergeStroke;
   TRect ClipRect;
   TRect PendingClipRect;
+  String ClipId;
+  String PendingClipId;
   bool ForceNewPara = false;
+  // Tiling patterns defined on the page: pattern and pattern space to id.
+  std::vector<std::pair<std::pair<TPDFObject*, String>, String>> Patterns;
 
   // Budget of nested runs (forms, Type 3 glyphs) for the page: their count and
   // the bytes they read.
@@ -117,7 +122,12 @@ class TPDFoutput : public TObject {
   void AddPath(const String& APrefix, const THtCustomPath& APath, const THtMatrixData* AMatrix,
                const String& AStroke);
   void FlushPaths();
-  void SetClipRect(const TRect& ARect) { ClipRect = ARect; }
+  void SetClipRect(const TRect& ARect, const String& AClipId = String()) {
+    ClipRect = ARect;
+    ClipId = AClipId;
+  }
+  // SVG definitions (clip paths, patterns) that the page's path groups refer to.
+  void AddDefs(const String& ADefs);
   // The document's running number of gradient and clip identifiers.
   Integer NextId();
 

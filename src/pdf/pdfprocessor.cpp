@@ -216,8 +216,8 @@ void RegisterPDFOperators() {
   Add("'", &P::Op_Quote);
   Add("\"", &P::Op_DoubleQuote);
   Add("w", &P::Op_w);
-  Add("j", &P::Op_Nothing);
-  Add("J", &P::Op_Nothing);
+  Add("j", &P::Op_j);
+  Add("J", &P::Op_J);
   Add("M", &P::Op_Nothing);
   Add("i", &P::Op_Nothing);
   Add("Tr", &P::Op_Tr);
@@ -264,7 +264,12 @@ void TPDFState::Assign(const TPDFState& S) {
   Overprint = S.Overprint;
   OverprintMode = S.OverprintMode;
   Pattern = S.Pattern;
+  StrokePattern = S.StrokePattern;
   SoftMask = S.SoftMask;
+  SoftMaskMatrix = S.SoftMaskMatrix;
+  ClipId = S.ClipId;
+  LineCap = S.LineCap;
+  LineJoin = S.LineJoin;
   Font = S.Font;
   RenderMode = S.RenderMode;
   DashArray = S.DashArray;
@@ -350,6 +355,7 @@ void TPDFProcessor::Run(const THtMatrixData* AMatrix) {
     State->CTM = *AMatrix;
     PDFSanitizeMatrix(State->CTM);
   }
+  FPatternSpace = State->CTM;
   NextToken();
   if (Document->TextOnly)
     RunPlain();
@@ -413,6 +419,9 @@ void TPDFProcessor::RunPlain() {
       case PDFKey("Tc"):
         Op_Tc();
         break;
+      case PDFKey("Tw"):
+        Op_Tw();
+        break;
       case PDFKey("Tf"):
         Op_Tf();
         break;
@@ -444,10 +453,11 @@ void TPDFProcessor::PlainMove(void (TPDFProcessor::*AOp)()) {
   const Double slack =
       std::max(FPenSlack, std::fabs(State->FontSize * Double(State->TextMatrix.m11 + State->TextMatrix.m12)) / 2);
   // A line ends where the baseline moves or the text goes back; a move on along
-  // the line stands for a space.
+  // the line that leaves a gap of a quarter em (slack is half an em) stands
+  // for a space, as a displacement does.
   if (std::fabs(p1.Y - FPenY) > slack || p1.X < FPenX - slack)
     Output->HTML.AddChar(u'\r');
-  else if (p1.X - FPenX > slack * 0.3)
+  else if (p1.X - FPenX >= slack * 0.5)
     Output->HTML.AddChar(u' ');
   FPenX = p1.X;
   FPenY = p1.Y;
@@ -493,7 +503,7 @@ void TPDFProcessor::Restore() {
   else
     State = StateStack->Pop();
   TextAdvance = TPointF{0, 0};
-  Output->SetClipRect(RoundRect(State->ClipBox));
+  Output->SetClipRect(RoundRect(State->ClipBox), State->ClipId);
   NewRun = true;
 }
 
@@ -526,7 +536,14 @@ void TPDFProcessor::Op_m() {
 void TPDFProcessor::Op_l() {
   GuardPath();
   const Single x = Crd(-2), y = Crd(-1);
-  if (Document->GetImagesEnabled()) Path->LineTo(x, y);
+  if (!Document->GetImagesEnabled()) return;
+  // A segment of no length right after a move is kept under round caps, which
+  // draw it as a dot (butt and square caps draw nothing there, as the format
+  // says and the reference rasterisers do).
+  if (State->LineCap == 1 && !Path->Empty() && Path->Recs.back().Kind == prMoveTo && Path->LastPoint().X == x && Path->LastPoint().Y == y)
+    Path->Recs.push_back({prLineTo, {TPointF{x, y}}});
+  else
+    Path->LineTo(x, y);
 }
 
 void TPDFProcessor::Op_c() {
@@ -589,17 +606,59 @@ bool TPDFProcessor::PathVisible() {
   return b.Right > c.Left && b.Left < c.Right && b.Bottom > c.Top && b.Top < c.Bottom;
 }
 
-String TPDFProcessor::StrokeAttributes() {
+namespace {
+
+// Whether a matrix scales x and y alike (a turn and a mirror allowed): then a
+// stroke's width in page pixels is its user width times that scale.
+bool UniformScale(const THtMatrixData& m) {
+  const Double sx = std::hypot(Double(m.m11), Double(m.m12)), sy = std::hypot(Double(m.m21), Double(m.m22));
+  const Double dot = Double(m.m11) * m.m21 + Double(m.m12) * m.m22;
+  return std::fabs(sx - sy) <= 0.01 * std::max(sx, sy) && std::fabs(dot) <= 0.01 * sx * sy + 1e-12;
+}
+
+// ABase after the Matrix of ADict (a form, a pattern): what maps the stream's
+// own space to where ABase leads.
+THtMatrixData UnderMatrix(THtMatrixData ABase, TPDFDictionary* ADict) {
+  if (ADict)
+    if (TPDFObject* mo = ADict->GetObject(u"Matrix"); mo && mo->Is<TPDFArray>() && static_cast<TPDFArray*>(mo)->Count() >= 6) {
+      ABase.Multiply(static_cast<TPDFArray*>(mo)->AsMatrix());
+      PDFSanitizeMatrix(ABase);
+    }
+  return ABase;
+}
+
+String SVGMatrix(const THtMatrixData& s) {
+  const Double m[6] = {s.m11, s.m12, s.m21, s.m22, s.dx, s.dy};
+  String r = u"matrix(";
+  for (Integer i = 0; i < 6; ++i) r += (i ? u" " : u"") + PDFPx(PDFClampCoord(m[i]), 6);
+  return r + u")";
+}
+
+}  // namespace
+
+String TPDFProcessor::StrokeAttributes(bool AUserSpace) {
   const THtMatrixData& m = State->CTM;
-  // The width in page pixels, like the path's coordinates; a width of 0 is
-  // the thinnest line, one pixel.
-  const Double scale = std::sqrt(Double(m.m11) * m.m11 + Double(m.m12) * m.m12);
+  // The width in page pixels, like the path's coordinates (in user units for a
+  // path written in user space under its matrix); a width of 0 is the thinnest
+  // line, one pixel.
+  const Double scale = AUserSpace ? 1 : std::sqrt(Double(m.m11) * m.m11 + Double(m.m12) * m.m12);
   Double width = PDFClampCoord(scale * State->LineWidth);
-  if (!(width > 0)) width = 1;
+  // (Under a matrix, the thinnest line keeps its one pixel whatever the scale.)
+  const bool thinnest = !(width > 0);
+  if (thinnest) width = 1;
   // Dash lengths are user-space lengths too: in page pixels at the width's scale.
   TSingleArray dashes = State->DashArray;
   for (Single& d : dashes) d = Single(PDFClampCoord(scale * d));
   String style = THtSVGWriter::StrokeStyle(State->StrokeColor, Single(width), THtPenStyle(State->DashKind), dashes);
+  if (State->StrokeSpaceName == u"Pattern")
+    if (const String paint = TilingPaint(State->StrokePattern); !paint.empty())
+      style = u"stroke=\"" + paint + style.substr(style.find(u'"', 8));
+  if (AUserSpace && thinnest) style += u" vector-effect=\"non-scaling-stroke\"";
+  // Caps draw the dots of zero-length segments; joins as the state asks.
+  static const Char* const kCaps[] = {u"", u" stroke-linecap=\"round\"", u" stroke-linecap=\"square\""};
+  static const Char* const kJoins[] = {u"", u" stroke-linejoin=\"round\"", u" stroke-linejoin=\"bevel\""};
+  style += kCaps[State->LineCap % 3];
+  style += kJoins[State->LineJoin % 3];
   if (State->StrokeAlpha < 1) style += u" stroke-opacity=\"" + PDFPx(State->StrokeAlpha, 3) + u"\"";
   return style;
 }
@@ -619,15 +678,38 @@ void TPDFProcessor::PaintPath(Cardinal AKey) {
     ~TPathEnd() { P.Clear(); }
   } pathEnd{*Path};
   if (!Document->GetImagesEnabled() || Path->Empty() || !PathVisible()) return;
-  const bool strokes = AKey == PDFKey("S") || AKey == PDFKey("s");
+  if (State->SoftMask) {
+    // Painted inside a group that the mask covers; a mask that cannot be
+    // drawn hides the painting.
+    const String mask = SoftMaskPaint();
+    if (mask.empty()) return;
+    TPDFObject* keep = State->SoftMask;
+    State->SoftMask = nullptr;
+    OpenGroup(1, mask);
+    THtCustomPath copy;
+    copy.AddPath(*Path);
+    PaintPath(AKey);
+    Path->AddPath(copy);  // the caller's guard clears it
+    CloseGroup();
+    State->SoftMask = keep;
+    return;
+  }
+  bool strokes = AKey == PDFKey("S") || AKey == PDFKey("s");
   const bool evenOdd = AKey == PDFKey("f*") || AKey == PDFKey("B*") || AKey == PDFKey("b*");
   if (!strokes) {
-    if (State->SoftMask) return;
     if (State->FillSpaceName == u"Pattern") {
-      FillPattern();
-      return;
+      FillPattern(evenOdd);
+      if (AKey == PDFKey("f") || AKey == PDFKey("F") || AKey == PDFKey("f*")) return;
+      // B and b stroke the path after the pattern fill.
+      AKey = AKey == PDFKey("b") || AKey == PDFKey("b*") ? PDFKey("s") : PDFKey("S");
+      strokes = true;
     }
   }
+  // A stroke under a scale that differs between x and y is written in user
+  // space under the matrix, so its width follows the transform.
+  const bool userSpace = AKey != PDFKey("f") && AKey != PDFKey("F") && AKey != PDFKey("f*") &&
+                         !UniformScale(State->CTM);
+  const String placed = userSpace ? u" transform=\"" + SVGMatrix(State->CTM) + u"\" " : String();
   const bool crisp = State->DashKind == 0 && !Path->HasCurves();
   String blend;
   if (!State->BlendMode.empty() && State->BlendMode != u"Normal")
@@ -637,10 +719,10 @@ void TPDFProcessor::PaintPath(Cardinal AKey) {
   String prefix, stroke;
   switch (AKey) {
     case PDFKey("S"): {
-      stroke = StrokeAttributes();
+      stroke = placed + StrokeAttributes(userSpace);
       // A stroke like the last one, at the same scale, joins its path data.
       TPDFoutput& out = *Output;
-      if (!out.MergePath.Empty() && out.MergeStroke == stroke && !out.PendingPaths.empty()) {
+      if (!userSpace && !out.MergePath.Empty() && out.MergeStroke == stroke && !out.PendingPaths.empty()) {
         const THtMatrixData& r = out.PendingPaths.back().Matrix;
         const THtMatrixData& m = State->CTM;
         const Double sx = Double(r.m11) + r.m12, sy = Double(r.m21) + r.m22;
@@ -660,7 +742,7 @@ void TPDFProcessor::PaintPath(Cardinal AKey) {
       break;
     }
     case PDFKey("s"):
-      stroke = StrokeAttributes();
+      stroke = placed + StrokeAttributes(userSpace);
       prefix = String(u" <path ") + (crisp ? u" class=\"ce\" " : u"") + stroke + u" d=\"";
       break;
     case PDFKey("f"):
@@ -676,29 +758,159 @@ void TPDFProcessor::PaintPath(Cardinal AKey) {
       if (FillShows()) prefix += u" fill=\"" + fillColor + u"\" ";
       if (evenOdd) prefix += u"fill-rule=\"evenodd\" ";
       if (open) prefix += u" ";
-      prefix += StrokeAttributes() + u" d=\"";
+      prefix += placed + StrokeAttributes(userSpace) + u" d=\"";
       break;
     }
   }
-  Output->AddPath(prefix, *Path, &State->CTM, stroke);
+  Output->AddPath(prefix, *Path, userSpace ? nullptr : &State->CTM, stroke);
 }
 
 // ---- Shadings and patterns ----------------------------------------------------------
 
-void TPDFProcessor::FillPattern() {
+void TPDFProcessor::FillPattern(bool AEvenOdd) {
   TPDFObject* p = State->Pattern;
   TPDFDictionary* d = ProcAsDict(p);
-  TPDFStreamObject* cell = nullptr;
   if (p && p->Is<TPDFStreamObject>()) {
-    cell = static_cast<TPDFStreamObject*>(p);
-    d = cell->Dict;
-  }
-  if (!d) return;
-  if (cell && d->GetString(u"PatternType") == u"1") {
-    RunForm(cell);
+    const String paint = TilingPaint(p);
+    if (paint.empty()) return;
+    String prefix = u" <path ";
+    if (AEvenOdd) prefix += u"fill-rule=\"evenodd\" ";
+    if (State->FillAlpha < 1) prefix += u"fill-opacity=\"" + PDFPx(State->FillAlpha, 3) + u"\" ";
+    Output->AddPath(prefix + u"fill=\"" + paint + u"\" d=\"", *Path, &State->CTM, String());
     return;
   }
-  if (TPDFDictionary* sh = ProcAsDict(d->GetObject(u"Shading"))) PaintShading(sh, *Path, State->CTM);
+  if (!d) return;
+  // A shading pattern's coordinates are in pattern space: the pattern's matrix
+  // onto the space the stream began in.
+  const THtMatrixData space = UnderMatrix(FPatternSpace, d);
+  if (TPDFDictionary* sh = ProcAsDict(d->GetObject(u"Shading"))) PaintShading(sh, *Path, State->CTM, &space);
+}
+
+String TPDFProcessor::DrawApart(TPDFStreamObject* AStream, const TBytes& AData, TPDFDictionary* AResources,
+                                const THtMatrixData& AMatrix, bool AKeepFill) {
+  TPDFoutput apart(Document, Page);
+  apart.NestedRuns = Output->NestedRuns;
+  apart.NestedBytes = Output->NestedBytes;
+  {
+    TPDFProcessor nested(AData, Page, AResources ? AResources : Resources, &apart);
+    nested.Depth = Depth + 1;
+    nested.Parent = this;
+    nested.RunStream = AStream;
+    nested.State->Assign(*State);
+    TPDFState& st = *nested.State;
+    st.ClipBox = TRectF{};
+    st.ClipBounds = TRectF{};
+    st.ClipId.clear();
+    st.SoftMask = nullptr;
+    st.FillSpaceName = st.StrokeSpaceName = u"DeviceGray";
+    st.FillSpace = st.StrokeSpace = nullptr;
+    st.Pattern = st.StrokePattern = nullptr;
+    st.FillAlpha = st.StrokeAlpha = 1;
+    st.BlendMode.clear();
+    if (AKeepFill)
+      st.StrokeColor = st.FillColor;
+    else
+      st.FillColor = st.StrokeColor = 0xFF000000;
+    nested.Run(&AMatrix);
+  }
+  apart.FlushPaths();
+  Output->NestedRuns = apart.NestedRuns;
+  Output->NestedBytes = apart.NestedBytes;
+  TFastString svg(1024);
+  for (const auto& para : apart.Paras) {
+    if (para->Kind == pkRawHTML && para->RawHTML.rfind(u"<svg width=\"0\"", 0) == 0) {
+      // Definitions the drawing made (its clip paths), kept beside it.
+      const String& r = para->RawHTML;
+      const size_t a = r.find(u"<defs>"), b = r.rfind(u"</defs>");
+      if (a != String::npos && b != String::npos && b > a) svg.Add(r.substr(a + 6, b - a - 6));
+      continue;
+    }
+    if (para->Kind != pkPaths) continue;
+    if (!para->ClipId.empty()) svg.Add(u"<g clip-path=\"url(#").Add(para->ClipId).Add(u")\">");
+    for (const TPDFPathRec& r : para->Paths) svg.Add(r.Prefix).Add(r.Data).Add(u"\"/>");
+    if (!para->ClipId.empty()) svg.Add(u"</g>");
+  }
+  return svg.AsString();
+}
+
+String TPDFProcessor::SoftMaskPaint() {
+  TPDFDictionary* m = ProcAsDict(State->SoftMask);
+  TPDFObject* g = m ? m->GetObject(u"G") : nullptr;
+  if (!g || !g->Is<TPDFStreamObject>()) return String();
+  auto* form = static_cast<TPDFStreamObject*>(g);
+  const String key = u"mask " + SVGMatrix(State->SoftMaskMatrix);
+  for (const auto& [k, id] : Output->Patterns)
+    if (k.first == State->SoftMask && k.second == key) return u"url(#" + id + u")";
+  const TBytes& data = form->GetData();
+  if (!MayNest(form, data.size())) return String();
+  const THtMatrixData space = UnderMatrix(State->SoftMaskMatrix, form->Dict);
+  const bool alpha = m->GetString(u"S") == u"Alpha";
+  const String id = u"sm" + IntToStr(Output->NextId());
+  String def = u"<mask id=\"" + id + u"\" maskUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"" +
+               PDFPx(Page ? Page->Width : 1e4, 0) + u"\" height=\"" + PDFPx(Page ? Page->Height : 1e4, 0) + u"\"" +
+               (alpha ? u" mask-type=\"alpha\">" : u">");
+  def += DrawApart(form, data, form->Dict ? ProcAsDict(form->Dict->GetObject(u"Resources")) : nullptr, space, false);
+  def += u"</mask>";
+  Output->CountOutput(1, def.size());
+  Output->AddDefs(def);
+  Output->Patterns.push_back({{State->SoftMask, key}, id});
+  return u"url(#" + id + u")";
+}
+
+void TPDFProcessor::OpenGroup(Double AOpacity, const String& AMask) {
+  Output->FlushPaths();
+  String style = u"position:absolute;left:0;top:0;width:100%;height:100%;";
+  if (AOpacity < 1) style += u"opacity:" + PDFPx(AOpacity, 3) + u";";
+  if (!AMask.empty()) style += u"mask:" + AMask + u";-webkit-mask:" + AMask + u";";
+  Output->AddRawHTML(u"<div style=\"" + style + u"\">");
+  Output->ForceNewPara = true;
+  NewRun = true;
+}
+
+void TPDFProcessor::CloseGroup() {
+  Output->FlushPaths();
+  Output->AddRawHTML(u"</div>");
+  Output->ForceNewPara = true;
+  NewRun = true;
+}
+
+String TPDFProcessor::TilingPaint(TPDFObject* APattern) {
+  if (!APattern || !APattern->Is<TPDFStreamObject>()) return String();
+  auto* cell = static_cast<TPDFStreamObject*>(APattern);
+  TPDFDictionary* d = cell->Dict;
+  if (!d || d->GetString(u"PatternType") != u"1") return String();
+  const THtMatrixData space = UnderMatrix(FPatternSpace, d);
+  const String transform = SVGMatrix(space);
+  // A coloured cell is the same wherever it is used; an uncoloured one takes
+  // the colour it is used with.
+  const bool uncoloured = d->GetInteger(u"PaintType", 1) == 2;
+  const String key = transform + (uncoloured ? ColorToHTML(State->FillColor) : String());
+  for (const auto& [k, id] : Output->Patterns)
+    if (k.first == APattern && k.second == key) return u"url(#" + id + u")";
+  const Double xStep = std::fabs(d->GetFloat(u"XStep", 0)), yStep = std::fabs(d->GetFloat(u"YStep", 0));
+  TPDFArray* box = dynamic_cast<TPDFArray*>(d->GetObject(u"BBox"));
+  if (!box || box->Count() < 4 || !(xStep > 0) || !(yStep > 0) || !std::isfinite(xStep) || !std::isfinite(yStep))
+    return String();
+  auto at = [box](Integer i) {
+    TPDFObject* v = box->GetItem(i);
+    return v ? PDFClampCoord(v->GetNumber()) : 0.0;
+  };
+  const TBytes& data = cell->GetData();
+  if (!MayNest(cell, data.size())) return String();
+  TFastString defs(1024);
+  const String id = u"pat" + IntToStr(Output->NextId());
+  defs.Add(u"<pattern id=\"").Add(id).Add(u"\" patternUnits=\"userSpaceOnUse\" x=\"").Add(PDFPx(std::min(at(0), at(2)), 4));
+  defs.Add(u"\" y=\"").Add(PDFPx(std::min(at(1), at(3)), 4)).Add(u"\" width=\"").Add(PDFPx(xStep, 4));
+  defs.Add(u"\" height=\"").Add(PDFPx(yStep, 4)).Add(u"\" patternTransform=\"").Add(transform).Add(u"\">");
+  // The cell drawn once, in pattern space.
+  const THtMatrixData identity = IdentityMatrix();
+  defs.Add(DrawApart(cell, data, ProcAsDict(d->GetObject(u"Resources")), identity, uncoloured));
+  defs.Add(u"</pattern>");
+  const String text = defs.AsString();
+  Output->CountOutput(1, text.size());
+  Output->AddDefs(text);
+  Output->Patterns.push_back({{APattern, key}, id});
+  return u"url(#" + id + u")";
 }
 
 void TPDFProcessor::ShadingColors(TPDFObject* F, TPDFColorSpace* ASpace, Cardinal& C0, Cardinal& C1) {
@@ -813,13 +1025,38 @@ void TPDFProcessor::Op_W() {
   State->ClipMatrix = State->CTM;
   const TRectF& cb = State->ClipBounds;
   if (std::fabs(b0.Left - cb.Left) <= 0.1 && std::fabs(b0.Top - cb.Top) <= 0.1 &&
-      std::fabs(b0.Right - cb.Right) <= 0.1 && std::fabs(b0.Bottom - cb.Bottom) <= 0.1)
+      std::fabs(b0.Right - cb.Right) <= 0.1 && std::fabs(b0.Bottom - cb.Bottom) <= 0.1 && Path->IsRect())
     return;
   State->ClipBounds = b0;
-  const TRectF r = State->CTM.TransformRect(b0);
-  State->ClipBox = TRectF{Single(TruncToInt(r.Left)), Single(TruncToInt(r.Top)), Single(CeilToInt(r.Right)),
-                          Single(CeilToInt(r.Bottom))};
-  Output->SetClipRect(RoundRect(State->ClipBox));
+  // In page pixels; a rectangle there is a clip box, any other shape a clip
+  // path of its own. Each clip intersects the ones before it.
+  THtCustomPath pixels;
+  pixels.AddPath(*Path);
+  pixels.Transform(State->CTM);
+  TRectF r;
+  pixels.GetBounds(r, nullptr);
+  TRectF box{Single(TruncToInt(r.Left)), Single(TruncToInt(r.Top)), Single(CeilToInt(r.Right)),
+             Single(CeilToInt(r.Bottom))};
+  if (State->HasClip()) {
+    const TRectF& c = State->ClipBox;
+    box = TRectF{std::max(box.Left, c.Left), std::max(box.Top, c.Top), std::min(box.Right, c.Right),
+                 std::min(box.Bottom, c.Bottom)};
+    // Nothing left: a box of one pixel's width that shows nothing.
+    if (box.Right - box.Left <= 1 || box.Bottom - box.Top <= 1) box = TRectF{box.Left, box.Top, box.Left + 1.5f, box.Top + 1.5f};
+  }
+  State->ClipBox = box;
+  if (!pixels.IsRect()) {
+    const bool evenOdd = Tokenizer->Current().Value == Integer(PDFKey("W*"));
+    const String id = u"cp" + IntToStr(Output->NextId());
+    String def = u"<clipPath id=\"" + id + u"\"";
+    if (!State->ClipId.empty()) def += u" clip-path=\"url(#" + State->ClipId + u")\"";
+    def += u"><path" + String(evenOdd ? u" clip-rule=\"evenodd\"" : u"") + u" d=\"" + pixels.AsString() +
+           u"\"/></clipPath>";
+    Output->CountOutput(1, def.size());
+    Output->AddDefs(def);
+    State->ClipId = id;
+  }
+  Output->SetClipRect(RoundRect(State->ClipBox), State->ClipId);
 }
 
 // ---- Line style -------------------------------------------------------------------
@@ -842,6 +1079,16 @@ void TPDFProcessor::Op_d() {
     State->DashKind = 1;
   else
     State->DashKind = 3;
+}
+
+void TPDFProcessor::Op_J() {
+  const Double v = Num(-1);
+  State->LineCap = v >= 0 && v <= 2 ? Byte(v) : 0;
+}
+
+void TPDFProcessor::Op_j() {
+  const Double v = Num(-1);
+  State->LineJoin = v >= 0 && v <= 2 ? Byte(v) : 0;
 }
 
 void TPDFProcessor::Op_w() {
@@ -929,12 +1176,24 @@ void TPDFProcessor::Op_CS() { SetColorSpace(false); }
 void TPDFProcessor::Op_cs() { SetColorSpace(true); }
 
 Cardinal TPDFProcessor::ColorFromOperands(bool AFill) {
-  if (AFill && State->FillSpaceName == u"Pattern") {
+  if ((AFill ? State->FillSpaceName : State->StrokeSpaceName) == u"Pattern") {
     TPDFDictionary* patterns = Resources ? ProcAsDict(Resources->GetObject(u"Pattern")) : nullptr;
     TPDFToken& t = Tok(-1);
     TPDFObject* p = patterns ? patterns->GetObject(t.Kind == ptName ? StringView(t.Text) : StringView()) : nullptr;
-    if (!p) return 0xFFFFFFFF;
-    State->Pattern = p;
+    if (!p) return AFill ? 0xFFFFFFFF : State->StrokeColor;
+    (AFill ? State->Pattern : State->StrokePattern) = p;
+    // An uncoloured pattern's colour: the numbers before its name, gray, RGB or
+    // CMYK by their count.
+    const Integer k = Tokenizer->Count() - 2;
+    bool numbers = k == 1 || k == 3 || k == 4;
+    for (Integer i = 2; numbers && i <= k + 1; ++i) numbers = TokenFits(Tok(-i), 'n');
+    if (numbers) {
+      std::unique_ptr<TPDFColorSpace> base(
+          ResolveColorSpace(Document, nullptr, k == 1 ? u"DeviceGray" : k == 3 ? u"DeviceRGB" : u"DeviceCMYK"));
+      const Integer c0 = RoundColor(Num(-k - 1)), c1 = k > 1 ? RoundColor(Num(-k)) : c0,
+                    c2 = k > 2 ? RoundColor(Num(-k + 1)) : c0, c3 = k > 3 ? RoundColor(Num(-2)) : 0xFF;
+      return base->ConvertColor(Cardinal(PackColorBytesA(c0, c1, c2, c3)));
+    }
   }
   TPDFObject* spaceObj = AFill ? State->FillSpace : State->StrokeSpace;
   String spaceName = AFill ? State->FillSpaceName : State->StrokeSpaceName;
@@ -997,6 +1256,7 @@ void TPDFProcessor::Op_gs() {
   TPDFObject* mask = gs->GetObject(u"SMask");
   if (mask && mask->IsExactly<TPDFNameObject>() && SameText(mask->AsString(), u"none")) mask = nullptr;
   State->SoftMask = mask;
+  State->SoftMaskMatrix = State->CTM;
 }
 
 // ---- XObjects and inline images --------------------------------------------------------
@@ -1051,16 +1311,30 @@ void TPDFProcessor::RunForm(TPDFStreamObject* AStream) {
   if (State->BlendMode == u"Darken") return;
   const TBytes& data = AStream->GetData();
   if (!MayNest(AStream, data.size())) return;
-  THtMatrixData m = State->CTM;
   TPDFDictionary* d = AStream->Dict;
-  if (d)
-    if (TPDFObject* mo = d->GetObject(u"Matrix"); mo && mo->Is<TPDFArray>() && static_cast<TPDFArray*>(mo)->Count() >= 6) {
-      THtMatrixData fm = static_cast<TPDFArray*>(mo)->AsMatrix();
-      m.Multiply(fm);
-      PDFSanitizeMatrix(m);
-    }
+  THtMatrixData m = UnderMatrix(State->CTM, d);
   TPDFDictionary* res = d ? ProcAsDict(d->GetObject(u"Resources")) : nullptr;
+  // A transparency group is composited whole: the opacity and the soft mask in
+  // force apply to what it paints together, not to each of its objects.
+  TPDFDictionary* group = d ? ProcAsDict(d->GetObject(u"Group")) : nullptr;
+  const bool transparency = group && group->GetString(u"S") == u"Transparency";
+  const String mask = State->SoftMask && Document->GetImagesEnabled() ? SoftMaskPaint() : String();
+  if (State->SoftMask && Document->GetImagesEnabled() && mask.empty()) return;
+  const Double opacity = transparency ? State->FillAlpha : 1;
+  if (mask.empty() && opacity >= 1) {
+    RunNested(AStream, data, res ? res : Resources, &m, nullptr);
+    return;
+  }
+  const Double fill = State->FillAlpha, stroke = State->StrokeAlpha;
+  TPDFObject* soft = State->SoftMask;
+  if (transparency) State->FillAlpha = State->StrokeAlpha = 1;
+  State->SoftMask = nullptr;
+  OpenGroup(opacity, mask);
   RunNested(AStream, data, res ? res : Resources, &m, nullptr);
+  CloseGroup();
+  State->FillAlpha = fill;
+  State->StrokeAlpha = stroke;
+  State->SoftMask = soft;
 }
 
 bool TPDFProcessor::ReadInlineImageData(NativeInt& AStart, NativeInt& AEnd) {

@@ -52,7 +52,15 @@ class TPDFState : public TObject {
   Integer OverprintMode = 0;
   TPDFDocument* Document;
   TPDFObject* Pattern = nullptr;   // not owned
+  TPDFObject* StrokePattern = nullptr;  // not owned
   TPDFObject* SoftMask = nullptr;  // not owned
+  THtMatrixData SoftMaskMatrix = IdentityMatrix();  // the CTM when the mask was set
+  // The clip paths that are no rectangle: the SVG id of the innermost (each
+  // holds the one before it); empty for none.
+  String ClipId;
+  // J and j: 0 butt, 1 round, 2 square caps; 0 miter, 1 round, 2 bevel joins.
+  Byte LineCap = 0;
+  Byte LineJoin = 0;
   TPDFFont* Font = nullptr;        // owned by the document's font dictionary
   Integer RenderMode = 0;
   std::vector<Single> DashArray;
@@ -168,6 +176,8 @@ class TPDFProcessor : public TObject {
   void Op_gs();
   void Op_d();
   void Op_w();
+  void Op_J();
+  void Op_j();
   void Op_Tj();
   void Op_Quote();
   void Op_DoubleQuote();
@@ -182,9 +192,30 @@ class TPDFProcessor : public TObject {
   // Painting (pictures on): the path's bounds under the CTM meet the clip box.
   bool PathVisible();
   // stroke, stroke-width and the dashes of the current state.
-  String StrokeAttributes();
+  // The stroke's attributes; AUserSpace: for a path written in user space
+  // under its matrix (widths and dashes in user units).
+  String StrokeAttributes(bool AUserSpace = false);
   // A fill with the Pattern colour space: a tiling cell run once, or a shading.
-  void FillPattern();
+  // Fills the path with the fill pattern: a tiling pattern's cells, or a
+  // shading pattern's gradient in its own space.
+  void FillPattern(bool AEvenOdd);
+  // "url(#id)" of a tiling pattern (its definition written once per page and
+  // pattern space); empty for anything else.
+  String TilingPaint(TPDFObject* APattern);
+  // The SVG of a stream drawn apart (a pattern cell, a soft mask's group) under
+  // AMatrix, with no clip, mask or opacity; AKeepFill: in the fill colour (an
+  // uncoloured pattern), else black.
+  String DrawApart(TPDFStreamObject* AStream, const TBytes& AData, TPDFDictionary* AResources,
+                   const THtMatrixData& AMatrix, bool AKeepFill);
+  // "url(#id)" of the soft mask in force, its group drawn as an SVG mask once
+  // per page and matrix; empty when it cannot be drawn.
+  String SoftMaskPaint();
+  // What is painted between these is composited as one: at AOpacity, under the
+  // mask AMask ("url(#id)", or empty).
+  void OpenGroup(Double AOpacity, const String& AMask);
+  void CloseGroup();
+  // Pattern space: where the stream began (the page's space, a form's own).
+  THtMatrixData FPatternSpace = IdentityMatrix();
   // A two-stop gradient filling P (user space, matrix M), clipped to the clip
   // path when that is another path.
   // ASpace, when given, maps the shading's Coords to the page: the gradient
@@ -217,6 +248,11 @@ class TPDFProcessor : public TObject {
   void RunHTML();
   void RunPlain();
   void PlainMove(void (TPDFProcessor::*AOp)());
+  // How far a shown string moves the text position (user space, before the
+  // text matrix's own scale AScale is left out): glyph widths, the TJ
+  // displacement, character and word spacing. The HTML and the plain text
+  // place the next string by it alike.
+  Double StringAdvance(TPDFFont& AFont, const TPDFString& S, Double AScale) const;
   void PlainSave();
 
   void SetNewRunIf(bool AChanged) {

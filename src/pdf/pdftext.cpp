@@ -8,6 +8,7 @@
 #include "fonts/fonttables.h"
 #include "fonts/otffont.h"
 #include "fonts/otftables_head.h"
+#include "pdf/pdfcmap.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdfobjects.h"
 #include "pdf/pdfoutput.h"
@@ -257,7 +258,13 @@ void TPDFProcessor::BuildLine(Integer AFirst, TPDFLine& ALine) {
         s.Text = Document->DecodeStringText(t.Data, font);
         ReplaceControls(s.Text);
         const size_t n = t.Data.size();
-        if (s.Text.size() < n) {
+        // The codes as the decoding reads them (a destination may be longer or
+        // shorter than its code): byte pairs through a two-byte map, and for a
+        // font of two-byte codes without a map.
+        const auto* map = font && font->DecodeMap && font->DecodeMap->Is<TPDFCMap>()
+                              ? static_cast<const TPDFCMap*>(font->DecodeMap)
+                              : nullptr;
+        if (map ? map->CodeBytes == 2 : font && font->EncodingKind == 1) {
           for (size_t k = 0; k < n; k += 2)
             s.Codes.push_back(k + 1 < n ? Word(t.Data[k] << 8 | t.Data[k + 1]) : Word(t.Data[k]));
         } else {
@@ -306,6 +313,14 @@ void TPDFProcessor::ShowText(Integer AFirst) {
     ShowHTML(line);
 }
 
+Double TPDFProcessor::StringAdvance(TPDFFont& AFont, const TPDFString& S, Double AScale) const {
+  const Double afs = std::fabs(State->FontSize);
+  Double adv = AFont.Width(S, AScale * afs) - S.Adjust * AScale * afs / 1000 +
+               State->CharSpacing * AScale * Double(S.Text.size());
+  if (State->WordSpacing != 0) adv += State->WordSpacing * AScale * CountSpaces(S.Text);
+  return adv;
+}
+
 void TPDFProcessor::ShowPlain(const TPDFLine& ALine) {
   const THtMatrixData& tm = State->TextMatrix;
   const Double fs = std::fabs(State->FontSize);
@@ -314,9 +329,7 @@ void TPDFProcessor::ShowPlain(const TPDFLine& ALine) {
   const Double gap = WordGap(Document, State->Font);
   for (size_t i = 0; i < ALine.size(); ++i) {
     const TPDFString& s = ALine[i];
-    if (TPDFFont* font = State->Font)
-      TextAdvance.X = Single(PDFClampCoord(TextAdvance.X + font->Width(s, size) - s.Adjust * l * fs / 1000 +
-                                           State->CharSpacing * Double(s.Text.size()) * l));
+    if (TPDFFont* font = State->Font) TextAdvance.X = Single(PDFClampCoord(TextAdvance.X + StringAdvance(*font, s, l)));
     Output->CountOutput(0, s.Text.size() + 1);
     for (Char c : s.Text) Output->HTML.AddChar(c == 0 ? u' ' : c);
     const bool spaceNext = i + 1 < ALine.size() && !ALine[i + 1].Text.empty() && ALine[i + 1].Text[0] == u' ';
@@ -367,7 +380,6 @@ void TPDFProcessor::ShowHTML(TPDFLine& ALine) {
     e = Double(M.m11) + M.m12;
     d = std::fabs(fs * e);
   }
-  const Double afs = std::fabs(fs);
 
   const Double wordGap = WordGap(Document, font);
   // The width a browser gives a space of the font: its own space, else a
@@ -385,10 +397,7 @@ void TPDFProcessor::ShowHTML(TPDFLine& ALine) {
           P->AddSpan(RunText);
         else
           P->Spans.back().Text += RunText;
-        Double adv = font->Width(s, l * afs) - s.Adjust * l * afs / 1000 +
-                     State->CharSpacing * l * Double(s.Text.size());
-        if (State->WordSpacing != 0) adv += State->WordSpacing * l * CountSpaces(s.Text);
-        TextAdvance.X = Single(PDFClampCoord(TextAdvance.X + adv));
+        TextAdvance.X = Single(PDFClampCoord(TextAdvance.X + StringAdvance(*font, s, l)));
         Double gap = -Double(s.Adjust) * d / 1000;
         // A word gap shows as a space, so that the words do not run together
         // when the text is copied or searched.

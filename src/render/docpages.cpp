@@ -337,11 +337,43 @@ void THtDocument::BeginPaging(Single APageWidthMM, Single APageHeightMM, bool AF
       PageHeightPixels = pageH;
       return Box().ContentHeight + InnerDeltaY() + OuterDeltaY();
     };
-    Single h = contentHeight();
-    while (FFitScale > 0.5f && h > room) {
-      FFitScale *= 0.95f;
+    // The scale is lowered in 5 % steps, 0.95^k, to the first k whose layout
+    // fits, or to the first scale not above one half (k = 14). A smaller scale
+    // never makes the content taller, so that k is found by halving the range
+    // of k instead of laying out every step: first at the k the height itself
+    // points to (its content shrinks at least as the scale does), then between.
+    const Single start = FFitScale;
+    const auto scaleAt = [start](Integer k) {
+      Single v = start;
+      for (Integer i = 0; i < k && v > 0.5f; ++i) v *= 0.95f;
+      return v;
+    };
+    Integer last = 1;  // steps down to one half
+    while (scaleAt(last) > 0.5f) ++last;
+    Integer at = 0;  // the steps the document is laid out at
+    const auto fits = [&](Integer k) {
+      FFitScale = scaleAt(k);
       RecalcStyles();
-      h = contentHeight();
+      at = k;
+      return contentHeight() <= room;
+    };
+    const Single h = contentHeight();
+    if (h > room && start > 0.5f) {
+      Integer lo = 0, hi = last;  // lo does not fit; hi fits or is the last step
+      const double want = std::log(std::max(double(room) / h, 1e-9)) / std::log(0.95);
+      const Integer guess = std::clamp(Integer(std::ceil(want)), 1, last);
+      if (guess < last && fits(guess)) hi = guess;
+      else if (guess < last) lo = guess;
+      if (hi - 1 > lo) {
+        if (fits(hi - 1)) hi -= 1;
+        else lo = hi - 1;
+      }
+      while (hi - lo > 1) {
+        const Integer mid = (lo + hi) / 2;
+        if (fits(mid)) hi = mid;
+        else lo = mid;
+      }
+      if (at != hi) fits(hi);
     }
   }
   FPageOrientation = coDefault;

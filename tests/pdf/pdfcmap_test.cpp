@@ -171,7 +171,7 @@ TEST_F(PDFCMapTest, ToUnicodeReader) {
     Word Code;
     const char16_t* Text;
   } want[] = {{1, u"A"},         {2, u"fi"},          {3, u"\U0001F600"}, {4, u"\uE000\uE001"},
-              {5, u"\0"},        {6, u"BC"},          {0x20, u"A"},       {0x22, u"C"},
+              {5, u"\0"},        {6, u"BCD"},          {0x20, u"A"},       {0x22, u"C"},
               {0x30, u"a"},      {0x31, u"bc"},       {0x40, u"\U0001D400"}, {0x41, u"\U0001D401"}};
   for (const auto& w : want) {
     const TBytes code{Byte(w.Code >> 8), Byte(w.Code)};

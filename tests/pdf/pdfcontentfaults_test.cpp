@@ -163,6 +163,20 @@ TEST_F(PDFContentFaults, WordGapsBecomeSpaces) {
   // space of 278 leaves 0.88 px.
   EXPECT_EQ(Body("BT /F1 12 Tf 72 700 Td [(A)-333(B)] TJ ET"),
             "<p class=\"f0\" style=\"left:96px;top:106.7px;\"><span style=\"margin-right:.88px;\">A </span>B</p>\n");
+  // The plain text follows the text position as the HTML does, word spacing
+  // (Tw) included: a move to where the text ended adds nothing, one that leaves
+  // a gap of a quarter em is a space. (Helvetica at 12: "a b" with 2 Tw, a
+  // displacement of 250 and "e" end 28.352 on; "A" is 8.004 wide.)
+  const struct {
+    const char* Content;
+    const char* Text;
+  } moves[] = {
+      {"2 Tw [(a b) -250 (e)] TJ 28.352 0 Td (xpression) Tj", "a b expression"},
+      {"(A) Tj 10.404 0 Td (B) Tj", "AB"},
+      {"(A) Tj 11.604 0 Td (B) Tj", "A B"},
+  };
+  for (const auto& c : moves)
+    EXPECT_EQ(Text(std::string("BT /F1 12 Tf 72 700 Td ") + c.Content + " ET"), std::string("\r") + c.Text) << c.Content;
   auto d = OpenFixture("word-gaps", true);
   const std::string text = ToUTF8(d->GetText(nullptr));
   for (const char* line : {"Abstract Syntax Notation", "Kerning kept", "Moved along", "Helvetica gaptight"})
@@ -170,6 +184,117 @@ TEST_F(PDFContentFaults, WordGapsBecomeSpaces) {
   const std::string html = InnerText(ToUTF8(OpenFixture("word-gaps")->GetStyledHTML()));
   for (const char* line : {"Abstract Syntax Notation", "Kerning kept", "Helvetica gaptight"})
     EXPECT_NE(html.find(line), std::string::npos) << line << " in " << html;
+}
+
+// A ToUnicode destination keeps all its units (ffi, a name of four letters, a
+// range counting up in its last unit), and the codes a partial map leaves out
+// decode by the font: an embedded Type 1 program's glyph names, a TrueType
+// program's character map for the CIDs of a CIDFontType2 font. pdftotext gives
+// the first two lines alike and "ff" alone for the third.
+TEST_F(PDFContentFaults, ToUnicodeOfAnyLengthAndPartialMaps) {
+  EXPECT_EQ(ToUTF8(OpenFixture("tounicode", true)->GetText(nullptr)), "\rdifficulties\rABCD Y phpi Hello\rAffC");
+  const std::string html = ToUTF8(OpenFixture("tounicode")->GetStyledHTML());
+  for (const char* line : {">difficulties<", ">ABCD Y phpi Hello<", ">AffC<"})
+    EXPECT_NE(html.find(line), std::string::npos) << line << " in " << html;
+}
+
+// One page per painting rule (tools/check/pdf_vector_check.py puts such pages
+// beside pdftoppm): the markup each rule writes.
+TEST_F(PDFContentFaults, PaintingRules) {
+  auto d = std::make_unique<TPDFDocument>();
+  d->SetImagesEnabled(true);
+  d->LoadFromFile(UTF8ToString(std::string(kFixtures) + "painting.pdf"));
+  ASSERT_EQ(d->GetPartCount(), 6);
+  // Identifiers count on through the document: written here as N.
+  std::vector<std::string> pages;
+  for (Integer i = 0; i < 6; ++i) {
+    std::string h = ToUTF8(d->Page(i)->GetHTML()), r;
+    for (size_t k = 0; k < h.size(); ++k) {
+      r += h[k];
+      for (const char* prefix : {"pat", "grad", "cp", "sm"})
+        if (r.size() >= strlen(prefix) && r.compare(r.size() - strlen(prefix), strlen(prefix), prefix) == 0 &&
+            k + 1 < h.size() && isdigit(Byte(h[k + 1]))) {
+          r += 'N';
+          while (k + 1 < h.size() && isdigit(Byte(h[k + 1]))) ++k;
+        }
+    }
+    pages.push_back(r);
+  }
+  auto page = [&](Integer i) { return pages[size_t(i)]; };
+  auto count = [](const std::string& h, const std::string& part) {
+    size_t n = 0;
+    for (size_t p = h.find(part); p != std::string::npos; p = h.find(part, p + 1)) ++n;
+    return n;
+  };
+  const struct {
+    Integer Page;
+    const char* Part;
+    size_t Times;
+  } cases[] = {
+      // Tiling patterns: the hatch cell (blue lines) tiled at its steps in
+      // pattern space; bars filled with it, B strokes its bar, a line stroked
+      // with it; an uncoloured cell in the colour it is used with.
+      {0, "<pattern id=\"patN\" patternUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"10\" height=\"10\" "
+          "patternTransform=\"matrix(1.3333 0 0 -1.3333 0 1056)\">", 1},
+      {0, "fill=\"url(#patN)\"", 3},
+      {0, "stroke=\"url(#patN)\" stroke-width=\"40\"", 1},
+      {0, "stroke=\"#000000\" stroke-width=\"5.33\"", 1},
+      {0, "fill=\"#009900\" d=\"M2 2L6 2L6 6L2 6Z\"", 1},
+      // Shading patterns: axial along its coordinates, radial with its circles,
+      // each under the pattern's matrix.
+      {1, "<linearGradient id=\"gradN\" gradientUnits=\"userSpaceOnUse\" gradientTransform=\"matrix(1.3333 0 0 "
+          "-1.3333 66.665001 1056)\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"200\">", 1},
+      {1, "gradientTransform=\"matrix(2.6666 0 0 -1.3333 0 1056)\" fx=\"150\" fy=\"300\" fr=\"0\" cx=\"150\" "
+          "cy=\"300\" r=\"60\">", 1},
+      // Two rectangle clips intersect; the even-odd star keeps its rule.
+      {2, "<rect x=\"266\" y=\"256\" width=\"201\" height=\"267\"/>", 1},
+      {2, "<clipPath id=\"cpN\"><path clip-rule=\"evenodd\" d=\"M399.99 989.34L533.32 589.35L199.99 856.01L599.98 "
+          "856.01L266.66 589.35Z\"/></clipPath>", 1},
+      {2, "<g clip-path=\"url(#cpN)\">", 1},
+      // A zero-length segment is kept under round caps only.
+      {3, "stroke-linecap=\"round\" d=\"M133.33 256.02L133.33 256.02\"", 1},
+      {3, "stroke-linecap=\"square\" d=\"M266.66 256.02\"", 1},
+      // Strokes under x 4, y 1 are written in user space under the matrix.
+      {4, "transform=\"matrix(5.3332 0 0 -1.3333 0 1056)\" stroke=\"#000000\" stroke-width=\"4\" "
+          "d=\"M20 100L20 700M30 400L120 400\"", 1},
+      {4, "vector-effect=\"non-scaling-stroke\"", 1},
+      // A transparency group composited at its opacity, then under its mask.
+      {5, "<div style=\"position:absolute;left:0;top:0;width:100%;height:100%;opacity:.5;\">", 1},
+      {5, "<mask id=\"smN\" maskUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"816\" height=\"1056\">", 1},
+      {5, "mask:url(#smN);", 2},
+      {5, "</div>", 3},
+  };
+  for (const auto& c : cases) EXPECT_EQ(count(page(c.Page), c.Part), c.Times) << c.Page << ": " << c.Part;
+  // Inside the group the objects paint at full opacity.
+  EXPECT_EQ(page(5).find("fill-opacity"), std::string::npos);
+}
+
+// A Type0 font whose DescendantFonts is null, missing, empty, no array or
+// holds no dictionary is a font that cannot be used: loading it fails with a
+// clear error, the text keeps Helvetica, and every other line comes out.
+TEST_F(PDFContentFaults, CompositeFontWithoutDescendantIsSkipped) {
+  for (bool textOnly : {true, false}) {
+    SCOPED_TRACE(textOnly);
+    auto d = OpenFixture("descendant-fonts", textOnly);
+    const std::string text = textOnly ? ToUTF8(d->GetText(nullptr)) : InnerText(ToUTF8(d->GetStyledHTML()));
+    for (const char* word : {"Before", "Line2", "Line3", "Line4", "Line5", "Line6", "After"})
+      EXPECT_NE(text.find(word), std::string::npos) << word << " in " << text;
+    EXPECT_EQ(ToUTF8(d->Page(0)->Error), "");
+    Integer fonts = 0, pos = 0;
+    while (d->FontDictionary.NextObject(pos)) ++fonts;
+    EXPECT_EQ(fonts, 1);  // Helvetica alone
+  }
+  auto d = OpenFixture("descendant-fonts");
+  for (Integer n = 2; n <= 6; ++n) {
+    TPDFObject* o = d->GetObject(n, 0);
+    ASSERT_TRUE(o && o->IsExactly<TPDFIndirectObject>());
+    try {
+      d->LoadFont(n, static_cast<TPDFIndirectObject*>(o)->Value);
+      ADD_FAILURE() << "font " << n << " loaded";
+    } catch (const EHtOfficeException& e) {
+      EXPECT_EQ(ToUTF8(e.Message()), "PDF composite font without a descendant font");
+    }
+  }
 }
 
 // head.created and modified of a big-endian sfnt, read straight from its bytes.

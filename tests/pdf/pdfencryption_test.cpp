@@ -191,16 +191,21 @@ TEST_F(PDFEncryption, PagesRenderAsTheClearFile) {
     }
     EXPECT_NE(html.find(u"<p "), String::npos) << base;
     if (std::string(base) == "groff")
-      for (const char* secret : {"secret-rc4-40.pdf", "secret-rc4-128.pdf", "secret-aes-128.pdf"})
+      for (const char* secret : {"secret-rc4-40.pdf", "secret-rc4-128.pdf", "secret-aes-128.pdf",
+                                 "secret-aes-256-r5.pdf", "secret-aes-256.pdf"})
         EXPECT_EQ(render(dir + secret, u"secret", false), html) << secret;
   }
   EXPECT_EQ(files, 56);
   FinalizeDocumentReaders();
 }
 
+// The user password "secret" opens each file; the owner password "owner"
+// opens those of revisions 5 and 6 (AES-256) too; anything else is refused.
 TEST_F(PDFEncryption, UserPassword) {
-  for (const char* name : {"secret-rc4-40", "secret-rc4-128", "secret-aes-128"}) {
+  for (const char* name :
+       {"secret-rc4-40", "secret-rc4-128", "secret-aes-128", "secret-aes-256-r5", "secret-aes-256"}) {
     SCOPED_TRACE(name);
+    const bool aes256 = std::string(name).rfind("secret-aes-256", 0) == 0;
     String path = UTF8ToString(std::string("tests/fixtures/pdf/encrypted/") + name + ".pdf");
     auto open = [&](const String& password, THtPasswordEvent ask) {
       TPDFDocument d;
@@ -216,6 +221,8 @@ TEST_F(PDFEncryption, UserPassword) {
     EXPECT_EQ(open(u"", nullptr), u"EHtOfficeFileEncrypted: File is encrypted");
     EXPECT_EQ(open(u"secret", nullptr), clear);
     EXPECT_EQ(open(u"Secret", nullptr), u"EHtOfficeFileEncrypted: File is encrypted");
+    EXPECT_EQ(open(u"owner", nullptr), aes256 ? clear : u"EHtOfficeFileEncrypted: File is encrypted");
+    EXPECT_EQ(open(u"secret ", nullptr), u"EHtOfficeFileEncrypted: File is encrypted");
     // Asked once when no password is set.
     int asked = 0;
     auto answer = [&](const char16_t* text, bool given) {

@@ -78,8 +78,8 @@ TEST(PDFMaps, FixturesMatchTheReferenceTools) {
       ASSERT_TRUE(map);
       const Cardinal c = Cardinal(std::stoul(code, nullptr, 16));
       const TBytes bytes = map->CodeBytes == 2 ? TBytes{Byte(c >> 8), Byte(c)} : TBytes{Byte(c)};
-      // A code keeps at most two UTF-16 units: "ffi" decodes as "ff".
-      EXPECT_EQ(map->DecodeText(bytes), HexText(text).substr(0, 2)) << mapName << " code " << code;
+      // A code keeps all its UTF-16 units: "ffi" decodes as "ffi".
+      EXPECT_EQ(map->DecodeText(bytes), HexText(text)) << mapName << " code " << code;
       ++codes;
       continue;
     }

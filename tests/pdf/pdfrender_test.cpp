@@ -327,7 +327,8 @@ TEST_F(PDFFonts, NamesAndStyles) {
     const char* Name;
     bool Bold, Italic;
   } cases[] = {
-      {"<</Subtype/Type0/BaseFont/ABCDEF+Calibri-Bold>>", "ABCDEF+Calibri", true, false},
+      {"<</Subtype/Type0/BaseFont/ABCDEF+Calibri-Bold/DescendantFonts[<</Subtype/CIDFontType2>>]>>", "ABCDEF+Calibri",
+       true, false},
       {"<</Subtype/TrueType/BaseFont/Arial,BoldItalic>>", "Arial", true, true},
       {"<</Subtype/TrueType/BaseFont/Arial,Bold>>", "Arial", true, false},
       {"<</Subtype/TrueType/BaseFont/ArialMT>>", "Arial", false, false},
@@ -411,7 +412,7 @@ TEST_F(PDFFonts, OneFontPerNumber) {
   EXPECT_THROW(Load("[1 2 3]", 6), EInvalidCast);
   EXPECT_EQ(Load("<</Subtype/Type1/BaseFont/Helvetica>>", 6), nullptr);
   EXPECT_EQ(Doc->GetFont(6), nullptr);
-  EXPECT_THROW(Load("<</Subtype/Type0/DescendantFonts 5>>", 8), EInvalidCast);
+  EXPECT_THROW(Load("<</Subtype/Type0/DescendantFonts 5>>", 8), EHtOfficeException);
 }
 
 TEST_F(PDFFonts, MeasuresAndCIDSets) {
@@ -536,8 +537,10 @@ TEST_F(PDFRender, PathPaintingCases) {
       {"radial sh", "0 0 10 10 re W n /Sh6 sh", "<svg width=\"100%\" height=\"100%\"><defs><clipPath id=\"cl0\"><rect x=\"0\" y=\"1042\" width=\"14\" height=\"14\"/></clipPath></defs><g clip-path=\"url(#cl0)\"> <defs><radialGradient id=\"grad0\" gradientUnits=\"userSpaceOnUse\" gradientTransform=\"matrix(1.3333 0 0 -1.3333 0 1056)\" fx=\"4\" fy=\"5\" fr=\"0\" cx=\"5\" cy=\"5\" r=\"10\"> <stop offset=\"0%\" stop-color=\"#ffffff\"/><stop offset=\"100%\" stop-color=\"#000000\"/></radialGradient></defs><path  fill=\"url(#grad0)\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></g></svg>"},
       {"odd Functions", "/Sh4 sh", "<svg width=\"100%\" height=\"100%\"> <defs><linearGradient id=\"grad0\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"0\"> <stop offset=\"0%\" stop-color=\"#00000000\"/><stop offset=\"100%\" stop-color=\"#00000000\"/></linearGradient></defs><path  fill=\"url(#grad0)\" d=\"\"/></svg>"},
       {"function stream draws nothing", "/Sh5 sh", ""},
-      {"shading pattern", "/Pattern cs /P1 scn 0 0 10 10 re f", "<svg width=\"100%\" height=\"100%\"> <defs><linearGradient id=\"grad0\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"> <stop offset=\"0%\" stop-color=\"#ff0000\"/><stop offset=\"100%\" stop-color=\"#0000ff\"/></linearGradient></defs><path  fill=\"url(#grad0)\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
-      {"tiling pattern", "/Pattern cs /T1 scn 0 0 10 10 re f", "<svg width=\"100%\" height=\"100%\"> <path  fill=\"#0000ff\" d=\"M0 1056L6.67 1056L6.67 1049.33L0 1049.33Z\"/></svg>"},
+      // A shading pattern keeps its shading's geometry in pattern space.
+      {"shading pattern", "/Pattern cs /P1 scn 0 0 10 10 re f", "<svg width=\"100%\" height=\"100%\"> <defs><linearGradient id=\"grad0\" gradientUnits=\"userSpaceOnUse\" gradientTransform=\"matrix(1.3333 0 0 -1.3333 0 1056)\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"> <stop offset=\"0%\" stop-color=\"#ff0000\"/><stop offset=\"100%\" stop-color=\"#0000ff\"/></linearGradient></defs><path  fill=\"url(#grad0)\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
+      // A tiling pattern is an SVG pattern of its cell, tiled over the area.
+      {"tiling pattern", "/Pattern cs /T1 scn 0 0 10 10 re f", "<svg width=\"0\" height=\"0\" style=\"position:absolute\"><defs><pattern id=\"pat0\" patternUnits=\"userSpaceOnUse\" x=\"0\" y=\"0\" width=\"10\" height=\"10\" patternTransform=\"matrix(1.3333 0 0 -1.3333 0 1056)\"> <path  fill=\"#0000ff\" d=\"M0 0L5 0L5 5L0 5Z\"/></pattern></defs></svg>\n<svg width=\"100%\" height=\"100%\"> <path fill=\"url(#pat0)\" d=\"M0 1056L13.33 1056L13.33 1042.67L0 1042.67Z\"/></svg>"},
       {"rotated 135 strokes", "-0.7071 0.7071 -0.7071 -0.7071 300 300 cm 0 0 m 10 0 l S 0 5 m 10 5 l S", "<svg width=\"100%\" height=\"100%\"><path class=\"ce\" stroke=\"#000000\" stroke-width=\"1.33\" d=\"M399.99 656.01L390.56 646.58M395.28 660.72L385.85 651.3\"/></svg>"},
   };
   for (const auto& c : cases) {

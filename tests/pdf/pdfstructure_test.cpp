@@ -177,6 +177,39 @@ TEST_F(PDFStructure, DamageIsReported) {
   EXPECT_EQ(Message([&] { Open(e.Text); }), u"EHtOfficeFileEncrypted: Unsupported PDF encryption");
 }
 
+// Numbers past what an object number or an offset can be are damage, not
+// arithmetic to overflow: a table subsection numbered from 2^63 - 1 or below 0
+// registers nothing (the real subsection after it still reads), and an object
+// stream entry at an offset near 2^63 is passed over.
+TEST_F(PDFStructure, HugeNumbersAreDamage) {
+  TFileMaker m;
+  m.Obj(1, Catalog3Pages());
+  m.Obj(2, "<</Type/Pages/Kids[3 0 R]>>");
+  m.Obj(3, "<</Type/Page/Parent 2 0 R>>");
+  const std::string osHead = "7 9223372036854775807 8 0 ", osData = osHead + "<</Kept true>>";
+  m.Obj(4, "<</Type/ObjStm/N 2/First " + std::to_string(osHead.size()) + "/Length " + std::to_string(osData.size()) + ">>stream\n" + osData +
+               "\nendstream");
+  m.Table("<</Size 5/Root 1 0 R>>");
+  std::string text = m.Text;
+  const size_t at = text.find("\nxref\n") + 6;
+  char entry[32];
+  snprintf(entry, sizeof entry, "%010zu 00000 n \n", m.Offsets[3]);
+  text.insert(at, "9223372036854775807 2\n" + std::string(entry) + entry + "-5 1\n" + entry);
+  auto d = Open(text);
+  ASSERT_EQ(d->GetPartCount(), 1);
+  EXPECT_EQ(d->Page(0)->PageDict->ObjNum, 3);
+  EXPECT_EQ(d->GetObject(7, 0), nullptr);
+  TPDFObject* kept = d->GetObject(8, 0);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_TRUE(static_cast<TPDFIndirectObject*>(kept)->InObjectStream);
+  // The kept fixture, the structure fuzz target's seed, reads as its undamaged twin.
+  auto f = std::make_unique<TPDFDocument>();
+  f->LoadFromFile(u"tests/fixtures/pdf/mend/xref-overflow.pdf");
+  auto g = std::make_unique<TPDFDocument>();
+  g->LoadFromFile(u"tests/fixtures/pdf/mend/word-gaps.pdf");
+  EXPECT_EQ(f->GetText(nullptr), g->GetText(nullptr));
+}
+
 TEST_F(PDFStructure, OneOffsetIsOneObject) {
   // Many entries naming one big object, and a Length that names its own stream.
   TFileMaker m;

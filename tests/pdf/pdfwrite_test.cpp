@@ -328,6 +328,25 @@ TEST_F(PDFWriting, PicturesBecomeImageObjects) {
 
 // A recorded document through the exporter: pages of A4, every font embedded as
 // a subset with widths and a ToUnicode map, the text read back in order.
+// Latin text in a symbol font whose program lacks it (OpenSymbol) is drawn in a
+// font that has it, on the symbol font's baseline, as the screen's fallback
+// does: the text reads back and no glyph is the missing one.
+TEST_F(PDFWriting, TextTheFontLacksFallsBackToAFontThatHasIt) {
+  THtFont* symbol = Font(u"OpenSymbol", 24);
+  if (symbol->Family() != u"OpenSymbol") GTEST_SKIP() << "OpenSymbol is not installed";
+  THtPDFCanvas& c = NewCanvas();
+  c.DrawString(u"Hello World \u2211", TRectF{10, 10, 400, 40}, symbol, PDFInk(0xFF000000), 1, -1);
+  auto back = Read(Write(*Doc));
+  back->SetTextOnly(true);
+  const std::string text = ToUTF8(back->GetText(nullptr));
+  EXPECT_NE(text.find("Hello World \xe2\x88\x91"), std::string::npos) << text;
+  std::vector<std::string> names;
+  Integer pos = 0;
+  while (TObject* o = back->FontDictionary.NextObject(pos))
+    if (auto* f = dynamic_cast<TPDFFont*>(o)) names.push_back(ToUTF8(f->BaseFontName));
+  EXPECT_EQ(names.size(), 2u);
+}
+
 TEST_F(PDFWriting, ExportedDocumentReadsBack) {
   EXPECT_EQ(THtPDFExport::ClassInfo().FileFormat(), u"PDF");
   TPDFTestPainting P = PaintPDFTestPages(3);

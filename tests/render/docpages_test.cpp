@@ -305,6 +305,10 @@ TEST_F(DocPages, FitInOnePageShrinksOnlyAsNeeded) {
     d->GeneratePagesForPrint(0, 0, true, 0);
     EXPECT_GT(d->FFitScale, c.ScaleAbove);
     EXPECT_LE(d->FFitScale, c.ScaleAtMost);
+    // A step of the 5 % ladder, however the step was found.
+    Single step = 1;
+    while (step > d->FFitScale) step *= 0.95f;
+    EXPECT_EQ(step, d->FFitScale);
     if (c.Pages)
       EXPECT_EQ(d->Surface->PageCount(), c.Pages);
     else

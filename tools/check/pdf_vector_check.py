@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Vector graphics, links and form fields of real PDFs against ghostscript,
-pikepdf, poppler-utils, xmllint and headless Chromium.
+"""Vector graphics, links and form fields of real PDFs against poppler-utils,
+pikepdf, xmllint and headless Chromium.
 
 Fixtures (written to OUTDIR): python3-matplotlib figures (dashes, fills, a
 10,000-marker scatter, bars, clipped axes), a `groff -p -Tpdf` drawing,
@@ -9,13 +9,19 @@ Writer PDF with web and internal links and form fields (from an HTML form), a
 pikepdf copy of it with FreeText annotations carrying /RC and /DA, and a
 `qpdf --encrypt "" o 128 --use-aes=y` copy.
 
+Held-out pages (written to OUTDIR/held-out): pages no test uses, from the
+PDFs of Debian's documentation on this machine, more python3-matplotlib figures
+(hatched bars, translucent fills, an image, markers, a log plot), `groff -man
+-Tpdf` of man pages, and LibreOffice's presentation templates.
+
 Checks:
 - each page's styled HTML with pictures on, text hidden, screenshot by
-  chromium-headless-shell at 96 dpi beside `gs -dFILTERTEXT -dShowAnnots=false
-  -sDEVICE=png16m -r96`: the share of pixels differing by more than 10 %
-  once both pictures are blurred by a 1-pixel Gaussian (anti-aliased edges
-  land up to a pixel apart between rasterisers), under 3 % (pages with
-  gradients are listed to be looked at);
+  chromium-headless-shell at 96 dpi beside `pdftoppm -r 96` of a copy whose
+  text-showing operators pikepdf took out: the share of pixels differing by
+  more than 10 % once both pictures are blurred by a 1-pixel Gaussian
+  (anti-aliased edges land up to a pixel apart between rasterisers), under 3 %
+  for the fixtures (pages with gradients are listed to be looked at); for the
+  held-out pages the count within 3 % is printed;
 - every Link annotation: a URI is an href of its page, a page destination
   "#pdfpage" + the target page's index;
 - every widget: its name and value (pikepdf /T and /V) in the page's HTML, a text
@@ -23,7 +29,8 @@ Checks:
 - the encrypted copy gives the same hrefs and field values;
 - `xmllint --html --noout` clean; with pictures off no svg element.
 
-usage: pdf_vector_check.py PDFPROBE OUTDIR
+usage: pdf_vector_check.py PDFPROBE OUTDIR [--held-out]
+(--held-out: only the held-out pages and their figure)
 """
 import glob
 import html as htmllib
@@ -134,27 +141,63 @@ def pages_html(probe, pdf, pictures=True):
     return h, [p for p in parts if p.startswith("<div")]
 
 
-def look(probe, pdf, out):
-    name = os.path.basename(pdf)[:-4]
-    styled = run(probe, "pictures", pdf)
+TEXT_OPS = {"Tj", "TJ", "'", '"'}
+
+
+def without_text(pdf, dest):
+    """A copy of pdf whose pages and forms show no text (pdftoppm has no switch
+    for that)."""
+    doc = pikepdf.open(pdf)
+    done = set()
+
+    def strip(obj):
+        if obj.objgen != (0, 0):
+            if obj.objgen in done:
+                return
+            done.add(obj.objgen)
+        ops = [(o, op) for o, op in pikepdf.parse_content_stream(obj) if str(op) not in TEXT_OPS]
+        obj.write(pikepdf.unparse_content_stream(ops))
+        forms(obj.get("/Resources"))
+
+    def forms(res):
+        xobjects = res.get("/XObject") if res is not None else None
+        for key in (xobjects.keys() if xobjects is not None else []):
+            x = xobjects[key]
+            if isinstance(x, pikepdf.Stream) and x.get("/Subtype") == "/Form":
+                strip(x)
+
+    for page in doc.pages:
+        page.contents_coalesce()
+        strip(page.obj.Contents)
+        forms(page.obj.get("/Resources"))
+    doc.save(dest)
+
+
+def page_share(probe, pdf, index, out, styled=None):
+    """The differing pixel shares (after a 1-px blur, and unblurred) of page
+    index of pdf, ours against pdftoppm's; whether the page has gradients."""
+    name = os.path.basename(pdf)[:-4] + "-%d" % (index + 1)
+    styled = styled if styled is not None else run(probe, "pictures", pdf)
     gradient = b"<linearGradient" in styled or b"<radialGradient" in styled
-    n = int(run("qpdf", "--show-npages", pdf).strip())
-    info = run("pdfinfo", pdf).decode()
-    w_pt, h_pt = [float(v) for v in re.search(r"Page size: +([\d.]+) x ([\d.]+)", info).groups()]
+    info = run("pdfinfo", "-f", str(index + 1), "-l", str(index + 1), pdf).decode()
+    w_pt, h_pt = [float(v) for v in re.search(r"Page +%d size: +([\d.]+) x ([\d.]+)" % (index + 1), info).groups()]
     w, h = round(w_pt * 96 / 72), round(h_pt * 96 / 72)
     page = styled.replace(b"margin:10px;", b"margin:0;") + \
-        b"<style>body{margin:0} p,span,a{visibility:hidden} .pdfpage{margin:0!important;box-shadow:none!important}</style>"
+        (b"<style>body{margin:0} p,span,a{visibility:hidden} .pdfpage{margin:0!important;box-shadow:none!important;"
+         b"display:none} #pdfpage%d{display:block}</style>" % index)
     hp = os.path.join(out, "look", name + ".html")
     os.makedirs(os.path.dirname(hp), exist_ok=True)
     open(hp, "wb").write(page)
     ours = hp[:-5] + "-ours.png"
     run("chromium-headless-shell", "--no-sandbox", "--hide-scrollbars", "--screenshot=" + ours,
         "--window-size=%d,%d" % (w, h), "file://" + os.path.abspath(hp))
-    ref = hp[:-5] + "-gs.png"
-    run("gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-dFILTERTEXT", "-dShowAnnots=false", "-sDEVICE=png16m",
-        "-r96", "-dGraphicsAlphaBits=4", "-dFirstPage=1", "-dLastPage=1", "-sOutputFile=" + ref, pdf)
+    bare = hp[:-5] + "-notext.pdf"
+    if not os.path.exists(bare):
+        without_text(pdf, bare)
+    ref = hp[:-5] + "-pdftoppm"
+    run("pdftoppm", "-r", "96", "-f", str(index + 1), "-l", str(index + 1), "-png", "-singlefile", bare, ref)
     a = Image.open(ours).convert("RGB")
-    b = Image.open(ref).convert("RGB")
+    b = Image.open(ref + ".png").convert("RGB")
     if a.size != b.size:
         b = b.resize(a.size)
 
@@ -165,16 +208,130 @@ def look(probe, pdf, out):
     d, sharp = differing(a, b)
     d.save(hp[:-5] + "-diff.png")
     # Both pictures blurred by a 1-pixel Gaussian before the count: rasterisers
-    # place anti-aliased edges differently by up to a pixel (ghostscript covers
-    # matplotlib's 3-pixel markers 10-16 % differently from poppler's two
-    # renderers), which a shape missing, moved or miscoloured outlives.
+    # place anti-aliased edges differently by up to a pixel, which a shape
+    # missing, moved or miscoloured outlives.
     blur = ImageFilter.GaussianBlur(1)
     _, share = differing(a.filter(blur), b.filter(blur))
+    return share, sharp, gradient
+
+
+def look(probe, pdf, out):
+    name = os.path.basename(pdf)[:-4]
+    n = int(run("qpdf", "--show-npages", pdf).strip())
+    share, sharp, gradient = page_share(probe, pdf, 0, out)
     tag = "gradient, looked at" if gradient else ("ok" if share < 3 else "ABOVE 3 %")
     print("%-34s page 1 of %d: %.2f %% of pixels differ after a 1-px blur, %.2f %% unblurred (%s)"
           % (name, n, share, sharp, tag))
     if not gradient and share >= 3:
         fault("%s: %.2f %% of pixels differ" % (name, share))
+
+
+# ---------------------------------------------------------------- held-out pages
+
+# (file, pages from 1) of the documentation on this machine.
+DOCS = [
+    ("/usr/share/doc/libtasn1-doc/libtasn1.pdf", [1, 2, 3, 5, 8]),
+    ("/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf", [1, 2, 3, 4]),
+    ("/usr/share/doc/fonts-lmodern/lm-info.pdf", [1, 2, 3, 4]),
+    ("/usr/share/debian-reference/debian-reference.en.pdf", [1, 2, 3, 10, 20, 30]),
+    ("/usr/share/texmf/doc/fonts/lm/tstlmot1.pdf", [1]),
+    ("/usr/share/texmf/doc/fonts/lm/tstlmt1.pdf", [1]),
+    ("/usr/share/texmf/doc/fonts/lm/tstlmqx.pdf", [1]),
+    ("/usr/share/texmf/doc/fonts/lm/tstlmts1.pdf", [1]),
+    ("/usr/share/texmf/doc/fonts/lm-math/test-xelatex-latinmodern_math.pdf", [1]),
+    ("/usr/share/texmf/doc/fonts/lm-math/test-word-latinmodern_math.pdf", [1]),
+]
+MAN_PAGES = ["ls", "grep", "tar", "find", "groff"]
+TEMPLATES = ["Beehive", "Blue_Curve", "Blueprint_Plans", "Candy", "DNA", "Focus", "Forestbird", "Freshes",
+             "Grey_Elegant", "Growing_Liberty", "Inspiration"]
+
+
+def held_out_fixtures(out):
+    """[(pdf, [page indexes])] of the held-out set, made in out."""
+    import matplotlib
+    matplotlib.use("pdf")
+    import matplotlib.pyplot as plt
+    import random
+    random.seed(7)
+    os.makedirs(out, exist_ok=True)
+    figs = {}
+    f, ax = plt.subplots(figsize=(4, 3))
+    ax.bar(range(4), [3, 5, 2, 4], color="w", edgecolor="k", hatch="//")
+    ax.bar(range(4), [1, 2, 1, 2], color="c", edgecolor="k", hatch="xx")
+    figs["hatched-bars"] = f
+    f, ax = plt.subplots(figsize=(4, 3))
+    ax.barh(range(3), [2, 4, 3], hatch="o.", color="orange", edgecolor="navy")
+    figs["hatched-barh"] = f
+    f, ax = plt.subplots(figsize=(4, 3))
+    for i in range(3):
+        ax.fill_between([0, 1, 2, 3], [i, i + 2, i + 1, i + 3], alpha=0.3)
+    figs["translucent"] = f
+    f, ax = plt.subplots(figsize=(4, 3))
+    ax.imshow([[random.random() for _ in range(16)] for _ in range(12)], cmap="viridis")
+    figs["image"] = f
+    f, ax = plt.subplots(figsize=(4, 3))
+    for m in "os^D*":
+        ax.plot([random.random() for _ in range(8)], m, markersize=8)
+    figs["markers"] = f
+    f, ax = plt.subplots(figsize=(4, 3))
+    ax.loglog([1, 10, 100, 1000], [1, 30, 200, 5000], "-o")
+    ax.grid(True, which="both", ls=":")
+    figs["loglog"] = f
+    f, ax = plt.subplots(figsize=(4, 3))
+    ax.errorbar(range(6), [2, 3, 1, 4, 3, 5], yerr=[0.5] * 6, capsize=4, fmt="s-")
+    figs["errorbars"] = f
+    f, ax = plt.subplots(figsize=(4, 3))
+    ax.pie([3, 2, 5, 1], explode=[0, 0.1, 0, 0], shadow=True)
+    figs["pie"] = f
+    f, ax = plt.subplots(figsize=(4, 3), subplot_kw={"projection": "polar"})
+    ax.plot([0, 1, 2, 3, 4, 5, 6], [1, 2, 1, 3, 2, 1, 2])
+    figs["polar"] = f
+    f, ax = plt.subplots(figsize=(4, 3))
+    ax.stackplot(range(5), [1, 2, 3, 2, 1], [2, 1, 2, 3, 2], [1, 1, 1, 2, 2])
+    figs["stack"] = f
+    sets = []
+    for name, fig in figs.items():
+        path = os.path.join(out, "mpl-" + name + ".pdf")
+        fig.savefig(path)
+        plt.close(fig)
+        sets.append((path, [0]))
+    for m in MAN_PAGES:
+        src = subprocess.run(["man", "-w", m], capture_output=True, text=True).stdout.strip()
+        if not src:
+            continue
+        roff = subprocess.run(["zcat", "-f", src], capture_output=True).stdout
+        path = os.path.join(out, "groff-" + m + ".pdf")
+        with open(path, "wb") as f:
+            f.write(subprocess.run(["groff", "-man", "-Tpdf"], input=roff, capture_output=True).stdout)
+        sets.append((path, [0, 1]))
+    tdir = os.path.join(out, "templates")
+    os.makedirs(tdir, exist_ok=True)
+    for t in TEMPLATES:
+        src = "/usr/lib/libreoffice/share/template/common/presnt/%s.otp" % t
+        path = os.path.join(tdir, t + ".pdf")
+        if os.path.exists(src) and not os.path.exists(path):
+            subprocess.run(["soffice", "--headless", "--convert-to", "pdf", "--outdir", tdir, src],
+                           capture_output=True, timeout=300)
+        if os.path.exists(path):
+            n = int(run("qpdf", "--show-npages", path).strip())
+            sets.append((path, list(range(min(n, 3)))))
+    for path, pages in DOCS:
+        if os.path.exists(path):
+            sets.append((path, [p - 1 for p in pages]))
+    return sets
+
+
+def held_out(probe, out):
+    within = total = 0
+    for pdf, pages in held_out_fixtures(out):
+        styled = run(probe, "pictures", pdf)
+        for i in pages:
+            share, sharp, _ = page_share(probe, pdf, i, out, styled)
+            total += 1
+            within += share < 3
+            print("held-out %-34s page %-3d %6.2f %% after a 1-px blur, %6.2f %% unblurred%s"
+                  % (os.path.basename(pdf)[:-4], i + 1, share, sharp, "" if share < 3 else "  ABOVE 3 %"))
+    print("held-out pages within 3 %% of pdftoppm: %d of %d" % (within, total))
 
 
 def links_and_fields(probe, pdf, password_copy=None):
@@ -264,6 +421,9 @@ def near(markup, left, top):
 def main():
     probe, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
+    if sys.argv[3:] == ["--held-out"]:
+        held_out(probe, os.path.join(out, "held-out"))
+        return
     make_fixtures(out)
     for pdf in sorted(glob.glob(os.path.join(out, "*.pdf"))):
         name = os.path.basename(pdf)
@@ -288,6 +448,7 @@ def main():
                 links_and_fields(probe, pdf)
         except subprocess.CalledProcessError as e:
             fault("%s: %s %s" % (name, e, (e.stderr or b"")[:300]))
+    held_out(probe, os.path.join(out, "held-out"))
     plain = links_and_fields(probe, os.path.join(out, "lo-forms.pdf"))
     aes = links_and_fields(probe, os.path.join(out, "lo-aes.pdf"))
     if plain != aes:

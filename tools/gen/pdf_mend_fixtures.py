@@ -23,6 +23,20 @@ fuzz/seeds/pdffontprogram/mend-* (the font programs).
   F000 + code, post glyph names) without Encoding and ToUnicode; made with
   fontTools, so run this script with Debian's python3 (python3-fonttools).
 - bomb.pdf: a page whose content stream inflates to far more than the file.
+- tounicode.pdf: ToUnicode maps of ligatures and names longer than two units
+  (ffi, ABCD, a range counting up in its last unit) and partial maps: an
+  embedded Type 1 font whose codes the map leaves out decode by the program's
+  glyph names, and a CIDFontType2 font (a fontTools TrueType program) whose
+  CIDs the map leaves out decode by the program's character map.
+- painting.pdf: one page per painting rule: a tiling pattern filling bars
+  (B strokes them too) and stroking a line, axial and radial shading patterns
+  with their own matrix, nested clips and an even-odd clip, zero-length
+  segments with round and square caps, strokes under a non-uniform scale, and
+  a transparency group with an opacity and a luminosity soft mask.
+- descendant-fonts.pdf: Type0 fonts whose DescendantFonts is null, missing,
+  empty, a number and [null], each shown between lines in Helvetica.
+- xref-overflow.pdf: a cross-reference table with a subsection numbered from
+  2^63 - 1 (and one from -5) before the real one.
 """
 import os
 import sys
@@ -233,16 +247,16 @@ def full_encoding():
     return pdf.bytes(root), [content]
 
 
-def symbolic_truetype():
+def truetype_program(family, names, cmap, symbolic=False):
+    """A TrueType program of square glyphs (fontTools), the same bytes on every
+    run; symbolic: only a (3,0) subtable and the post table's glyph names."""
     import io
     from fontTools.fontBuilder import FontBuilder
     from fontTools.pens.ttGlyphPen import TTGlyphPen
 
-    names = [".notdef", "bullet", "uni2203", "A", "period", "glyph5"]
     fb = FontBuilder(1000, isTTF=True)
     fb.setupGlyphOrder(names)
-    # Codes 0x41-0x45 of the PDF font, at F041-F045 as symbolic fonts have them.
-    fb.setupCharacterMap({0xF041 + i: n for i, n in enumerate(names[1:])})
+    fb.setupCharacterMap(cmap)
     glyphs = {}
     for n in names:
         pen = TTGlyphPen(None)
@@ -255,20 +269,27 @@ def symbolic_truetype():
     fb.setupGlyf(glyphs)
     fb.setupHorizontalMetrics({n: (500, 50) for n in names})
     fb.setupHorizontalHeader(ascent=800, descent=-200)
-    fb.setupNameTable({"familyName": "MendSymbol", "styleName": "Regular"})
+    fb.setupNameTable({"familyName": family, "styleName": "Regular"})
     fb.setupOS2()
-    fb.setupPost(keepGlyphNames=True)
+    fb.setupPost(keepGlyphNames=symbolic)
     font = fb.font
-    # Only the (3,0) subtable: a symbolic font.
-    for t in font["cmap"].tables:
-        t.platformID, t.platEncID = 3, 0
-    font["cmap"].tables = font["cmap"].tables[:1]
+    if symbolic:
+        for t in font["cmap"].tables:
+            t.platformID, t.platEncID = 3, 0
+        font["cmap"].tables = font["cmap"].tables[:1]
     font["head"].created = font["head"].modified = 3600 * 24 * 365 * 100
     font.recalcTimestamp = False  # the same bytes on every run
     buf = io.BytesIO()
     font.save(buf)
     data = buf.getvalue()
-    PROGRAMS["MendSymbol"] = (0, data)  # FontFile2, TrueType
+    PROGRAMS[family] = (0, data)  # FontFile2, TrueType
+    return data
+
+
+def symbolic_truetype():
+    names = [".notdef", "bullet", "uni2203", "A", "period", "glyph5"]
+    # Codes 0x41-0x45 of the PDF font, at F041-F045 as symbolic fonts have them.
+    data = truetype_program("MendSymbol", names, {0xF041 + i: n for i, n in enumerate(names[1:])}, symbolic=True)
     pdf = PDF()
     prog = pdf.stream(data, b" /Length1 %d" % len(data))
     desc = pdf.add(b"<< /Type /FontDescriptor /FontName /MendSymbol /Flags 4 /FontBBox [0 -200 1000 800] "
@@ -289,15 +310,141 @@ def bomb():
     return pdf.bytes(root), [unit * 64]
 
 
+def tounicode():
+    pdf = PDF()
+    t1 = letter_font(pdf, "MendLigatures", {1: "f_f_i", 2: "ABCD.name"})
+    # The Type 1 font's map: two codes, a range, and X shown as Y; every other
+    # code is left to the program.
+    cmap1 = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+             b"1 begincodespacerange <00> <FF> endcodespacerange\n"
+             b"3 beginbfchar <01> <006600660069> <02> <0041004200430044> <58> <0059> endbfchar\n"
+             b"1 beginbfrange <70> <71> <00700068> endbfrange\n"
+             b"endcmap CMapName currentdict /CMap defineresource pop end end\n")
+    tu1 = pdf.stream(cmap1)
+    pdf.objects[t1 - 1] = pdf.objects[t1 - 1][:-2] + b"/ToUnicode %d 0 R >>" % tu1
+
+    data = truetype_program("MendCID", [".notdef", "A", "B", "C"], {0x41: "A", 0x42: "B", 0x43: "C"})
+    prog = pdf.stream(data, b" /Length1 %d" % len(data))
+    desc = pdf.add(b"<< /Type /FontDescriptor /FontName /MendCID /Flags 4 /FontBBox [0 -200 1000 800] "
+                   b"/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 %d 0 R >>" % prog)
+    cid = pdf.add(b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /MendCID /CIDSystemInfo << /Registry (Adobe) "
+                  b"/Ordering (Identity) /Supplement 0 >> /FontDescriptor %d 0 R /DW 500 /CIDToGIDMap /Identity >>"
+                  % desc)
+    cmap2 = (b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+             b"1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+             b"1 beginbfchar <0002> <00660066> endbfchar\n"
+             b"endcmap CMapName currentdict /CMap defineresource pop end end\n")
+    tu2 = pdf.stream(cmap2)
+    t0 = pdf.add(b"<< /Type /Font /Subtype /Type0 /BaseFont /MendCID /Encoding /Identity-H "
+                 b"/DescendantFonts [%d 0 R] /ToUnicode %d 0 R >>" % (cid, tu2))
+    content = (b"BT /F1 12 Tf 72 700 Td (di\001culties) Tj 0 -20 Td (\002 X pq Hello) Tj\n"
+               b"/F2 12 Tf 0 -20 Td <000100020003> Tj ET\n")
+    root = pages(pdf, [content], {"F1": t1, "F2": t0})
+    return pdf.bytes(root), [content]
+
+
+def painting():
+    pdf = PDF()
+    hatch = pdf.stream(b"0 0 1 RG 1 w 0 0 m 10 10 l S 0 10 m 10 0 l S", b" /Type /Pattern /PatternType 1 /PaintType 1 "
+                       b"/TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << >>", compress=False)
+    dots = pdf.stream(b"2 2 4 4 re f", b" /Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 8 8] "
+                      b"/XStep 8 /YStep 8 /Matrix [1 0 0 1 3 3] /Resources << >>", compress=False)
+    axial = pdf.add(b"<< /PatternType 2 /Matrix [1 0 0 1 50 0] /Shading << /ShadingType 2 /ColorSpace /DeviceRGB "
+                    b"/Coords [0 0 0 200] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> "
+                    b"/Extend [true true] >> >>")
+    radial = pdf.add(b"<< /PatternType 2 /Matrix [2 0 0 1 0 0] /Shading << /ShadingType 3 /ColorSpace /DeviceRGB "
+                     b"/Coords [150 300 0 150 300 60] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] "
+                     b"/C1 [0 0.5 0] /N 1 >> /Extend [true true] >> >>")
+    group = pdf.stream(b"1 0 0 rg 100 100 200 200 re f 0 0 1 rg 200 200 200 200 re f",
+                       b" /Type /XObject /Subtype /Form /BBox [0 0 612 792] "
+                       b"/Group << /S /Transparency >> /Resources << >>", compress=False)
+    mask = pdf.stream(b"0.5 g 0 0 612 792 re f 1 g 100 100 150 300 re f",
+                      b" /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceGray >> "
+                      b"/Resources << >>", compress=False)
+    res = (b"/Resources << /Pattern << /H %d 0 R /D %d 0 R /A %d 0 R /R %d 0 R >> "
+           b"/ColorSpace << /PD [/Pattern /DeviceRGB] >> /XObject << /G %d 0 R >> "
+           b"/ExtGState << /Half << /ca 0.5 /CA 0.5 >> /Soft << /SMask << /Type /Mask /S /Luminosity /G %d 0 R >> >> "
+           b"/NoSoft << /SMask /None >> >> >>" % (hatch, dots, axial, radial, group, mask))
+    contents = [
+        # Tiling patterns: hatched bars (B strokes them black), a dotted bar in
+        # an uncoloured pattern's given colour, a hatched wide line.
+        b"/Pattern cs /H scn 0 G 4 w 50 100 100 400 re B 200 100 100 250 re f "
+        b"/PD cs 0 0.6 0 /D scn 350 100 100 300 re f /Pattern CS /H SCN 30 w 50 600 m 500 650 l S",
+        # Shading patterns: axial along y (moved 50 right), radial stretched 2x.
+        b"/Pattern cs /A scn 50 50 200 250 re f /R scn 20 350 560 200 re f",
+        # Nested clips (the second intersects the first) and an even-odd star.
+        b"q 50 400 300 300 re W n 200 300 300 300 re W n 1 0 0 rg 0 0 612 792 re f Q "
+        b"q 300 50 m 400 350 l 150 150 l 450 150 l 200 350 l h W* n 0 0 1 rg 0 0 612 792 re f Q",
+        # Zero-length segments: round caps draw dots, square and butt caps nothing.
+        b"20 w 1 J 100 600 m 100 600 l S 2 J 200 600 m 200 600 l S 0 J 300 600 m 300 600 l S "
+        b"1 J 1 j 0 0 1 RG 100 400 m 100 400 l 200 400 l 200 300 l S",
+        # Strokes under x scaled 4, y scaled 1: 4-unit lines, vertical ones 16 px
+        # wide, horizontal ones 4.
+        b"q 4 0 0 1 0 0 cm 4 w 20 100 m 20 700 l S 30 400 m 120 400 l S 1 0 0 RG 0 w 50 100 m 50 700 l S Q",
+        # A transparency group at half opacity, then one under a soft mask.
+        b"q /Half gs /G Do Q q 1 0 0 1 0 -80 cm /Soft gs /G Do /NoSoft gs Q 0 1 0 rg 500 700 50 50 re f",
+    ]
+    root = pages(pdf, contents, {})
+    data = pdf.bytes(root)
+    # The pages' resources: patterns, spaces, the group and the states.
+    data = data.replace(b"/Resources << /Font <<  >> >>", res)
+    return fix_xref(data), contents
+
+
+def fix_xref(data):
+    """The cross-reference table of a file whose objects moved, written anew."""
+    import re
+    body = data[:data.rindex(b"xref\n")]
+    offsets = [m.start() for m in re.finditer(rb"(?m)^\d+ 0 obj\n", body)]
+    root = re.search(rb"/Root (\d+) 0 R", data).group(1)
+    out = bytearray(body)
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(offsets) + 1)
+    for o in offsets:
+        out += b"%010d 00000 n \n" % o
+    out += b"trailer\n<< /Size %d /Root %s 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(offsets) + 1, root, xref)
+    return bytes(out)
+
+
+def descendant_fonts():
+    pdf = PDF()
+    helv = helvetica(pdf)
+    fonts = {"F1": helv}
+    content = b"BT /F1 12 Tf 72 700 Td (Before) Tj\n"
+    for i, entry in enumerate([b" /DescendantFonts null", b"", b" /DescendantFonts []", b" /DescendantFonts 5",
+                               b" /DescendantFonts [null]"], 2):
+        fonts["F%d" % i] = pdf.add(b"<< /Type /Font /Subtype /Type0 /BaseFont /NoDescendant /Encoding /Identity-H%s >>"
+                                   % entry)
+        content += b"/F%d 12 Tf 0 -20 Td <00410042> Tj /F1 12 Tf ( Line%d) Tj\n" % (i, i)
+    content += b"0 -20 Td (After) Tj ET\n"
+    root = pages(pdf, [content], fonts)
+    return pdf.bytes(root), [content]
+
+
+def xref_overflow():
+    data, contents = word_gaps()
+    at = data.rindex(b"xref\n0 ")
+    bad = b"xref\n9223372036854775807 2\n0000000009 00000 n \n0000000009 00000 n \n-5 1\n0000000009 00000 n \n"
+    data = data[:at] + bad + data[at + 5:]
+    # startxref still names the table, which did not move.
+    return data, contents
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
-    for target in ("pdfcontent", "pdffontload"):
+    for target in ("pdfcontent", "pdffontload", "pdfdocument"):
         os.makedirs(os.path.join(SEEDS, target), exist_ok=True)
     for name, make in (("bad-operators", bad_operators), ("builtin-encoding", builtin_encoding),
-                       ("word-gaps", word_gaps), ("full-encoding", full_encoding), ("symbolic-truetype", symbolic_truetype), ("bomb", bomb)):
+                       ("word-gaps", word_gaps), ("full-encoding", full_encoding), ("symbolic-truetype", symbolic_truetype), ("bomb", bomb),
+                       ("tounicode", tounicode), ("painting", painting), ("descendant-fonts", descendant_fonts), ("xref-overflow", xref_overflow)):
         data, contents = make()
         with open(os.path.join(OUT, name + ".pdf"), "wb") as f:
             f.write(data)
+        if name == "xref-overflow":
+            # The structure reader's target only: the content is word-gaps'.
+            with open(os.path.join(SEEDS, "pdfdocument", "mend-" + name), "wb") as f:
+                f.write(data)
+            continue
         for i, c in enumerate(contents, 1):
             with open(os.path.join(SEEDS, "pdfcontent", "mend-%s-%d" % (name, i)), "wb") as f:
                 f.write(c)

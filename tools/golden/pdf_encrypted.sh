@@ -4,7 +4,8 @@
 # an XMP metadata stream; filters: UTF-16 title, LZW/ASCII85/predictor streams) and
 # a small file with link annotations written here, each encrypted by qpdf with the
 # empty user password in every method qpdf writes, with and without object
-# streams; three with the user password "secret" and one with a password of 40
+# streams; five (RC4 40 and 128, AES-128, AES-256 revisions 5 and 6) with the user
+# password "secret" and the owner password "owner", and one with a password of 40
 # characters; and revision-6 files whose key
 # the round rule of the revision-6 hash decides (tools/golden/pdf_encrypted.py
 # picks them). Then the golden tables (tools/golden/pdf_encrypted.py --golden).
@@ -76,7 +77,7 @@ for base in groff pdfmarks filters links; do
     enc "$tmp/$base.pdf" "$out/$base-$name-objstm.pdf" "" "$spec" --object-streams=generate
   done
 done
-for m in "rc4-40:40" "rc4-128:128" "aes-128:128 --use-aes=y"; do
+for m in "rc4-40:40" "rc4-128:128" "aes-128:128 --use-aes=y" "aes-256-r5:256 --force-R5" "aes-256:256"; do
   enc "$tmp/groff.pdf" "$out/secret-${m%%:*}.pdf" secret "${m#*:}" --object-streams=disable
 done
 # A password longer than the 32 bytes that count.

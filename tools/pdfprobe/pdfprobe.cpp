@@ -36,8 +36,9 @@
 //                              and recorded on the recording canvas over the GDI+-role
 //                              canvas, exported as PREFIX-engine.pdf (the engine's
 //                              exporter) and PREFIX-cairo.pdf (the Cairo one)
-//   open, stream, decodeall, html and text take the user password of an
-//   encrypted file as a last argument
+//   open, stream, decodeall, html, pictures and text take the password of an
+//   encrypted file as a last argument (the user password; for AES-256 files the
+//   owner password too)
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
