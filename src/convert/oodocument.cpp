@@ -346,8 +346,11 @@ String TOODocument::ResolveColor(THtXMLNode* Node, const String& PlaceholderColo
   if (!SkipStyleRefs && node->Tag() == u"a:fillRef" && !node->Attr(u"idx").empty()) {
     const Integer idx = node->GetAttrI(u"idx");
     if (idx == 0 || idx == 1000) return String();
+    // A negative index names no entry (and must not be counted down past the
+    // integer's range).
     THtXMLNode* entry = idx > 1000 ? OOChildAt(OOThemeNode(FThemePart.get(), u"a:fmtScheme/a:bgFillStyleLst"), idx - 1001)
-                                   : OOChildAt(OOThemeNode(FThemePart.get(), u"a:fmtScheme/a:fillStyleLst"), idx - 1);
+                        : idx > 0  ? OOChildAt(OOThemeNode(FThemePart.get(), u"a:fmtScheme/a:fillStyleLst"), idx - 1)
+                                   : nullptr;
     if (entry && entry->Tag() == u"a:gradFill") {
       const String own = ResolveColor(node, String(), true, Context);
       return Context && Context->Gradient ? Context->Gradient(entry, own) : own;
@@ -355,7 +358,7 @@ String TOODocument::ResolveColor(THtXMLNode* Node, const String& PlaceholderColo
   } else if (!SkipStyleRefs && node->Tag() == u"a:lnRef" && !node->Attr(u"idx").empty()) {
     const Integer idx = node->GetAttrI(u"idx");
     if (idx == 0) return String();
-    THtXMLNode* entry = OOChildAt(OOThemeNode(FThemePart.get(), u"a:fmtScheme/a:lnStyleLst"), idx - 1);
+    THtXMLNode* entry = idx > 0 ? OOChildAt(OOThemeNode(FThemePart.get(), u"a:fmtScheme/a:lnStyleLst"), idx - 1) : nullptr;
     if (THtXMLNode* fill = entry ? entry->NodebyName(u"a:solidFill") : nullptr) {
       if (node->NodebyName(u"a:schemeClr")) placeholder = ResolveColor(node, String(), true, Context);
       node = fill;

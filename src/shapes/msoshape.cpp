@@ -22,6 +22,15 @@ Integer LenientAttrI(const THtXMLNode* N, StringView Name) { return StrToIntDef(
 
 String PxText(Single V) { return FloatToStrDot(V, 2); }
 
+// A theme fill reference of index 0 stands for no fill, whatever colour it holds.
+THtXMLNode* StyleFill(THtXMLNode* FillRef) {
+  return FillRef && LenientAttrI(FillRef, u"idx") == 0 ? nullptr : FillRef;
+}
+
+// A pattern fill is drawn in its foreground colour, the colour of its lines and
+// dots; the pattern itself is not drawn.
+THtXMLNode* PatternForeground(THtXMLNode* PattFill) { return PattFill ? PattFill->NodebyName(u"a:fgClr") : nullptr; }
+
 }  // namespace
 
 Integer RoundPixels(Double V) {
@@ -200,7 +209,8 @@ String TMSOShape::AsHTML(bool TextOn, bool Absolute, Single X, Single Y) {
       fill = GradientToCSS(grad, String());
     } else {
       THtXMLNode* f = ShapeNode(prefix + u"spPr/a:solidFill");
-      if (!f) f = FindOwnNode(prefix + u"style/a:fillRef");
+      if (!f) f = PatternForeground(ShapeNode(prefix + u"spPr/a:pattFill"));
+      if (!f) f = StyleFill(FindOwnNode(prefix + u"style/a:fillRef"));
       if (f) fill = FillColor(f, svgMode);
     }
   }
@@ -236,7 +246,8 @@ String TMSOShape::AsHTML(bool TextOn, bool Absolute, Single X, Single Y) {
         TOOShape geometry(def->Code(), String());
         geometry.AdjustValues = prstGeom->NodebyName(u"a:avLst");
         THtXMLNode* f = ShapeNode(prefix + u"spPr/a:solidFill");
-        if (!f) f = ShapeNode(prefix + u"style/a:fillRef");
+        if (!f) f = PatternForeground(ShapeNode(prefix + u"spPr/a:pattFill"));
+        if (!f) f = StyleFill(ShapeNode(prefix + u"style/a:fillRef"));
         if (f) fill = FillColor(f, svgMode);
         if (THtXMLNode* grad = ShapeNode(prefix + u"spPr/a:gradFill")) fill = GradientToSVG(grad);
         if (FindOwnNode(prefix + u"spPr/a:noFill")) fill.clear();

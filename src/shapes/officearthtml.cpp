@@ -526,7 +526,14 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
   String extra;
   bool custom = false, presetDrawn = false;
   switch (ShapeType) {
-    case 2: extra = u" border-radius: 20px;"; break;
+    case 2: {
+      // The first adjust value is the corner's radius in 21600ths of the shorter
+      // side (a sixth by default); 0 makes a plain rectangle.
+      const double side = std::min(std::abs(double(box.Right) - box.Left), std::abs(double(box.Bottom) - box.Top));
+      const double r = side * std::clamp(prop(AdjustValue, 3600), 0, 10800) / 21600.0;
+      if (r > 0) extra = u" border-radius: " + FloatToStrDot(r, 2) + u"px;";
+      break;
+    }
     case 3: extra = u"border-radius: 50%;"; break;
     case 0: case 1: case 75: case 202: break;
     default: {
@@ -590,7 +597,7 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
 
   if (!custom) custom = has(Vertices);
   if (!custom) {
-    if (!AText && !fill.empty() && !((fillBool & (1u << 17)) && (fillBool & (1u << 1))))
+    if (!AText && !fill.empty())
       html += pictureFill || fill.starts_with(u"data:") ? u" background: url('" + fill + u"');"
                                                         : u" background: " + fill + u";";
     if (!AText && has(ShadowColor)) {
@@ -663,6 +670,21 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
       html += AOwner->GetOLEObjectHTML(ObjectId, box.Width(), box.Height());
   }
 
+  // A drawn preset already is the shape's outline: its path would come again,
+  // squeezed into the preset's text rectangle. The outline fills the shape's
+  // box, so it comes before the block that places the text vertically.
+  if (const TOfficeArtProperty* v = FindOfficeArtProperty(P, Vertices); v && !presetDrawn) {
+    // Paths only: no text.
+    if (AText) {
+      AText->Open(u"svg");
+      AText->Close();
+    } else {
+      html += CustomGeometrySVG(v->Data, box, geometry, fill, line, fillPicture);
+    }
+    // A path with an outline only is still drawn.
+    drawn = true;
+  }
+
   if (AText && vAnchor != 0)
     AText->Open(u"div");
   else if (vAnchor == 1)
@@ -674,20 +696,6 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
       AText->Open(u"ul");
     else
       html += u"<ul>";
-  }
-
-  // A drawn preset already is the shape's outline: its path would come again,
-  // squeezed into the preset's text rectangle.
-  if (const TOfficeArtProperty* v = FindOfficeArtProperty(P, Vertices); v && !presetDrawn) {
-    // Paths only: no text.
-    if (AText) {
-      AText->Open(u"svg");
-      AText->Close();
-    } else {
-      html += CustomGeometrySVG(v->Data, box, geometry, fill, line, fillPicture);
-    }
-    // A path with an outline only is still drawn.
-    drawn = true;
   }
 
   const auto insets = AText ? std::array<Integer, 4>{} : GetTextInsets(ClientAnchor, geometry);

@@ -107,6 +107,10 @@ void TOfficeArtShape::LoadFromStream(TStream* AStream, Integer AEndPosition) {
           while (AStream->Position() < dataEnd && ReadOfficeArtHeader(AStream, a)) {
             const Int64 atomAt = AStream->Position();
             if (a.RecType == 3009 && a.RecLen >= 4) ObjectId = OArtShapeRead32(AStream);
+            if (a.RecType == 3011 && a.RecLen >= 8) {
+              Byte atom[8];
+              if (AStream->Read(atom, 8) == 8) PlaceholderType = atom[4];
+            }
             AStream->SetPosition(atomAt + Int64(a.RecLen));
           }
         }

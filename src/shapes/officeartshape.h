@@ -46,6 +46,8 @@ class TOfficeArtShape : public TObject {
   std::vector<TOfficeArtMasterTextRun> MasterTextRuns;
   TCSSStyleSet ParagraphDefaultStyle, CharacterDefaultStyle;
   Integer ObjectId = 0;
+  // The placeholder kind of a presentation shape's placeholder atom (0: none).
+  Byte PlaceholderType = 0;
   // Read for text alone: paragraph runs are read without their styles.
   bool TextOnly = false;
 

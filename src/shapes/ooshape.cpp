@@ -1,7 +1,9 @@
 #include "shapes/ooshape.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 #include "convert/officedocument.h"
 #include "core/colormath.h"
@@ -79,13 +81,19 @@ void TOOShape::InitGuides() {
       {u"hd3", h / 3},     {u"hd4", h / 4},    {u"hd5", h / 5},     {u"hd6", h / 6},
       {u"hd8", h / 8}};
   for (const auto& g : builtins) SetGuide(g.Name, g.Value, String());
+  // The shape's own adjust values win over the preset's defaults, whatever their
+  // names (hf of the pentagon, vf of the decagon as well as adj1).
+  std::vector<String> own;
   for (THtXMLNode* list : {AdjustValues, Child(u"avLst"), Child(u"gdLst")}) {
     if (!list) continue;
     for (THtNode* n : list->Children()) {
       auto* gd = static_cast<THtXMLNode*>(n);
       if (!IsElement(gd)) continue;
+      const String& name = gd->Attr(u"name");
+      if (list == AdjustValues) own.push_back(name);
+      else if (std::find(own.begin(), own.end(), name) != own.end()) continue;
       const String& formula = gd->Attr(u"fmla");
-      SetGuide(gd->Attr(u"name"), EvaluateFormula(formula), formula);
+      SetGuide(name, EvaluateFormula(formula), formula);
     }
   }
 }

@@ -178,7 +178,10 @@ void ReadCharacterProperties(TStream* AStream, Int64 AEnd, Integer& AColor, Inte
 
 void TOfficeArtShape::ReadParagraphRuns(TStream* AStream, Int64 AEndPosition, Integer ATextLength) {
   const Int64 end = std::min(AEndPosition, AStream->Size());
-  Int64 remaining = ATextLength;
+  // The runs cover the text and its final paragraph mark: a text that ends with
+  // an empty paragraph has a last run of one character, and the character runs
+  // are read after it.
+  Int64 remaining = Int64(ATextLength) + 1;
   Integer start = 1;
   TOfficeObject* owner = Owner;
   const TPPTFontSource fonts = [owner](Integer i) { return owner ? owner->GetFontName(i) : String(u"Arial"); };

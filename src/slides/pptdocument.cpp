@@ -137,8 +137,9 @@ void TPowerPointSlide::WriteShapes(const std::function<void(TOfficeArtShape*, co
     for (Integer i = 0; i < ms.Count(); ++i) {
       TOfficeArtShape* m = ms.Shapes(i);
       if (replaced.count(m->ShapeId) || m->IsBackground() || m->IsHidden()) continue;
-      // A placeholder's sample text is the master's, never the slide's.
-      if (!m->IsUserDrawn()) m->Text.clear();
+      // A placeholder's sample text is the master's, never the slide's; the
+      // master's own texts (shapes that are no placeholders) show on the slide.
+      if (!m->IsUserDrawn() && m->PlaceholderType != 0) m->Text.clear();
       AWrite(m, masterStyle);
     }
   }

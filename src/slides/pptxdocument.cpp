@@ -10,6 +10,7 @@
 #include "core/serialize.h"
 #include "core/urlcoding.h"
 #include "convert/symbolchars.h"
+#include "css/numconv.h"
 #include "draw/cmap.h"
 #include "fonts/fonttables.h"
 #include "draw/image.h"
@@ -189,10 +190,12 @@ String TPPTXShape::GroupToHTML(Integer Depth) {
   if (THtXMLNode* xfrm = FindShapeNode(u"p:grpSpPr/a:xfrm", FRels)) {
     if (THtXMLNode* off = xfrm->NodebyName(u"a:off")) GroupRect.Left = off->GetAttrI(u"x"), GroupRect.Top = off->GetAttrI(u"y");
     if (THtXMLNode* ext = xfrm->NodebyName(u"a:ext"))
-      GroupRect.Right = GroupRect.Left + ext->GetAttrI(u"cx"), GroupRect.Bottom = GroupRect.Top + ext->GetAttrI(u"cy");
+      GroupRect.Right = ClampToInt(double(GroupRect.Left) + ext->GetAttrI(u"cx")),
+      GroupRect.Bottom = ClampToInt(double(GroupRect.Top) + ext->GetAttrI(u"cy"));
     if (THtXMLNode* off = xfrm->NodebyName(u"a:chOff")) ChildRect.Left = off->GetAttrI(u"x"), ChildRect.Top = off->GetAttrI(u"y");
     if (THtXMLNode* ext = xfrm->NodebyName(u"a:chExt"))
-      ChildRect.Right = ChildRect.Left + ext->GetAttrI(u"cx"), ChildRect.Bottom = ChildRect.Top + ext->GetAttrI(u"cy");
+      ChildRect.Right = ClampToInt(double(ChildRect.Left) + ext->GetAttrI(u"cx")),
+      ChildRect.Bottom = ClampToInt(double(ChildRect.Top) + ext->GetAttrI(u"cy"));
     flipH = xfrm->GetAttrB(u"flipH");
     flipV = xfrm->GetAttrB(u"flipV");
     rot = StrToIntDef(xfrm->Attr(u"rot"), 0);
@@ -270,6 +273,7 @@ void TPPTXSlide::LinkShape(TPPTXShape* Shape, THtXMLNode* C, Integer Depth) {
   else if (tag == Prefix + u"pic")
     ph = Shape->Node->NodebyName(Prefix + u"nvPicPr/" + Prefix + u"nvPr/" + Prefix + u"ph");
   if (ph) {
+    Shape->IsPlaceholder = true;
     Shape->PlaceholderType = ph->Attr(u"type");
     Shape->PlaceholderIdx = ph->Attr(u"idx");
   }
@@ -418,13 +422,14 @@ String TPPTXSlide::GetHTML() {
   const String& show = Root ? Root->Attr(u"showMasterSp") : String();
   const bool showMaster = show != u"0" && show != u"false";
   TFastString out;
+  auto shape = [&](TPPTXShape* S) {
+    const String& tag = S->Node->Tag();
+    if (tag == Prefix + u"sp" || tag == Prefix + u"pic" || tag == Prefix + u"cxnSp") out.Add(S->AsHTML(true, false, 0, 0));
+    else if (tag == Prefix + u"grpSp") out.Add(S->GroupToHTML());
+    else if (tag == Prefix + u"graphicFrame") out.Add(S->GraphicFrameToHTML());
+  };
   auto ownShapes = [&]() {
-    for (const auto& s : Shapes) {
-      const String& tag = s->Node->Tag();
-      if (tag == Prefix + u"sp" || tag == Prefix + u"pic" || tag == Prefix + u"cxnSp") out.Add(s->AsHTML(true, false, 0, 0));
-      else if (tag == Prefix + u"grpSp") out.Add(s->GroupToHTML());
-      else if (tag == Prefix + u"graphicFrame") out.Add(s->GraphicFrameToHTML());
-    }
+    for (const auto& s : Shapes) shape(s.get());
   };
   // A diagram drawing is laid over its slide: a slide block with the master's
   // background and shapes would cover what the slide shows around it.
@@ -448,12 +453,17 @@ String TPPTXSlide::GetHTML() {
   if (showMaster && master) out.Add(master->BackgroundToHTML());
   if (layout) out.Add(layout->BackgroundToHTML());
   out.Add(BackgroundToHTML());
-  if (showMaster && master)
-    for (const auto& m : master->Shapes)
-      if (m->IsUserDrawn() || m->HasCustomGeometry() || m->Node->Tag() == u"p:pic")
+  // The master's and the layout's own drawings (backgrounds, bands, logos, their
+  // texts) show on the slide as its own shapes do; their placeholders only lend
+  // the slide's shapes places and styles, but for drawn ones, shown without text.
+  auto inherited = [&](TPPTXSlide* Part) {
+    for (const auto& m : Part->Shapes)
+      if (!m->IsPlaceholder) shape(m.get());
+      else if (m->IsUserDrawn() || m->HasCustomGeometry() || m->Node->Tag() == u"p:pic")
         out.Add(m->AsHTML(false, false, 0, 0));
-  if (showMaster && layout)
-    for (const auto& s : layout->Shapes) out.Add(s->AsHTML(false, false, 0, 0));
+  };
+  if (showMaster && master) inherited(master);
+  if (showMaster && layout) inherited(layout);
   ownShapes();
   out.Add(u"</div>\r\n");
   return out.AsString();

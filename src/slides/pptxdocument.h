@@ -20,6 +20,7 @@ class TPPTXShape : public TMSOShape {
 
   String PlaceholderType;
   String PlaceholderIdx;
+  bool IsPlaceholder = false;  // carries p:ph, with or without a type
 
   TPPTXSlide* Slide() const;
   String GetPrefix() override;

@@ -54,6 +54,19 @@ TEST(OfficeArtHtml, PlainShapes) {
   EXPECT_TRUE(Has(HtmlShape(1, {{FillColor, 0x08000002}})->AsHTML(&owner, u""), u"background: #ff0000;"));
   // A fill switched off leaves only what else shows.
   EXPECT_EQ(HtmlShape(1, {{FillColor, 0xFF}, {FillBooleans, 0x100000}})->AsHTML(&owner, u""), u"");
+  // A fill that uses the shape's rectangle (slide backgrounds) is drawn.
+  EXPECT_TRUE(Has(HtmlShape(1, {{FillColor, 0xBC9B0F}, {FillBooleans, 0x20002}})->AsHTML(&owner, u""),
+                  u"background: #0f9bbc;"));
+  // A rounded rectangle's corner is its adjust value in 21600ths of the shorter
+  // side, a sixth of it by default; 0 leaves it square.
+  for (const auto& [adjust, radius] : {std::pair{-1, u"border-radius: 8.33px;"}, std::pair{10800, u"border-radius: 25px;"},
+                                       std::pair{0, u""}}) {
+    auto round = HtmlShape(2, {{FillColor, 0}});
+    if (adjust >= 0) round->Properties.push_back({AdjustValue, adjust, {}});
+    const String html = round->AsHTML(&owner, u"");
+    EXPECT_EQ(Has(html, u"border-radius"), *radius != 0) << ToUTF8(html);
+    if (*radius) EXPECT_TRUE(Has(html, radius)) << ToUTF8(html);
+  }
 }
 
 TEST(OfficeArtHtml, PresetAndCustomGeometry) {
@@ -93,6 +106,12 @@ TEST(OfficeArtHtml, PresetAndCustomGeometry) {
   for (size_t p = svg.find(u"C "); p != String::npos; p = svg.find(u"C ", p + 1)) ++curves;
   EXPECT_EQ(curves, 3u) << ToUTF8(svg);
   EXPECT_TRUE(Has(svg, u"M0 50")) << ToUTF8(svg);
+  // The outline fills the shape's box: it comes before the block that centres the
+  // text vertically, not inside it.
+  custom->Properties.push_back({AnchorText, 1, {}});
+  custom->Text = u"t";
+  const String centred = custom->AsHTML(&owner, u"");
+  EXPECT_LT(centred.find(u"<svg"), centred.find(u"top: 50%")) << ToUTF8(centred);
 }
 
 TEST(OfficeArtHtml, TextAndRuns) {

@@ -260,6 +260,19 @@ TEST(OOShapePresets, AdjustValuesFromTheDocumentWin) {
                               "1 0 40 z";
   EXPECT_EQ(draw(u"val 50000", false), rounded);
   EXPECT_EQ(draw(String(), true), rounded);
+
+  // Adjust values of other names too: the pentagon's hf (its width factor) and
+  // the decagon's vf keep the document's value.
+  for (const auto& [preset, name] : {std::pair{u"pentagon", u"hf"}, std::pair{u"decagon", u"vf"}}) {
+    const auto path = [&](const String& List) {
+      TOOShape shape(Preset(preset), u"");
+      THtXMLNode av(u"<a:avLst>" + List + u"</a:avLst>");
+      shape.AdjustValues = &av;
+      return PathData(shape.AsSVG({0, 0, 120, 80}, u"#fff", String(), u"1px", String(), String(), 0)).at(0);
+    };
+    EXPECT_NE(path(u"<a:gd name=\"" + String(name) + u"\" fmla=\"val 60000\"/>"), path(String()))
+        << ToUTF8(String(preset));
+  }
 }
 
 TEST(OOShapeSVG, FillModesStrokeAndDashes) {

@@ -139,6 +139,23 @@ TEST(PPTTextProps, StyleAtomRuns) {
   EXPECT_EQ(shape.CharacterRuns[1].Start, 3);
   EXPECT_EQ(shape.CharacterRuns[1].Font, 1);
 
+  // "Ab\r" ends with an empty paragraph: paragraph runs 3 + 1, then the
+  // character runs (2 bold, 2 in font 1) are read after both.
+  TOArtWriter empty;
+  empty.U32(3).U16(0).U32(0x800).U16(1);
+  empty.U32(1).U16(0).U32(0);
+  empty.U32(2).U32(0x1).U16(0x1);
+  empty.U32(2).U32(0x10000).U16(1);
+  TOfficeArtShape last(&owner, false);
+  TBytesStream e(empty.B);
+  last.ReadParagraphRuns(&e, Int64(empty.B.size()), 3);
+  last.ReadCharacterRuns(&e, Int64(empty.B.size()), 3);
+  ASSERT_EQ(last.ParagraphRuns.size(), 2u);
+  EXPECT_EQ(last.ParagraphRuns[1].Start, 4);
+  ASSERT_EQ(last.CharacterRuns.size(), 2u);
+  EXPECT_EQ(last.CharacterRuns[0].Style.AsString(), u"font-weight:bold;");
+  EXPECT_EQ(last.CharacterRuns[1].Font, 1);
+
   // A character run longer than the text and its mark ends the list; a count
   // that never uses up the text stops at the atom's end.
   TOArtWriter bad;

@@ -166,6 +166,31 @@ TEST(PPTXSlide, BackgroundsAndMasterShapes) {
     EXPECT_EQ(html.find(u"Master title"), String::npos);
     if (!hide) EXPECT_LT(m, l);
   }
+
+  // Drawings of the master and the layout that are not placeholders show with
+  // their text, whether or not they are marked user-drawn: a band in a pattern
+  // fill (its foreground), a box whose theme fill reference 0 means no fill, and
+  // a layout's group.
+  const auto box = [](const std::string& Fill, const std::string& Text) {
+    return "<p:sp><p:nvSpPr><p:cNvPr id=\"7\" name=\"\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm>"
+           "<a:off x=\"0\" y=\"0\"/><a:ext cx=\"952500\" cy=\"95250\"/></a:xfrm><a:prstGeom prst=\"rect\"/>" +
+           Fill + "</p:spPr><p:style><a:fillRef idx=\"0\"/></p:style><p:txBody><a:bodyPr/><a:p><a:r><a:t>" + Text +
+           "</a:t></a:r></a:p></p:txBody></p:sp>";
+  };
+  std::string decorated = kMapMaster;
+  decorated.replace(decorated.find("</p:spTree>"), 0,
+                    box("<a:pattFill prst=\"lgGrid\"><a:fgClr><a:srgbClr val=\"3465A4\"/></a:fgClr><a:bgClr>"
+                        "<a:srgbClr val=\"009EDA\"/></a:bgClr></a:pattFill>", "Brand") + box("", "Plain"));
+  auto d = SlideTestDocument(SlideTestDeck(
+      {""}, {{"ppt/slideMasters/slideMaster1.xml", decorated},
+             {"ppt/slideLayouts/slideLayout1.xml",
+              SlideTestPart("sldLayout", "<p:grpSp><p:nvGrpSpPr><p:cNvPr id=\"8\" name=\"g\"/><p:cNvGrpSpPr/>"
+                                         "<p:nvPr/></p:nvGrpSpPr><p:grpSpPr/>" + box("", "Grouped") + "</p:grpSp>")}}));
+  const String html = d->GetHTML();
+  for (const char16_t* text : {u"Brand", u"Plain", u"Grouped"}) EXPECT_NE(html.find(text), String::npos) << ToUTF8(text);
+  EXPECT_NE(html.find(u"background: #3465A4"), String::npos) << ToUTF8(html);
+  EXPECT_EQ(html.find(u"background: #ffffff"), String::npos) << ToUTF8(html);
+  EXPECT_EQ(html.find(u"Master title"), String::npos);
 }
 
 TEST(PPTXSlide, PicturesAndResources) {

@@ -9,9 +9,12 @@ fill on either side (lines, arcs, connectors) are listed apart.
 Needs libreoffice-impress-nogui, poppler-utils, librsvg2-bin, python3-numpy and
 python3-pil.
 
-    tools/check/shapes_libreoffice.py [PROBE] [LIMIT]
+    tools/check/shapes_libreoffice.py [PROBE] [LIMIT] [--moved]
 
 Prints the presets below LIMIT (default 0.9) with their IoU; exits 1 when any.
+With --moved every adjust value of a preset (data/shapes/presetShapeDefinitions.xml)
+is moved to three fifths of its default, on both sides, so that values the preset's
+defaults would overwrite show.
 """
 import io
 import os
@@ -25,8 +28,31 @@ import zipfile
 import numpy
 from PIL import Image
 
-probe = sys.argv[1] if len(sys.argv) > 1 else "build/src/shapes/shapeprobe"
-limit = float(sys.argv[2]) if len(sys.argv) > 2 else 0.9
+ARGS = [a for a in sys.argv[1:] if not a.startswith("--")]
+probe = ARGS[0] if ARGS else "build/src/shapes/shapeprobe"
+limit = float(ARGS[1]) if len(ARGS) > 1 else 0.9
+MOVED = "--moved" in sys.argv
+PRESETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "shapes",
+                       "presetShapeDefinitions.xml")
+
+
+def moved_values():
+    """Preset name -> [(adjust name, moved value)]: each default at three fifths."""
+    import xml.etree.ElementTree as ET
+    ns = "{http://schemas.openxmlformats.org/drawingml/2006/main}"
+    out = {}
+    for shape in ET.parse(PRESETS).getroot():
+        av = shape.find(ns + "avLst")
+        values = []
+        for gd in (av if av is not None else []):
+            parts = gd.get("fmla", "").split()
+            if len(parts) == 2 and parts[0] == "val":
+                values.append((gd.get("name"), int(int(parts[1]) * 3 / 5)))
+        out[shape.tag] = values
+    return out
+
+
+ADJUST = moved_values() if MOVED else {}
 W, H, GAP, COLS = 120, 80, 20, 14
 EMU = 9525
 
@@ -49,9 +75,10 @@ def soffice(tmp, fmt, path):
 def shape_xml(i, name):
     x, y = GAP + (i % COLS) * (W + GAP), GAP + (i // COLS) * (H + GAP)
     return ('<p:sp><p:nvSpPr><p:cNvPr id="%d" name="%s"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm>'
-            '<a:off x="%d" y="%d"/><a:ext cx="%d" cy="%d"/></a:xfrm><a:prstGeom prst="%s"><a:avLst/></a:prstGeom>'
-            '<a:solidFill><a:srgbClr val="000000"/></a:solidFill><a:ln><a:noFill/></a:ln></p:spPr></p:sp>'
-            % (i + 2, name, x * EMU, y * EMU, W * EMU, H * EMU, name))
+            '<a:off x="%d" y="%d"/><a:ext cx="%d" cy="%d"/></a:xfrm><a:prstGeom prst="%s"><a:avLst>%s</a:avLst>'
+            '</a:prstGeom><a:solidFill><a:srgbClr val="000000"/></a:solidFill><a:ln><a:noFill/></a:ln></p:spPr></p:sp>'
+            % (i + 2, name, x * EMU, y * EMU, W * EMU, H * EMU, name,
+               "".join('<a:gd name="%s" fmla="val %d"/>' % v for v in ADJUST.get(name, []))))
 
 
 def main():
@@ -87,8 +114,9 @@ def main():
             # The cell with a margin: shapes may reach outside their box.
             m = GAP // 2
             theirs = slide[y - m:y + H + m, x - m:x + W + m]
-            svg = subprocess.run([probe, "--standalone", "--fill", "#000000", "--stroke", "", name, str(W), str(H)],
-                                 check=True, capture_output=True).stdout
+            adj = [a for v in ADJUST.get(name, []) for a in ("--adj", "%s=%d" % v)]
+            svg = subprocess.run([probe, "--standalone", "--fill", "#000000", "--stroke", "", *adj, name, str(W),
+                                  str(H)], check=True, capture_output=True).stdout
             svg = svg.replace(b'style=""', b'viewBox="%d %d %d %d"' % (-m, -m, W + 2 * m, H + 2 * m), 1)
             svg = re.sub(rb' width="[0-9.]+" height="[0-9.]+" >', b' width="%d" height="%d" >' % (W + 2 * m, H + 2 * m),
                          svg, count=1)

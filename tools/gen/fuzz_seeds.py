@@ -1992,6 +1992,10 @@ def t_xlsxdrawing():
         "pictures-lazy": b"\1" + (wrap % (anchor(pic % "rId1") + anchor(pic % "rId3"))).encode(),
         "deep-groups": b"\0" + (wrap % anchor("<xdr:grpSp>" * 90 + shape('<a:prstGeom prst="rect"/>')
                                                + "</xdr:grpSp>" * 90)).encode(),
+        # Style references of the lowest index: counted down, they left the integer's range.
+        "style-index-min": b"\0" + (wrap % anchor(shape('<a:prstGeom prst="rect"/>').replace(
+            'fillRef idx="2"', 'fillRef idx="-2147483648"').replace('lnRef idx="1"', 'lnRef idx="-2147483648"')))
+        .encode(),
     }
 
 
@@ -2071,6 +2075,12 @@ def t_pptx():
         "deep-groups": b"\0" + "\x01".join([deep, layout, master, theme]).encode(),
         "empty-parts": b"\0\x01\x01\x01",
         "frames": b"\0" + "\x01".join([frames, layout, master, theme]).encode(),
+        # A group whose offset plus size passes 2^31 in both directions.
+        "group-overflow": b"\0" + "\x01".join([part("sld", (group % ph('type="body"', "G")).replace(
+            '<a:off x="0" y="0"/><a:ext cx="1905000" cy="1905000"/><a:chOff x="0" y="0"/><a:chExt cx="952500" '
+            'cy="952500"/>', '<a:off x="2147483000" y="-2147483000"/><a:ext cx="2147483000" cy="-2147483000"/>'
+            '<a:chOff x="2147483647" y="2147483647"/><a:chExt cx="2147483647" cy="1"/>')), layout, master, theme])
+        .encode(),
     }
 
 

@@ -119,9 +119,13 @@ int main(int argc, char** argv) {
       }
       const size_t k = custom.empty() ? 1 : 0;
       const TRectF box{0, 0, Single(atof(rest[k].c_str())), Single(atof(rest[k + 1].c_str()))};
+      // Adjust values reach the shape as a document's avLst does.
+      String list = u"<a:avLst>";
+      for (const auto& [n, v] : adjust) list += u"<a:gd name=\"" + n + u"\" fmla=\"val " + FloatToStrDot(v, 0) + u"\"/>";
+      THtXMLNode avLst(list + u"</a:avLst>");
       auto draw = [&](TRectF& text) {
         TOOShape shape(xml, prefix);
-        for (const auto& [n, v] : adjust) shape.SetGuide(n, v, String());
+        shape.AdjustValues = &avLst;
         String svg = shape.AsSVG(box, fill, stroke, strokeWidth, String(), String(), Byte(dash));
         text = shape.TextRect;
         return svg;
