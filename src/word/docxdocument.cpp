@@ -152,6 +152,7 @@ void TDOCXDocument::Parse() {
     if (auto* d = dynamic_cast<TDOCXNode*>(c)) d->AsHTML(*FHTML);
   }
   FHTML->Add(u"</div>");
+  AddCSS(FMarkerRules.CSS());
   if (FontCSS) AddCSS(GetEmbeddedFontsCSS());
   AddCSS(FIndexer->AsString());
 }

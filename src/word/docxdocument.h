@@ -13,6 +13,7 @@
 #include "core/nodelist.h"
 #include "css/stylesets.h"
 #include "rtl/datetime.h"
+#include "convert/wordmodel/wordnumbering.h"
 #include "word/docxnode.h"
 
 class TDOCXFieldNode;
@@ -29,17 +30,18 @@ class TDOCXNumbering : public TObject {
 
   THtXMLNode* Num = nullptr;
   THtXMLNode* Abstract = nullptr;
-  Integer Starts[kLevels] = {};
+  TWordListLevel Levels[kLevels];
   Integer Counters[kLevels] = {};
-  uint8_t Formats[kLevels] = {};
   THtXMLNode* ParaProps[kLevels] = {};
-  String LevelTexts[kLevels];
+  // The class of each ordered level's marker rule.
+  String MarkerClasses[kLevels];
   bool Interrupted = false;
   // -1 without an abstract definition (such instances share no counts).
   Integer AbstractId = -1;
 
   void NextNumber(Integer Level);
-  // The label of the level's current item as HTML, with a trailing space.
+  // The label of the level's current item (a bullet's character) as HTML, with a
+  // trailing space.
   String MarkerText(Integer Level);
 
  private:
@@ -127,10 +129,7 @@ class TDOCXDocument : public TOODocument {
   void BuildDefaultParagraphCSS();
   void AddStyleCSS(THtXMLNode* Style, bool IsPara);
   String PropertiesToCSS(THtXMLNode* Properties);
-  static String BordersToCSS(THtXMLNode* Borders);
   static String CellMarginsToCSS(THtXMLNode* Margins);
-  // The style sheet's own border side text (fewer line styles than the nodes').
-  static String SheetBorderToCSS(THtXMLNode* Side);
 
   // ---- Parts ----
   THtXMLNode* StylesPart() const { return FSecondPart.get(); }
@@ -140,6 +139,8 @@ class TDOCXDocument : public TOODocument {
   THtXMLNode* ContentTypesPart() const { return FContentTypes.get(); }
   TOORelations* MainRels() const { return FMainRels.get(); }
   TStyleIndexer* Indexer() const { return FIndexer.get(); }
+  // The list markers' rules, added to the style sheet after the body.
+  TWordMarkerRules& MarkerRules() { return FMarkerRules; }
   IHtNodeList* Sections() const { return FSections.get(); }
   // The section after Section in the section list; nil for the last or one not in
   // the list.
@@ -193,6 +194,7 @@ class TDOCXDocument : public TOODocument {
   TFastString FCSS;
   std::unique_ptr<THtObjectDictionary> FCatalog;
   std::unique_ptr<TStyleIndexer> FIndexer;
+  TWordMarkerRules FMarkerRules;
   IPtr<IHtNodeList> FSections;
   std::unordered_map<const THtNode*, Integer> FSectionIndex;
   std::unordered_map<String, std::unique_ptr<TDOCXNumbering>> FNumberings;

@@ -16,6 +16,19 @@
 #include <vector>
 
 class TDOCXDocument;
+struct TWordBorder;
+struct TWordParaProps;
+struct TWordRunProps;
+
+// The run and paragraph properties among the children of a property element into
+// the formatting model (nested w:pPr always, nested w:rPr unless IsPara). Current,
+// when given, is what the element's CSS adds to (a white shading replaces a colour
+// only).
+void DOCXReadProps(THtXMLNode* Container, TWordRunProps& Run, TWordParaProps& Para, TDOCXDocument* Document,
+                   bool IsPara, const TCSSStyleSet* Current = nullptr);
+TWordBorder DOCXReadBorder(THtXMLNode* Side);
+// The stops of a w:tabs element, added to Para's.
+void DOCXReadTabs(THtXMLNode* Tabs, TWordParaProps& Para);
 
 // The walk of a node tree deeper than this raises EHtXML; parsed trees stay below
 // it (the XML reader's own nesting limit is lower).
@@ -220,12 +233,6 @@ class TDOCXRNode : public TDOCXNode {
 };
 
 // w:p.
-struct TDOCXTabStop {
-  String Kind;
-  Integer Position = 0;  // twips
-  bool Cleared = false;
-};
-
 class TDOCXNumbering;
 
 class TDOCXPNode : public TDOCXNode {
@@ -233,7 +240,6 @@ class TDOCXPNode : public TDOCXNode {
  public:
   TCSSStyleSet ParaStyle;
   TCSSStyleSet MarkStyle;
-  std::vector<TDOCXTabStop> TabStops;
 
   void AsHTML(TFastString& Out) override;
   // The children's text, then CR LF.
@@ -256,7 +262,6 @@ class TDOCXPNode : public TDOCXNode {
   bool ContextualSpacing();
   // Rebuilds the tab stops from the paragraph and its styles; sets tab-stops.
   void CalcTabStops(TCSSStyleSet& Style);
-  void AddTabStop(const String& Kind, Integer Position, bool Clearing);
   // Pixels from the left indent to the Index-th own tab stop (48 px steps past
   // the last one).
   Integer TabOffset(Integer Index);
