@@ -246,7 +246,7 @@ TEST_F(WordFormats, ParagraphsRunsAndListsAgree) {
       {"superrun", 'R', "vertical-align", "super"},
       {"subrun", 'R', "vertical-align", "sub"},
       {"spacedrun", 'R', "letter-spacing", "2.67px"},
-      {"shadowrun", 'R', "text-shadow", "2.00px 2.00px"},
+      {"shadowrun", 'R', "text-shadow", "1.00px 1.00px 2.00px gray"},
       {"embossrun", 'R', "text-shadow", "1.00px 1.00px 2.00px white"},
       {"engravedrun", 'R', "text-shadow", "-1.00px -1.00px 2.00px white"},
       {"decimal one", 'L', "list-style-type", "decimal"},

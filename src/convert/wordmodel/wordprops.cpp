@@ -154,7 +154,7 @@ void WordRunPropsToCSS(const TWordRunProps& R, TCSSStyleSet& S) {
   if (R.Emboss || R.Imprint || R.Shadow) {
     const char16_t* v = R.Emboss && *R.Emboss     ? u"1px 1px 2px white"
                         : R.Imprint && *R.Imprint ? u"-1px -1px 2px white"
-                        : R.Shadow && *R.Shadow   ? u"2px 2px"
+                        : R.Shadow && *R.Shadow   ? u"1px 1px 2px gray"
                                                   : u"";
     S.SetValue(u"text-shadow", v);
   }
