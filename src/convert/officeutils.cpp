@@ -53,3 +53,21 @@ String CSSStringText(const String& Text) {
   return s;
 }
 
+
+bool IsSafeLinkTarget(StringView ATarget) {
+  String scheme;
+  bool colon = false;
+  for (Char c : ATarget) {
+    if (c <= 0x20) continue;
+    if (c == u':') {
+      colon = true;
+      break;
+    }
+    if (c == u'/' || c == u'?' || c == u'#') return true;
+    scheme += c;
+  }
+  if (!colon) return true;
+  for (const char16_t* safe : {u"http", u"https", u"mailto", u"ftp"})
+    if (SameText(scheme, safe)) return true;
+  return false;
+}

@@ -22,3 +22,8 @@ String ExtractPartName(StringView APath);
 // characters become escapes, so the text cannot end its string, rule or style
 // block.
 String CSSStringText(const String& Text);
+// Whether a document's link target may become an href: a target without a scheme
+// (a bookmark, a relative name) or one with http, https, mailto or ftp; others
+// ("javascript:", "data:", "file:") are written as text. Spaces and control
+// characters, which browsers drop from a scheme, do not hide one.
+bool IsSafeLinkTarget(StringView ATarget);

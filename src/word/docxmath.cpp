@@ -43,15 +43,41 @@ String TDOCXCommentNode::Text() {
   THtXMLNode* comments = d ? d->CommentsPart() : nullptr;
   if (!comments) return String();
   const String id = GetCommentId();
-  for (THtNode* c : comments->Children())
-    if (c->HasAttribute(u"w:id") && c->Attr(u"w:id") == id) return c->TextContent();
-  return String();
+  String text;
+  ForEachDOCXDescendant(comments, u"w:comment", [&](THtNode* c) {
+    if (c->Attr(u"w:id") != id) return true;
+    // The author first, then the paragraphs' texts.
+    const String& author = c->Attr(u"w:author");
+    if (!author.empty()) text = author + u": ";
+    bool first = true;
+    ForEachDOCXDescendant(c, u"w:p", [&](THtNode* p) {
+      if (!first) text += u"\n";
+      first = false;
+      ForEachDOCXDescendant(p, u"w:t", [&](THtNode* t) {
+        text += t->TextContent();
+        return true;
+      });
+      return true;
+    });
+    return false;
+  });
+  return text;
 }
 
 void TDOCXCommentNode::AsHTML(TFastString& Out) {
   TDOCXDocument* d = GetDocument();
   if (!d) return;
-  d->CurrentCommentText = Tag() == u"w:commentRangeStart" ? Text() : String();
+  const String& tag = Tag();
+  if (tag == u"w:commentRangeStart") {
+    d->CommentRanges.insert(GetCommentId());
+    d->CurrentCommentText = Text();
+  } else if (tag == u"w:commentRangeEnd") {
+    d->CurrentCommentText.clear();
+  } else if (!d->CommentRanges.count(GetCommentId())) {
+    // A comment on a point (no range) is a mark that shows its text.
+    const String text = Text();
+    if (!text.empty()) Out.Add(u"<abbr class=\"comment\" title=\"" + EncodeHTMLAttr(text) + u"\"><sup>&#8224;</sup></abbr>");
+  }
 }
 
 // ---- Charts -----------------------------------------------------------------------

@@ -22,6 +22,7 @@ VM_IMPLEMENT_CLASS(TDOCXHeaderFooterNode)
 VM_IMPLEMENT_CLASS(TDOCXHyperlinkNode)
 VM_IMPLEMENT_CLASS(TDOCXTextInputNode)
 VM_IMPLEMENT_CLASS(TDOCXCommentNode)
+VM_IMPLEMENT_CLASS(TDOCXNoteRefNode)
 VM_IMPLEMENT_CLASS(TDOCXMathNode)
 VM_IMPLEMENT_CLASS(TDOCXMSsubNode)
 VM_IMPLEMENT_CLASS(TDOCXMSubNode)
@@ -106,6 +107,11 @@ void RegisterDOCXNodeClasses() {
       {u"mc:alternatecontent", NodeClassOf<TDOCXAlternateNode>()},
       {u"w:bookmarkstart", NodeClassOf<TDOCXBookmarkNode>()},
       {u"w:commentrangestart", NodeClassOf<TDOCXCommentNode>()},
+      {u"w:commentreference", NodeClassOf<TDOCXCommentNode>()},
+      {u"w:footnotereference", NodeClassOf<TDOCXNoteRefNode>()},
+      {u"w:endnotereference", NodeClassOf<TDOCXNoteRefNode>()},
+      {u"w:footnoteref", NodeClassOf<TDOCXNoteRefNode>()},
+      {u"w:endnoteref", NodeClassOf<TDOCXNoteRefNode>()},
       {u"w:commentrangeend", NodeClassOf<TDOCXCommentNode>()},
       {u"m:omath", NodeClassOf<TDOCXMathNode>()},
       {u"m:ssub", NodeClassOf<TDOCXMSsubNode>()},

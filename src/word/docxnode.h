@@ -173,6 +173,8 @@ class TDOCXFieldNode : public TDOCXNode {
   VM_CLASS(TDOCXFieldNode, TDOCXNode)
  public:
   String InstructionText;
+  // A HYPERLINK field's begin opened a link, which its end closes.
+  bool LinkOpened = false;
   void Parse(THtmlParser* P) override;
   // A begin character opens a link of a HYPERLINK field, its end closes it.
   void AsHTML(TFastString& Out) override;
@@ -294,6 +296,8 @@ class TDOCXBrNode : public TDOCXNode {
   VM_CLASS(TDOCXBrNode, TDOCXNode)
  public:
   void AsHTML(TFastString& Out) override;
+  // A line break as CR LF.
+  void AsText(TFastString& Out) override;
 };
 
 class TDOCXTableCellNode;
@@ -399,6 +403,15 @@ THtXMLNode* DOCXNewChild(THtXMLNode* Parent, const String& Tag, Integer At);
 
 // w:commentRangeStart and w:commentRangeEnd: the comment text that the runs in the
 // range carry.
+// w:footnoteReference and w:endnoteReference: the note's mark, linked to its text
+// after the body; w:footnoteRef and w:endnoteRef: the mark at the head of the note.
+class TDOCXNoteRefNode : public TDOCXNode {
+  VM_CLASS(TDOCXNoteRefNode, TDOCXNode)
+ public:
+  void AsHTML(TFastString& Out) override;
+  void AsText(TFastString& Out) override;
+};
+
 class TDOCXCommentNode : public TDOCXNode {
   VM_CLASS(TDOCXCommentNode, TDOCXNode)
  public:

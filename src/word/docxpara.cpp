@@ -63,6 +63,10 @@ bool DOCXFrameContinues(TDOCXPNode* P, THtNode* Sibling, THtXMLNode* Frame) {
 
 }  // namespace
 
+void TDOCXDocument::CloseLists(TFastString& Out) {
+  while (!ListStackEmpty()) DOCXCloseList(Out, PopList());
+}
+
 // ---- Lookups --------------------------------------------------------------------------
 
 bool TDOCXPNode::IsEmpty() const {

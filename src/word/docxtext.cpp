@@ -38,6 +38,15 @@ THtXMLNode* TDOCXRNode::HasGraphic() const {
 
 void TDOCXRNode::AsHTML(TFastString& Out) {
   if (Count() == 0) return;
+  // A field character opens or closes a link that runs across runs: it stands
+  // outside the run's own element.
+  bool fieldOnly = true;
+  for (THtNode* c : Children())
+    if (c->Tag() != u"w:rPr" && c->Tag() != u"w:fldChar") fieldOnly = false;
+  if (fieldOnly) {
+    ChildrenAsHTML(Out);
+    return;
+  }
   TDOCXDocument* d = GetDocument();
   RunStyle.Clear();
   SymbolFont = false;
@@ -128,7 +137,16 @@ void TDOCXTNode::AsHTML(TFastString& Out) {
   ChildrenAsHTML(Out);
 }
 
-void TDOCXTNode::AsText(TFastString& Out) { Out.Add(Content()); }
+void TDOCXTNode::AsText(TFastString& Out) {
+  // A run's tab; a paragraph's tab stops (w:tabs) are no text.
+  if (Tag() == u"w:tab") {
+    if (Parent() && Parent()->Tag() == u"w:r") Out.AddChar(u'\t');
+  } else {
+    Out.Add(Content());
+  }
+}
+
+void TDOCXBrNode::AsText(TFastString& Out) { Out.Add2Char(u'\r', u'\n'); }
 
 void TDOCXBrNode::AsHTML(TFastString& Out) {
   Out.Add(Attr(u"w:type") == u"page" ? u"<div style=\"page-break-before: always;\"></div>" : u"<br/>");
@@ -167,9 +185,11 @@ void TDOCXFieldNode::AsHTML(TFastString& Out) {
       }
       title = title.starts_with(u"\\o") ? title.substr(2) : String();
     }
-    Out.Add(u"<a href=\"" + EncodeHTMLAttr(url) + u"\" title=\"" + EncodeHTMLAttr(title) + u"\">");
+    const String start = d->OpenLink(url, title);
+    LinkOpened = !start.empty();
+    Out.Add(start);
   } else if (type == u"end") {
-    if (d->CurrentField && d->CurrentField->InstructionText.starts_with(u"HYPERLINK")) Out.Add(u"</a>");
+    if (d->CurrentField && d->CurrentField->LinkOpened) Out.Add(d->CloseLink());
     d->CurrentField = nullptr;
   }
 }
@@ -181,6 +201,13 @@ void TDOCXInstrNode::AsHTML(TFastString& Out) {
   else if (instr.starts_with(u"NUMPAGES"))
     Out.Add(u"<span class=\"pagecount\"/>");
   else if (instr.starts_with(u"DATE")) {
+    // The field's stored result, when it has one, is the date written.
+    for (THtNode* n = NextNode(); n; n = n->NextNode()) {
+      if (n->Tag() != u"w:fldChar") continue;
+      const String& type = n->Attr(u"w:fldCharType");
+      if (type == u"separate") return;
+      if (type == u"end") break;
+    }
     TDOCXDocument* d = GetDocument();
     Out.Add(EncodeHTMLText(DateToStr(d && d->Today ? d->Today() : Date())));
   }

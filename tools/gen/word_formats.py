@@ -1,9 +1,12 @@
 #!/usr/bin/python3
-"""Writes the word-processing formatting fixture of tests/fixtures/wordformats/:
-one flat ODF text (formats.fodt) with paragraphs of each kind of spacing, indents,
-borders, shading, tab stops and alignment, runs with each character property, lists
-of each number format and a bulleted list; LibreOffice saves it as formats.docx,
-formats.doc and formats.rtf, which the tests read side by side.
+"""Writes the word-processing fixtures of tests/fixtures/wordformats/:
+- formats.fodt, paragraphs of each kind of spacing, indents, borders, shading, tab
+  stops and alignment, runs with each character property, lists of each number
+  format and a bulleted list; LibreOffice saves it as formats.docx, formats.doc and
+  formats.rtf, which the tests read side by side;
+- notes.fodt, a footnote, an endnote, web links (one with an unsafe scheme), a
+  comment, a line break and a tab, a list before a table, a date field and a
+  bookmark inside a link; saved as notes.docx.
 
     tools/gen/word_formats.py
 """
@@ -136,15 +139,46 @@ def fodt():
             % (NS, ''.join(styles), ''.join(body)))
 
 
+NOTES = """<office:automatic-styles><text:list-style style:name="L1"><text:list-level-style-bullet text:level="1"
+ text:bullet-char="•"/></text:list-style></office:automatic-styles><office:body><office:text>
+<text:p>Body with a note<text:note text:id="n1" text:note-class="footnote"><text:note-citation>1</text:note-citation>
+<text:note-body><text:p>The footnote text.</text:p></text:note-body></text:note> and an end note<text:note text:id="n2"
+ text:note-class="endnote"><text:note-citation>i</text:note-citation><text:note-body><text:p>The endnote text.</text:p>
+</text:note-body></text:note>.</text:p>
+<text:p>Visit <text:a xlink:type="simple" xlink:href="https://example.org/page">the site</text:a> or <text:a
+ xlink:type="simple" xlink:href="javascript:alert(1)">bad link</text:a>.</text:p>
+<text:p>Commented <office:annotation><dc:creator>Ann</dc:creator><text:p>A remark on this.</text:p></office:annotation>word
+ here.</text:p>
+<text:p>Line one<text:line-break/>Line two<text:tab/>after tab</text:p>
+<text:list text:style-name="L1"><text:list-item><text:p>item one</text:p></text:list-item><text:list-item><text:p>item
+ two</text:p></text:list-item></text:list>
+<table:table table:name="T1"><table:table-column table:number-columns-repeated="2"/><table:table-row><table:table-cell>
+<text:p>cell a</text:p></table:table-cell><table:table-cell><text:p>cell b</text:p></table:table-cell></table:table-row>
+</table:table>
+<text:p>Date: <text:date text:date-value="2026-12-15">12/15/26</text:date></text:p>
+<text:p>See <text:a xlink:type="simple" xlink:href="#target"><text:bookmark text:name="inside"/>the target</text:a>.</text:p>
+<text:p><text:bookmark text:name="target"/>Target paragraph.</text:p>
+</office:text></office:body>"""
+
+
+def notes_fodt():
+    return ('<?xml version="1.0" encoding="UTF-8"?><office:document %s '
+            'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:xlink="http://www.w3.org/1999/xlink" '
+            'xmlns:dc="http://purl.org/dc/elements/1.1/" office:version="1.3" '
+            'office:mimetype="application/vnd.oasis.opendocument.text">%s</office:document>' % (NS, NOTES))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
-    src = os.path.join(OUT, "formats.fodt")
-    with open(src, "w", encoding="utf-8") as f:
-        f.write(fodt())
     with tempfile.TemporaryDirectory() as tmp:
-        for fmt in ("docx", "doc", "rtf"):
-            subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://%s/lo" % tmp, "--convert-to", fmt,
-                            "--outdir", OUT, src], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for name, text, formats in (("formats", fodt(), ("docx", "doc", "rtf")), ("notes", notes_fodt(), ("docx",))):
+            src = os.path.join(OUT, name + ".fodt")
+            with open(src, "w", encoding="utf-8") as f:
+                f.write(text)
+            for fmt in formats:
+                subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://%s/lo" % tmp, "--convert-to",
+                                fmt, "--outdir", OUT, src], check=True, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
 
 
 if __name__ == "__main__":

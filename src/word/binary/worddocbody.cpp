@@ -7,6 +7,7 @@
 #include "convert/officeutils.h"
 #include "convert/symbolchars.h"
 #include "core/attributes.h"
+#include "core/colors.h"
 #include "core/htmlnode.h"
 #include "core/numutils.h"
 #include "core/textutils.h"
