@@ -391,20 +391,23 @@ TEST_F(WordDocTest, ListItemsNestAndContinue) {
   d.Lists.resize(1);
   d.ListLevels.resize(9);
   d.ListLevels[0].Lvlf[0] = 1;  // iStartAt 1, decimal
-  d.ListLevels[0].NumberText = String(1, Char(0)) + u".";
+  // A two-character number text keeps its ")".
+  d.ListLevels[0].NumberText = String(1, Char(0)) + u")";
   d.ListLevels[1].Lvlf[0] = 1;
   d.ListLevels[1].Lvlf[4] = 4;  // lower-alpha
   d.ListLevels[1].NumberText = String(1, Char(0)) + u"." + String(1, Char(1)) + u")";
-  d.Overrides.resize(1);
+  // Two overrides of the one list: their markers are one rule.
+  d.Overrides.resize(2);
   d.Overrides[0].ListIndex = 0;
+  d.Overrides[1].ListIndex = 0;
   THtmlNode root(u"div");
   root.SetAttr(u"class", u"body");
   d.SetCurrentNode(&root);
-  auto item = [&](Integer Level, const char16_t* Text) {
+  auto item = [&](Integer Level, const char16_t* Text, uint8_t Override = 1) {
     auto* div = new THtmlNode(u"div");
     d.CurrentNode()->AddNode(div);
     d.SetCurrentNode(div);
-    const TWordPropertyList props = WdtList({WdtProp(0x460B, {1, 0}), WdtProp(0x260A, {uint8_t(Level)})});
+    const TWordPropertyList props = WdtList({WdtProp(0x460B, {Override, 0}), WdtProp(0x260A, {uint8_t(Level)})});
     d.MakeListItem(props, Text);
     d.LeaveList(Text);
     auto* t = new THtmlNode();
@@ -429,8 +432,15 @@ TEST_F(WordDocTest, ListItemsNestAndContinue) {
             "<li>one-a</li><li>one-b</li></ol><li>two</li></ol><div></div></div>");
   // Every level keeps its number text; level 1's from its own number on, as level 0
   // has another format.
-  EXPECT_EQ(d.ListMarkerCSS(), u".lm0 > li::marker {content:counter(list-item, decimal) \".\" \" \"}"
-                               u".lm1 > li::marker {content:counter(list-item, lower-alpha) \")\" \" \"}");
+  const String rules = u".lm0 > li::marker {content:counter(list-item, decimal) \")\" \" \"}"
+                       u".lm1 > li::marker {content:counter(list-item, lower-alpha) \")\" \" \"}";
+  EXPECT_EQ(d.ListMarkerCSS(), rules);
+  auto* again = new THtmlNode(u"div");
+  root.AddNode(again);
+  d.SetCurrentNode(again);
+  item(0, u"three", 2);
+  item(1, u"three-a", 2);
+  EXPECT_EQ(d.ListMarkerCSS(), rules);
 }
 
 TEST_F(WordDocTest, FontNames) {

@@ -341,7 +341,10 @@ class TWordDocument : public THtOfficeBinaryDocument {
   TOfficeArtShape* LoadDrawingShape(TStream* Stream, Int64 End);
   // Decodes the picture of the store entry at Position, from the main stream when
   // the entry says the picture lies there.
-  void ReadStoredPicture(TStream* Stream, Int64 Position, TOfficeArtPicture& Picture);
+  // A picture-store entry (FBSE) and its picture: after the entry (an embedded one,
+  // or every inline picture's in the Data stream) or at its delay offset in the main
+  // stream.
+  void ReadStoredPicture(TStream* Stream, Int64 Position, TOfficeArtPicture& Picture, bool Embedded = false);
   THtmlNode* AddChildNode(const String& Tag);
   void OpenTableLevels(const TWordPropertyList& Props, bool CellEnd);
   void CloseTableRow(const TWordPropertyList& Props);
