@@ -79,6 +79,8 @@ TEST_F(WordDrawingTest, PicturesAndTextBoxesOfARealFile) {
   ASSERT_NE(box, nullptr);
   EXPECT_NE(box->GetInnerText().find(u"Text inside the box."), String::npos);
   EXPECT_NE(box->GetAttribute(u"style").find(u"border:solid #"), String::npos);
+  // Its fill, LibreOffice's default blue.
+  EXPECT_NE(box->GetAttribute(u"style").find(u"background-color:#729fcf;"), String::npos);
   EXPECT_NE(box->GetAttribute(u"style").find(u"width:192px"), String::npos);
   // It is anchored to its paragraph: it stays there, not at the page's top.
   EXPECT_EQ(box->GetAttribute(u"style").find(u"position"), String::npos);

@@ -334,6 +334,10 @@ bool TWordDocument::WriteTextBox(Integer Index) {
     const TOfficeArtProperty* color = FindOfficeArtProperty(shape->Properties, OfficeArtProp::LineColor);
     if (color || FindOfficeArtProperty(shape->Properties, OfficeArtProp::LineStyle))
       s.SetValue(u"border", u"solid " + ColorToHTML(WdrOpaque(color ? color->Value : 0)) + u" 1px");
+    // The box's fill, unless the shape says it is not filled.
+    const TOfficeArtProperty* fill = FindOfficeArtProperty(shape->Properties, OfficeArtProp::FillColor);
+    if (fill && OfficeArtFlagOn(shape->Properties, OfficeArtFlag::Filled))
+      s.SetValue(u"background-color", ColorToHTML(WdrOpaque(fill->Value)));
   }
   div->SetAttr(u"style", s.AsString());
   // The story is written with the body writer's own state, which the paragraph
