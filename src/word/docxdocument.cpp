@@ -192,7 +192,9 @@ void TDOCXDocument::ExtractPartText(const String& PartName) {
   while (p.Next()) {
     switch (p.EventType()) {
       case seTagStart:
-        inText = p.Tag() == u"w:t";
+        // Math text too, with an n-ary operator's sign.
+        inText = p.Tag() == u"w:t" || p.Tag() == u"m:t";
+        if (p.Tag() == u"m:chr") FHTML->Add(p.Attr(u"m:val"));
         ExtractBreak(p.Tag(), inTabs);
         if (limited && (p.Tag() == u"w:footnoteReference" || p.Tag() == u"w:endnoteReference"))
           FHTML->Add(u"[" + NoteMark(p.Tag() == u"w:endnoteReference" ? 1 : 0, p.Attr(u"w:id")) + u"]");

@@ -23,6 +23,7 @@ VM_IMPLEMENT_CLASS(TDOCXHyperlinkNode)
 VM_IMPLEMENT_CLASS(TDOCXTextInputNode)
 VM_IMPLEMENT_CLASS(TDOCXCommentNode)
 VM_IMPLEMENT_CLASS(TDOCXNoteRefNode)
+VM_IMPLEMENT_CLASS(TDOCXMStructNode)
 VM_IMPLEMENT_CLASS(TDOCXMathNode)
 VM_IMPLEMENT_CLASS(TDOCXMSsubNode)
 VM_IMPLEMENT_CLASS(TDOCXMSubNode)
@@ -123,6 +124,15 @@ void RegisterDOCXNodeClasses() {
       {u"m:num", NodeClassOf<TDOCXMRowNode>()},
       {u"m:den", NodeClassOf<TDOCXMRowNode>()},
       {u"m:r", NodeClassOf<TDOCXMRNode>()},
+      {u"m:rad", NodeClassOf<TDOCXMStructNode>()},
+      {u"m:nary", NodeClassOf<TDOCXMStructNode>()},
+      {u"m:d", NodeClassOf<TDOCXMStructNode>()},
+      {u"m:ssubsup", NodeClassOf<TDOCXMStructNode>()},
+      {u"m:m", NodeClassOf<TDOCXMStructNode>()},
+      {u"m:deg", NodeClassOf<TDOCXMRowNode>()},
+      {u"m:fname", NodeClassOf<TDOCXMRowNode>()},
+      {u"m:func", NodeClassOf<TDOCXMRowNode>()},
+      {u"m:lim", NodeClassOf<TDOCXMRowNode>()},
       {u"c:chart", NodeClassOf<TDOCXChartNode>()},
       {u"v:group", NodeClassOf<TDOCXVGroupNode>()},
       {u"v:rect", NodeClassOf<TDOCXRectNode>()},

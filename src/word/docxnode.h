@@ -437,6 +437,8 @@ VM_DOCX_MATH_NODE(TDOCXMENode)
 VM_DOCX_MATH_NODE(TDOCXMRowNode)
 VM_DOCX_MATH_NODE(TDOCXMRNode)
 VM_DOCX_MATH_NODE(TDOCXMTNode)
+// Radicals, n-ary operators, delimiters, sub-superscripts and matrices, by tag.
+VM_DOCX_MATH_NODE(TDOCXMStructNode)
 #undef VM_DOCX_MATH_NODE
 
 // c:chart: the chart part it names, at a fixed 640 x 480.
