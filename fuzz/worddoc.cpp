@@ -4,6 +4,7 @@
 // Input: one flag byte (bit 0 text only, bit 1 the table stream is "0Table", bit 2
 // a Data stream follows), a 32-bit length and the WordDocument bytes, a 32-bit
 // length and the table bytes, then the Data bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,14 +21,29 @@ void FwPut32(std::vector<uint8_t>& B, size_t At, uint32_t V) {
   for (int i = 0; i < 4; ++i) B[At + size_t(i)] = uint8_t(V >> (8 * i));
 }
 
-// A compound file of 512-byte sectors: one FAT sector, one directory sector and
+// A compound file of 512-byte sectors: the FAT sectors, one directory sector and
 // the streams, each padded to 4,096 bytes at least so none goes to the mini stream.
+// The FAT is sized from the streams (at most the 109 sectors the header lists, so a
+// stream past some 7 MB is cut).
 std::vector<uint8_t> FwCompound(const std::vector<std::pair<std::u16string, std::vector<uint8_t>>>& Streams) {
-  std::vector<uint8_t> fat(512), dir(512), body;
-  for (size_t i = 0; i < 128; ++i) FwPut32(fat, 4 * i, FwFree);
-  FwPut32(fat, 0, FwFatSect);
-  FwPut32(fat, 4, FwEnd);
-  uint32_t next = 2;
+  constexpr size_t kMaxFatSectors = 109;
+  std::vector<std::vector<uint8_t>> data;
+  size_t dataSectors = 0;
+  for (size_t i = 0; i < Streams.size() && i < 3; ++i) {
+    std::vector<uint8_t> d = Streams[i].second;
+    const size_t limit = (kMaxFatSectors * 128 - kMaxFatSectors - 1 - dataSectors) * 512 / (3 - i) / 512 * 512;
+    d.resize(std::min(std::max<size_t>(4096, (d.size() + 511) / 512 * 512), std::max<size_t>(limit, 4096)));
+    dataSectors += d.size() / 512;
+    data.push_back(std::move(d));
+  }
+  // FAT sectors, directory sector and data sectors all need their FAT entries.
+  size_t fatSectors = 1;
+  while (fatSectors * 128 < fatSectors + 1 + dataSectors) ++fatSectors;
+  std::vector<uint8_t> fat(fatSectors * 512), dir(512), body;
+  for (size_t i = 0; i < fat.size() / 4; ++i) FwPut32(fat, 4 * i, FwFree);
+  for (size_t i = 0; i < fatSectors; ++i) FwPut32(fat, 4 * i, FwFatSect);
+  FwPut32(fat, 4 * fatSectors, FwEnd);
+  uint32_t next = uint32_t(fatSectors + 1);
   auto entry = [&](size_t Index, const std::u16string& Name, uint8_t Type, uint32_t Child, uint32_t Right, uint32_t Start,
                    uint32_t Size) {
     uint8_t* e = &dir[128 * Index];
@@ -42,27 +58,24 @@ std::vector<uint8_t> FwCompound(const std::vector<std::pair<std::u16string, std:
     FwPut32(dir, 128 * Index + 120, Size);
   };
   entry(0, u"Root Entry", 5, 1, FwFree, FwEnd, 0);
-  for (size_t i = 0; i < Streams.size() && i < 3; ++i) {
-    std::vector<uint8_t> data = Streams[i].second;
-    size_t padded = std::max<size_t>(4096, (data.size() + 511) / 512 * 512);
-    // One FAT sector maps 128 sectors.
-    if (next + padded / 512 > 128) padded = std::max<size_t>(4096, size_t(128 - next) * 512 / 3 / 512 * 512);
-    data.resize(padded);
+  for (size_t i = 0; i < data.size(); ++i) {
+    const size_t sectors = data[i].size() / 512;
     const uint32_t start = next;
-    for (size_t s = 0; s < padded / 512; ++s, ++next) FwPut32(fat, 4 * next, s + 1 < padded / 512 ? next + 1 : FwEnd);
-    body.insert(body.end(), data.begin(), data.end());
-    entry(i + 1, Streams[i].first, 2, FwFree, i + 1 < Streams.size() ? uint32_t(i + 2) : FwFree, start, uint32_t(padded));
+    for (size_t s = 0; s < sectors; ++s, ++next) FwPut32(fat, 4 * size_t(next), s + 1 < sectors ? next + 1 : FwEnd);
+    body.insert(body.end(), data[i].begin(), data[i].end());
+    entry(i + 1, Streams[i].first, 2, FwFree, i + 1 < data.size() ? uint32_t(i + 2) : FwFree, start,
+          uint32_t(data[i].size()));
   }
   std::vector<uint8_t> file(512);
   static const uint8_t kSig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   memcpy(file.data(), kSig, 8);
   file[24] = 0x3E, file[26] = 3, file[28] = 0xFE, file[29] = 0xFF, file[30] = 9, file[32] = 6;
-  FwPut32(file, 44, 1);
-  FwPut32(file, 48, 1);
+  FwPut32(file, 44, uint32_t(fatSectors));
+  FwPut32(file, 48, uint32_t(fatSectors));
   FwPut32(file, 56, 4096);
   FwPut32(file, 60, FwEnd);
   FwPut32(file, 68, FwEnd);
-  for (size_t i = 0; i < 109; ++i) FwPut32(file, 76 + 4 * i, i == 0 ? 0 : FwFree);
+  for (size_t i = 0; i < 109; ++i) FwPut32(file, 76 + 4 * i, i < fatSectors ? uint32_t(i) : FwFree);
   file.insert(file.end(), fat.begin(), fat.end());
   file.insert(file.end(), dir.begin(), dir.end());
   file.insert(file.end(), body.begin(), body.end());

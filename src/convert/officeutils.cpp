@@ -53,3 +53,4 @@ String CSSStringText(const String& Text) {
   return s;
 }
 
+

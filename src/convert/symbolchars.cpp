@@ -110,15 +110,3 @@ Integer WingdingsCharToUnicode(Char ACode) {
   const char32_t u = kWingdingsChars[c - 0x20];
   return u ? Integer(u) : Integer(ACode);
 }
-
-String WordNumberFormatToCSS(Integer AFormat) {
-  switch (AFormat) {
-    case 0: case 5: case 18: case 57: return u"decimal";
-    case 1: return u"upper-roman";
-    case 2: return u"lower-roman";
-    case 3: case 6: case 7: case 22: case 59: case 61: return u"upper-alpha";
-    case 4: case 58: case 60: return u"lower-alpha";
-    case 23: return u"disk";
-    default: return u"none";
-  }
-}

@@ -1,5 +1,5 @@
-// What the word-processing readers share: Symbol- and Wingdings-font codes as Unicode characters
-// and Word's number formats as CSS list types.
+// Symbol- and Wingdings-font codes as Unicode characters, for the readers of documents that
+// write with those fonts.
 #pragma once
 
 #include "rtl/sysutils.h"
@@ -11,6 +11,3 @@ Char SymbolCharToUnicode(Char ACode);
 // plane; codes the table does not map come back unchanged.
 Integer WingdingsCharToUnicode(Char ACode);
 
-// A Word number-format code as a CSS list-style-type; codes without a list type give
-// "none", never an empty text.
-String WordNumberFormatToCSS(Integer AFormat);

@@ -49,7 +49,7 @@ const char16_t* const DefaultStyleSheetText =
     u"ol, ul, dir, menu, dd {padding-left: 40px}\n"
     u"ol {list-style-type: decimal}\n"
     u"ol ul, ul ol, ul ul, ol ol {margin-top: 0; margin-bottom: 0}\n"
-    u"ul {list-style-type: disk}\n"
+    u"ul {list-style-type: disc}\n"
     u"ul ul {list-style-type: circle}\n"
     u"ul ul ul {list-style-type: square}\n"
     u"ol[type=a] {list-style-type: lower-alpha}\n"

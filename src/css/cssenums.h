@@ -52,7 +52,7 @@ VM_ENUM(TFontKerningMode, uint8_t, kmAuto, kmNormal, kmNone)
 VM_ENUM(THAlign, uint8_t, thInherit, thStart, thEnd, thLeft, thRight, thCenter, thJustify, thXCenter)
 VM_ENUM(TLineStyle, uint8_t, lsNone, lsHidden, lsSolid, lsDotted, lsDashed, lsDouble, lsGroove, lsRidge, lsInset,
         lsOutset)
-VM_ENUM(TListStyleType, uint8_t, lstCircle, lstNone, lstDisk, lstSquare, lstDecimal, lstLowerAlpha, lstUpperAlpha,
+VM_ENUM(TListStyleType, uint8_t, lstCircle, lstNone, lstDisc, lstSquare, lstDecimal, lstLowerAlpha, lstUpperAlpha,
         lstLowerLatin, lstUpperLatin, lstLowerRoman, lstUpperRoman)
 VM_ENUM(TVAlign, uint8_t, vaBaseLine, vaTop, vaBottom, vaMiddle, vaSub, vaSuper, vaTextTop, vaTextBottom)
 VM_ENUM(TWhiteSpace, uint8_t, wsNormal, wsNowrap, wsPre, wsPreLine, wsPreWrap)

@@ -209,7 +209,7 @@ void TStyledHTMLNode::WriteInnerText(TInnerTextWriter& W) {
   }
   TStyledHTMLNode* c = Container();
   if (!c) c = AsStyledNode(FParent);
-  TListStyleType type = lstDisk;
+  TListStyleType type = lstDisc;
   if (c && c->BaseStyle())
     if (const PCSSValue v = c->BaseStyle()->FindProp(cspListStyleType, true); v && !v->IsInherit)
       type = TListStyleType(v->Code() & 0xFF);
@@ -218,7 +218,7 @@ void TStyledHTMLNode::WriteInnerText(TInnerTextWriter& W) {
     return;
   }
   String marker = u"* ";
-  if (type != lstCircle && type != lstDisk && type != lstSquare) {
+  if (type != lstCircle && type != lstDisc && type != lstSquare) {
     Integer start = 1;
     if (c && !c->GetAttribute(u"start").empty() && !TryStrToInt(c->GetAttribute(u"start"), start)) start = 1;
     const Int64 n = Int64(start) + W.TagIndex(this);

@@ -127,7 +127,7 @@ TBorderCollapse TBaseElementStyle::BorderCollapse() const {
   return InheritedKeyword(this, cspBorderCollapse, bcSeparate);
 }
 TCSSCursor TBaseElementStyle::Cursor() const { return InheritedKeyword(this, cspCursor, ecAuto); }
-TListStyleType TBaseElementStyle::ListStyleType() const { return InheritedKeyword(this, cspListStyleType, lstDisk); }
+TListStyleType TBaseElementStyle::ListStyleType() const { return InheritedKeyword(this, cspListStyleType, lstDisc); }
 TCSSListStylePosition TBaseElementStyle::ListStylePosition() const {
   return InheritedKeyword(this, cspListStylePosition, lspOutside);
 }

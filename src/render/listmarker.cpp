@@ -66,7 +66,7 @@ void TElement::DrawListMarker(const THtDrawInfo& DI) {
       case lstCircle:
         G->DrawEllipse(G->GetPen(color, 1.0f), x, y, 5, 5);
         break;
-      case lstDisk:
+      case lstDisc:
         G->FillEllipse(G->GetBrush(color), x, y, 5, 5);
         break;
       default:

@@ -3,16 +3,13 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "convert/wordmodel/wordprops.h"
 #include "core/colors.h"
 #include "core/numutils.h"
 #include "rtl/sysutils.h"
 #include "word/docxdocument.h"
 
 namespace {
-
-String DOCXSheetMeasure(const String& Value, Integer Divisor) {
-  return TDOCXDocument::DOCXMeasureText(Value, Divisor, true);
-}
 
 // The sides of a border or margin element: w:start is the left, w:end the right.
 template <class F>
@@ -39,20 +36,20 @@ void TDOCXDocument::BuildDocumentCSS() {
   AddCSS(u".docbody a, .part a {color:inherit;text-decoration:inherit} ");
   Width = 793;
   Height = 1122;
-  String margins;
+  TWordSectionProps page;
   if (FSections && FSections->GetCount() > 0) {
     auto* section = static_cast<THtXMLNode*>(FSections->GetNode(0));
     if (THtXMLNode* mar = section->NodebyName(u"w:pgMar")) {
       static const struct {
         const char16_t* Attr;
-        const char16_t* Css;
-      } sides[] = {{u"w:left", u"margin-left:"}, {u"w:right", u"margin-right:"}, {u"w:top", u"margin-top:"},
-                   {u"w:bottom", u"margin-bottom:"}, {u"w:header", nullptr}, {u"w:footer", nullptr}};
+        Integer Side;
+      } sides[] = {{u"w:left", wsLeft}, {u"w:right", wsRight}, {u"w:top", wsTop},
+                   {u"w:bottom", wsBottom}, {u"w:header", -1}, {u"w:footer", -1}};
       for (Integer i = 0; i < 6; ++i) {
-        const String& v = mar->Attr(sides[i].Attr);
-        if (v.empty()) continue;
-        PageMargins[i] = Single(mar->GetAttrI(sides[i].Attr)) / 15;
-        if (sides[i].Css) margins += sides[i].Css + DOCXSheetMeasure(v, 20) + u"pt;";
+        if (mar->Attr(sides[i].Attr).empty()) continue;
+        const Integer v = mar->GetAttrI(sides[i].Attr);
+        PageMargins[i] = Single(v) / 15;
+        if (sides[i].Side >= 0) page.Margins[sides[i].Side] = v;
       }
     }
     if (THtXMLNode* size = section->NodebyName(u"w:pgSz")) {
@@ -60,6 +57,7 @@ void TDOCXDocument::BuildDocumentCSS() {
       if (size->HasAttribute(u"w:h")) Height = Single(size->GetAttrI(u"w:h") / 15);
     }
   }
+  const String margins = WordPageMarginsToCSS(page);
   const String pageSize = GetPageSizeCSS(Single(std::nearbyint(Width)), Single(std::nearbyint(Height)));
   if (!margins.empty())
     AddCSS(u" @page{size:" + pageSize + u";" + margins + u"}");
@@ -164,112 +162,9 @@ void TDOCXDocument::AddStyleCSS(THtXMLNode* Style, bool IsPara) {
 }
 
 String TDOCXDocument::PropertiesToCSS(THtXMLNode* Properties) {
-  String s;
-  auto m = [](THtXMLNode* E, StringView Attr, Integer Divisor) { return DOCXSheetMeasure(E->Attr(Attr), Divisor); };
-  for (THtNode* n : Properties->Children()) {
-    if (n->Tag().empty()) continue;
-    auto* e = static_cast<THtXMLNode*>(n);
-    const String& tag = e->Tag();
-    const String& val = e->Attr(u"w:val");
-    // Group 1.
-    if (tag == u"w:jc") {
-      if (val == u"end" || val == u"right") s += u"text-align: right;";
-      if (val == u"center") s += u"text-align: center;";
-      if (val == u"both") s += u"text-align: justify;";
-    } else if (tag == u"w:pBdr" || tag == u"w:tcBorders") {
-      s += BordersToCSS(e);
-    } else if (tag == u"w:tcMar") {
-      s += CellMarginsToCSS(e);
-    } else if (tag == u"w:textAlignment") {
-      if (val == u"top" || val == u"bottom") s += u"vertical-align: " + val + u";";
-      if (val == u"center") s += u"vertical-align: middle;";
-    } else if (tag == u"w:ind") {
-      for (const char16_t* a : {u"w:start", u"w:left"})
-        if (e->HasAttribute(a)) s += u" margin-left: " + m(e, a, 20) + u"pt;";
-      for (const char16_t* a : {u"w:end", u"w:right"})
-        if (e->HasAttribute(a)) s += u" margin-right: " + m(e, a, 20) + u"pt;";
-      if (e->HasAttribute(u"w:hanging"))
-        s += u" text-indent: " + m(e, u"w:hanging", -20) + u"pt;";
-      else if (e->HasAttribute(u"w:firstLine"))
-        s += u" text-indent: " + m(e, u"w:firstLine", 20) + u"pt;";
-    } else if (tag == u"w:spacing") {
-      if (e->HasAttribute(u"w:before")) s += u" margin-top: " + m(e, u"w:before", 20) + u"pt;";
-      if (e->HasAttribute(u"w:after")) s += u" margin-bottom: " + m(e, u"w:after", 20) + u"pt;";
-      if (e->Attr(u"w:line") == u"240") {
-        s += u"line-height: 1.2;";
-      } else if (e->HasAttribute(u"w:line")) {
-        Integer line = 0;
-        TryStrToInt(e->Attr(u"w:line"), line);
-        s += u" line-height: " + FloatToStrDot((line - 240) / 240.0 + 1.2, 2) + u";";
-      }
-    } else if (tag == u"w:rFonts") {
-      if (e->HasAttribute(u"w:ascii"))
-        s += u" font-family: '" + CSSStringText(GetThemeFont(e->Attr(u"w:ascii"))) + u"';";
-    } else if (tag == u"w:wordWrap") {
-      if (val == u"off") s += u" white-space: nowrap;";
-    } else if (tag == u"w:noWrap") {
-      s += u" white-space: nowrap;";
-    } else if (!DOCXValueIsOff(val) || val == u"off") {
-      // "off" is not among this sheet's off values.
-      static const struct {
-        const char16_t* Tag;
-        const char16_t* Css;
-      } toggles[] = {{u"w:b", u"font-weight: bold;"},
-                     {u"w:i", u"font-style: italic;"},
-                     {u"w:u", u"text-decoration: underline;"},
-                     {u"w:strike", u"text-decoration: line-through;"},
-                     {u"w:caps", u" text-transform: uppercase;"},
-                     {u"w:smallCaps", u" font-variant: small-caps;"},
-                     {u"w:emboss", u"text-shadow: 1px 1px 2px white;"},
-                     {u"w:imprint", u"text-shadow: -1px -1px 2px white;"}};
-      for (const auto& t : toggles)
-        if (tag == t.Tag) s += t.Css;
-    }
-    // Group 2.
-    if (tag == u"w:bdr") {
-      s += u"border:" + SheetBorderToCSS(e) + u";";
-    } else if (tag == u"w:color") {
-      s += u"color:" + DOCXColorToCSS(e) + u";";
-    } else if (tag == u"w:shd") {
-      const String& fill = e->Attr(u"w:fill");
-      if (e->HasAttribute(u"w:fill") && fill != u"auto" && fill != u"none")
-        s += u"background-color: " + ColorToHTML(ParseColor(fill)) + u";";
-    } else if (tag == u"w:highlight") {
-      if (val != u"auto" && val != u"none") s += u"background-color: " + ColorToHTML(ParseColor(val)) + u";";
-    } else if (tag == u"w:rtl") {
-      s += u"direction: rtl;";
-    } else if (tag == u"w:sz") {
-      Integer v = 0;
-      TryStrToInt(val, v);
-      s += u"font-size: " + FloatToStrDot(v / 2.0, 2) + u"pt;";
-    } else if (tag == u"w:vanish") {
-      if (val != u"0") s += u"display: none;";
-    } else if (tag == u"w:vertAlign") {
-      if (val == u"subscript") s += u"vertical-align: sub;";
-      if (val == u"superscript") s += u"vertical-align: super;";
-    } else if (tag == u"w:tblW") {
-      if (e->Attr(u"w:type") == u"pct") s += u" width: " + m(e, u"w:w", 50) + u"%;";
-      if (e->Attr(u"w:type") == u"dxa") s += u" width: " + m(e, u"w:w", 20) + u"pt;";
-    }
-    // Group 3.
-    if (tag == u"w:tcW") {
-      if (e->Attr(u"w:w") != u"0" && e->Attr(u"w:type") == u"pct") s += u" width: " + m(e, u"w:w", 50) + u"%;";
-      if (e->Attr(u"w:w") != u"0" && e->Attr(u"w:type") == u"dxa") s += u" width: " + m(e, u"w:w", 20) + u"pt;";
-    } else if (tag == u"w:keepLines") {
-      s += u" page-break-inside: avoid;";
-    } else if (tag == u"w:pageBreakBefore") {
-      if (val != u"0") s += u" page-break-before: always;";
-    }
-  }
-  return s;
-}
-
-String TDOCXDocument::BordersToCSS(THtXMLNode* Borders) {
-  String s;
-  DOCXForEachSide(Borders, [&](const String& Side, THtXMLNode* E) {
-    s += u"border-" + Side + u": " + SheetBorderToCSS(E) + u";";
-  });
-  return s;
+  TCSSStyleSet set;
+  TDOCXNode::ParseStyle(Properties, set, this, false);
+  return set.AsString();
 }
 
 String TDOCXDocument::CellMarginsToCSS(THtXMLNode* Margins) {
@@ -278,13 +173,4 @@ String TDOCXDocument::CellMarginsToCSS(THtXMLNode* Margins) {
     s += u"padding-" + Side + u":" + DOCXMeasureText(E->Attr(u"w:w"), 20, false) + u"pt;";
   });
   return s;
-}
-
-String TDOCXDocument::SheetBorderToCSS(THtXMLNode* Side) {
-  const String& val = Side->Attr(u"w:val");
-  if (val == u"nil" || val == u"none") return u"none";
-  String s = val == u"dashed" || val == u"dotted" ? val : String(u"solid");
-  const String& color = Side->Attr(u"w:color");
-  s += color == u"auto" ? String(u" black") : u" " + ColorToHTML(ParseColor(color));
-  return s + u" " + DOCXSheetMeasure(Side->Attr(u"w:sz"), 8) + u"pt";
 }

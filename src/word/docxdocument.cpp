@@ -107,6 +107,7 @@ void TDOCXDocument::Parse() {
   TOODocument::Parse();
   if (TextOnly) {
     ExtractPartText(kDOCXMainPart);
+    ExtractNotesText();
     if (FZip->IndexOf(kDOCXCommentsPart) >= 0) ExtractPartText(kDOCXCommentsPart);
     return;
   }
@@ -151,7 +152,10 @@ void TDOCXDocument::Parse() {
     if (written++ >= limit) break;
     if (auto* d = dynamic_cast<TDOCXNode*>(c)) d->AsHTML(*FHTML);
   }
+  CloseLists(*FHTML);
+  WriteNotes(*FHTML);
   FHTML->Add(u"</div>");
+  AddCSS(FMarkerRules.CSS());
   if (FontCSS) AddCSS(GetEmbeddedFontsCSS());
   AddCSS(FIndexer->AsString());
 }
@@ -184,16 +188,22 @@ void TDOCXDocument::ExtractPartText(const String& PartName) {
   // the body child that reaches them.
   const bool limited = PartName == kDOCXMainPart;
   Integer bodyLevel = -1, bodyChildren = 0;
-  bool sectionSeen = false;
+  bool sectionSeen = false, inTabs = false;
   while (p.Next()) {
     switch (p.EventType()) {
       case seTagStart:
-        inText = p.Tag() == u"w:t";
+        // Math text too, with an n-ary operator's sign.
+        inText = p.Tag() == u"w:t" || p.Tag() == u"m:t";
+        if (p.Tag() == u"m:chr") FHTML->Add(p.Attr(u"m:val"));
+        ExtractBreak(p.Tag(), inTabs);
+        if (limited && (p.Tag() == u"w:footnoteReference" || p.Tag() == u"w:endnoteReference"))
+          FHTML->Add(u"[" + NoteMark(p.Tag() == u"w:endnoteReference" ? 1 : 0, p.Attr(u"w:id")) + u"]");
         if (limited && bodyLevel < 0 && p.Tag() == u"w:body") bodyLevel = p.Level;
         if (p.Tag() == u"w:sectPr") sectionSeen = true;
         break;
       case seTagEnd:
         inText = false;
+        if (p.Tag() == u"w:tabs") inTabs = false;
         if (p.Tag() == u"w:p" || p.Tag() == u"w:tc") FHTML->Add2Char(u'\r', u'\n');
         if (bodyLevel >= 0 && p.Level == bodyLevel &&
             (++bodyChildren >= MaxRows || (MaxParts < 2 && sectionSeen)))

@@ -13,6 +13,7 @@
 #include "core/nodelist.h"
 #include "css/stylesets.h"
 #include "rtl/datetime.h"
+#include "convert/wordmodel/wordnumbering.h"
 #include "word/docxnode.h"
 
 class TDOCXFieldNode;
@@ -29,21 +30,29 @@ class TDOCXNumbering : public TObject {
 
   THtXMLNode* Num = nullptr;
   THtXMLNode* Abstract = nullptr;
-  Integer Starts[kLevels] = {};
+  TWordListLevel Levels[kLevels];
   Integer Counters[kLevels] = {};
-  uint8_t Formats[kLevels] = {};
   THtXMLNode* ParaProps[kLevels] = {};
-  String LevelTexts[kLevels];
+  // The class of each ordered level's marker rule.
+  String MarkerClasses[kLevels];
   bool Interrupted = false;
   // -1 without an abstract definition (such instances share no counts).
   Integer AbstractId = -1;
 
   void NextNumber(Integer Level);
-  // The label of the level's current item as HTML, with a trailing space.
+  // The label of the level's current item (a bullet's character) as HTML, with a
+  // trailing space.
   String MarkerText(Integer Level);
 
  private:
   TDOCXDocument* FDocument;
+};
+
+// A footnote (Kind 0) or endnote (1) referred to in the body, in order of reference.
+struct TDOCXNoteRef {
+  Integer Kind = 0;
+  String Id;
+  Integer Number = 0;
 };
 
 struct TDOCXListStackItem {
@@ -120,17 +129,19 @@ class TDOCXDocument : public TOODocument {
   THtXMLNode* AbstractNumById(const String& Id);
   void PushList(TDOCXNumbering* Numbering, Integer Level) { FListStack.push_back({Numbering, Level}); }
   TDOCXListStackItem PopList();
+  // Closes the open lists (a table follows): their numbering goes on in the next
+  // list of the same numbering.
+  void CloseLists(TFastString& Out);
   bool ListStackEmpty() const { return FListStack.empty(); }
+  // A part written inside the body (a header, a note) keeps lists of its own.
+  void SwapListStack(std::vector<TDOCXListStackItem>& Other) { FListStack.swap(Other); }
   const TDOCXListStackItem& ListTop() const { return FListStack.back(); }
 
   // ---- Style sheet ----
   void BuildDefaultParagraphCSS();
   void AddStyleCSS(THtXMLNode* Style, bool IsPara);
   String PropertiesToCSS(THtXMLNode* Properties);
-  static String BordersToCSS(THtXMLNode* Borders);
   static String CellMarginsToCSS(THtXMLNode* Margins);
-  // The style sheet's own border side text (fewer line styles than the nodes').
-  static String SheetBorderToCSS(THtXMLNode* Side);
 
   // ---- Parts ----
   THtXMLNode* StylesPart() const { return FSecondPart.get(); }
@@ -140,6 +151,8 @@ class TDOCXDocument : public TOODocument {
   THtXMLNode* ContentTypesPart() const { return FContentTypes.get(); }
   TOORelations* MainRels() const { return FMainRels.get(); }
   TStyleIndexer* Indexer() const { return FIndexer.get(); }
+  // The list markers' rules, added to the style sheet after the body.
+  TWordMarkerRules& MarkerRules() { return FMarkerRules; }
   IHtNodeList* Sections() const { return FSections.get(); }
   // The section after Section in the section list; nil for the last or one not in
   // the list.
@@ -164,6 +177,27 @@ class TDOCXDocument : public TOODocument {
   THtXMLNode* CurrentSection = nullptr;
   TDOCXFieldNode* CurrentField = nullptr;
   String CurrentCommentText;
+  // Comments with a range in the text (their reference writes no mark of its own).
+  std::unordered_set<String> CommentRanges;
+  // ---- Notes ----
+  // The mark of the note (numbered in order of first reference).
+  String NoteMark(Integer Kind, const String& Id);
+  // The referred notes' text after the body.
+  void WriteNotes(TFastString& Out);
+  // The same as text (text-only reading).
+  void ExtractNotesText();
+  // The mark of the note being written.
+  String CurrentNoteMark;
+
+  // Links open at the point of the walk: a bookmark inside one is no link itself.
+  Integer OpenLinks = 0;
+  // The start tag of a link to Target (a bookmark as "#name"), counted open; empty
+  // (nothing opened) for a target whose scheme is not safe, which stays text.
+  String OpenLink(const String& Target, const String& Title = String());
+  // The end tag of a link OpenLink opened.
+  String CloseLink();
+  // The target of a relationship of the part being written; empty when none.
+  String RelationTarget(const String& Id);
   TCSSStyleSet DocParaStyle;
   // Left, top, right, bottom, header and footer distances in pixels.
   Single PageMargins[6] = {};
@@ -193,6 +227,13 @@ class TDOCXDocument : public TOODocument {
   TFastString FCSS;
   std::unique_ptr<THtObjectDictionary> FCatalog;
   std::unique_ptr<TStyleIndexer> FIndexer;
+  TWordMarkerRules FMarkerRules;
+  std::vector<TDOCXNoteRef> FNotes;
+  std::unordered_map<String, Integer> FNoteNumbers[2];
+  std::unique_ptr<THtXMLNode> FNoteParts[2];
+  std::unique_ptr<TOORelations> FNoteRels[2];
+  // A tab or line break met in text-only reading; w:tabs holds stops, not tabs.
+  void ExtractBreak(const String& Tag, bool& InTabs);
   IPtr<IHtNodeList> FSections;
   std::unordered_map<const THtNode*, Integer> FSectionIndex;
   std::unordered_map<String, std::unique_ptr<TDOCXNumbering>> FNumberings;

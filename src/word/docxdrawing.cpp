@@ -240,7 +240,9 @@ void TDOCXDrawingNode::AsHTML(TFastString& Out) {
       const bool margins = r.Left > 0 && r.Top > 0;
       Out.Add(margins ? u"margin-left:" : u"left:").Add(OneDecimal(r.Left));
       Out.Add(margins ? u"px;margin-top:" : u"px;top:").Add(OneDecimal(r.Top)).Add(u"px;");
-    } else if (FloatRight()) {
+    } else if (mode != 4 && FloatRight()) {
+      // Top-and-bottom wrapping keeps the shape's own offset: it has the lines to
+      // itself, whichever side it is nearer.
       Out.Add(u"right:0px;top:").Add(OneDecimal(r.Top)).Add(u"px;");
     } else if (bottomBox) {
       Out.Add(u"left:").Add(OneDecimal(r.Left)).Add(u"px;");

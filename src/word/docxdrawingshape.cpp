@@ -392,7 +392,14 @@ void TDOCXAlternateNode::AsHTML(TFastString& Out) {
 void TDOCXBookmarkNode::AsHTML(TFastString& Out) {
   if (!Parent() || Parent()->Tag() != u"w:tr") {
     const String name = EncodeHTMLAttr(BookmarkName());
-    Out.Add(u"<a class=\"bookmark\" id=\"").Add(name).Add(u"\" _toc_id=\"").Add(name).Add(u"\"></a>");
+    // Inside a link the mark is a span: links do not nest.
+    TDOCXDocument* d = GetDocument();
+    const bool inLink = d && d->OpenLinks > 0;
+    Out.Add(inLink ? u"<span class=\"bookmark\" id=\"" : u"<a class=\"bookmark\" id=\"")
+        .Add(name)
+        .Add(u"\" _toc_id=\"")
+        .Add(name)
+        .Add(inLink ? u"\"></span>" : u"\"></a>");
   }
   ChildrenAsHTML(Out);
 }

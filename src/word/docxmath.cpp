@@ -19,6 +19,96 @@ VM_DOCX_MATH_WRITER(TDOCXMENode, u"mrow")
 VM_DOCX_MATH_WRITER(TDOCXMRowNode, u"mrow")
 #undef VM_DOCX_MATH_WRITER
 
+namespace {
+
+// The child element with the tag, or nil.
+TDOCXNode* DOCXMathPart(THtNode* Node, StringView Tag) {
+  for (THtNode* c : Node->Children())
+    if (c->Tag() == Tag) return dynamic_cast<TDOCXNode*>(c);
+  return nullptr;
+}
+
+// A property's character (m:chr, m:begChr...) or the default.
+String DOCXMathChar(THtNode* Node, StringView Props, StringView Tag, const char16_t* Default) {
+  THtNode* p = Node->NodebyName(String(Props) + u"/" + String(Tag));
+  return p ? p->Attr(u"m:val") : String(Default);
+}
+
+void DOCXMathOperator(TFastString& Out, const String& Op) {
+  if (!Op.empty()) Out.Add(u"<mo>" + EncodeHTMLText(Op) + u"</mo>");
+}
+
+void DOCXMathRow(TFastString& Out, TDOCXNode* Part) {
+  Out.Add(u"<mrow>");
+  if (Part) Part->AsHTML(Out);
+  Out.Add(u"</mrow>");
+}
+
+}  // namespace
+
+void TDOCXMStructNode::AsHTML(TFastString& Out) {
+  const String& tag = Tag();
+  TDOCXNode* e = DOCXMathPart(this, u"m:e");
+  if (tag == u"m:rad") {
+    TDOCXNode* deg = DOCXMathPart(this, u"m:deg");
+    THtNode* hide = NodebyName(u"m:radPr/m:degHide");
+    if (!deg || deg->Count() == 0 || (hide && hide->Attr(u"m:val") != u"0" && hide->Attr(u"m:val") != u"off")) {
+      Out.Add(u"<msqrt>");
+      DOCXMathRow(Out, e);
+      Out.Add(u"</msqrt>");
+    } else {
+      Out.Add(u"<mroot>");
+      DOCXMathRow(Out, e);
+      DOCXMathRow(Out, deg);
+      Out.Add(u"</mroot>");
+    }
+  } else if (tag == u"m:nary") {
+    // The operator (an integral unless named) with its limits, then its operand.
+    Out.Add(u"<mrow><munderover>");
+    DOCXMathOperator(Out, DOCXMathChar(this, u"m:naryPr", u"m:chr", u"\u222B"));
+    DOCXMathRow(Out, DOCXMathPart(this, u"m:sub"));
+    DOCXMathRow(Out, DOCXMathPart(this, u"m:sup"));
+    Out.Add(u"</munderover>");
+    DOCXMathRow(Out, e);
+    Out.Add(u"</mrow>");
+  } else if (tag == u"m:d") {
+    Out.Add(u"<mrow>");
+    DOCXMathOperator(Out, DOCXMathChar(this, u"m:dPr", u"m:begChr", u"("));
+    const String sep = DOCXMathChar(this, u"m:dPr", u"m:sepChr", u"|");
+    bool first = true;
+    for (THtNode* c : Children()) {
+      if (c->Tag() != u"m:e") continue;
+      if (!first) DOCXMathOperator(Out, sep);
+      first = false;
+      DOCXMathRow(Out, dynamic_cast<TDOCXNode*>(c));
+    }
+    DOCXMathOperator(Out, DOCXMathChar(this, u"m:dPr", u"m:endChr", u")"));
+    Out.Add(u"</mrow>");
+  } else if (tag == u"m:sSubSup") {
+    Out.Add(u"<msubsup>");
+    DOCXMathRow(Out, e);
+    DOCXMathRow(Out, DOCXMathPart(this, u"m:sub"));
+    DOCXMathRow(Out, DOCXMathPart(this, u"m:sup"));
+    Out.Add(u"</msubsup>");
+  } else if (tag == u"m:m") {
+    Out.Add(u"<mtable>");
+    for (THtNode* row : Children()) {
+      if (row->Tag() != u"m:mr") continue;
+      Out.Add(u"<mtr>");
+      for (THtNode* cell : row->Children())
+        if (cell->Tag() == u"m:e") {
+          Out.Add(u"<mtd>");
+          DOCXMathRow(Out, dynamic_cast<TDOCXNode*>(cell));
+          Out.Add(u"</mtd>");
+        }
+      Out.Add(u"</mtr>");
+    }
+    Out.Add(u"</mtable>");
+  } else {
+    ChildrenAsHTML(Out);
+  }
+}
+
 void TDOCXMRNode::AsHTML(TFastString& Out) {
   Out.Add(u"<mi");
   if (THtXMLNode* props = NodebyName(u"w:rPr")) {
@@ -43,15 +133,41 @@ String TDOCXCommentNode::Text() {
   THtXMLNode* comments = d ? d->CommentsPart() : nullptr;
   if (!comments) return String();
   const String id = GetCommentId();
-  for (THtNode* c : comments->Children())
-    if (c->HasAttribute(u"w:id") && c->Attr(u"w:id") == id) return c->TextContent();
-  return String();
+  String text;
+  ForEachDOCXDescendant(comments, u"w:comment", [&](THtNode* c) {
+    if (c->Attr(u"w:id") != id) return true;
+    // The author first, then the paragraphs' texts.
+    const String& author = c->Attr(u"w:author");
+    if (!author.empty()) text = author + u": ";
+    bool first = true;
+    ForEachDOCXDescendant(c, u"w:p", [&](THtNode* p) {
+      if (!first) text += u"\n";
+      first = false;
+      ForEachDOCXDescendant(p, u"w:t", [&](THtNode* t) {
+        text += t->TextContent();
+        return true;
+      });
+      return true;
+    });
+    return false;
+  });
+  return text;
 }
 
 void TDOCXCommentNode::AsHTML(TFastString& Out) {
   TDOCXDocument* d = GetDocument();
   if (!d) return;
-  d->CurrentCommentText = Tag() == u"w:commentRangeStart" ? Text() : String();
+  const String& tag = Tag();
+  if (tag == u"w:commentRangeStart") {
+    d->CommentRanges.insert(GetCommentId());
+    d->CurrentCommentText = Text();
+  } else if (tag == u"w:commentRangeEnd") {
+    d->CurrentCommentText.clear();
+  } else if (!d->CommentRanges.count(GetCommentId())) {
+    // A comment on a point (no range) is a mark that shows its text.
+    const String text = Text();
+    if (!text.empty()) Out.Add(u"<abbr class=\"comment\" title=\"" + EncodeHTMLAttr(text) + u"\"><sup>&#8224;</sup></abbr>");
+  }
 }
 
 // ---- Charts -----------------------------------------------------------------------

@@ -22,6 +22,8 @@ VM_IMPLEMENT_CLASS(TDOCXHeaderFooterNode)
 VM_IMPLEMENT_CLASS(TDOCXHyperlinkNode)
 VM_IMPLEMENT_CLASS(TDOCXTextInputNode)
 VM_IMPLEMENT_CLASS(TDOCXCommentNode)
+VM_IMPLEMENT_CLASS(TDOCXNoteRefNode)
+VM_IMPLEMENT_CLASS(TDOCXMStructNode)
 VM_IMPLEMENT_CLASS(TDOCXMathNode)
 VM_IMPLEMENT_CLASS(TDOCXMSsubNode)
 VM_IMPLEMENT_CLASS(TDOCXMSubNode)
@@ -106,6 +108,11 @@ void RegisterDOCXNodeClasses() {
       {u"mc:alternatecontent", NodeClassOf<TDOCXAlternateNode>()},
       {u"w:bookmarkstart", NodeClassOf<TDOCXBookmarkNode>()},
       {u"w:commentrangestart", NodeClassOf<TDOCXCommentNode>()},
+      {u"w:commentreference", NodeClassOf<TDOCXCommentNode>()},
+      {u"w:footnotereference", NodeClassOf<TDOCXNoteRefNode>()},
+      {u"w:endnotereference", NodeClassOf<TDOCXNoteRefNode>()},
+      {u"w:footnoteref", NodeClassOf<TDOCXNoteRefNode>()},
+      {u"w:endnoteref", NodeClassOf<TDOCXNoteRefNode>()},
       {u"w:commentrangeend", NodeClassOf<TDOCXCommentNode>()},
       {u"m:omath", NodeClassOf<TDOCXMathNode>()},
       {u"m:ssub", NodeClassOf<TDOCXMSsubNode>()},
@@ -117,6 +124,15 @@ void RegisterDOCXNodeClasses() {
       {u"m:num", NodeClassOf<TDOCXMRowNode>()},
       {u"m:den", NodeClassOf<TDOCXMRowNode>()},
       {u"m:r", NodeClassOf<TDOCXMRNode>()},
+      {u"m:rad", NodeClassOf<TDOCXMStructNode>()},
+      {u"m:nary", NodeClassOf<TDOCXMStructNode>()},
+      {u"m:d", NodeClassOf<TDOCXMStructNode>()},
+      {u"m:ssubsup", NodeClassOf<TDOCXMStructNode>()},
+      {u"m:m", NodeClassOf<TDOCXMStructNode>()},
+      {u"m:deg", NodeClassOf<TDOCXMRowNode>()},
+      {u"m:fname", NodeClassOf<TDOCXMRowNode>()},
+      {u"m:func", NodeClassOf<TDOCXMRowNode>()},
+      {u"m:lim", NodeClassOf<TDOCXMRowNode>()},
       {u"c:chart", NodeClassOf<TDOCXChartNode>()},
       {u"v:group", NodeClassOf<TDOCXVGroupNode>()},
       {u"v:rect", NodeClassOf<TDOCXRectNode>()},

@@ -16,6 +16,19 @@
 #include <vector>
 
 class TDOCXDocument;
+struct TWordBorder;
+struct TWordParaProps;
+struct TWordRunProps;
+
+// The run and paragraph properties among the children of a property element into
+// the formatting model (nested w:pPr always, nested w:rPr unless IsPara). Current,
+// when given, is what the element's CSS adds to (a white shading replaces a colour
+// only).
+void DOCXReadProps(THtXMLNode* Container, TWordRunProps& Run, TWordParaProps& Para, TDOCXDocument* Document,
+                   bool IsPara, const TCSSStyleSet* Current = nullptr);
+TWordBorder DOCXReadBorder(THtXMLNode* Side);
+// The stops of a w:tabs element, added to Para's.
+void DOCXReadTabs(THtXMLNode* Tabs, TWordParaProps& Para);
 
 // The walk of a node tree deeper than this raises EHtXML; parsed trees stay below
 // it (the XML reader's own nesting limit is lower).
@@ -160,6 +173,8 @@ class TDOCXFieldNode : public TDOCXNode {
   VM_CLASS(TDOCXFieldNode, TDOCXNode)
  public:
   String InstructionText;
+  // A HYPERLINK field's begin opened a link, which its end closes.
+  bool LinkOpened = false;
   void Parse(THtmlParser* P) override;
   // A begin character opens a link of a HYPERLINK field, its end closes it.
   void AsHTML(TFastString& Out) override;
@@ -220,12 +235,6 @@ class TDOCXRNode : public TDOCXNode {
 };
 
 // w:p.
-struct TDOCXTabStop {
-  String Kind;
-  Integer Position = 0;  // twips
-  bool Cleared = false;
-};
-
 class TDOCXNumbering;
 
 class TDOCXPNode : public TDOCXNode {
@@ -233,7 +242,6 @@ class TDOCXPNode : public TDOCXNode {
  public:
   TCSSStyleSet ParaStyle;
   TCSSStyleSet MarkStyle;
-  std::vector<TDOCXTabStop> TabStops;
 
   void AsHTML(TFastString& Out) override;
   // The children's text, then CR LF.
@@ -256,7 +264,6 @@ class TDOCXPNode : public TDOCXNode {
   bool ContextualSpacing();
   // Rebuilds the tab stops from the paragraph and its styles; sets tab-stops.
   void CalcTabStops(TCSSStyleSet& Style);
-  void AddTabStop(const String& Kind, Integer Position, bool Clearing);
   // Pixels from the left indent to the Index-th own tab stop (48 px steps past
   // the last one).
   Integer TabOffset(Integer Index);
@@ -289,6 +296,8 @@ class TDOCXBrNode : public TDOCXNode {
   VM_CLASS(TDOCXBrNode, TDOCXNode)
  public:
   void AsHTML(TFastString& Out) override;
+  // A line break as CR LF.
+  void AsText(TFastString& Out) override;
 };
 
 class TDOCXTableCellNode;
@@ -394,6 +403,15 @@ THtXMLNode* DOCXNewChild(THtXMLNode* Parent, const String& Tag, Integer At);
 
 // w:commentRangeStart and w:commentRangeEnd: the comment text that the runs in the
 // range carry.
+// w:footnoteReference and w:endnoteReference: the note's mark, linked to its text
+// after the body; w:footnoteRef and w:endnoteRef: the mark at the head of the note.
+class TDOCXNoteRefNode : public TDOCXNode {
+  VM_CLASS(TDOCXNoteRefNode, TDOCXNode)
+ public:
+  void AsHTML(TFastString& Out) override;
+  void AsText(TFastString& Out) override;
+};
+
 class TDOCXCommentNode : public TDOCXNode {
   VM_CLASS(TDOCXCommentNode, TDOCXNode)
  public:
@@ -419,6 +437,8 @@ VM_DOCX_MATH_NODE(TDOCXMENode)
 VM_DOCX_MATH_NODE(TDOCXMRowNode)
 VM_DOCX_MATH_NODE(TDOCXMRNode)
 VM_DOCX_MATH_NODE(TDOCXMTNode)
+// Radicals, n-ary operators, delimiters, sub-superscripts and matrices, by tag.
+VM_DOCX_MATH_NODE(TDOCXMStructNode)
 #undef VM_DOCX_MATH_NODE
 
 // c:chart: the chart part it names, at a fixed 640 x 480.

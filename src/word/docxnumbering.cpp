@@ -1,6 +1,5 @@
 // Numbering instances, their marker rules and labels, and the list stack.
 #include "core/serialize.h"
-#include "css/stylednode.h"
 #include "rtl/sysutils.h"
 #include "word/docxdocument.h"
 
@@ -8,76 +7,43 @@ VM_IMPLEMENT_CLASS(TDOCXNumbering)
 
 namespace {
 
-struct TDOCXNumberFormat {
-  const char16_t* Name;
-  uint8_t Code;
-  const char16_t* ListStyle;
-};
-
-const TDOCXNumberFormat kDOCXNumberFormats[] = {
-    {u"bullet", 0, nullptr},           {u"decimal", 4, u"decimal"},         {u"lowerLetter", 5, u"lower-alpha"},
-    {u"upperLetter", 6, u"upper-alpha"}, {u"lowerRoman", 9, u"lower-roman"}, {u"upperRoman", 10, u"upper-roman"},
-};
-
-uint8_t DOCXFormatCode(const String& Name) {
-  for (const auto& f : kDOCXNumberFormats)
-    if (Name == f.Name) return f.Code;
-  return 1;
-}
-
-const char16_t* DOCXListStyle(uint8_t Code) {
-  static const char16_t* styles[] = {u"decimal",     u"lower-alpha", u"upper-alpha", u"lower-latin",
-                                     u"upper-latin", u"lower-roman", u"upper-roman"};
-  return Code >= 4 && Code <= 10 ? styles[Code - 4] : u"";
-}
-
 Integer DOCXNumberingInt(const String& Text) {
   Integer v = 0;
   return TryStrToInt(Text, v) ? v : 0;
 }
 
-// The label a CSS list style gives the n-th item: letters continue aa, ab...;
-// roman numerals as the engine writes list items.
-String DOCXItemLabel(uint8_t Code, Integer N) {
-  switch (Code) {
-    case 4:
-      return IntToStr(N);
-    case 5:
-    case 6: {
-      String s;
-      for (Integer n = N; n > 0; n = (n - 1) / 26) s.insert(s.begin(), Char((Code == 5 ? u'a' : u'A') + (n - 1) % 26));
-      return s;
-    }
-    case 9:
-    case 10:
-      return TStyledHTMLNode::FormatCounter(Code == 9 ? lstLowerRoman : lstUpperRoman, N);
-    default:
-      return String();
+// A level of the definition with what the instance overrides.
+void DOCXReadLevel(THtXMLNode* Lvl, THtXMLNode* Override, TWordListLevel& Level) {
+  THtXMLNode* fmt = Lvl->NodebyName(u"w:numFmt");
+  Level.Format = fmt ? WordNumberFormatByName(fmt->Attr(u"w:val")) : wnfDecimal;
+  THtXMLNode* start = Lvl->NodebyName(u"w:start");
+  Integer v = 1;
+  if (!start || !TryStrToInt(start->Attr(u"w:val"), v)) v = 1;
+  Level.StartAt = v;
+  if (THtXMLNode* restart = Lvl->NodebyName(u"w:lvlRestart")) {
+    const Integer after = DOCXNumberingInt(restart->Attr(u"w:val"));
+    Level.RestartAfter = after <= 0 ? -2 : after - 1;
   }
-}
-
-// The content of a level's marker rule: its level text as a CSS string with the
-// level's own placeholder turned into the counter.
-String DOCXMarkerContent(const String& LevelText, Integer Level, uint8_t Code) {
-  const String q = LevelText.empty() ? String() : u"\"" + CSSStringText(LevelText) + u"  \"";
-  const String c = String(u"counter(list-item, ") + DOCXListStyle(Code) + u")";
-  const String k = u"%" + IntToStr(Level + 1);
-  const size_t at = q.find(k);
-  if (at == 1) return c + u" \"" + q.substr(1 + k.size());
-  if (!q.empty()) {
-    if (at == String::npos) return u"\" " + c + u" \"" + q.substr(1);
-    return q.substr(0, at) + u"\" " + c + u" \"" + q.substr(at + k.size());
+  THtXMLNode* text = Lvl->NodebyName(u"w:lvlText");
+  Level.Text = text ? WordLevelTextFromDOCX(text->Attr(u"w:val")) : String();
+  if (THtXMLNode* fonts = Lvl->NodebyName(u"w:rPr/w:rFonts")) {
+    Level.FontName = fonts->Attr(u"w:ascii");
+    if (Level.FontName.empty()) Level.FontName = fonts->Attr(u"w:hAnsi");
   }
-  return u"\" \"";
+  if (Override)
+    if (THtXMLNode* s = Override->NodebyName(u"w:startOverride")) Level.StartAt = DOCXNumberingInt(s->Attr(u"w:val"));
 }
 
 }  // namespace
 
 TDOCXNumbering::TDOCXNumbering(THtXMLNode* ANum, TDOCXDocument* ADocument) : Num(ANum), FDocument(ADocument) {
+  // A level the numbering does not define is a bullet.
+  for (TWordListLevel& l : Levels) l.Format = wnfBullet;
   THtXMLNode* ref = Num ? Num->NodebyName(u"w:abstractNumId") : nullptr;
   if (ref) Abstract = FDocument->AbstractNumById(ref->Attr(u"w:val"));
   if (!Abstract) return;
   AbstractId = Abstract->GetAttrI(u"w:abstractNumId");
+  bool defined[kLevels] = {};
   for (THtNode* n : Abstract->Children()) {
     if (n->Tag() != u"w:lvl") continue;
     auto* lvl = static_cast<THtXMLNode*>(n);
@@ -85,28 +51,21 @@ TDOCXNumbering::TDOCXNumbering(THtXMLNode* ANum, TDOCXDocument* ADocument) : Num
     // The arrays hold levels 0 to 20; other levels are left out.
     if (level < 0 || level >= kLevels) continue;
     THtXMLNode* element = lvl;
+    THtXMLNode* override = nullptr;
     const String levelText = IntToStr(level);
     for (THtNode* o : Num->Children()) {
-      THtXMLNode* over = static_cast<THtXMLNode*>(o)->NodebyName(u"w:lvl");
-      if (over && over->Attr(u"w:ilvl") == levelText) {
-        element = over;
-        break;
-      }
+      if (o->Tag() != u"w:lvlOverride" || o->Attr(u"w:ilvl") != levelText) continue;
+      override = static_cast<THtXMLNode*>(o);
+      if (THtXMLNode* over = override->NodebyName(u"w:lvl")) element = over;
+      break;
     }
     ParaProps[level] = element->NodebyName(u"w:pPr");
-    THtXMLNode* fmt = element->NodebyName(u"w:numFmt");
-    Formats[level] = DOCXFormatCode(fmt ? fmt->Attr(u"w:val") : String());
-    THtXMLNode* start = element->NodebyName(u"w:start");
-    Integer v = 1;
-    if (!start || !TryStrToInt(start->Attr(u"w:val"), v)) v = 1;
-    Starts[level] = v;
-    Counters[level] = v - 1;
-    THtXMLNode* text = element->NodebyName(u"w:lvlText");
-    LevelTexts[level] = text ? text->Attr(u"w:val") : String();
-    if (Formats[level] >= 4 && Formats[level] <= 10)
-      FDocument->AddCSS(u".lfm" + Num->Attr(u"w:numId") + u"_" + IntToStr(level) + u" li::marker {content:" +
-                        DOCXMarkerContent(LevelTexts[level], level, Formats[level]) + u"}");
+    DOCXReadLevel(element, override, Levels[level]);
+    defined[level] = true;
+    Counters[level] = Levels[level].StartAt - 1;
   }
+  for (Integer level = 0; level < kLevels; ++level)
+    if (defined[level]) MarkerClasses[level] = FDocument->MarkerRules().ClassFor(Levels, kLevels, level);
   const auto& earlier = FDocument->AbstractInstances(AbstractId);
   if (!earlier.empty()) std::copy(std::begin(earlier[0]->Counters), std::end(earlier[0]->Counters), Counters);
 }
@@ -114,29 +73,22 @@ TDOCXNumbering::TDOCXNumbering(THtXMLNode* ANum, TDOCXDocument* ADocument) : Num
 void TDOCXNumbering::NextNumber(Integer Level) {
   if (Level < 0 || Level >= kLevels) return;
   ++Counters[Level];
-  if (Formats[Level] < 4 || Formats[Level] > 10 || AbstractId < 0) return;
+  if (!Levels[Level].Ordered() || AbstractId < 0) return;
   for (TDOCXNumbering* n : FDocument->AbstractInstances(AbstractId)) {
     n->Counters[Level] = Counters[Level];
-    for (Integer deeper = Level + 1; deeper < kLevels; ++deeper) n->Counters[deeper] = 0;
+    for (Integer deeper = Level + 1; deeper < kLevels; ++deeper) {
+      const Integer after = n->Levels[deeper].RestartAfter;
+      if (after == -1 || (after >= 0 && Level <= after)) n->Counters[deeper] = n->Levels[deeper].StartAt - 1;
+    }
   }
 }
 
 String TDOCXNumbering::MarkerText(Integer Level) {
   if (Level < 0 || Level >= kLevels) return u" ";
-  String result;
-  if (Formats[Level] == 0) result = u"&#9679;";
-  if (!LevelTexts[Level].empty()) {
-    // The level text is document data: escaped before the labels go in.
-    result = EncodeHTMLText(LevelTexts[Level]);
-    String v;
-    for (Integer i = 0; i <= Level; ++i) {
-      const String label = DOCXItemLabel(Formats[i], std::max(Counters[i], 1));
-      if (!label.empty()) v = label;
-      const String k = u"%" + IntToStr(i + 1);
-      for (size_t at = 0; (at = result.find(k, at)) != String::npos; at += v.size()) result.replace(at, k.size(), v);
-    }
-  }
-  return result + u" ";
+  Integer counters[kLevels];
+  for (Integer i = 0; i < kLevels; ++i) counters[i] = std::max(Counters[i], 1);
+  // The level text is document data.
+  return EncodeHTMLText(WordMarkerText(Levels, kLevels, Level, counters)) + u" ";
 }
 
 // ---- The document's numbering list and list stack ---------------------------------

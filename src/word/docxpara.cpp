@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "convert/officeutils.h"
+#include "convert/wordmodel/wordnumbering.h"
 #include "core/colormath.h"
 #include "core/colors.h"
 #include "core/markupescape.h"
@@ -28,7 +29,7 @@ THtXMLNode* DOCXNumPr(TDOCXPNode* P) { return DOCXOwnOrStyle(P, u"w:pPr/w:numPr"
 
 void DOCXCloseList(TFastString& Out, const TDOCXListStackItem& Item) {
   const Integer l = Item.Level;
-  const bool ordered = l >= 0 && l < TDOCXNumbering::kLevels && Item.Numbering->Formats[l] > 3;
+  const bool ordered = l >= 0 && l < TDOCXNumbering::kLevels && Item.Numbering->Levels[l].Ordered();
   Out.Add(ordered ? u"</ol>" : u"</ul>");
 }
 
@@ -61,6 +62,10 @@ bool DOCXFrameContinues(TDOCXPNode* P, THtNode* Sibling, THtXMLNode* Frame) {
 }
 
 }  // namespace
+
+void TDOCXDocument::CloseLists(TFastString& Out) {
+  while (!ListStackEmpty()) DOCXCloseList(Out, PopList());
+}
 
 // ---- Lookups --------------------------------------------------------------------------
 
@@ -248,31 +253,14 @@ void TDOCXPNode::AsHTML(TFastString& Out) {
       while (!d->ListStackEmpty() && d->ListTop().Level > level) DOCXCloseList(Out, d->PopList());
       if (d->ListStackEmpty() || d->ListTop().Level < level) {
         d->PushList(numbering, level);
-        const uint8_t format = numbering->Formats[level];
-        static const char16_t* types[] = {u"decimal",     u"lower-alpha", u"upper-alpha", u"lower-latin",
-                                          u"upper-latin", u"lower-roman", u"upper-roman"};
-        switch (format) {
-          case 0:
-            Out.Add(u"<ul>");
-            break;
-          case 1:
-            Out.Add(u"<ul style=\"list-style-type:none\">");
-            break;
-          case 2:
-            Out.Add(u"<ul style=\"list-style-type: disk\">");
-            break;
-          case 3:
-            Out.Add(u"<ul style=\"list-style-type:square\">");
-            break;
-          default: {
-            // The class names the paragraph's own numId: an instance the numbering
-            // part does not define has no num element to read it from.
-            const Integer start = std::max(numbering->Starts[level], numbering->Counters[level]);
-            Out.Add(u"<ol start=\"" + IntToStr(start) + u"\" class=\"lfm" + IntToStr(NumId()) + u"_" +
-                    IntToStr(level) +
-                    u"\" style=\"list-style-position:inside;marker-offset:1em;list-style-type:" + types[format - 4] +
-                    u";\">");
-          }
+        const TWordListLevel& lvl = numbering->Levels[level];
+        if (!lvl.Ordered()) {
+          Out.Add(u"<ul style=\"list-style-type:" + WordNumberFormatToCSS(lvl.Format) + u"\">");
+        } else {
+          const Integer start = std::max(lvl.StartAt, numbering->Counters[level]);
+          Out.Add(u"<ol start=\"" + IntToStr(start) + u"\" class=\"" + numbering->MarkerClasses[level] +
+                  u"\" style=\"list-style-position:inside;marker-offset:1em;list-style-type:" +
+                  WordNumberFormatToCSS(lvl.Format) + u";\">");
         }
       }
     }
@@ -318,35 +306,15 @@ void TDOCXPNode::AsHTML(TFastString& Out) {
 
 // ---- Tab stops ------------------------------------------------------------------------
 
-void TDOCXPNode::AddTabStop(const String& Kind, Integer Position, bool Clearing) {
-  auto it = std::lower_bound(TabStops.begin(), TabStops.end(), Position,
-                             [](const TDOCXTabStop& T, Integer P) { return T.Position < P; });
-  if (it != TabStops.end()) {
-    if (Clearing) {
-      if (it->Position == Position) it->Cleared = true;
-      return;
-    }
-    TabStops.insert(it, {Kind, Position, false});
-    return;
-  }
-  if (!Clearing) TabStops.push_back({Kind, Position, false});
-}
-
 void TDOCXPNode::CalcTabStops(TCSSStyleSet& Style) {
-  TabStops.clear();
-  auto addTabs = [&](THtXMLNode* Tabs) {
-    if (!Tabs) return;
-    for (THtNode* t : Tabs->Children()) {
-      if (t->Tag().empty()) continue;
-      const String& kind = t->Attr(u"w:val");
-      AddTabStop(kind, DOCXParaInt(t->Attr(u"w:pos")), kind == u"clear");
-    }
-  };
+  TWordParaProps tabs;
+  auto addTabs = [&](THtXMLNode* Tabs) { DOCXReadTabs(Tabs, tabs); };
+  // The hanging indent's own stop.
   THtXMLNode* ind = NodebyName(u"w:pPr/w:ind");
-  if (ind) AddTabStop(u"left", DOCXParaInt(ind->Attr(u"w:left")), false);
-  if (THtXMLNode* style = StyleNode()) {
-    if (!ind)
-      if (THtXMLNode* sind = style->NodebyName(u"w:pPr/w:ind")) AddTabStop(u"left", DOCXParaInt(sind->Attr(u"w:left")), false);
+  THtXMLNode* style = StyleNode();
+  if (!ind && style) ind = style->NodebyName(u"w:pPr/w:ind");
+  if (ind) tabs.AddTab({DOCXParaInt(ind->Attr(u"w:left")), wtkLeft});
+  if (style) {
     TDOCXDocument* d = GetDocument();
     THtXMLNode* based = style->NodebyName(u"w:basedOn");
     if (THtXMLNode* base = based && d ? d->FindStyle(based->Attr(u"w:val")) : nullptr)
@@ -354,10 +322,7 @@ void TDOCXPNode::CalcTabStops(TCSSStyleSet& Style) {
     addTabs(style->NodebyName(u"w:pPr/w:tabs"));
   }
   addTabs(NodebyName(u"w:pPr/w:tabs"));
-  String s;
-  for (const TDOCXTabStop& t : TabStops)
-    if (!t.Cleared) s += t.Kind + u" " + FloatToStrDot(TwipsToPixels(t.Position), 2) + u"px ";
-  if (!s.empty()) Style.SetValue(u"tab-stops", s);
+  WordParaPropsToCSS(tabs, Style);
 }
 
 Integer TDOCXPNode::TabOffset(Integer Index) {

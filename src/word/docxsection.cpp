@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "convert/activecontent.h"
 #include "convert/oodocument.h"
 #include "core/markupescape.h"
 #include "core/numutils.h"
 #include "rtl/sysutils.h"
+#include "convert/activecontent.h"
+#include "convert/officeutils.h"
 #include "word/docxdocument.h"
 
 namespace {
@@ -198,7 +199,15 @@ void TDOCXHeaderFooterNode::AsHTML(TFastString& Out) {
   };
   {
     TRelsSwap swap(d->MainRelsSlot(), slot, writing, part);
+    // The body's open lists are not the header's to close.
+    struct TListsSwap {
+      TDOCXDocument* D;
+      std::vector<TDOCXListStackItem> Outer;
+      explicit TListsSwap(TDOCXDocument* AD) : D(AD) { D->SwapListStack(Outer); }
+      ~TListsSwap() { D->SwapListStack(Outer); }
+    } lists(d);
     if (content) content->AsHTML(Out);
+    d->CloseLists(Out);
   }
   Out.Add(u"</div>");
   ChildrenAsHTML(Out);
@@ -206,14 +215,39 @@ void TDOCXHeaderFooterNode::AsHTML(TFastString& Out) {
 
 // ---- Links and form fields --------------------------------------------------------
 
+String TDOCXDocument::OpenLink(const String& Target, const String& Title) {
+  if (Target.empty() || !IsSafeLinkTarget(Target)) return String();
+  ++OpenLinks;
+  String a = u"<a href=\"" + EncodeHTMLAttr(Target) + u"\"";
+  if (!Title.empty()) a += u" title=\"" + EncodeHTMLAttr(Title) + u"\"";
+  return a + u">";
+}
+
+String TDOCXDocument::CloseLink() {
+  if (OpenLinks <= 0) return String();
+  --OpenLinks;
+  return u"</a>";
+}
+
+String TDOCXDocument::RelationTarget(const String& Id) {
+  TOORelations* rels = MainRels();
+  if (!rels || Id.empty()) return String();
+  for (THtNode* r : rels->Children())
+    if (r->Attr(u"Id") == Id) return r->Attr(u"Target");
+  return String();
+}
+
 void TDOCXHyperlinkNode::AsHTML(TFastString& Out) {
-  const String anchor = Attr(u"w:anchor");
-  const String href = anchor.empty() ? String() : u"#" + anchor;
-  // Targets that could run script leave the text unlinked.
-  const bool linked = !href.empty() && IsSafeLinkTarget(href);
-  if (linked) Out.Add(u"<a href=\"" + EncodeHTMLAttr(href) + u"\">");
+  TDOCXDocument* d = GetDocument();
+  // A web link names its target by relationship; a link inside the document by
+  // bookmark; both together point into the target.
+  String target = d ? d->RelationTarget(Attr(u"r:id")) : String();
+  const String& anchor = Attr(u"w:anchor");
+  if (!anchor.empty()) target += u"#" + anchor;
+  const String start = d ? d->OpenLink(target, Attr(u"w:tooltip")) : String();
+  Out.Add(start);
   ChildrenAsHTML(Out);
-  if (linked) Out.Add(u"</a>");
+  if (!start.empty()) Out.Add(d->CloseLink());
 }
 
 void TDOCXTextInputNode::AsHTML(TFastString& Out) {

@@ -1,6 +1,8 @@
-// Run, paragraph and cell properties to CSS declarations.
+// Run, paragraph and cell properties: the run and paragraph ones are read into the
+// shared formatting model and written by its CSS writer; the cell ones here.
 #include <algorithm>
 
+#include "convert/wordmodel/wordprops.h"
 #include "core/colors.h"
 #include "core/numutils.h"
 #include "rtl/sysutils.h"
@@ -14,66 +16,107 @@ bool DOCXValueIsOff(const String& Value) {
 
 namespace {
 
-// "#rrggbb" of a colour attribute.
-String DOCXStyleColor(const String& Text) { return ColorToHTML(ParseColor(Text)); }
-
 String DOCXStylePt(const String& Value, Integer Divisor, bool Negatives) {
   return TDOCXDocument::DOCXMeasureText(Value, Divisor, Negatives) + u"pt";
 }
 
-Integer DOCXStyleInt(const String& Text) {
+std::optional<Integer> DOCXStyleInt(THtXMLNode* E, StringView Attr) {
   Integer v = 0;
-  return TryStrToInt(Text, v) ? v : 0;
+  if (!E->HasAttribute(Attr) || !TryStrToInt(E->Attr(Attr), v)) return std::nullopt;
+  return v;
 }
 
-void DOCXStyleIndent(THtXMLNode* E, TCSSStyleSet& S) {
-  auto has = [&](StringView Name) { return !E->Attr(Name).empty(); };
-  if (has(u"w:start")) S.SetValue(u"margin-left", DOCXStylePt(E->Attr(u"w:start"), 20, true));
-  if (has(u"w:left")) S.SetValue(u"margin-left", DOCXStylePt(E->Attr(u"w:left"), 20, false));
-  if (has(u"w:end")) S.SetValue(u"margin-right", DOCXStylePt(E->Attr(u"w:end"), 20, true));
-  if (has(u"w:right")) S.SetValue(u"padding-right", DOCXStylePt(E->Attr(u"w:right"), 20, false));
-  if (has(u"w:hanging"))
-    S.SetValue(u"text-indent", DOCXStylePt(E->Attr(u"w:hanging"), -20, true));
-  else if (has(u"w:firstLine"))
-    S.SetValue(u"text-indent", DOCXStylePt(E->Attr(u"w:firstLine"), 20, true));
+// A colour attribute: "auto" is automatic.
+Cardinal DOCXModelColor(const String& Value) {
+  if (Value.empty() || Value == u"auto") return kWordAutoColor;
+  return ParseColor(Value) | 0xFF000000u;
 }
 
-void DOCXStyleSpacing(THtXMLNode* E, TCSSStyleSet& S) {
-  if (E->HasAttribute(u"w:before")) S.SetValue(u"margin-top", DOCXStylePt(E->Attr(u"w:before"), 20, true));
-  if (E->HasAttribute(u"w:after")) S.SetValue(u"margin-bottom", DOCXStylePt(E->Attr(u"w:after"), 20, true));
-  if (!E->HasAttribute(u"w:line")) return;
-  const String& line = E->Attr(u"w:line");
-  if (line == u"240") {
-    S.SetValue(u"line-height", u"1.2");
-    return;
-  }
-  const Double v = DOCXStyleInt(line);
-  const String& rule = E->Attr(u"w:lineRule");
-  if (rule == u"exactly") {
-    S.SetValue(u"line-height", FloatToStrDot(v / 20, 2) + u"pt");
-  } else if (rule == u"atLeast") {
-    if (S.GetValue(u"font-size").empty()) return;
-    const Double size = std::max(v / 20, Double(S.GetPx(u"font-size")) * 72 / 96);
-    S.SetValue(u"line-height", FloatToStrDot(size * 1.2, 2) + u"pt");
-  } else {
-    S.SetValue(u"line-height", FloatToStrDot(std::max((v - 240) / 240, 0.0) + 1.2, 2));
+void DOCXReadIndent(THtXMLNode* E, TWordParaProps& P) {
+  for (const char16_t* a : {u"w:start", u"w:left"})
+    if (auto v = DOCXStyleInt(E, a)) P.IndentLeft = v;
+  for (const char16_t* a : {u"w:end", u"w:right"})
+    if (auto v = DOCXStyleInt(E, a)) P.IndentRight = v;
+  if (auto v = DOCXStyleInt(E, u"w:hanging"))
+    P.FirstLine = -*v;
+  else if (auto f = DOCXStyleInt(E, u"w:firstLine"))
+    P.FirstLine = f;
+}
+
+void DOCXReadSpacing(THtXMLNode* E, TWordParaProps& P) {
+  if (auto v = DOCXStyleInt(E, u"w:before")) P.SpaceBefore = v;
+  if (auto v = DOCXStyleInt(E, u"w:after")) P.SpaceAfter = v;
+  if (auto v = DOCXStyleInt(E, u"w:line")) {
+    const String& rule = E->Attr(u"w:lineRule");
+    P.Line = v;
+    // The file format writes "exact"; "exactly" is its old spelling.
+    P.LineRule = rule == u"exact" || rule == u"exactly" ? wlrExact : rule == u"atLeast" ? wlrAtLeast : wlrAuto;
   }
 }
 
-void DOCXStyleFont(THtXMLNode* E, TCSSStyleSet& S, TDOCXDocument* Document) {
-  String name = E->Attr(u"w:ascii");
-  if (name.empty()) name = E->Attr(u"w:asciiTheme");
-  if (name.empty()) name = E->Attr(u"w:hAnsiTheme");
-  if (name.empty()) return;
-  if (Document) name = Document->GetThemeFont(name);
-  // The name is document text: a CSS string cannot end early.
-  S.SetValue(u"font-family", u"'" + CSSStringText(name) + u"'");
+TWordTabKind DOCXTabKind(const String& Value) {
+  if (Value == u"center") return wtkCenter;
+  if (Value == u"right" || Value == u"end") return wtkRight;
+  if (Value == u"decimal") return wtkDecimal;
+  if (Value == u"bar") return wtkBar;
+  if (Value == u"clear") return wtkClear;
+  return wtkLeft;
+}
+
+TWordUnderline DOCXUnderline(const String& Value) {
+  if (DOCXValueIsOff(Value)) return wulNone;
+  if (Value == u"double") return wulDouble;
+  if (Value.starts_with(u"dotted") || Value == u"dotDash" || Value == u"dotDotDash") return wulDotted;
+  if (Value.starts_with(u"dash")) return wulDashed;
+  if (Value.starts_with(u"wav")) return wulWavy;
+  return wulSingle;
 }
 
 }  // namespace
 
-void TDOCXNode::ParseStyle(THtXMLNode* Container, TCSSStyleSet& Style, TDOCXDocument* Document, bool IsPara) {
+void DOCXReadTabs(THtXMLNode* Tabs, TWordParaProps& Para) {
+  if (!Tabs) return;
+  for (THtNode* t : Tabs->Children())
+    if (!t->Tag().empty())
+      if (auto pos = DOCXStyleInt(static_cast<THtXMLNode*>(t), u"w:pos"))
+        Para.AddTab({*pos, DOCXTabKind(t->Attr(u"w:val"))});
+}
+
+TWordBorder DOCXReadBorder(THtXMLNode* Side) {
+  TWordBorder b;
+  b.Set = true;
+  const String& val = Side->Attr(u"w:val");
+  if (val == u"nil" || val == u"none") return b;
+  b.Style = val == u"double"           ? wbsDouble
+            : val == u"dotted"         ? wbsDotted
+            : val.starts_with(u"dash") ? wbsDashed
+            : val == u"inset"          ? wbsInset
+            : val == u"outset"         ? wbsOutset
+            : val == u"threeDEmboss"   ? wbsGroove
+            : val == u"threeDEngrave"  ? wbsRidge
+                                       : wbsSolid;
+  b.Color = DOCXModelColor(Side->Attr(u"w:color"));
+  b.Width = DOCXStyleInt(Side, u"w:sz").value_or(0);
+  b.Space = DOCXStyleInt(Side, u"w:space").value_or(0);
+  return b;
+}
+
+void DOCXReadBorders(THtXMLNode* Borders, TWordBorder* Sides) {
+  for (THtNode* n : Borders->Children()) {
+    const String& tag = n->Tag();
+    const Integer side = tag == u"w:top"                        ? wsTop
+                         : tag == u"w:left" || tag == u"w:start" ? wsLeft
+                         : tag == u"w:bottom"                    ? wsBottom
+                         : tag == u"w:right" || tag == u"w:end"  ? wsRight
+                                                                 : -1;
+    if (side >= 0) Sides[side] = DOCXReadBorder(static_cast<THtXMLNode*>(n));
+  }
+}
+
+void DOCXReadProps(THtXMLNode* Container, TWordRunProps& R, TWordParaProps& P, TDOCXDocument* Document,
+                   bool IsPara, const TCSSStyleSet* Current) {
   if (!Container) return;
+  const bool inPara = Container->Tag() == u"w:pPr" || Container->Tag() == u"w:pPrDefault";
   for (THtNode* n : Container->Children()) {
     if (n->Tag().empty()) continue;
     auto* e = static_cast<THtXMLNode*>(n);
@@ -81,60 +124,105 @@ void TDOCXNode::ParseStyle(THtXMLNode* Container, TCSSStyleSet& Style, TDOCXDocu
     const String& val = e->Attr(u"w:val");
     const bool on = !DOCXValueIsOff(val);
     if (name == u"b") {
-      Style.SetValue(u"font-weight", on ? u"bold" : u"normal");
-    } else if (name == u"bdr") {
-      Style.SetValue(u"border", BorderToCSS(e));
-    } else if (name == u"caps") {
-      Style.SetValue(u"text-transform", on ? u"uppercase" : u"");
-    } else if (name == u"color") {
-      Style.SetValue(u"color", TDOCXDocument::DOCXColorToCSS(e));
-    } else if (name == u"emboss") {
-      Style.SetValue(u"text-shadow", u"1px 1px 2px white");
-    } else if (name == u"highlight") {
-      if (!IsPara && val != u"auto" && val != u"none") Style.SetValue(u"background-color", DOCXStyleColor(val));
+      R.Bold = on;
     } else if (name == u"i") {
-      Style.SetValue(u"font-style", on ? u"italic" : u"normal");
+      R.Italic = on;
+    } else if (name == u"u") {
+      R.Underline = DOCXUnderline(val);
+      if (e->HasAttribute(u"w:color")) R.UnderlineColor = DOCXModelColor(e->Attr(u"w:color"));
+    } else if (name == u"strike" || name == u"dstrike") {
+      R.Strike = on;
+    } else if (name == u"caps") {
+      R.Caps = on;
+    } else if (name == u"smallCaps") {
+      R.SmallCaps = on;
+    } else if (name == u"emboss") {
+      R.Emboss = on;
     } else if (name == u"imprint") {
-      Style.SetValue(u"text-shadow", u"-1px -1px 2px white");
+      R.Imprint = on;
+    } else if (name == u"shadow") {
+      R.Shadow = on;
+    } else if (name == u"vanish" || name == u"webHidden") {
+      if (on) R.Hidden = true;
+    } else if (name == u"color") {
+      R.Color = DOCXModelColor(val);
+    } else if (name == u"highlight") {
+      if (!IsPara) R.Highlight = WordHighlightByName(val);
+    } else if (name == u"sz") {
+      Integer v = 0;
+      if (TryStrToInt(val, v)) R.FontSize = v;
+    } else if (name == u"rFonts") {
+      String font = e->Attr(u"w:ascii");
+      if (font.empty()) font = e->Attr(u"w:asciiTheme");
+      if (font.empty()) font = e->Attr(u"w:hAnsiTheme");
+      if (!font.empty()) R.FontName = Document ? Document->GetThemeFont(font) : font;
+    } else if (name == u"vertAlign") {
+      R.VertAlign = val == u"superscript" ? wvaSuper : val == u"subscript" ? wvaSub : wvaBaseline;
+    } else if (name == u"position") {
+      if (auto v = DOCXStyleInt(e, u"w:val")) R.Position = v;
+    } else if (name == u"bdr") {
+      R.Border = DOCXReadBorder(e);
+    } else if (name == u"rtl") {
+      if (on) R.Rtl = true;
+    } else if (name == u"bidi") {
+      if (on) P.Rtl = true;
+    } else if (name == u"shd") {
+      // A white fill that replaces nothing is the page's own colour.
+      const String& fill = e->Attr(u"w:fill");
+      if (fill.empty() || fill == u"auto" || fill == u"none") continue;
+      if (fill == u"FFFFFF" && (!Current || Current->GetValue(u"background-color").empty())) continue;
+      (inPara ? P.Shading : R.Shading) = DOCXModelColor(fill);
+    } else if (name == u"spacing") {
+      if (inPara)
+        DOCXReadSpacing(e, P);
+      else if (auto v = DOCXStyleInt(e, u"w:val"))
+        R.Spacing = v;
     } else if (name == u"ind") {
-      DOCXStyleIndent(e, Style);
+      DOCXReadIndent(e, P);
     } else if (name == u"jc") {
-      Style.SetValue(u"text-align", val == u"end" || val == u"right" ? u"right"
-                                    : val == u"center"                ? u"center"
-                                    : val == u"both"                  ? u"justify"
-                                                                      : u"left");
+      P.Align = val == u"end" || val == u"right" ? walRight
+                : val == u"center"               ? walCenter
+                : val == u"both" || val == u"distribute" ? walJustify
+                                                         : walLeft;
     } else if (name == u"keepLines") {
-      Style.SetValue(u"page-break-inside", u"avoid");
-    } else if (name == u"noWrap") {
+      P.KeepLines = on;
+    } else if (name == u"pageBreakBefore") {
+      P.PageBreakBefore = on;
+    } else if (name == u"wordWrap") {
+      if (val == u"off") P.BreakWords = true;
+    } else if (name == u"pBdr") {
+      DOCXReadBorders(e, P.Borders);
+    } else if (name == u"tabs") {
+      DOCXReadTabs(e, P);
+    } else if (name == u"pPr") {
+      DOCXReadProps(e, R, P, Document, IsPara, Current);
+    } else if (name == u"rPr") {
+      if (!IsPara) DOCXReadProps(e, R, P, Document, false, Current);
+    }
+  }
+}
+
+void TDOCXNode::ParseStyle(THtXMLNode* Container, TCSSStyleSet& Style, TDOCXDocument* Document, bool IsPara) {
+  if (!Container) return;
+  TWordRunProps run;
+  TWordParaProps para;
+  DOCXReadProps(Container, run, para, Document, IsPara, &Style);
+  // Tab stops are the paragraph's to gather (its style's and its own).
+  para.Tabs.clear();
+  WordParaPropsToCSS(para, Style, false, run.FontSize.value_or(0));
+  WordRunPropsToCSS(run, Style);
+  // Cell properties.
+  for (THtNode* n : Container->Children()) {
+    if (n->Tag().empty()) continue;
+    auto* e = static_cast<THtXMLNode*>(n);
+    const String name = e->LocalName();
+    const String& val = e->Attr(u"w:val");
+    if (name == u"noWrap") {
       const THtXMLNode* dir = Container->NodebyName(u"w:textDirection");
       const String d = dir ? dir->Attr(u"w:val") : String();
       if (d.empty() || d == u"lrTb") Style.SetValue(u"white-space", u"nowrap");
-    } else if (name == u"pBdr" || name == u"tcBorders") {
+    } else if (name == u"tcBorders") {
       ParseBorders(e, Style);
-    } else if (name == u"pageBreakBefore") {
-      Style.SetValue(u"page-break-before", on ? u"always" : u"auto");
-    } else if (name == u"pPr") {
-      ParseStyle(e, Style, Document, IsPara);
-    } else if (name == u"rFonts") {
-      DOCXStyleFont(e, Style, Document);
-    } else if (name == u"rtl") {
-      if (on) Style.SetValue(u"direction", u"rtl");
-    } else if (name == u"rPr") {
-      if (!IsPara) ParseStyle(e, Style, Document, false);
-    } else if (name == u"sz") {
-      Integer v = 0;
-      Style.SetValue(u"font-size", (TryStrToInt(val, v) ? FloatToStrDot(v / 2.0, 2) : String(u"0")) + u"pt");
-    } else if (name == u"strike") {
-      Style.SetValue(u"text-decoration", on ? u"line-through" : u"");
-    } else if (name == u"smallCaps") {
-      Style.SetValue(u"font-variant", on ? u"small-caps" : u"none");
-    } else if (name == u"shd") {
-      const String& fill = e->Attr(u"w:fill");
-      if (!fill.empty() && fill != u"auto" && fill != u"none" &&
-          (!Style.GetValue(u"background-color").empty() || fill != u"FFFFFF"))
-        Style.SetValue(u"background-color", DOCXStyleColor(fill));
-    } else if (name == u"spacing") {
-      if (Container->Tag() == u"w:pPr") DOCXStyleSpacing(e, Style);
     } else if (name == u"textAlignment" || name == u"vAlign") {
       if (val == u"top" || val == u"bottom") Style.SetValue(u"vertical-align", val);
       if (val == u"center") Style.SetValue(u"vertical-align", u"middle");
@@ -153,29 +241,18 @@ void TDOCXNode::ParseStyle(THtXMLNode* Container, TCSSStyleSet& Style, TDOCXDocu
       if (w == u"0") continue;
       if (type == u"pct") Style.SetValue(u"width", TDOCXDocument::DOCXMeasureText(w, 50, true) + u"%");
       if (type == u"dxa") Style.SetValue(u"width", DOCXStylePt(w, 20, true));
-    } else if (name == u"u") {
-      Style.SetValue(u"text-decoration", on ? u"underline" : u"none");
-    } else if (name == u"vanish" || name == u"webHidden") {
-      if (on) Style.SetValue(u"display", u"none");
-    } else if (name == u"vertAlign") {
-      if (val == u"subscript") Style.SetValue(u"vertical-align", u"sub");
-      if (val == u"superscript") Style.SetValue(u"vertical-align", u"super");
-    } else if (name == u"wordWrap") {
-      if (val == u"off") Style.SetValue(u"white-space", u"nowrap");
     }
   }
 }
 
 void TDOCXNode::ParseBorders(THtXMLNode* Borders, TCSSStyleSet& Style) {
-  for (THtNode* n : Borders->Children()) {
-    String tag = n->Tag();
-    if (tag == u"w:start") tag = u"w:left";
-    if (tag == u"w:end") tag = u"w:right";
-    if (tag == u"w:top" || tag == u"w:left" || tag == u"w:bottom" || tag == u"w:right")
-      Style.SetValue(u"border-" + tag.substr(2), BorderToCSS(static_cast<THtXMLNode*>(n)));
-  }
+  TWordBorder sides[4];
+  DOCXReadBorders(Borders, sides);
+  WordBordersToCSS(sides, Style);
+  // Sides set apart by earlier elements (a table's borders, then a cell's) that now
+  // agree are one border.
   const String top = Style.GetValue(u"border-top");
-  if (top == Style.GetValue(u"border-left") && top == Style.GetValue(u"border-right") &&
+  if (!top.empty() && top == Style.GetValue(u"border-left") && top == Style.GetValue(u"border-right") &&
       top == Style.GetValue(u"border-bottom")) {
     for (const char16_t* side : {u"border-top", u"border-left", u"border-right", u"border-bottom"})
       Style.SetValue(side, u"");
@@ -183,15 +260,4 @@ void TDOCXNode::ParseBorders(THtXMLNode* Borders, TCSSStyleSet& Style) {
   }
 }
 
-String TDOCXNode::BorderToCSS(THtXMLNode* Side) {
-  const String& val = Side->Attr(u"w:val");
-  if (val == u"nil" || val == u"none") return u"none";
-  String s = val == u"dashed" || val == u"dotted" || val == u"double" || val == u"inset" || val == u"outset"
-                 ? val
-             : val == u"threeDEmboss"  ? String(u"groove")
-             : val == u"threeDEngrave" ? String(u"ridge")
-                                       : String(u"solid");
-  const String& color = Side->Attr(u"w:color");
-  s += color == u"auto" ? String(u" black") : u" " + DOCXStyleColor(color);
-  return s + u" " + DOCXStylePt(Side->Attr(u"w:sz"), 8, true);
-}
+String TDOCXNode::BorderToCSS(THtXMLNode* Side) { return WordBorderToCSS(DOCXReadBorder(Side)); }

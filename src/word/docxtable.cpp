@@ -238,6 +238,8 @@ void TDOCXTableNode::BuildRowSpans() {
 
 void TDOCXTableNode::AsHTML(TFastString& Out) {
   TDOCXDocument* d = GetDocument();
+  // A list cannot hold the table: it ends before it.
+  if (d) d->CloseLists(Out);
   const Integer number = d ? d->NextTableNumber() : 1;
   Out.Add(u"<table id=\"_t" + IntToStr(number) + u"\"");
   const String styleId = GetStyleId();

@@ -39,6 +39,15 @@ THtXMLNode* TDOCXRNode::HasGraphic() const {
 
 void TDOCXRNode::AsHTML(TFastString& Out) {
   if (Count() == 0) return;
+  // A field character opens or closes a link that runs across runs: it stands
+  // outside the run's own element.
+  bool fieldOnly = true;
+  for (THtNode* c : Children())
+    if (c->Tag() != u"w:rPr" && c->Tag() != u"w:fldChar") fieldOnly = false;
+  if (fieldOnly) {
+    ChildrenAsHTML(Out);
+    return;
+  }
   TDOCXDocument* d = GetDocument();
   RunStyle.Clear();
   SymbolFont = false;
@@ -129,7 +138,16 @@ void TDOCXTNode::AsHTML(TFastString& Out) {
   ChildrenAsHTML(Out);
 }
 
-void TDOCXTNode::AsText(TFastString& Out) { Out.Add(Content()); }
+void TDOCXTNode::AsText(TFastString& Out) {
+  // A run's tab; a paragraph's tab stops (w:tabs) are no text.
+  if (Tag() == u"w:tab") {
+    if (Parent() && Parent()->Tag() == u"w:r") Out.AddChar(u'\t');
+  } else {
+    Out.Add(Content());
+  }
+}
+
+void TDOCXBrNode::AsText(TFastString& Out) { Out.Add2Char(u'\r', u'\n'); }
 
 void TDOCXBrNode::AsHTML(TFastString& Out) {
   Out.Add(Attr(u"w:type") == u"page" ? u"<div style=\"page-break-before: always;\"></div>" : u"<br/>");
@@ -150,8 +168,7 @@ void TDOCXSDTNode::AsHTML(TFastString& Out) {
 
 namespace {
 
-// The address and tip of a HYPERLINK field's instruction; false for other fields
-// and for addresses that may not be live links (their result stays plain text).
+// The address and tip of a HYPERLINK field's instruction; false for other fields.
 bool DOCXFieldLink(const String& Instruction, String& Url, String& Title) {
   if (!Instruction.starts_with(u"HYPERLINK")) return false;
   Url = Trim(Instruction.substr(std::min<size_t>(10, Instruction.size())));
@@ -165,7 +182,7 @@ bool DOCXFieldLink(const String& Instruction, String& Url, String& Title) {
     }
     Title = Title.starts_with(u"\\o") ? Title.substr(2) : String();
   }
-  return IsSafeLinkTarget(Url);
+  return true;
 }
 
 }  // namespace
@@ -179,10 +196,13 @@ void TDOCXFieldNode::AsHTML(TFastString& Out) {
   if (type == u"begin") {
     InstructionText = Trim(Content());
     d->CurrentField = this;
-    if (DOCXFieldLink(InstructionText, url, title))
-      Out.Add(u"<a href=\"" + EncodeHTMLAttr(url) + u"\" title=\"" + EncodeHTMLAttr(title) + u"\">");
+    if (DOCXFieldLink(InstructionText, url, title)) {
+      const String start = d->OpenLink(url, title);
+      LinkOpened = !start.empty();
+      Out.Add(start);
+    }
   } else if (type == u"end") {
-    if (d->CurrentField && DOCXFieldLink(d->CurrentField->InstructionText, url, title)) Out.Add(u"</a>");
+    if (d->CurrentField && d->CurrentField->LinkOpened) Out.Add(d->CloseLink());
     d->CurrentField = nullptr;
   }
 }
@@ -194,6 +214,13 @@ void TDOCXInstrNode::AsHTML(TFastString& Out) {
   else if (instr.starts_with(u"NUMPAGES"))
     Out.Add(u"<span class=\"pagecount\"/>");
   else if (instr.starts_with(u"DATE")) {
+    // The field's stored result, when it has one, is the date written.
+    for (THtNode* n = NextNode(); n; n = n->NextNode()) {
+      if (n->Tag() != u"w:fldChar") continue;
+      const String& type = n->Attr(u"w:fldCharType");
+      if (type == u"separate") return;
+      if (type == u"end") break;
+    }
     TDOCXDocument* d = GetDocument();
     Out.Add(EncodeHTMLText(DateToStr(d && d->Today ? d->Today() : Date())));
   }

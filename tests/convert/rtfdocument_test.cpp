@@ -1,4 +1,5 @@
 #include "convert/rtf/rtfdocument.h"
+#include "convert/wordmodel/wordnumbering.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +53,8 @@ TEST(RTFDocument, TableHTML) {
        "<div align=\"right\">" + kTable + "<tr><td width=\"100\">" + RTFCellP("A") + "</td></tr></table></div>"},
       {"{\\colortbl;\\red255\\green0\\blue0;}\\trowd\\clbrdrb\\brdrs\\brdrw15\\cellx1500\\clbrdrl\\brdrs\\brdrcf1\\cellx3000"
        "\\intbl A\\cell B\\cell\\row",
-       kTable + "<tr><td style=\"border-bottom:solid #000000 1px;\" width=\"100\">" + RTFCellP("A") +
-           "</td><td style=\"border-bottom:solid #000000 1px;border-left:solid #ff0000 1px;\" width=\"100\">" +
+       kTable + "<tr><td style=\"border-bottom:solid black .75pt;\" width=\"100\">" + RTFCellP("A") +
+           "</td><td style=\"border-bottom:solid black .75pt;border-left:solid #ff0000 .25pt;\" width=\"100\">" +
            RTFCellP("B") + "</td></tr></table>"},
       // A last cell without a right edge is dropped; cells without edges get no width.
       {"\\trowd\\cellx0\\intbl A\\cell\\row", kTable + "<tr><td>" + RTFCellP("A") + "</td></tr></table>"},
@@ -92,23 +93,23 @@ TEST(RTFDocument, ParagraphsListsAndBorders) {
        "<p class=\"MsoNormal\" style=\"text-align:center;\"><span >Plain </span><span  style=\"font-weight:bold;\">"
        "Bold</span><span > text</span></p>"},
       {"\\pnlvlblt\\li720\\fi-360 item\\par",
-       "<li class=\"MsoNormal\" style=\"list-style-type:disk;margin-left:24px;\"><span >item</span></li>"},
+       "<li class=\"MsoNormal\" style=\"list-style-type:disc;margin-left:24px;\"><span >item</span></li>"},
       {lists + "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1\\li720 b\\par\\pard\\ls1 c\\par\\pard plain\\par",
        "<ul class=\"MsoNormal\" style=\"list-style-type:lower-alpha;padding-left:0;\"><li class=\"MsoNormal\" "
-       "style=\"margin-left:0px;\"><span >a</span><ul class=\"MsoNormal\" style=\"list-style-type:disk;\">"
+       "style=\"margin-left:0px;\"><span >a</span><ul class=\"MsoNormal\" style=\"list-style-type:disc;\">"
        "<li class=\"MsoNormal\" style=\"margin-left:48px;\"><span >b</span></li></ul><li class=\"MsoNormal\" "
        "style=\"margin-left:0px;\"><span >c</span></li></ul>" +
            RTFP("plain")},
       {lists + "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par",
        "<ul class=\"MsoNormal\" style=\"list-style-type:lower-alpha;padding-left:0;\"><li class=\"MsoNormal\" "
-       "style=\"margin-left:0px;\"><span >a</span><ul class=\"MsoNormal\" style=\"list-style-type:disk;padding-left:0;\">"
+       "style=\"margin-left:0px;\"><span >a</span><ul class=\"MsoNormal\" style=\"list-style-type:disc;padding-left:0;\">"
        "<li class=\"MsoNormal\" style=\"margin-left:0px;\"><span >b</span></li></ul></li></ul>"},
       // A \pard begins a border block that holds the paragraphs up to the next \pard;
       // one still open after the last paragraph is closed.
       {"\\pard\\brdrb\\brdrs\\brdrw30 boxed\\par more\\par\\pard\\brdrt\\brdrs\\brdrw15 two\\par\\pard three\\par",
-       "<div style=\"border-bottom:solid #000000 2px;\">" + RTFP("boxed") + RTFP("more") +
-           "</div><div style=\"border-top:solid #000000 1px;\">" + RTFP("two") + "</div>" + RTFP("three")},
-      {"\\pard\\brdrb\\brdrs\\brdrw30 boxed\\par", "<div style=\"border-bottom:solid #000000 2px;\">" + RTFP("boxed") + "</div>"},
+       "<div style=\"border-bottom:solid black 1.5pt;\">" + RTFP("boxed") + RTFP("more") +
+           "</div><div style=\"border-top:solid black .75pt;\">" + RTFP("two") + "</div>" + RTFP("three")},
+      {"\\pard\\brdrb\\brdrs\\brdrw30 boxed\\par", "<div style=\"border-bottom:solid black 1.5pt;\">" + RTFP("boxed") + "</div>"},
       {"{\\header H\\par}{\\footer F\\par}body",
        "<div class=\"pagefooter\" style=\"position:running(footer);left: 0%; width: 100%;\">" + RTFP("F") +
            "</div><div class=\"pageheader\" style=\"position:running(heading);left: 0%; width: 100%;\">" + RTFP("H") +
@@ -178,8 +179,8 @@ TEST(RTFDocument, TextResourcesAndConverter) {
     const char* css;
   } formats[] = {{0, "decimal"},       {5, "decimal"},       {18, "decimal"},     {57, "decimal"},
                  {1, "upper-roman"},   {2, "lower-roman"},   {3, "upper-alpha"},  {61, "upper-alpha"},
-                 {4, "lower-alpha"},   {60, "lower-alpha"},  {23, "disk"},        {-1, "none"},
-                 {255, "none"},        {8, "none"}};
+                 {4, "lower-alpha"},   {60, "lower-alpha"},  {23, "disc"},        {-1, "none"},
+                 {255, "none"},        {22, "decimal-leading-zero"},              {8, "decimal"}};
   for (const Case& k : formats) EXPECT_EQ(ToUTF8(WordNumberFormatToCSS(k.code)), k.css) << k.code;
 }
 

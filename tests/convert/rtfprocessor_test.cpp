@@ -82,7 +82,7 @@ TEST(RTFProcessor, CaseTable) {
       {"{\\fonttbl\\f0 Arial;}{\\f0 x}", false, "<span  style=\"font-family:'Arial';\">x</span>"},
       // Characters that would break out of the CSS string.
       {"{\\fonttbl{\\f0 a'b\"<c>;}}\\f0 x", false,
-       "<span  style=\"font-family:'a_b__c_';\">x</span>"},
+       "<span  style=\"font-family:'a\\27 b\\22 \\3C c&gt;';\">x</span>"},
       // The Symbol font keeps the current font.
       {"{\\fonttbl{\\f0 Symbol;}}\\f0 x", false, "<span >x</span>"},
   };
@@ -97,7 +97,7 @@ TEST(RTFProcessor, ParagraphStateAndDestinations) {
   EXPECT_EQ(ToUTF8(r.Doc.Keywords), "K");
   const TRTFParaList& body = r.P->MainDestination->Paras;
   ASSERT_EQ(RTFParaLine(body), "<span >x</span>|<span >y</span>|<span  style=\"font-weight:bold;\">z</span>");
-  EXPECT_EQ(ToUTF8(body.GetItem(0)->State->ParaStyle.AsString()), "text-align:center;");
+  EXPECT_EQ(ToUTF8(body.GetItem(0)->State->ParaCSS().AsString()), "text-align:center;");
   // The mark tells a paragraph that a \\pard came since the one before it ended.
   EXPECT_TRUE(body.GetItem(0)->State->ResetMark);
   EXPECT_FALSE(body.GetItem(1)->State->ResetMark);
@@ -115,8 +115,8 @@ TEST(RTFProcessor, ColourTableAndStyles) {
   const TRTFParaList& body = r.P->MainDestination->Paras;
   ASSERT_EQ(RTFParaLine(body), "<span >x</span>|<span >y</span>");
   // Paragraph formatting of the first style of a key; its bold is not applied.
-  EXPECT_EQ(ToUTF8(body.GetItem(0)->State->ParaStyle.AsString()), "text-align:center;");
-  EXPECT_EQ(ToUTF8(body.GetItem(1)->State->ParaStyle.AsString()), "text-align:center;");
+  EXPECT_EQ(ToUTF8(body.GetItem(0)->State->ParaCSS().AsString()), "text-align:center;");
+  EXPECT_EQ(ToUTF8(body.GetItem(1)->State->ParaCSS().AsString()), "text-align:center;");
 }
 
 TEST(RTFProcessor, FontTable) {
@@ -153,22 +153,22 @@ TEST(RTFProcessor, CodePageTables) {
 
 TEST(RTFProcessor, StatesCopyAndRestore) {
   TRTFState s;
-  s.CharStyle.SetValue(u"color", u"red");
+  s.Run.Color = 0xFFFF0000;
   s.CodePage = 1251;
   s.ResetMark = true;
   s.LastRow = true;
-  s.Border.Widths[2] = 3;
+  s.Border.Sides[wsBottom].Width = 3;
   s.InTable = true;
   s.FallbackCount = 2;
   TRTFState copy;
   copy.Assign(s);
-  EXPECT_EQ(ToUTF8(copy.CharStyle.AsString()), "color:red;");
+  EXPECT_EQ(copy.Run.Color, 0xFFFF0000);
   EXPECT_EQ(copy.CodePage, 1251);
   EXPECT_TRUE(copy.InTable);
   EXPECT_EQ(copy.FallbackCount, 2);
   EXPECT_FALSE(copy.ResetMark);
   EXPECT_FALSE(copy.LastRow);
-  EXPECT_EQ(copy.Border.Widths[2], 0);
+  EXPECT_EQ(copy.Border.Sides[wsBottom].Width, 0);
 }
 
 TEST(RTFProcessor, ShapeTextBoxTakesItsOpenParagraph) {
@@ -219,13 +219,23 @@ TEST(RTFFormatting, CharacterWords) {
     bool textOnly;
     std::string body;
   } cases[] = {
-      {"\\b1 a\\b0 b", false, "<span  style=\"font-weight:bold;\">a</span><span >b</span>"},
-      {"\\i a\\i0 b", false, "<span  style=\"font-style:italic;\">a</span><span >b</span>"},
+      {"\\b1 a\\b0 b", false, "<span  style=\"font-weight:bold;\">a</span><span  style=\"font-weight:normal;\">b</span>"},
+      {"\\i a\\i0 b", false, "<span  style=\"font-style:italic;\">a</span><span  style=\"font-style:normal;\">b</span>"},
       {"\\caps a", false, "<span  style=\"text-transform:uppercase;\">a</span>"},
-      {"\\embo a", false, "<span  style=\"text-shadow:-1px -1px white;\">a</span>"},
+      {"\\embo a", false, "<span  style=\"text-shadow:1px 1px 2px white;\">a</span>"},
+      // Underline and strike are apart: either ends without the other.
       {"\\strike a\\ul b\\ulnone c\\ul d\\ul0 e", false,
-       "<span  style=\"text-decoration:line-through;\">a</span><span  style=\"text-decoration:underline;\">b</span>"
-       "<span >c</span><span  style=\"text-decoration:underline;\">d</span><span >e</span>"},
+       "<span  style=\"text-decoration:line-through;\">a</span>"
+       "<span  style=\"text-decoration:underline line-through;\">b</span>"
+       "<span  style=\"text-decoration:line-through;\">c</span>"
+       "<span  style=\"text-decoration:underline line-through;\">d</span>"
+       "<span  style=\"text-decoration:line-through;\">e</span>"},
+      {"\\uldb a\\scaps b\\v c\\expndtw40 d", false,
+       "<span  style=\"text-decoration:underline;text-decoration-style:double;\">a</span>"
+       "<span  style=\"font-variant:small-caps;text-decoration:underline;text-decoration-style:double;\">b</span>"
+       "<span  style=\"display:none;font-variant:small-caps;text-decoration:underline;text-decoration-style:double;\">c"
+       "</span><span  style=\"display:none;font-variant:small-caps;letter-spacing:2pt;text-decoration:underline;"
+       "text-decoration-style:double;\">d</span>"},
       {"\\rtlch a\\ltrch b", false, "<span  style=\"direction:rtl;\">a</span><span >b</span>"},
       {"\\fs21 a\\fs24 b", false, "<span  style=\"font-size:10.5pt;\">a</span><span  style=\"font-size:12pt;\">b</span>"},
       // A black entry, cf0, numbers past the table and negative ones remove the colour.
@@ -238,12 +248,12 @@ TEST(RTFFormatting, CharacterWords) {
        "<span  style=\"background-color:#000000;\">a</span><span >b</span>"
        "<span  style=\"background-color:#ff0000;\">c</span><span >d</span>"},
       {"\\super x\\nosupersub y", false,
-       "<span  style=\"font-size:.83em;vertical-align:super;\">x</span><span >y</span>"},
+       "<span  style=\"font-size:58%;vertical-align:super;\">x</span><span >y</span>"},
       // A second \\sub changes nothing; the saved size comes back.
       {"\\fs20\\sub x\\sub y\\nosupersub z", false,
-       "<span  style=\"font-size:.83em;vertical-align:sub;\">xy</span><span  style=\"font-size:10pt;\">z</span>"},
+       "<span  style=\"font-size:5.8pt;vertical-align:sub;\">xy</span><span  style=\"font-size:10pt;\">z</span>"},
       {"\\up6 a\\plain\\dn5 b", false,
-       "<span  style=\"position:relative;top:-3pt;;\">a</span><span  style=\"position:relative;top:2.5pt;;\">b</span>"},
+       "<span  style=\"position:relative;top:-3pt;\">a</span><span  style=\"position:relative;top:2.5pt;\">b</span>"},
       {"a\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote b", false,
        "<span >a\u2014\u2013\u2018\u2019\u201c\u201db</span>"},
       {"{\\b a\\emdash}", false, "<span  style=\"font-weight:bold;\">a\u2014</span>"},
@@ -264,18 +274,21 @@ TEST(RTFFormatting, ParagraphWords) {
     std::string input;
     std::string style;
   } cases[] = {
-      {"\\fi-360\\li720\\sb120\\sa240", "margin-bottom:16px;margin-left:48px;margin-top:8px;text-indent:-18pt;"},
-      {"\\fi-30", "text-indent:-1pt;"},
-      {"\\sl360", "line-height:150%;"},
-      {"\\sl200", "line-height:100%;"},
-      {"\\sl-360", "line-height:150%;"},
-      {"\\sl-240", "line-height:100%;"},
-      {"\\sl0", "line-height:normal;"},
-      {"\\sl1000", "line-height:normal;"},
-      {"\\sl2147483647", "line-height:894784852%;"},
-      {"\\sl-2147483648", "line-height:894784853%;"},
+      {"\\fi-360\\li720\\sb120\\sa240", "margin-bottom:12pt;margin-left:36pt;margin-top:6pt;text-indent:-18pt;"},
+      {"\\fi-30", "text-indent:-1.5pt;"},
+      {"\\sl360", "line-height:18pt;"},
+      {"\\sl200", "line-height:10pt;"},
+      {"\\sl-360", "line-height:18pt;"},
+      {"\\sl-240", "line-height:12pt;"},
+      // \\slmult1: a multiple of 240ths of a line (a single line is 1.2 of the size).
+      {"\\sl480\\slmult1", "line-height:2.4;"},
+      {"\\tqr\\tx1440\\tqc\\tx2880\\tx4320", "tab-stops:right 96px center 192px left 288px;"},
+      {"\\sl0", ""},
+      {"\\sl1000", ""},
+      {"\\sl2147483647", ""},
+      {"\\sl-2147483648", ""},
       // 8px is a stop of its own beside 48px; a repeated stop is not.
-      {"\\tx720\\tx120\\tx720", "tab-stops: 48px 8px;"},
+      {"\\tx720\\tx120\\tx720", "tab-stops:left 8px left 48px;"},
       {c + "\\cbpat1", "background-color:#ff0000;"},
       {c + "\\cbpat1\\cbpat9\\cbpat-1", "background-color:#ff0000;"},
       {c + "\\cbpat1\\cbpat0", ""},
@@ -285,45 +298,53 @@ TEST(RTFFormatting, ParagraphWords) {
   for (const Case& k : cases) {
     TRTFRun r(k.input + " x\\par");
     ASSERT_EQ(r.P->MainDestination->Paras.Count(), 1) << k.input;
-    EXPECT_EQ(ToUTF8(r.P->MainDestination->Paras.GetItem(0)->State->ParaStyle.AsString()), k.style) << k.input;
+    EXPECT_EQ(ToUTF8(r.P->MainDestination->Paras.GetItem(0)->State->ParaCSS().AsString()), k.style) << k.input;
   }
   // Stops stay bounded however many words come.
   std::string many;
   for (int i = 1; i <= 1000; ++i) many += "\\tx" + std::to_string(i * 15);
   std::string first64;
-  for (int i = 1; i <= 64; ++i) first64 += " " + std::to_string(i) + "px";
-  EXPECT_EQ(ToUTF8(TRTFRun(many).P->State->ParaStyle.GetValue(u"tab-stops")), first64);
+  for (int i = 1; i <= 64; ++i) first64 += (i > 1 ? " left " : "left ") + std::to_string(i) + "px";
+  EXPECT_EQ(ToUTF8(TRTFRun(many).P->State->ParaCSS().GetValue(u"tab-stops")), first64);
 }
 
 TEST(RTFFormatting, BorderWords) {
   const std::string c = kRTFColors;
   struct Case {
     std::string input;
-    Integer side, width;
-    const char* style;
+    Integer side, width;  // width in eighths of a point
+    TWordBorderStyle style;
     Cardinal color;
   } cases[] = {
-      {"\\brdrb\\brdrw30", 2, 2, "", 0},
-      {"\\brdrb\\brdrw1", 2, 1, "", 0},
-      {c + "\\brdrb\\brdrs\\brdrw45\\brdrcf1", 2, 3, "solid", 0xFFFF0000},
-      {c + "\\brdrt\\brdrdb\\brdrcf2\\brdrcf9\\brdrcf-1", 0, 2, "solid", 0xFF000000},
-      {"\\brdrl\\brdrdashsm", 3, 1, "dashed", 0},
-      {"\\brdrr\\brdrdashdd", 1, 1, "dashed", 0},
-      {"\\brdrr\\brdrdot", 1, 1, "dotted", 0},
-      {"\\brdrl\\brdrth", 3, 2, "solid", 0},
-      {"\\brdrl\\brdrth\\brdrtbl", 3, 0, "solid", 0},
-      {"\\brdrl\\brdrs\\brdrnone", 3, 0, "solid", 0},
-      {"\\brdrl\\brdrs\\brdrnil", 3, 0, "solid", 0},
-      // \\pard keeps side and style words, not the width.
-      {"\\brdrb\\brdrs\\pard", 2, 0, "solid", 0},
+      {"\\brdrb\\brdrw30", wsBottom, 12, wbsNone, kWordAutoColor},
+      {"\\brdrb\\brdrw1", wsBottom, 0, wbsNone, kWordAutoColor},
+      {c + "\\brdrb\\brdrs\\brdrw45\\brdrcf1", wsBottom, 18, wbsSolid, 0xFFFF0000},
+      // Entries past the table leave the colour.
+      {c + "\\brdrt\\brdrdb\\brdrcf2\\brdrcf9\\brdrcf-1", wsTop, 0, wbsDouble, 0xFF000000},
+      {"\\brdrl\\brdrdashsm", wsLeft, 0, wbsDashed, kWordAutoColor},
+      {"\\brdrr\\brdrdashdd", wsRight, 0, wbsDashed, kWordAutoColor},
+      {"\\brdrr\\brdrdot", wsRight, 0, wbsDotted, kWordAutoColor},
+      {"\\brdrl\\brdrth", wsLeft, 0, wbsSolid, kWordAutoColor},
+      {"\\brdrl\\brdrth\\brdrtbl", wsLeft, 0, wbsNone, kWordAutoColor},
+      {"\\brdrl\\brdrs\\brdrnone", wsLeft, 0, wbsNone, kWordAutoColor},
+      {"\\brdrl\\brdrs\\brdrnil", wsLeft, 0, wbsNone, kWordAutoColor},
+      // \\pard ends the borders.
+      {"\\brdrb\\brdrs\\pard", wsTop, 0, wbsNone, kWordAutoColor},
   };
   for (const Case& k : cases) {
     TRTFRun r(k.input);
     const TRTFBorder& b = r.P->State->Border;
     EXPECT_EQ(b.Side, k.side) << k.input;
-    EXPECT_EQ(b.Widths[k.side], k.width) << k.input;
-    EXPECT_EQ(ToUTF8(b.Styles[k.side]), k.style) << k.input;
-    EXPECT_EQ(Cardinal(b.Colors[k.side]), k.color) << k.input;
+    EXPECT_EQ(b.Sides[k.side].Width, k.width) << k.input;
+    EXPECT_EQ(b.Sides[k.side].Style, k.style) << k.input;
+    EXPECT_EQ(b.Sides[k.side].Color, k.color) << k.input;
+  }
+  // \\box: the words describe every side.
+  TRTFRun box("\\box\\brdrs\\brdrw20\\brsp80");
+  for (const TWordBorder& side : box.P->State->Border.Sides) {
+    EXPECT_EQ(side.Style, wbsSolid);
+    EXPECT_EQ(side.Width, 8);
+    EXPECT_EQ(side.Space, 4);
   }
 }
 
@@ -565,8 +586,8 @@ TEST(RTFTables, RowDefinitionsAndCellMarks) {
   EXPECT_EQ(c0.WidthValue, 2500);
   EXPECT_EQ(c0.WidthType, 2);
   EXPECT_FALSE(c0.VerticalMerge);
-  EXPECT_EQ(c0.Border.Widths[2], 2);
-  EXPECT_EQ(ToUTF8(c0.Border.Styles[2]), "solid");
+  EXPECT_EQ(c0.Border.Sides[wsBottom].Width, 12);
+  EXPECT_EQ(c0.Border.Sides[wsBottom].Style, wbsSolid);
   EXPECT_EQ(ToUTF8(c0.Style.AsString()), "background-color:#ff0000;");
   const TRTFCellProp& c1 = holder->Cells[1];
   EXPECT_EQ(c1.RightEdge, 200);

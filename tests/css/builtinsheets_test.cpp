@@ -61,7 +61,7 @@ TEST_F(BuiltinSheets, ElementDefaults) {
         doc);
   EXPECT_EQ(S("li").fDisplay, dsListItem);
   EXPECT_EQ(Length("li", cspMinHeight), "1em");
-  EXPECT_EQ(S("u1").GetProp(cspListStyleType)->Code(), Cardinal(lstDisk));
+  EXPECT_EQ(S("u1").GetProp(cspListStyleType)->Code(), Cardinal(lstDisc));
   EXPECT_EQ(S("u2").GetProp(cspListStyleType)->Code(), Cardinal(lstCircle));
   EXPECT_EQ(S("u3").GetProp(cspListStyleType)->Code(), Cardinal(lstSquare));
   EXPECT_EQ(Length("h1", cspFontSize), "2em");

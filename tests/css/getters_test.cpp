@@ -13,7 +13,7 @@ TEST_F(Getters, KeywordPatterns) {
         u" #c {align-self: center; list-style-type: square; pointer-events: none} #u {list-style-type: decimal}");
   EXPECT_EQ(S("b").AlignSelf(), aiInherit);  // the default is not the first member
   EXPECT_EQ(S("c").AlignSelf(), aiCenter);
-  EXPECT_EQ(S("b").ListStyleType(), lstDisk);
+  EXPECT_EQ(S("b").ListStyleType(), lstDisc);
   EXPECT_EQ(S("c").ListStyleType(), lstSquare);
   EXPECT_EQ(S("l").ListStyleType(), lstDecimal);  // inherited (K2)
   EXPECT_EQ(S("a").Float(), fLeft);

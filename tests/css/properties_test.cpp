@@ -93,7 +93,7 @@ TEST_F(CSSProperties, KeywordsPerEnumeration) {
       {u"font-weight", u"bold", fwBold},        {u"flex-wrap", u"bold", -1},
       {u"font-weight", u"100", fw100},          {u"display", u"inline-block", dsInlineBlock},
       {u"justify-content", u"SPACE-BETWEEN", jcSpaceBetween}, {u"justify-content", u"spacebetween", jcSpaceBetween},
-      {u"align-self", u"baseline", aiBaseLine}, {u"list-style-type", u"disk", lstDisk},
+      {u"align-self", u"baseline", aiBaseLine}, {u"list-style-type", u"disc", lstDisc},
       {u"box-sizing", u"border-box", bsBorderbox}, {u"table-layout", u"fixed", tlFixed},
       {u"text-decoration-line", u"line-through", tlLineThrough}, {u"overflow", u"hidden", -1},
   };

@@ -231,7 +231,7 @@ TEST_F(DOCXDocument, StyledHTMLAgreesWithTheOracle) {
   // positions python3-docx reads (pixels).
   EXPECT_NE(html.find(u"\u03b1\u03b2\u03b3</span><span style=\"font-family: 'Wingdings'\">&#252;</span>"), String::npos);
   EXPECT_EQ(DOCXGolden("styled.docx", "tabs"), u"96.0 240.0");
-  EXPECT_NE(html.find(u"tab-stops:left 96px left 240px ;"), String::npos);
+  EXPECT_NE(html.find(u"tab-stops:left 96px left 240px;"), String::npos);
 }
 
 TEST_F(DOCXDocument, CatalogueAndContentTypes) {

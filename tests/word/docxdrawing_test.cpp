@@ -330,6 +330,11 @@ TEST_F(DOCXDrawing, AnchorsPlaceTheirBoxes) {
        DrawingAnchor("", DrawingPosition("margin", "<wp:align>center</wp:align>", "paragraph", offsetsV) +
                       "<wp:wrapTopAndBottom/>"),
        "<div style=\"position:relative;left:264px;top:48px;width:96px;height:48px;\">"},
+      // 8 cm from the column's edge, nearer the right margin than the left.
+      {"top-and-bottom wrapping keeps the horizontal offset",
+       DrawingAnchor("", DrawingPosition("column", "<wp:posOffset>2879725</wp:posOffset>", "paragraph", offsetsV) +
+                      "<wp:wrapTopAndBottom/>"),
+       "<div style=\"position:relative;left:302.3px;top:48px;width:96px;height:48px;\">"},
       {"a rotated picture takes its turned outline",
        "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"457200\"/><a:graphic><a:graphicData>"
        "<pic:pic><pic:spPr><a:xfrm rot=\"5400000\"/></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline>"

@@ -16,19 +16,23 @@ TEST_F(DOCXHTML, PropertiesBecomeDeclarations) {
     const char16_t* Css;
   } cases[] = {
       {"<w:rPr><w:b/><w:i w:val=\"0\"/><w:u w:val=\"wave\"/></w:rPr>", false,
-       u"font-style:normal;font-weight:bold;text-decoration:underline;"},
+       u"font-style:normal;font-weight:bold;text-decoration:underline;text-decoration-style:wavy;"},
       {"<w:rPr><w:b w:val=\"off\"/><w:u w:val=\"none\"/></w:rPr>", false, u"font-weight:normal;text-decoration:none;"},
-      // An "off" toggle empties what an earlier one set.
-      {"<w:rPr><w:strike/><w:strike w:val=\"0\"/></w:rPr>", false, u""},
+      // An "off" toggle undoes what an earlier one set.
+      {"<w:rPr><w:strike/><w:strike w:val=\"0\"/></w:rPr>", false, u"text-decoration:none;"},
       {"<w:rPr><w:sz w:val=\"21\"/></w:rPr>", false, u"font-size:10.5pt;"},
-      {"<w:rPr><w:sz w:val=\"x\"/></w:rPr>", false, u"font-size:0pt;"},
-      {"<w:pPr><w:ind w:left=\"-200\" w:hanging=\"360\"/></w:pPr>", true, u"margin-left:0pt;text-indent:-18pt;"},
+      {"<w:rPr><w:sz w:val=\"x\"/></w:rPr>", false, u""},
+      {"<w:pPr><w:ind w:left=\"-200\" w:hanging=\"360\"/></w:pPr>", true, u"margin-left:-10pt;text-indent:-18pt;"},
       {"<w:pPr><w:ind w:start=\"-200\" w:firstLine=\"240\" w:right=\"20\"/></w:pPr>", true,
-       u"margin-left:-10pt;padding-right:1pt;text-indent:12pt;"},
+       u"margin-left:-10pt;margin-right:1pt;text-indent:12pt;"},
       {"<w:pPr><w:spacing w:line=\"276\" w:lineRule=\"auto\" w:before=\"120\"/></w:pPr>", true,
-       u"line-height:1.35;margin-top:6pt;"},
-      {"<w:pPr><w:spacing w:line=\"200\"/></w:pPr>", true, u"line-height:1.2;"},
-      {"<w:pPr><w:spacing w:line=\"240\" w:lineRule=\"exactly\"/></w:pPr>", true, u"line-height:1.2;"},
+       u"line-height:1.38;margin-top:6pt;"},
+      // Multiples of a single line (1.2 of the font size); exact heights in points.
+      {"<w:pPr><w:spacing w:line=\"200\"/></w:pPr>", true, u"line-height:1;"},
+      {"<w:pPr><w:spacing w:line=\"480\" w:lineRule=\"auto\"/></w:pPr>", true, u"line-height:2.4;"},
+      {"<w:pPr><w:spacing w:line=\"240\" w:lineRule=\"exactly\"/></w:pPr>", true, u"line-height:12pt;"},
+      {"<w:pPr><w:spacing w:line=\"360\" w:lineRule=\"exact\"/></w:pPr>", true, u"line-height:18pt;"},
+      {"<w:pPr><w:spacing w:line=\"300\" w:lineRule=\"atLeast\"/></w:pPr>", true, u"line-height:15pt;"},
       {"<w:pPr><w:spacing w:line=\"360\" w:lineRule=\"exactly\"/></w:pPr>", true, u"line-height:18pt;"},
       {"<w:rPr><w:spacing w:line=\"360\" w:lineRule=\"exactly\"/></w:rPr>", false, u""},
       {"<w:pPr><w:pBdr><w:top w:val=\"single\" w:sz=\"4\" w:color=\"FF0000\"/><w:left w:val=\"single\" w:sz=\"4\" "
@@ -37,17 +41,22 @@ TEST_F(DOCXHTML, PropertiesBecomeDeclarations) {
        true, u"border:solid #ff0000 .5pt;"},
       {"<w:pPr><w:pBdr><w:top w:val=\"double\" w:color=\"auto\"/><w:bottom w:val=\"double\" w:color=\"auto\"/>"
        "</w:pBdr></w:pPr>",
-       true, u"border-bottom:double black 0pt;border-top:double black 0pt;"},
+       true, u"border-bottom:double black .25pt;border-top:double black .25pt;"},
       {"<w:rPr><w:shd w:fill=\"FFFFFF\"/></w:rPr>", false, u""},
+      // The highlight lies over the shading.
       {"<w:rPr><w:highlight w:val=\"yellow\"/><w:shd w:fill=\"FFFFFF\"/></w:rPr>", false,
-       u"background-color:#ffffff;"},
+       u"background-color:#ffff00;"},
+      {"<w:rPr><w:highlight w:val=\"darkYellow\"/></w:rPr>", false, u"background-color:#808000;"},
       {"<w:rPr><w:highlight w:val=\"yellow\"/></w:rPr>", false, u"background-color:#ffff00;"},
       {"<w:pPr><w:highlight w:val=\"yellow\"/><w:rPr><w:b/></w:rPr></w:pPr>", true, u""},
       {"<w:pPr><w:rPr><w:b/></w:rPr></w:pPr>", false, u"font-weight:bold;"},
       {"<w:rPr><w:rFonts w:ascii=\"A'b&quot;&lt;/style&gt;\"/></w:rPr>", false,
        u"font-family:'A\\27 b\\22 \\3C /style>';"},
       {"<w:rPr><w:color w:val=\"auto\"/><w:vertAlign w:val=\"superscript\"/></w:rPr>", false,
-       u"color:black;vertical-align:super;"},
+       u"font-size:58%;vertical-align:super;"},
+      {"<w:rPr><w:sz w:val=\"24\"/><w:vertAlign w:val=\"subscript\"/><w:spacing w:val=\"40\"/>"
+       "<w:position w:val=\"6\"/></w:rPr>",
+       false, u"font-size:7pt;letter-spacing:2pt;position:relative;top:-3pt;vertical-align:sub;"},
       {"<w:tcPr><w:tcW w:w=\"2500\" w:type=\"pct\"/><w:vAlign w:val=\"center\"/></w:tcPr>", false,
        u"vertical-align:middle;width:50%;"},
       {"<w:tcPr><w:textDirection w:val=\"btLr\"/><w:noWrap/></w:tcPr>", false, u"writing-mode:sideways-lr;"},
@@ -83,7 +92,7 @@ TEST_F(DOCXHTML, StyleSheetFromStylesAndFirstSection) {
         u".s_My_Style{font-size:14pt;font-weight:bold;text-align:center;}", u".s_Loop{font-style:italic;font-weight:bold;}",
         u".s_Heading3{font-size:inherit;font-weight:bold;margin-bottom:0;margin-top:0;}",
         u".s_hyperlink{font-weight:bold;}", u".s_a_b__c{font-style:italic;}",
-        u".s_Grid  tr:first-child > td {font-weight: bold;} \r\n",
+        u".s_Grid  tr:first-child > td {font-weight:bold;} \r\n",
         u".docbody td, .docbody th, .part td, .part th {padding-left:5.4pt;padding-right:0pt;}"})
     EXPECT_NE(css.find(rule), String::npos) << ToUTF8(rule) << "\n" << ToUTF8(css);
   // The cycle ends at the first style met again; Loop2 has Loop's declarations, so
@@ -122,29 +131,32 @@ TEST_F(DOCXHTML, ListsOpenCloseAndContinue) {
                                "", kDOCXTwoLevels, &raw);
   std::unique_ptr<TDOCXDocument> d(raw);
   const String ol0 =
-      u"class=\"lfm3_0\" style=\"list-style-position:inside;marker-offset:1em;list-style-type:decimal;\">";
+      u"class=\"lm0\" style=\"list-style-position:inside;marker-offset:1em;list-style-type:decimal;\">";
   EXPECT_EQ(html,
             u"<ol start=\"1\" " + ol0 + u"<li class=\"\">a</li>"
-            u"<ol start=\"1\" class=\"lfm3_1\" style=\"list-style-position:inside;marker-offset:1em;"
+            u"<ol start=\"1\" class=\"lm1\" style=\"list-style-position:inside;marker-offset:1em;"
             u"list-style-type:lower-alpha;\"><li class=\"\">b</li></ol>"
             u"<li class=\"\">c</li>"
             // Another numbering closes the open lists; the first becomes text labels.
-            u"</ol><ul><li class=\"\">d</li>"
+            u"</ol><ul style=\"list-style-type:disc\"><li class=\"\">d</li>"
             u"</ul><div class=\"docpara \">plain</div>"
             u"<div class=\"docpara \">3. e</div>"
             // Another instance of the same definition continues its count.
-            u"<ol start=\"4\" class=\"lfm5_0\" style=\"list-style-position:inside;marker-offset:1em;"
+            u"<ol start=\"4\" class=\"lm0\" style=\"list-style-position:inside;marker-offset:1em;"
             u"list-style-type:decimal;\"><li class=\"\">f</li>"
             // An undefined numId is a bullet list.
-            u"</ol><ul><li class=\"\">g</li>"
+            u"</ol><ul style=\"list-style-type:disc\"><li class=\"\">g</li>"
             // A level the lists do not hold is no list item.
             u"</ul><div class=\"docpara \">h</div>");
   const String css = d->GetCSS();
-  EXPECT_NE(css.find(u".lfm3_0 li::marker {content:counter(list-item, decimal) \".  \"}"), String::npos);
-  EXPECT_NE(css.find(u".lfm3_1 li::marker {content:\"(\" counter(list-item, lower-alpha) \")  \"}"), String::npos);
-  EXPECT_NE(css.find(u".lfm3_2 li::marker {content:\"%1.\" counter(list-item, lower-roman) \"\\3C   \"}"),
+  // One rule per distinct marker; a higher level's number in another format has no
+  // counter to show, so the marker starts at the level's own number.
+  EXPECT_NE(css.find(u".lm0 > li::marker {content:counter(list-item, decimal) \".\" \" \"}"), String::npos);
+  EXPECT_NE(css.find(u".lm1 > li::marker {content:\"(\" counter(list-item, lower-alpha) \")\" \" \"}"),
             String::npos);
-  EXPECT_EQ(css.find(u"lfm3_25"), String::npos);
+  EXPECT_NE(css.find(u".lm2 > li::marker {content:counter(list-item, lower-roman) \"\\3C \" \" \"}"),
+            String::npos);
+  EXPECT_EQ(css.find(u".lm3 "), String::npos);
 
   // Labels past "z" and roman numerals as the list styles write them.
   TDOCXNumbering* n = d->GetNumbering(u"3");
@@ -153,7 +165,7 @@ TEST_F(DOCXHTML, ListsOpenCloseAndContinue) {
   EXPECT_EQ(n->MarkerText(1), u"(aa) ");
   n->Counters[2] = 14;
   EXPECT_EQ(n->MarkerText(2), u"4.xiv&lt; ");
-  EXPECT_EQ(d->GetNumbering(u"4")->MarkerText(0), u"&#9679; ");
+  EXPECT_EQ(d->GetNumbering(u"4")->MarkerText(0), u"\u2022 ");
   EXPECT_THROW(d->PopList(), EListError);
 }
 
@@ -193,8 +205,8 @@ TEST_F(DOCXHTML, ParagraphsRunsAndText) {
       {"<w:p><w:pPr><w:pStyle w:val=\"Quote\"/><w:tabs><w:tab w:val=\"clear\" w:pos=\"720\"/></w:tabs></w:pPr>"
        "<w:r><w:t>q1</w:t></w:r></w:p><w:p><w:pPr><w:pStyle w:val=\"Quote\"/><w:ind w:left=\"360\"/></w:pPr><w:r>"
        "<w:t>q2</w:t></w:r></w:p>",
-       u"<div class=\"docpara s_Quote\" style=\"margin-bottom:0;tab-stops:left 96px ;\">q1</div>"
-       u"<div class=\"docpara s_Quote\" style=\"margin-left:18pt;margin-top:0;tab-stops:left 24px left 48px left 96px ;\">q2"
+       u"<div class=\"docpara s_Quote\" style=\"margin-bottom:0;tab-stops:left 96px;\">q1</div>"
+       u"<div class=\"docpara s_Quote\" style=\"margin-left:18pt;margin-top:0;tab-stops:left 24px left 48px left 96px;\">q2"
        u"</div>"},
       {"<w:p><w:pPr><w:shd w:fill=\"102030\"/></w:pPr><w:r><w:t>dark</w:t></w:r></w:p>",
        u"<div class=\"docpara \" style=\"background-color:#102030;color:white;\">dark</div>"},

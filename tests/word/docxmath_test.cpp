@@ -26,9 +26,26 @@ TEST_F(DOCXMath, OfficeMathBecomesMathML) {
            MathRun("i") + "</m:sub></m:sSub></m:den></m:f>",
        "<math><mfrac><mrow><mi>a</mi></mrow><mrow><msub><mrow><mi>b</mi></mrow><mrow><mi>i</mi></mrow></msub>"
        "</mrow></mfrac></math>"},
-      {"text escaped, other elements write their children",
+      {"a radical without a degree is a square root; text escaped",
        "<m:rad><m:deg/><m:e>" + MathRun("a&lt;b&amp;c") + "</m:e></m:rad>",
-       "<math><mrow><mi>a&lt;b&amp;c</mi></mrow></math>"},
+       "<math><msqrt><mrow><mrow><mi>a&lt;b&amp;c</mi></mrow></mrow></msqrt></math>"},
+      {"a radical with its degree",
+       "<m:rad><m:deg>" + MathRun("3") + "</m:deg><m:e>" + MathRun("y") + "</m:e></m:rad>",
+       "<math><mroot><mrow><mrow><mi>y</mi></mrow></mrow><mrow><mrow><mi>3</mi></mrow></mrow></mroot></math>"},
+      {"an n-ary sum keeps its sign and limits",
+       "<m:nary><m:naryPr><m:chr m:val=\"\xe2\x88\x91\"/></m:naryPr><m:sub>" + MathRun("i") + "</m:sub><m:sup>" +
+           MathRun("n") + "</m:sup><m:e>" + MathRun("i") + "</m:e></m:nary>",
+       "<math><mrow><munderover><mo>&Sum;</mo><mrow><mrow><mi>i</mi></mrow></mrow><mrow><mi>n</mi></mrow>"
+       "</munderover><mrow><mrow><mi>i</mi></mrow></mrow></mrow></math>"},
+      {"delimiters around their parts",
+       "<m:d><m:dPr><m:begChr m:val=\"[\"/><m:endChr m:val=\"]\"/></m:dPr><m:e>" + MathRun("a") + "</m:e><m:e>" +
+           MathRun("b") + "</m:e></m:d>",
+       "<math><mrow><mo>[</mo><mrow><mrow><mi>a</mi></mrow></mrow><mo>|</mo><mrow><mrow><mi>b</mi></mrow></mrow>"
+       "<mo>]</mo></mrow></math>"},
+      {"a matrix is a table",
+       "<m:m><m:mr><m:e>" + MathRun("1") + "</m:e><m:e>" + MathRun("2") + "</m:e></m:mr></m:m>",
+       "<math><mtable><mtr><mtd><mrow><mrow><mi>1</mi></mrow></mrow></mtd><mtd><mrow><mrow><mi>2</mi></mrow></mrow>"
+       "</mtd></mtr></mtable></math>"},
       {"the math font shown as Cambria",
        MathRun("y", "<w:rPr><w:rFonts w:ascii=\"Cambria Math\" w:hAnsi=\"Cambria Math\"/></w:rPr>"),
        "<math><mi  style=\"font-family:Cambria;\">y</mi></math>"},

@@ -293,19 +293,24 @@ TEST_F(WordDocTest, CharacterProperties) {
   } cases[] = {
       // A toggle written as 0 by the run keeps the style's bold; 0x81 is on.
       {WdtList({WdtProp(0x0835, {1}), WdtProp(0x0835, {0}), WdtProp(0x0836, {0x81})}), u"font-style:italic;font-weight:bold;"},
-      {WdtList({WdtProp(0x0837, {1}), WdtProp(0x2A3E, {0})}), u""},
-      {WdtList({WdtProp(0x0837, {1}), WdtProp(0x2A3E, {1})}), u"text-decoration:line-through underline;"},
-      {WdtList({WdtProp(0x4A43, {21, 0})}), u"font-size:10pt;"},
+      // sprmCKul 0 ends the strike too.
+      {WdtList({WdtProp(0x0837, {1}), WdtProp(0x2A3E, {0})}), u"text-decoration:none;"},
+      {WdtList({WdtProp(0x0837, {1}), WdtProp(0x2A3E, {3})}),
+       u"text-decoration:underline line-through;text-decoration-style:double;"},
+      {WdtList({WdtProp(0x4A43, {21, 0})}), u"font-size:10.5pt;"},
       {WdtList({WdtProp(0x4A4F, {1, 0})}), u"font-family:'Odd\\27 Name';"},
       {WdtList({WdtProp(0x4A4F, {2, 0})}), u""},
       {WdtList({WdtProp(0x4A4F, {0, 0}), WdtProp(0x6A09, {1, 0, 0x41, 0xF0})}), u"font-family:'Odd\\27 Name';"},
       {WdtList({WdtProp(0x6870, {0, 0, 0, 0})}), u""},
       {WdtList({WdtProp(0x6870, {0x12, 0x34, 0x56, 0})}), u"color:#123456;"},
       {WdtList({WdtProp(0x2A42, {6}), WdtProp(0x2A0C, {7})}), u"background-color:#ffff00;color:#ff0000;"},
-      {WdtList({WdtProp(0x2A48, {1})}), u"vertical-align:super;"},
-      {WdtList({WdtProp(0x6865, {1, 1, 2, 0x0C})}), u"border:solid #0000ff .2pt;box-shadow:2px 2px 2px #0000ff;padding:96px;"},
+      {WdtList({WdtProp(0x2A48, {1})}), u"font-size:58%;vertical-align:super;"},
+      {WdtList({WdtProp(0x4A43, {24, 0}), WdtProp(0x2A48, {2})}), u"font-size:7pt;vertical-align:sub;"},
+      {WdtList({WdtProp(0x6865, {1, 1, 2, 0x0C})}), u"border:solid #0000ff .25pt;"},
+      {WdtList({WdtProp(0x8840, {40, 0}), WdtProp(0x4845, {0xFA, 0xFF})}),
+       u"letter-spacing:2pt;position:relative;top:3pt;"},
       {WdtList({WdtProp(0xCA71, {0xFF, 0xFF, 0xFF, 0xFF, 0x11, 0x22, 0x33, 0, 1, 0})}), u"background-color:#112233;"},
-      {WdtList({WdtProp(0x083A, {1})}), u"font-size:smaller;text-transform:uppercase;"},
+      {WdtList({WdtProp(0x083A, {1})}), u"font-variant:small-caps;"},
   };
   for (const auto& c : cases) {
     TCSSStyleSet set;
@@ -331,17 +336,23 @@ TEST_F(WordDocTest, ParagraphProperties) {
     bool InCell;
     const char16_t* Css;
   } cases[] = {
-      {WdtList({WdtProp(0x840F, {0x38, 0xFF})}), true, u"padding-left:0px;"},
-      {WdtList({WdtProp(0x840F, {0x38, 0xFF})}), false, u"margin-left:-13px;"},
-      {WdtList({WdtProp(0x6412, {0x68, 0x01, 1, 0})}), false, u"line-height:1.5;"},
-      {WdtList({WdtProp(0x6412, {0x38, 0xFF, 0, 0})}), false, u"line-height:13px;"},
+      {WdtList({WdtProp(0x840F, {0x38, 0xFF})}), true, u"padding-left:0pt;"},
+      {WdtList({WdtProp(0x840F, {0x38, 0xFF})}), false, u"margin-left:-10pt;"},
+      // 1.5 lines: a single line is about 1.2 of the font size.
+      {WdtList({WdtProp(0x6412, {0x68, 0x01, 1, 0})}), false, u"line-height:1.8;"},
+      // Negative: exactly; positive without the multiple flag: at least.
+      {WdtList({WdtProp(0x6412, {0x38, 0xFF, 0, 0})}), false, u"line-height:10pt;"},
+      {WdtList({WdtProp(0x6412, {0x90, 0x01, 0, 0})}), false, u"line-height:20pt;"},
+      {WdtList({WdtProp(0xC64E, {0xFF, 0, 0, 0, 8, 1, 2, 0})}), false, u"border-top:solid #ff0000 1pt;padding-top:2pt;"},
       {WdtList({WdtProp(0x6424, {0, 1, 1, 4})}), false, u"border-top:solid #000000 .25pt;padding-top:4pt;"},
       {WdtList({WdtProp(0x2461, {3}), WdtProp(0x2407, {1})}), false, u"page-break-before:always;text-align:justify;"},
-      {WdtList({WdtProp(0xA413, {0x2C, 0x01}), WdtProp(0xA414, {0xF0, 0})}), true, u"padding-bottom:16px;padding-top:20px;"},
-      {WdtList({WdtProp(0x8460, {0x10, 0xFF})}), false, u"text-indent:-16px;"},
+      {WdtList({WdtProp(0xA413, {0x2C, 0x01}), WdtProp(0xA414, {0xF0, 0})}), true, u"padding-bottom:12pt;padding-top:15pt;"},
+      {WdtList({WdtProp(0x8460, {0x10, 0xFF})}), false, u"text-indent:-12pt;"},
       // Stops of the style and of the paragraph come out as one list.
       {WdtList({WdtProp(0xC60D, {0, 1, 0xA0, 0x05, 0}), WdtProp(0xC60D, {0, 1, 0x40, 0x1F, 2})}), false,
-       u"tab-stops:96px right 533px;"},
+       u"tab-stops:left 96px right 533.33px;"},
+      // A paragraph's deleted stop takes out the style's.
+      {WdtList({WdtProp(0xC60D, {0, 1, 0xA0, 0x05, 0}), WdtProp(0xC60D, {1, 0xA0, 0x05, 0})}), false, u""},
   };
   for (const auto& c : cases) EXPECT_EQ(d.ParagraphPropsToCSS(c.List, c.InCell), c.Css);
 }
@@ -356,10 +367,11 @@ TEST_F(WordDocTest, ColourAndBorderEncodings) {
     TWordProperty Prop;
     String Brc80, Cell, Brc;
   } cases[] = {
-      {WdtProp(0, {0, 3, 6, 0, 0, 0, 0, 0}), u"double #ff0000 .25pt", u"double #ff0000 .2pt", u""},
-      {WdtProp(0, {255, 255, 1, 0}), u"solid #000000 31.88pt", u"", u""},
+      {WdtProp(0, {0, 3, 6, 0, 0, 0, 0, 0}), u"double #ff0000 .25pt", u"double #ff0000 .25pt", u""},
+      // brcNil and unknown colours.
+      {WdtProp(0, {255, 255, 1, 0}), u"", u"", u""},
       {WdtProp(0, {12, 7, 1, 0, 0, 0, 0, 0}), u"dashed #000000 1.5pt", u"dashed #000000 1.5pt", u""},
-      {WdtProp(0, {0x10, 0x20, 0x30, 0, 3, 64, 0, 0}), u"solid  2pt", u"solid  2pt", u"solid #102030 3pt"},
+      {WdtProp(0, {0x10, 0x20, 0x30, 0, 3, 64, 0, 0}), u"solid black 2pt", u"solid black 2pt", u"solid #102030 3pt"},
       {WdtProp(0, {0, 0, 0, 1, 8, 6, 0, 0}), u"", u"", u"dotted black 1pt"},
       {WdtProp(0, {0, 0, 0, 0, 8, 255, 0, 0}), u"", u"", u""},
   };
@@ -379,20 +391,23 @@ TEST_F(WordDocTest, ListItemsNestAndContinue) {
   d.Lists.resize(1);
   d.ListLevels.resize(9);
   d.ListLevels[0].Lvlf[0] = 1;  // iStartAt 1, decimal
-  d.ListLevels[0].NumberText = String(1, Char(0)) + u".";
+  // A two-character number text keeps its ")".
+  d.ListLevels[0].NumberText = String(1, Char(0)) + u")";
   d.ListLevels[1].Lvlf[0] = 1;
   d.ListLevels[1].Lvlf[4] = 4;  // lower-alpha
   d.ListLevels[1].NumberText = String(1, Char(0)) + u"." + String(1, Char(1)) + u")";
-  d.Overrides.resize(1);
+  // Two overrides of the one list: their markers are one rule.
+  d.Overrides.resize(2);
   d.Overrides[0].ListIndex = 0;
+  d.Overrides[1].ListIndex = 0;
   THtmlNode root(u"div");
   root.SetAttr(u"class", u"body");
   d.SetCurrentNode(&root);
-  auto item = [&](Integer Level, const char16_t* Text) {
+  auto item = [&](Integer Level, const char16_t* Text, uint8_t Override = 1) {
     auto* div = new THtmlNode(u"div");
     d.CurrentNode()->AddNode(div);
     d.SetCurrentNode(div);
-    const TWordPropertyList props = WdtList({WdtProp(0x460B, {1, 0}), WdtProp(0x260A, {uint8_t(Level)})});
+    const TWordPropertyList props = WdtList({WdtProp(0x460B, {Override, 0}), WdtProp(0x260A, {uint8_t(Level)})});
     d.MakeListItem(props, Text);
     d.LeaveList(Text);
     auto* t = new THtmlNode();
@@ -412,13 +427,20 @@ TEST_F(WordDocTest, ListItemsNestAndContinue) {
   d.LeaveList(u"after");
   EXPECT_EQ(div->Parent(), &root);
   EXPECT_EQ(ToUTF8(root.GetOuterHTML()),
-            "<div class=\"body\"><ol class=\"lfm1_0\" id=\"1\" level=\"0\" style=\"list-style-type:decimal;\">"
-            "<li>one</li><ol class=\"lfm1_1\" id=\"1\" level=\"1\" style=\"list-style-type:lower-alpha;\">"
+            "<div class=\"body\"><ol class=\"lm0\" id=\"1\" level=\"0\" style=\"list-style-type:decimal;\">"
+            "<li>one</li><ol class=\"lm1\" id=\"1\" level=\"1\" style=\"list-style-type:lower-alpha;\">"
             "<li>one-a</li><li>one-b</li></ol><li>two</li></ol><div></div></div>");
-  // The four-character number text of level 1 gets a marker rule; level 0's two
-  // characters do not.
-  EXPECT_EQ(d.ListMarkerCSS(),
-            u".lfm1_1 li::marker {content:counter(list-item, lower-alpha)\".\"counter(list-item, lower-alpha)\")\"}");
+  // Every level keeps its number text; level 1's from its own number on, as level 0
+  // has another format.
+  const String rules = u".lm0 > li::marker {content:counter(list-item, decimal) \")\" \" \"}"
+                       u".lm1 > li::marker {content:counter(list-item, lower-alpha) \")\" \" \"}";
+  EXPECT_EQ(d.ListMarkerCSS(), rules);
+  auto* again = new THtmlNode(u"div");
+  root.AddNode(again);
+  d.SetCurrentNode(again);
+  item(0, u"three", 2);
+  item(1, u"three-a", 2);
+  EXPECT_EQ(d.ListMarkerCSS(), rules);
 }
 
 TEST_F(WordDocTest, FontNames) {

@@ -79,6 +79,8 @@ TEST_F(WordDrawingTest, PicturesAndTextBoxesOfARealFile) {
   ASSERT_NE(box, nullptr);
   EXPECT_NE(box->GetInnerText().find(u"Text inside the box."), String::npos);
   EXPECT_NE(box->GetAttribute(u"style").find(u"border:solid #"), String::npos);
+  // Its fill, LibreOffice's default blue.
+  EXPECT_NE(box->GetAttribute(u"style").find(u"background-color:#729fcf;"), String::npos);
   EXPECT_NE(box->GetAttribute(u"style").find(u"width:192px"), String::npos);
   // It is anchored to its paragraph: it stays there, not at the page's top.
   EXPECT_EQ(box->GetAttribute(u"style").find(u"position"), String::npos);
@@ -157,6 +159,20 @@ TEST_F(WordDrawingTest, PictureIdsAndResources) {
   EXPECT_NE(d->GetResource(u"1"), png);
   for (const char16_t* id : {u"P1", u"P", u"Px", u"P-1", u"P99999999999", u"2", u"-1", u"+1", u"", u"x", u"99999999999"})
     EXPECT_TRUE(d->GetResource(id).empty()) << ToUTF8(id);
+  // Word leaves a delay offset in an inline picture's entry although its picture
+  // follows the entry: the picture is still the one in the Data stream.
+  TBytes bytes = WdrtFile("tests/fixtures/doc/inline.doc");
+  const uint8_t entry[] = {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+  Integer patched = 0;
+  for (size_t i = 0; i + sizeof entry <= bytes.size(); ++i)
+    if (std::equal(entry, entry + sizeof entry, bytes.begin() + std::ptrdiff_t(i))) {
+      std::fill(bytes.begin() + std::ptrdiff_t(i + 4), bytes.begin() + std::ptrdiff_t(i + 8), 0);
+      ++patched;
+    }
+  ASSERT_GT(patched, 0);
+  TWordDocument delayed;
+  delayed.LoadFromBytes(bytes);
+  EXPECT_EQ(delayed.GetResource(u"P0"), png);
   // With images off nothing is written.
   auto off = std::make_unique<TWordDocument>();
   off->ImagesEnabled = false;

@@ -2098,6 +2098,11 @@ def t_worddoc():
         packed = struct.pack("<I", len(main)) + main + struct.pack("<I", len(table)) + table
         seeds[name] = b"\0" + packed
         seeds[name + "-text"] = b"\1" + packed
+        if name == "scripts":
+            # A WordDocument stream past 64 KB (zeros after the text) needs a compound
+            # file of more than one FAT sector.
+            big = main + bytes(80000 - len(main))
+            seeds["large"] = b"\0" + struct.pack("<I", len(big)) + big + struct.pack("<I", len(table)) + table
     # Drawings: pictures, a text box and shapes; inline keeps a picture in the Data stream.
     # (shapes.doc above: rectangle, ellipse, arrow, line and group, no Data stream.)
     for name in ("drawings", "inline"):

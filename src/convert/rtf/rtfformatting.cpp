@@ -12,28 +12,6 @@
 
 namespace {
 
-enum TRTFCharWordMode { rcwToggle, rcwSet, rcwRemove };
-
-struct TRTFCharWord {
-  const char16_t* Word;
-  const char16_t* Name;
-  const char16_t* Value;
-  TRTFCharWordMode Mode;
-};
-
-// Toggles take the value unless the parameter is 0 (an absent one is -1).
-const TRTFCharWord RTFCharWords[] = {
-    {u"b", u"font-weight", u"bold", rcwToggle},
-    {u"i", u"font-style", u"italic", rcwToggle},
-    {u"caps", u"text-transform", u"uppercase", rcwToggle},
-    {u"embo", u"text-shadow", u"-1px -1px white", rcwToggle},
-    {u"strike", u"text-decoration", u"line-through", rcwToggle},
-    {u"ul", u"text-decoration", u"underline", rcwToggle},
-    {u"ulnone", u"text-decoration", u"", rcwRemove},
-    {u"rtlch", u"direction", u"rtl", rcwSet},
-    {u"ltrch", u"direction", u"", rcwRemove},
-};
-
 struct TRTFSpecialChar {
   const char16_t* Word;
   Char Value;
@@ -48,96 +26,134 @@ const TRTFSpecialChar RTFSpecialChars[] = {
 
 // ---- character formatting --------------------------------------------------------
 
+namespace {
+
+// The colour of a colour-table entry; automatic for 0 and entries out of the table.
+Cardinal RTFTableColor(const std::vector<Integer>& AColors, Integer N) {
+  return N > 0 && N < Integer(AColors.size()) ? Cardinal(AColors[N]) | 0xFF000000u : kWordAutoColor;
+}
+
+}  // namespace
+
 void TRTFProcessor::DoCharWord() {
   const TRTFToken& tok = Token();
-  for (const TRTFCharWord& w : RTFCharWords) {
-    if (tok.Text != w.Word) continue;
-    const bool on = w.Mode == rcwSet || (w.Mode == rcwToggle && tok.Parameter != 0);
-    SetCharProp(w.Name, on ? String(w.Value) : String());
-    return;
-  }
+  const String& w = tok.Text;
+  // Toggles are on unless the parameter is 0 (an absent one is -1).
+  const bool on = tok.Parameter != 0;
+  ChangeRun([&](TWordRunProps& R) {
+    if (w == u"b") R.Bold = on;
+    else if (w == u"i") R.Italic = on;
+    else if (w == u"caps") R.Caps = on;
+    else if (w == u"scaps") R.SmallCaps = on;
+    else if (w == u"embo") R.Emboss = on;
+    else if (w == u"impr") R.Imprint = on;
+    else if (w == u"shad") R.Shadow = on;
+    else if (w == u"strike" || w == u"striked") R.Strike = on;
+    else if (w == u"ul" || w == u"ulw") R.Underline = on ? wulSingle : wulNone;
+    else if (w == u"uld") R.Underline = on ? wulDotted : wulNone;
+    else if (w == u"uldash") R.Underline = on ? wulDashed : wulNone;
+    else if (w == u"uldb") R.Underline = on ? wulDouble : wulNone;
+    else if (w == u"ulwave") R.Underline = on ? wulWavy : wulNone;
+    else if (w == u"ulnone") R.Underline = wulNone;
+    else if (w == u"v") R.Hidden = on;
+    else if (w == u"rtlch") R.Rtl = true;
+    else if (w == u"ltrch") R.Rtl.reset();
+    // \expnd counts quarter points.
+    else if (w == u"expnd") R.Spacing = Integer(tok.Parameter) * 5;
+    else if (w == u"expndtw") R.Spacing = Integer(tok.Parameter);
+    else if (w == u"chcbpat" || w == u"cb") R.Shading = RTFTableColor(Colors, tok.Parameter);
+  });
 }
 
 void TRTFProcessor::DoFontSize() {
-  SetCharProp(u"font-size", FloatToStrDot(Token().Parameter / 2.0, 1) + u"pt");
+  ChangeRun([this](TWordRunProps& R) { R.FontSize = Integer(Token().Parameter); });
 }
 
 void TRTFProcessor::DoColor() {
   const Integer n = Token().Parameter;
+  // An empty entry is the automatic colour.
   const bool known = n > 0 && n < Integer(Colors.size()) && Colors[n] != 0;
-  SetCharProp(u"color", known ? u"#" + ColorToHex(Cardinal(Colors[n]) | 0xFF000000u) : String());
+  ChangeRun([&](TWordRunProps& R) { R.Color = known ? RTFTableColor(Colors, n) : kWordAutoColor; });
 }
 
 void TRTFProcessor::DoHighlight() {
-  const Integer n = Token().Parameter;
-  const bool known = n > 0 && n < Integer(Colors.size());
-  SetCharProp(u"background-color", known ? u"#" + ColorToHex(Cardinal(Colors[n]) | 0xFF000000u) : String());
+  ChangeRun([this](TWordRunProps& R) { R.Highlight = RTFTableColor(Colors, Token().Parameter); });
 }
 
 void TRTFProcessor::DoSubSuper() {
-  const String& word = Token().Text;
-  if (State->CharStyle.HasValue(u"vertical-align", word)) return;
-  FlushRun();
-  SavedVerticalAlign = State->CharStyle.GetValue(u"vertical-align");
-  SavedFontSize = State->CharStyle.GetValue(u"font-size");
-  State->CharStyle.SetValue(u"vertical-align", word);
-  State->CharStyle.SetValue(u"font-size", u".83em");
+  const TWordVertAlign v = Token().Text == u"super" ? wvaSuper : wvaSub;
+  ChangeRun([v](TWordRunProps& R) { R.VertAlign = v; });
 }
 
 void TRTFProcessor::DoNoSubSuper() {
-  FlushRun();
-  State->CharStyle.SetValue(u"font-size", SavedFontSize);
-  State->CharStyle.SetValue(u"vertical-align", SavedVerticalAlign);
+  ChangeRun([](TWordRunProps& R) { R.VertAlign.reset(); });
 }
 
 void TRTFProcessor::DoUpDown() {
-  FlushRun();
-  const Double half = Double(Token().Parameter) / 2;
-  State->CharStyle.SetValue(u"position", u"relative");
-  State->CharStyle.SetValue(u"top", FormatFloatDot(u"0.#", Token().Text == u"up" ? -half : half) + u"pt;");
+  const Integer half = Integer(Token().Parameter);
+  const bool up = Token().Text == u"up";
+  ChangeRun([&](TWordRunProps& R) { R.Position = up ? half : -half; });
 }
 
 // ---- paragraph formatting --------------------------------------------------------
 
 void TRTFProcessor::DoFirstIndent() {
-  State->ParaStyle.SetValue(u"text-indent", IntToStr(Token().Parameter / 20) + u"pt");
+  ChangePara([this](TWordParaProps& P) { P.FirstLine = Integer(Token().Parameter); });
 }
 
 void TRTFProcessor::DoSpacing() {
   const String& word = Token().Text;
-  const char16_t* name = word == u"li" ? u"margin-left" : word == u"sb" ? u"margin-top" : u"margin-bottom";
-  State->ParaStyle.SetValue(name, IntToStr(TwipsToPixels(Token().Parameter)) + u"px");
+  const Integer v = Integer(Token().Parameter);
+  ChangePara([&](TWordParaProps& P) {
+    (word == u"li" ? P.IndentLeft : word == u"ri" ? P.IndentRight : word == u"sb" ? P.SpaceBefore : P.SpaceAfter) = v;
+  });
 }
 
 void TRTFProcessor::DoLineSpacing() {
-  // In 64 bits: the parameter may be any 32-bit number.
+  // In 64 bits: the parameter may be any 32-bit number. Negative: an exact height;
+  // positive: at least that (a multiple of 240ths when \slmult1 follows); 0 and
+  // the absent value single spacing.
   const Int64 n = Token().Parameter;
-  String value;
-  if (n == 0 || n == 240 || n == 1000)
-    value = u"normal";
-  else if (n < 0)
-    value = IntToStr(-n * 100 / 240) + u"%";
-  else
-    value = IntToStr(std::max<Int64>(n * 100 / 240, 100)) + u"%";
-  State->ParaStyle.SetValue(u"line-height", value);
+  if (n == 0 || n == 1000 || n < -32767 || n > 32767) {
+    State->Para.Line.reset();
+    return;
+  }
+  ChangePara([n](TWordParaProps& P) {
+    P.Line = Integer(n < 0 ? -n : n);
+    P.LineRule = n < 0 ? wlrExact : wlrAtLeast;
+  });
+}
+
+void TRTFProcessor::DoLineMultiple() {
+  if (Token().Parameter != 1 || !State->Para.Line || State->Para.LineRule != wlrAtLeast) return;
+  ChangePara([](TWordParaProps& P) { P.LineRule = wlrAuto; });
+}
+
+void TRTFProcessor::DoTabKind() {
+  const String& w = Token().Text;
+  TabKind = w == u"tqr" ? wtkRight : w == u"tqc" ? wtkCenter : wtkDecimal;
 }
 
 void TRTFProcessor::DoTabStop() {
-  // Each stop follows a blank. Whole stops compare, so 8px is no repeat of 48px; a
-  // paragraph holds at most 64 stops, which keeps a file of endless \tx words from
-  // growing the value (copied with every group) without bound.
-  const String stops = State->ParaStyle.GetValue(u"tab-stops");
-  if (std::count(stops.begin(), stops.end(), u' ') >= MaxTabStops) return;
-  const String stop = u" " + IntToStr(TwipsToPixels(Token().Parameter)) + u"px";
-  if ((stops + u" ").find(stop + u" ") == String::npos) State->ParaStyle.SetValue(u"tab-stops", stops + stop);
+  // A paragraph holds at most 64 stops, which keeps a file of endless \tx words
+  // from growing the value (copied with every group) without bound.
+  const TWordTabKind kind = TabKind;
+  TabKind = wtkLeft;
+  if (Integer(State->Para.Tabs.size()) >= MaxTabStops) return;
+  ChangePara([&](TWordParaProps& P) { P.AddTab({Integer(Token().Parameter), kind}); });
+}
+
+void TRTFProcessor::DoParaToggle() {
+  const bool on = Token().Parameter != 0;
+  const bool keep = Token().Text == u"keep";
+  ChangePara([&](TWordParaProps& P) { (keep ? P.KeepLines : P.PageBreakBefore) = on; });
 }
 
 void TRTFProcessor::DoParaBackground() {
+  // Entries past the table leave the shading; 0 ends it.
   const Integer n = Token().Parameter;
-  if (n == 0)
-    State->ParaStyle.SetValue(u"background-color", String());
-  else if (n > 0 && n < Integer(Colors.size()))
-    State->ParaStyle.SetValue(u"background-color", u"#" + ColorToHex(Cardinal(Colors[n]) | 0xFF000000u));
+  if (n < 0 || n >= Integer(Colors.size())) return;
+  ChangePara([&](TWordParaProps& P) { P.Shading = RTFTableColor(Colors, n); });
 }
 
 void TRTFProcessor::DoPageBreak() { State->ParaStyle.SetValue(u"page-break-after", u"always"); }
@@ -147,51 +163,49 @@ void TRTFProcessor::DoPageBreak() { State->ParaStyle.SetValue(u"page-break-after
 // Paragraph (brdrt...) and cell (clbrdrt...) borders alike: the last letter names the side.
 void TRTFProcessor::DoBorderSide() {
   switch (Token().Text.back()) {
-    case u't': State->Border.Side = 0; break;
-    case u'r': State->Border.Side = 1; break;
-    case u'b': State->Border.Side = 2; break;
-    case u'l': State->Border.Side = 3; break;
+    case u't': State->Border.Side = wsTop; break;
+    case u'r': State->Border.Side = wsRight; break;
+    case u'b': State->Border.Side = wsBottom; break;
+    case u'l': State->Border.Side = wsLeft; break;
+    case u'x': State->Border.Side = kRTFAllSides; break;
   }
 }
 
+template <class F>
+void RTFForSides(TRTFBorder& ABorder, F&& AChange) {
+  for (Integer i = 0; i < 4; ++i)
+    if (ABorder.Side == kRTFAllSides || ABorder.Side == i) AChange(ABorder.Sides[i]);
+}
+
 void TRTFProcessor::DoBorderStyle() {
-  TRTFBorder& b = State->Border;
   const String& word = Token().Text;
-  auto set = [&b](Integer AWidth, const char16_t* AStyle) {
-    b.Widths[b.Side] = AWidth;
-    b.Styles[b.Side] = AStyle;
-  };
-  if (word.size() < 5) return;
-  switch (word[4]) {
-    case u's':
-      if (word == u"brdrs") set(1, u"solid");
-      break;
-    case u'd':
-      if (word == u"brdrdot")
-        set(1, u"dotted");
-      else if (word == u"brdrdb")
-        set(2, u"solid");
-      else if (word.starts_with(u"brdrdash"))
-        set(1, u"dashed");
-      break;
-    case u't':
-      if (word == u"brdrth")
-        set(2, u"solid");
-      else if (word == u"brdrtbl")
-        b.Widths[b.Side] = 0;
-      break;
-    case u'n':
-      b.Widths[b.Side] = 0;
-      break;
-    case u'w':
-      b.Widths[b.Side] = Integer(std::ceil(TwipsToPixelsF(Token().Parameter)));
-      break;
+  if (word == u"brdrw") {
+    // Twips as eighths of a point.
+    const Integer w = Integer(std::clamp<Int64>(Token().Parameter, 0, 4000) * 2 / 5);
+    RTFForSides(State->Border, [w](TWordBorder& B) { B.Width = w; });
+    return;
   }
+  const TWordBorderStyle style = word == u"brdrs" || word == u"brdrth" ? wbsSolid
+                                 : word == u"brdrdot"                 ? wbsDotted
+                                 : word.starts_with(u"brdrdash")      ? wbsDashed
+                                 : word == u"brdrdb"                  ? wbsDouble
+                                                                      : wbsNone;
+  RTFForSides(State->Border, [style](TWordBorder& B) {
+    B.Set = true;
+    B.Style = style;
+  });
 }
 
 void TRTFProcessor::DoBorderColor() {
   const Integer n = Token().Parameter;
-  if (n >= 0 && n < Integer(Colors.size())) State->Border.Colors[State->Border.Side] = Integer(Cardinal(Colors[n]) | 0xFF000000u);
+  if (n < 0 || n >= Integer(Colors.size())) return;
+  const Cardinal c = RTFTableColor(Colors, n);
+  RTFForSides(State->Border, [c](TWordBorder& B) { B.Color = c; });
+}
+
+void TRTFProcessor::DoBorderSpace() {
+  const Integer space = Integer(std::clamp<Int64>(Token().Parameter, 0, 31 * 20) / 20);
+  RTFForSides(State->Border, [space](TWordBorder& B) { B.Space = space; });
 }
 
 // ---- special characters and breaks -----------------------------------------------

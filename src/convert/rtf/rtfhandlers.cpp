@@ -14,10 +14,8 @@ String RTFFontNameToCSS(const String& AName) {
 
 void TRTFProcessor::DoAlign() {
   const Char c = Token().Text[1];
-  State->ParaStyle.SetValue(u"text-align", c == u'c'   ? u"center"
-                                           : c == u'j' ? u"justify"
-                                           : c == u'l' ? u"left"
-                                                       : u"right");
+  const TWordAlign a = c == u'c' ? walCenter : c == u'j' ? walJustify : c == u'l' ? walLeft : walRight;
+  ChangePara([a](TWordParaProps& P) { P.Align = a; });
 }
 
 void TRTFProcessor::DoMargin() {
@@ -39,11 +37,13 @@ void TRTFProcessor::DoTab() {
 
 void TRTFProcessor::DoPard() {
   State->ParaStyle.Clear();
+  State->Para = TWordParaProps();
+  TabKind = wtkLeft;
   if (!RowDefinition) State->InTable = false;
   RowDefinition = false;
   State->ListLevel = 0;
   State->ListOverride = 0;
-  for (Integer& w : State->Border.Widths) w = 0;
+  State->Border = TRTFBorder();
   SetCodePage(DefaultCodePage);
   ResetMark = true;
   BulletFormat = -1;
@@ -52,13 +52,13 @@ void TRTFProcessor::DoPard() {
 void TRTFProcessor::DoPlain() {
   FlushRun();
   SetCodePage(DefaultCodePage);
-  State->CharStyle.Clear();
+  State->Run = TWordRunProps();
 }
 
 void TRTFProcessor::DoFont() {
   TRTFFont* font = Fonts.Find(Token().Parameter);
   if (!font || SameText(font->Name, u"Symbol")) return;
-  SetCharProp(u"font-family", u"'" + RTFFontNameToCSS(font->Name) + u"'");
+  ChangeRun([font](TWordRunProps& R) { R.FontName = font->Name; });
   Tokenizer->Font = font;
   State->Font = font;
 }
@@ -140,7 +140,8 @@ void TRTFProcessor::DoStyleSheet() {
 
 void TRTFProcessor::ReadStyle() {
   State->ParaStyle.Clear();
-  State->CharStyle.Clear();
+  State->Para = TWordParaProps();
+  State->Run = TWordRunProps();
   NextToken();
   String key;
   ReadEntryTokens(true, [this, &key](const TRTFToken& tok) {
@@ -175,6 +176,7 @@ void TRTFProcessor::DoStyle() {
   auto it = Styles.find(u"s" + IntToStr(Token().Parameter));
   if (it == Styles.end()) return;
   State->ParaStyle.Assign(it->second->ParaStyle);
+  State->Para = it->second->Para;
   State->Border = it->second->Border;
 }
 

@@ -30,8 +30,9 @@ THtObjectDictionary* RTFCommands = nullptr;
 
 void TRTFState::Assign(const TRTFState& Source) {
   Destination = Source.Destination;
+  Para = Source.Para;
+  Run = Source.Run;
   ParaStyle.Assign(Source.ParaStyle);
-  CharStyle.Assign(Source.CharStyle);
   CodePage = Source.CodePage;
   Font = Source.Font;
   Deleted = Source.Deleted;
@@ -41,6 +42,12 @@ void TRTFState::Assign(const TRTFState& Source) {
   ListOverride = Source.ListOverride;
   ListLevel = Source.ListLevel;
   FallbackCount = Source.FallbackCount;
+}
+
+TCSSStyleSet TRTFState::ParaCSS() const {
+  TCSSStyleSet s = ParaStyle;
+  WordParaPropsToCSS(Para, s);
+  return s;
 }
 
 void TRTFStack::Push(std::unique_ptr<TRTFState>& AState) {
@@ -146,7 +153,9 @@ void TRTFProcessor::FreeCommandTable() { FreeAndNil(RTFCommands); }
 void TRTFProcessor::BuildCommandTable() {
   if (RTFCommands) return;
   RTFCommands = new THtObjectDictionary(511, true, HtKeyField<&TCommandRec::Name>);
-  for (const char16_t* w : {u"b", u"i", u"caps", u"embo", u"strike", u"ul", u"ulnone", u"rtlch", u"ltrch"})
+  for (const char16_t* w : {u"b", u"i", u"caps", u"scaps", u"embo", u"impr", u"shad", u"strike", u"striked", u"ul",
+                            u"uld", u"uldash", u"uldb", u"ulwave", u"ulw", u"ulnone", u"v", u"rtlch", u"ltrch",
+                            u"expnd", u"expndtw", u"chcbpat", u"cb"})
     AddCommand(w, &TRTFProcessor::DoCharWord);
   AddCommand(u"fs", &TRTFProcessor::DoFontSize);
   AddCommand(u"cf", &TRTFProcessor::DoColor);
@@ -157,16 +166,20 @@ void TRTFProcessor::BuildCommandTable() {
   AddCommand(u"up", &TRTFProcessor::DoUpDown);
   AddCommand(u"dn", &TRTFProcessor::DoUpDown);
   AddCommand(u"fi", &TRTFProcessor::DoFirstIndent);
-  for (const char16_t* w : {u"li", u"sb", u"sa"}) AddCommand(w, &TRTFProcessor::DoSpacing);
+  for (const char16_t* w : {u"li", u"ri", u"sb", u"sa"}) AddCommand(w, &TRTFProcessor::DoSpacing);
   AddCommand(u"sl", &TRTFProcessor::DoLineSpacing);
+  AddCommand(u"slmult", &TRTFProcessor::DoLineMultiple);
   AddCommand(u"tx", &TRTFProcessor::DoTabStop);
+  for (const char16_t* w : {u"tqr", u"tqc", u"tqdec"}) AddCommand(w, &TRTFProcessor::DoTabKind);
+  for (const char16_t* w : {u"keep", u"pagebb"}) AddCommand(w, &TRTFProcessor::DoParaToggle);
   AddCommand(u"cbpat", &TRTFProcessor::DoParaBackground);
   AddCommand(u"page", &TRTFProcessor::DoPageBreak);
-  for (const char16_t* w : {u"brdrt", u"brdrr", u"brdrb", u"brdrl"}) AddCommand(w, &TRTFProcessor::DoBorderSide);
+  for (const char16_t* w : {u"brdrt", u"brdrr", u"brdrb", u"brdrl", u"box"}) AddCommand(w, &TRTFProcessor::DoBorderSide);
   for (const char16_t* w : {u"brdrs", u"brdrdot", u"brdrdash", u"brdrdashsm", u"brdrdashd", u"brdrdashdd", u"brdrth",
                             u"brdrtbl", u"brdrnone", u"brdrnil", u"brdrdb", u"brdrw"})
     AddCommand(w, &TRTFProcessor::DoBorderStyle);
   AddCommand(u"brdrcf", &TRTFProcessor::DoBorderColor);
+  AddCommand(u"brsp", &TRTFProcessor::DoBorderSpace);
   for (const char16_t* w : {u"emdash", u"endash", u"lquote", u"rquote", u"ldblquote", u"rdblquote"})
     AddCommand(w, &TRTFProcessor::DoSpecialChar);
   AddCommand(u"bullet", &TRTFProcessor::DoBullet);
@@ -319,7 +332,7 @@ void TRTFProcessor::PushState() {
 
 void TRTFProcessor::PopState() {
   if (Stack.Count() == 0) return;
-  if (!Run.empty() && State->CharStyle.AsString() != Stack.Top()->CharStyle.AsString()) FlushRun();
+  if (!Run.empty() && !(State->Run == Stack.Top()->Run)) FlushRun();
   Destination->EndGroup();
   Stack.Pop(State);
   TRTFDestination* restored = State->Destination ? State->Destination : MainDestination.get();
@@ -351,12 +364,6 @@ void TRTFProcessor::CloseGroup() {
   NextToken();
 }
 
-void TRTFProcessor::SetCharProp(const String& AName, const String& AValue) {
-  if (State->CharStyle.HasValue(AName, AValue)) return;
-  FlushRun();
-  State->CharStyle.SetValue(AName, AValue);
-}
-
 void TRTFProcessor::SetCodePage(Integer ACodePage) {
   State->CodePage = ACodePage;
   Tokenizer->CodePage = ACodePage;
@@ -373,8 +380,15 @@ void TRTFProcessor::FlushRun() {
     html += text;
     return;
   }
+  if (!FSpanStyleMade || !(FSpanRun == State->Run)) {
+    TCSSStyleSet css;
+    WordRunPropsToCSS(State->Run, css);
+    FSpanStyle = css.AsStyleAttribute();
+    FSpanRun = State->Run;
+    FSpanStyleMade = true;
+  }
   html += u"<span ";
-  html += State->CharStyle.AsStyleAttribute();
+  html += FSpanStyle;
   html += u">";
   html += EncodeHTMLText(text);
   html += u"</span>";

@@ -9,6 +9,7 @@
 #include "convert/commandrec.h"
 #include "convert/officedocument.h"
 #include "convert/rtf/rtftokenizer.h"
+#include "convert/wordmodel/wordprops.h"
 #include "core/dictionaries.h"
 #include "core/faststring.h"
 #include "core/lists.h"
@@ -21,11 +22,12 @@ class TRTFDestination;
 // string, the declaration or the style block become "_".
 String RTFFontNameToCSS(const String& AName);
 
+// \box: the border words describe every side.
+constexpr Integer kRTFAllSides = 4;
+
 struct TRTFBorder {
-  Integer Side = 0;  // 0 top, 1 right, 2 bottom, 3 left
-  Integer Widths[4] = {};
-  Integer Colors[4] = {};  // ARGB, 0 = none
-  String Styles[4];
+  Integer Side = wsTop;  // the side the border words describe, or kRTFAllSides
+  TWordBorder Sides[4];  // by TWordSide
 };
 
 // One cell of a row definition.
@@ -42,8 +44,11 @@ class TRTFState : public TObject {
   VM_CLASS(TRTFState, TObject)
  public:
   TRTFDestination* Destination = nullptr;
+  // The paragraph's and the run's formatting; ParaStyle holds what tables and breaks
+  // add to the paragraph's CSS.
+  TWordParaProps Para;
+  TWordRunProps Run;
   TCSSStyleSet ParaStyle;
-  TCSSStyleSet CharStyle;
   Integer CodePage = 0;
   // The tokenizer's font when the state was made current; a group's end gives it
   // back together with the code page.
@@ -61,6 +66,8 @@ class TRTFState : public TObject {
 
   // Copies all but the reset mark, the border and the last-row mark.
   void Assign(const TRTFState& Source);
+  // The paragraph's CSS: ParaStyle with the formatting written over it.
+  TCSSStyleSet ParaCSS() const;
 };
 
 class TRTFStack {
@@ -270,7 +277,19 @@ class TRTFProcessor : public TObject {
   void NewParagraph();
   TRTFPara* CurrentPara();
   void EndParagraph();
-  void SetCharProp(const String& AName, const String& AValue);
+  // Changes the run's formatting: text so far goes out in the formatting it had.
+  template <class F>
+  void ChangeRun(F&& AChange) {
+    TWordRunProps run = State->Run;
+    AChange(run);
+    if (run == State->Run) return;
+    FlushRun();
+    State->Run = std::move(run);
+  }
+  template <class F>
+  void ChangePara(F&& AChange) {
+    AChange(State->Para);
+  }
 
   void SetCodePage(Integer ACodePage);
   Integer CurrentCodePage() const { return State->CodePage; }
@@ -340,8 +359,13 @@ class TRTFProcessor : public TObject {
   bool HyperlinkOpen = false;
   bool FieldResultPending = false;
   Integer BulletFormat = -1;
-  String SavedFontSize;
-  String SavedVerticalAlign;
+  // The style attribute of the last run written, and its formatting: runs in a row
+  // share one.
+  TWordRunProps FSpanRun;
+  String FSpanStyle;
+  bool FSpanStyleMade = false;
+  // The kind of the next tab stop (\tqr, \tqc, \tqdec).
+  TWordTabKind TabKind = wtkLeft;
   TCSSStyleSet ShapeStyle;
   // The page background as "#rrggbb", empty when the file sets none.
   String Background;
@@ -412,6 +436,10 @@ class TRTFProcessor : public TObject {
   void DoBorderSide();
   void DoBorderStyle();
   void DoBorderColor();
+  void DoBorderSpace();
+  void DoLineMultiple();
+  void DoTabKind();
+  void DoParaToggle();
   void DoSpecialChar();
   void DoBullet();
   void DoLine();

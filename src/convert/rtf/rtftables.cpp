@@ -39,9 +39,10 @@ void TRTFProcessor::DoCellEdge() {
   TRTFCellProp& cell = CellAt();
   cell.RightEdge = TwipsToPixels(Token().Parameter);
   if (RowDefinition) {
-    cell.Style.Assign(State->ParaStyle);
+    cell.Style = State->ParaCSS();
     cell.Border = State->Border;
     State->ParaStyle.Clear();
+    State->Para = TWordParaProps();
   }
   ++CellCount;
 }

@@ -6,6 +6,7 @@
 
 #include "convert/officeutils.h"
 #include "convert/symbolchars.h"
+#include "convert/wordmodel/wordnumbering.h"
 #include "core/colors.h"
 #include "core/markupescape.h"
 #include "core/numutils.h"
@@ -84,14 +85,7 @@ void TOfficeTable::Layout() {
   }
 }
 
-void RTFBorderToCSS(const TRTFBorder& ABorder, TCSSStyleSet& AStyle) {
-  static const char16_t* const kSides[4] = {u"border-top", u"border-right", u"border-bottom", u"border-left"};
-  for (Integer i = 0; i < 4; ++i) {
-    if (ABorder.Widths[i] <= 0) continue;
-    const Cardinal color = ABorder.Colors[i] == 0 ? 0xFF000000u : Cardinal(ABorder.Colors[i]);
-    AStyle.SetValue(kSides[i], u"solid " + ColorToHTML(color) + u" " + IntToStr(ABorder.Widths[i]) + u"px");
-  }
-}
+void RTFBorderToCSS(const TRTFBorder& ABorder, TCSSStyleSet& AStyle) { WordBordersToCSS(ABorder.Sides, AStyle); }
 
 // ---- writing a table --------------------------------------------------------------
 
@@ -102,7 +96,7 @@ bool RTFParaEndsCell(const TRTFPara* APara) {
 }
 
 String RTFCellParaHTML(TRTFPara* APara) {
-  return u"<p class=\"MsoNormal\" style=\"" + EncodeHTMLAttr(APara->State->ParaStyle.AsString()) + u"\">" +
+  return u"<p class=\"MsoNormal\" style=\"" + EncodeHTMLAttr(APara->State->ParaCSS().AsString()) + u"\">" +
          APara->HTML + u"</p>";
 }
 
@@ -264,7 +258,7 @@ void WriteRTFParagraphs(TRTFProcessor& AProcessor, TRTFDestination& ADestination
       continue;
     }
     ++i;
-    TCSSStyleSet& style = state.ParaStyle;
+    TCSSStyleSet style = state.ParaCSS();
     if (p->ListFormat >= 0) {
       RTFMergeIndentation(style);
       AOut.Add(u"<ul class=\"MsoNormal\" style=\"list-style-type:" + p->ListStyleType() + u";");

@@ -1,4 +1,5 @@
 #include "word/binary/worddoc.h"
+#include "word/binary/wordsprms.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,7 +24,6 @@ constexpr size_t WdFibRgW = 34;
 constexpr size_t WdFibRgLw = 64;
 constexpr size_t WdFibRgFcLcb = 154;
 
-constexpr Word WdSprmPHugePapx = 0x6646;
 
 inline Integer WdLong(const uint8_t* P) { return Integer(P[0] | (P[1] << 8) | (P[2] << 16) | (Cardinal(P[3]) << 24)); }
 inline Integer WdWord(const uint8_t* P) { return P[0] | (P[1] << 8); }
@@ -398,7 +398,7 @@ void TWordDocument::ResolveParagraphStyle(Integer Index) {
       if (b == 0 || b == 4095 || b == a) break;
       a = b;
     }
-  if (const TWordProperty* huge = merged.Find(WdSprmPHugePapx)) {
+  if (const TWordProperty* huge = merged.Find(sprmPHugePapx)) {
     const Int64 pos = huge->OpLong(0);
     ReadPropertyBlock(merged, pos, DataBytes());
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/outlookmessage.h"
+#include "convert/wordmodel/wordnumbering.h"
 #include "css/stylesets.h"
 #include "shapes/officeartshape.h"
 
@@ -213,6 +214,10 @@ String CellBrc80ToCSS(const TWordProperty& Prop, size_t Offset = 0);
 String BrcToCSS(const TWordProperty& Prop, size_t Offset = 0);
 // Merges one sprmPChgTabsPapx operand into "tab-stops".
 void TabStopsToCSS(const TWordProperty& Prop, TCSSStyleSet& Set);
+// A sprmPChgTabsPapx operand's deleted and added stops into the paragraph's.
+void ReadWordTabStops(const TWordProperty& Prop, TWordParaProps& Para);
+// The paragraph properties (group 1) of a list into the formatting model.
+void ReadWordParaProps(const TWordPropertyList& Props, TWordParaProps& Para);
 
 class TWordDocument : public THtOfficeBinaryDocument {
   VM_CLASS(TWordDocument, THtOfficeBinaryDocument)
@@ -256,7 +261,10 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // The paragraph at the current node becomes a list item when its properties say so.
   void MakeListItem(const TWordPropertyList& Props, const String& Text);
   void LeaveList(const String& Text);
-  String ListMarkerCSS() const;
+  // The levels of a list override (from 1) in the formatting model, nine of them.
+  void ListLevelsOf(Integer Override, TWordListLevel* Levels) const;
+  // The marker rules of the lists written so far.
+  String ListMarkerCSS() const { return FMarkerRules.CSS(); }
   void SetCurrentNode(THtmlNode* Node) { FCurrent = Node; }
   THtmlNode* CurrentNode() const { return FCurrent; }
 
@@ -333,7 +341,10 @@ class TWordDocument : public THtOfficeBinaryDocument {
   TOfficeArtShape* LoadDrawingShape(TStream* Stream, Int64 End);
   // Decodes the picture of the store entry at Position, from the main stream when
   // the entry says the picture lies there.
-  void ReadStoredPicture(TStream* Stream, Int64 Position, TOfficeArtPicture& Picture);
+  // A picture-store entry (FBSE) and its picture: after the entry (an embedded one,
+  // or every inline picture's in the Data stream) or at its delay offset in the main
+  // stream.
+  void ReadStoredPicture(TStream* Stream, Int64 Position, TOfficeArtPicture& Picture, bool Embedded = false);
   THtmlNode* AddChildNode(const String& Tag);
   void OpenTableLevels(const TWordPropertyList& Props, bool CellEnd);
   void CloseTableRow(const TWordPropertyList& Props);
@@ -346,7 +357,10 @@ class TWordDocument : public THtOfficeBinaryDocument {
   void ForgetOpenElements();
   // Removes a cell of a merge, with the open fields and lists inside it.
   void DeleteCell(THtmlNode* Row, THtmlNode* Cell);
-  void ApplyCharacterStyle(const TWordPropertyList& Props, TCSSStyleSet& Set, std::vector<const TWordPropertyList*>& Applied);
+  // The character properties (group 2) into the model, a character style's first
+  // where sprmCIstd names one; a deletion mark goes into Set's class.
+  void ReadRunProps(const TWordPropertyList& Props, TWordRunProps& Run, TCSSStyleSet& Set,
+                    std::vector<const TWordPropertyList*>& Applied);
 
   std::array<Byte, kFibSize> FFib = {};
   Integer FCodePage = 1252;
@@ -359,6 +373,7 @@ class TWordDocument : public THtOfficeBinaryDocument {
   std::unique_ptr<THtmlNode> FRoot;
   THtmlNode* FCurrent = nullptr;
   std::unique_ptr<TStyleIndexer> FIndexer;
+  TWordMarkerRules FMarkerRules;
   String FDocCSS;
   // One RenderParagraphs call.
   Integer FDepth = 0, FRows = 0, FCells = 0;

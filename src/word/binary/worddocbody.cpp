@@ -8,10 +8,12 @@
 #include "convert/officeutils.h"
 #include "convert/symbolchars.h"
 #include "core/attributes.h"
+#include "core/colors.h"
 #include "core/htmlnode.h"
 #include "core/numutils.h"
 #include "core/textutils.h"
 #include "word/binary/worddoc.h"
+#include "word/binary/wordsprms.h"
 
 VM_IMPLEMENT_CLASS(TWordPageHeaderFooter)
 
@@ -93,17 +95,17 @@ void TWordDocument::ReadSections() {
       auto px = [&](Word Sprm, Integer Default) { return TwipsToPixels(props.ValueOr(Sprm, Default)); };
       auto pxAbs = [&](Word Sprm) { return std::abs(TwipsToPixels(int16_t(props.ValueOr(Sprm, 0)))); };
       TWordSection s;
-      s.Left = px(0xB021, 0);
-      s.Top = pxAbs(0x9023);
-      s.Right = px(0xB022, 0);
-      s.Bottom = pxAbs(0x9024);
-      s.HeaderDistance = px(0xB017, 720);
-      s.FooterDistance = px(0xB018, 720);
-      const TWordProperty* title = props.Find(0x300A);
+      s.Left = px(sprmSDxaLeft, 0);
+      s.Top = pxAbs(sprmSDyaTop);
+      s.Right = px(sprmSDxaRight, 0);
+      s.Bottom = pxAbs(sprmSDyaBottom);
+      s.HeaderDistance = px(sprmSDyaHdrTop, 720);
+      s.FooterDistance = px(sprmSDyaHdrBottom, 720);
+      const TWordProperty* title = props.Find(sprmSFTitlePage);
       s.TitlePage = title && title->OpByte(0) == 1;
-      s.PageWidth = px(0xB01F, 11910);
-      s.PageHeight = px(0xB020, 16845);
-      const TWordProperty* bkc = props.Find(0x3009);
+      s.PageWidth = px(sprmSXaPage, 11910);
+      s.PageHeight = px(sprmSYaPage, 16845);
+      const TWordProperty* bkc = props.Find(sprmSBkc);
       s.BreakKind = bkc ? bkc->OpByte(0) : 2;
       s.StartCP = WordLE32(sed, 4 * i);
       s.EndCP = WordLE32(sed, 4 * (i + 1));
@@ -294,16 +296,16 @@ void TWordDocument::RenderParagraphs(Integer First, Integer Last) {
     const TWordPropertyList& props = para.Style ? para.Style->Merged : none;
     const String text = GetFCRangeText(para.StartPos, para.EndPos);
     if (text.empty()) continue;
-    const bool cellEnd = text.back() == 7 || props.IsOn(0x244B);
+    const bool cellEnd = text.back() == 7 || props.IsOn(sprmPFInnerTableCell);
     const Integer depth = FDepth;
     OpenTableLevels(props, cellEnd);
     if (FDepth < depth && text == u"\r") continue;
-    if (props.IsOn(0x244C)) {
+    if (props.IsOn(sprmPFInnerTtp)) {
       CloseTableRow(props);
-      if (props.IsOn(0x2417)) CloseTableRow(props);
+      if (props.IsOn(sprmPFTtp)) CloseTableRow(props);
       continue;
     }
-    if (props.IsOn(0x2417)) {
+    if (props.IsOn(sprmPFTtp)) {
       CloseTableRow(props);
       continue;
     }
@@ -313,8 +315,8 @@ void TWordDocument::RenderParagraphs(Integer First, Integer Last) {
       ++FCells;
     }
     // Frames.
-    const TWordProperty* wp = props.Find(0x841A);
-    const TWordProperty* yp = props.Find(0x8419);
+    const TWordProperty* wp = props.Find(sprmPDxaWidth);
+    const TWordProperty* yp = props.Find(sprmPDyaAbs);
     const Integer w = wp ? wp->OpWord(0) : -1;
     const Integer y = yp ? (yp->OpWord(0) > 65515 ? 0 : yp->OpWord(0)) : -1;
     if ((wp && w != FFrameWidth) || (yp && y != FFrameTop)) {
@@ -338,7 +340,7 @@ void TWordDocument::RenderParagraphs(Integer First, Integer Last) {
     if (!cellEnd) FCurrent = AddChildNode(u"div");
     MakeListItem(props, text);
     LeaveList(text);
-    if (const TWordProperty* outline = props.Find(0x2640))
+    if (const TWordProperty* outline = props.Find(sprmPOutLvl))
       if (outline->OpByte(0) < 6 && !IsBlank(text) && text[0] != 19) {
         const Integer istd = props.StyleIndex;
         if (WbIs(FCurrent, u"div") && istd >= 1 && istd <= 9)
@@ -357,7 +359,7 @@ void TWordDocument::RenderParagraphs(Integer First, Integer Last) {
     if (cellEnd)
       while (!WbIs(FCurrent, u"td") && FCurrent->Parent()) FCurrent = FCurrent->Parent();
     if (WbIs(FCurrent, u"td") && FCurrent->GetInnerText().empty()) {
-      if (props.Find(0xD62B)) {
+      if (props.Find(sprmTVertMerge)) {
         FCurrent->SetAttr(u"vmerge", u"1");
       } else {
         if (FRunIndex < Runs.size() && Runs[FRunIndex].Style) CharacterPropsToCSS(Runs[FRunIndex].Style->Own, FSet);
@@ -410,7 +412,7 @@ void TWordDocument::OpenTableLevels(const TWordPropertyList& Props, bool CellEnd
     FCurrent = AddChildNode(u"td");
     ++FRows, ++FCells;
     if (!CellEnd) FCurrent = AddChildNode(u"div");
-  } else if (CellEnd && d > 0 && !Props.IsOn(0x2417) && !Props.IsOn(0x244C)) {
+  } else if (CellEnd && d > 0 && !Props.IsOn(sprmPFTtp) && !Props.IsOn(sprmPFInnerTtp)) {
     if (WbIs(FCurrent, u"tr")) {
       AddTextNode(u"\r\n");
       FCurrent = AddChildNode(u"td");
@@ -431,7 +433,7 @@ void TWordDocument::CloseTableRow(const TWordPropertyList& Props) {
     if (row) {
       const std::vector<THtmlNode*> cells = WbCells(row);
       for (const TWordProperty& p : Props.Items) {
-        if (p.Sprm == 0xD608) {
+        if (p.Sprm == sprmTDefTable) {
           // Cell boundaries, then one 20-byte cell descriptor per cell.
           const size_t itcMac = p.OpByte(0), tc = 1 + 2 * (itcMac + 1);
           const size_t descriptors = p.Operand.size() > tc ? (p.Operand.size() - tc) / 20 : 0;
@@ -466,7 +468,7 @@ void TWordDocument::CloseTableRow(const TWordPropertyList& Props) {
               cell->SetAttrF(u"width", TwipsToPixelsF(int16_t(p.OpWord(1 + 2 * (j + 1))) - int16_t(p.OpWord(1 + 2 * j))));
             ++j;
           }
-        } else if (p.Sprm == 0xD613) {
+        } else if (p.Sprm == sprmTTableBorders) {
           const String h = BrcToCSS(p, 32), v = BrcToCSS(p, 40);
           String css;
           if (h != v) {
@@ -476,9 +478,9 @@ void TWordDocument::CloseTableRow(const TWordPropertyList& Props) {
             css = u"border: " + h + u";";
           }
           for (THtmlNode* cell : cells) WbAppendStyle(cell, css);
-        } else if (p.Sprm >= 0xD61A && p.Sprm <= 0xD61D) {
+        } else if (p.Sprm >= sprmTBrcTopCv && p.Sprm <= sprmTBrcRightCv) {
           static const char16_t* kSide[4] = {u"top", u"left", u"bottom", u"right"};
-          const String side = kSide[p.Sprm - 0xD61A];
+          const String side = kSide[p.Sprm - sprmTBrcTopCv];
           for (size_t c = 0; c < cells.size() && 4 * c + 4 <= p.Operand.size(); ++c)
             WbAppendStyle(cells[c], u"border-" + side + u"-color:" +
                                         ColorToHTML(0xFF000000u | (Cardinal(p.OpByte(4 * c)) << 16) |
@@ -492,7 +494,7 @@ void TWordDocument::CloseTableRow(const TWordPropertyList& Props) {
       const String rowCSS = Props.RowCSS();
       if (!rowCSS.empty())
         for (THtmlNode* cell : cells) cell->SetAttr(u"style", rowCSS + cell->GetAttribute(u"style"));
-      if (const TWordProperty* shd = Props.Find(0xD609))
+      if (const TWordProperty* shd = Props.Find(sprmTDefTableShd80))
         for (size_t c = 0; c < cells.size() && 2 * c + 2 <= shd->Operand.size(); ++c) {
           const Integer v = shd->OpWord(2 * c);
           for (Integer ico : {v & 31, (v >> 5) & 31}) {
@@ -500,7 +502,7 @@ void TWordDocument::CloseTableRow(const TWordPropertyList& Props) {
             if (!color.empty()) WbAppendStyle(cells[c], u"background: " + color + u";");
           }
         }
-      if (const TWordProperty* shd = Props.Find(0xD612))
+      if (const TWordProperty* shd = Props.Find(sprmTDefTableShd))
         for (size_t c = 0; c < cells.size() && 10 * c + 2 <= shd->Operand.size(); ++c) {
           const String color = ShdToColor(*shd, 10 * c);
           if (!color.empty()) WbAppendStyle(cells[c], u"background: " + color + u";");
@@ -627,7 +629,7 @@ void TWordDocument::WriteParagraphRuns(const TWordPara& Para) {
     const TWordPropertyList* props = run && run->Style ? &run->Style->Own : nullptr;
     if (props) {
       CharacterPropsToCSS(*props, FSet);
-      if (const TWordProperty* sym = props->Find(0x6A09)) text = String(1, Char(sym->OpLong(0) >> 16));
+      if (const TWordProperty* sym = props->Find(sprmCSymbol)) text = String(1, Char(sym->OpLong(0) >> 16));
     }
     for (size_t i = 0; i < text.size(); ++i) {
       if (text[i] == 13)
@@ -755,14 +757,14 @@ void TWordDocument::HandleSpecialChar(Char C, Integer Pos, const TWordPropertyLi
       }
       break;
     case 1:
-      if (Props && !Props->IsOn(0x0806))
-        if (const TWordProperty* loc = Props->Find(0x6A03)) WriteInlinePicture(Integer(loc->OpLong(0)));
+      if (Props && !Props->IsOn(sprmCFData))
+        if (const TWordProperty* loc = Props->Find(sprmCPicLocation)) WriteInlinePicture(Integer(loc->OpLong(0)));
       break;
     case 8:
     {
       const Integer cp = FCToCP(Pos) - 1;
       const Integer box = FindTextBox(cp);
-      if ((box < 0 || !WriteTextBox(box)) && Props && Props->IsOn(0x0855)) {
+      if ((box < 0 || !WriteTextBox(box)) && Props && Props->IsOn(sprmCFSpec)) {
         const bool inShapeField = !FFields.empty() && Trim(FFields.back().Code).starts_with(u"SHAPE");
         WriteFloatingShape(cp, cp, !inShapeField);
       }

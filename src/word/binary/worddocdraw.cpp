@@ -100,13 +100,19 @@ void TWordDocument::ReadDrawingAnchors() {
   readAnchors(WdrPlcSpaHdr, Int64(FibLong(WdrCcpText)) + FibLong(WdrCcpFtn));
 }
 
-void TWordDocument::ReadStoredPicture(TStream* Stream, Int64 Position, TOfficeArtPicture& Picture) {
+void TWordDocument::ReadStoredPicture(TStream* Stream, Int64 Position, TOfficeArtPicture& Picture, bool Embedded) {
   Stream->SetPosition(Position);
   TOfficeArtBlipStoreEntry e;
   if (!ReadOfficeArtBlipStoreEntryFixed(Stream, e)) return;
-  if (e.DelayOffset == 0xFFFFFFFFu) {
+  // An inline picture's entry in the Data stream holds its picture whatever its
+  // delay offset says; the store's entries point into the main stream.
+  if (e.DelayOffset == 0xFFFFFFFFu || Embedded) {
+    const Int64 at = Stream->Position();
     ReadBlipStoreEntry(e, Stream, Picture);
-  } else if (Int64(e.DelayOffset) < FMainStream->Size()) {
+    if (!Picture.Data.empty() || e.DelayOffset == 0xFFFFFFFFu || Int64(e.DelayOffset) >= FMainStream->Size()) return;
+    Stream->SetPosition(at);
+  }
+  if (Int64(e.DelayOffset) < FMainStream->Size()) {
     // The picture itself lies in the main stream.
     FMainStream->SetPosition(e.DelayOffset);
     ReadBlipStoreEntry(e, FMainStream.get(), Picture);
@@ -202,7 +208,7 @@ TBytes TWordDocument::GetResource(const String& Id) {
   if (!ResourceIndex(Id.substr(1), n) || size_t(n) >= InlinePictures.size()) return TBytes();
   const TWordPicture& p = InlinePictures[size_t(n)];
   TOfficeArtPicture pic;
-  ReadStoredPicture(p.Stream, p.Position, pic);
+  ReadStoredPicture(p.Stream, p.Position, pic, true);
   return pic.Data;
 }
 
@@ -264,7 +270,7 @@ void TWordDocument::WriteInlinePicture(Integer Offset) {
   const Integer n = Integer(InlinePictures.size());
   InlinePictures.push_back({d, d->Position()});
   TOfficeArtPicture pic;
-  ReadStoredPicture(d, d->Position(), pic);
+  ReadStoredPicture(d, d->Position(), pic, true);
   if (pic.Data.empty()) {
     InlinePictures.pop_back();
     return;
@@ -328,6 +334,10 @@ bool TWordDocument::WriteTextBox(Integer Index) {
     const TOfficeArtProperty* color = FindOfficeArtProperty(shape->Properties, OfficeArtProp::LineColor);
     if (color || FindOfficeArtProperty(shape->Properties, OfficeArtProp::LineStyle))
       s.SetValue(u"border", u"solid " + ColorToHTML(WdrOpaque(color ? color->Value : 0)) + u" 1px");
+    // The box's fill, unless the shape says it is not filled.
+    const TOfficeArtProperty* fill = FindOfficeArtProperty(shape->Properties, OfficeArtProp::FillColor);
+    if (fill && OfficeArtFlagOn(shape->Properties, OfficeArtFlag::Filled))
+      s.SetValue(u"background-color", ColorToHTML(WdrOpaque(fill->Value)));
   }
   div->SetAttr(u"style", s.AsString());
   // The story is written with the body writer's own state, which the paragraph

@@ -5,6 +5,7 @@
 #include "convert/officeutils.h"
 #include "core/numutils.h"
 #include "word/binary/worddoc.h"
+#include "word/binary/wordsprms.h"
 
 namespace {
 
@@ -17,26 +18,6 @@ inline Byte WpByte(const uint8_t* Data, size_t Size, size_t Pos) { return Pos < 
 inline bool WpOn(const TWordProperty& P) { return P.OpByte(0) == 1 || P.OpByte(0) == 0x81; }
 inline Integer WpSigned(const TWordProperty& P) { return int16_t(P.OpWord(0)); }
 inline Integer WpGroup(Word Sprm) { return (Sprm >> 10) & 7; }
-
-// v / 15 rounded, halves to even.
-String WpRoundPx(Integer V) { return IntToStr(Int64(std::nearbyint(V / 15.0))) + u"px"; }
-
-String WpHex2(Integer V) {
-  static const char16_t* digits = u"0123456789abcdef";
-  String s;
-  s += digits[(V >> 4) & 15];
-  s += digits[V & 15];
-  return s;
-}
-
-String WpRGB(Integer R, Integer G, Integer B) { return u"#" + WpHex2(R) + WpHex2(G) + WpHex2(B); }
-
-String WpBorderStyle(Integer BrcType) {
-  if (BrcType == 3) return u"double";
-  if (BrcType == 6) return u"dotted";
-  if (BrcType >= 7 && BrcType <= 9) return u"dashed";
-  return u"solid";
-}
 
 }  // namespace
 
@@ -74,7 +55,7 @@ void TWordPropertyList::Parse(const uint8_t* Data, size_t Size, size_t Pos, Inte
     size_t op = Pos + 2;
     if (size >= 0) {
       left -= 2;
-    } else if (prop.Sprm == 0xD608) {
+    } else if (prop.Sprm == sprmTDefTable) {
       size = Int64(WpWord(Data, Size, Pos + 2)) - 1;
       op = Pos + 4;
       left -= 4;
@@ -82,7 +63,7 @@ void TWordPropertyList::Parse(const uint8_t* Data, size_t Size, size_t Pos, Inte
       size = WpByte(Data, Size, Pos + 2);
       op = Pos + 3;
       left -= 3;
-      if (prop.Sprm == 0xC615 && size == 255) {
+      if (prop.Sprm == sprmPChgTabs && size == 255) {
         // Deleted stops (with their close ranges), then added stops (with their
         // descriptors), each list after its count byte.
         const Integer del = WpByte(Data, Size, op);
@@ -122,11 +103,11 @@ void TWordPropertyList::Prepend(const TWordPropertyList& Other) { Items.insert(I
 Integer TWordPropertyList::TableDepth() const {
   // Real tables nest a few levels; a hostile depth would open thousands.
   constexpr Integer kMaxDepth = 16;
-  Integer d = IsOn(0x2416) ? 1 : 0;
+  Integer d = IsOn(sprmPFInTable) ? 1 : 0;
   for (const TWordProperty& p : Items)
-    if (p.Sprm == 0x6649)
+    if (p.Sprm == sprmPItap)
       d = p.OpWord(0);
-    else if (p.Sprm == 0x664A)
+    else if (p.Sprm == sprmPDtap)
       d += int16_t(p.OpWord(0));
   return std::clamp(d, 0, kMaxDepth);
 }
@@ -144,17 +125,17 @@ String TWordPropertyList::RowCSS() const {
   for (const TWordProperty& p : Items) {
     if (WpGroup(p.Sprm) != 5) continue;
     switch (p.Sprm) {
-      case 0x3403:
-      case 0x3619:
+      case sprmTFCantSplit:
+      case sprmTFCantSplit90:
         if (p.OpByte(0) == 1) set(u"page-break-inside", u"avoid");
         break;
-      case 0x560B:
+      case sprmTFBiDi:
         if (p.OpByte(0) == 1) set(u"direction", u"rtl");
         break;
-      case 0x9407:
+      case sprmTDyaRowHeight:
         if (p.OpWord(0)) set(u"height", IntToStr(std::abs(TwipsToPixels(WpSigned(p)))) + u"px");
         break;
-      case 0xD605: {
+      case sprmTTableBorders80: {
         const String h = CellBrc80ToCSS(p, 16), v = CellBrc80ToCSS(p, 20);
         if (!h.empty()) set(u"border-top", h), set(u"border-bottom", h);
         if (!v.empty()) set(u"border-left", v), set(u"border-right", v);
@@ -170,299 +151,323 @@ String TWordPropertyList::RowCSS() const {
 
 // ---- Colours and borders -----------------------------------------------------------
 
-String IcoToColor(Integer Ico) {
-  static const Byte kIco[16][3] = {{0, 0, 0},     {0, 0, 255},   {0, 255, 255}, {0, 255, 0},   {255, 0, 255}, {255, 0, 0},
-                                   {255, 255, 0}, {255, 255, 255}, {0, 0, 128}, {0, 128, 128}, {0, 128, 0},   {128, 0, 128},
-                                   {128, 0, 0},   {128, 128, 0}, {128, 128, 128}, {192, 192, 192}};
-  if (Ico < 1 || Ico > 16) return String();
-  const Byte* c = kIco[Ico - 1];
-  return WpRGB(c[0], c[1], c[2]);
+namespace {
+
+// A COLORREF (red, green, blue, flag bytes); pure black and the automatic flag are
+// the automatic colour.
+Cardinal WpColorRef(Cardinal Value) {
+  const Cardinal r = Value & 0xFF, g = (Value >> 8) & 0xFF, b = (Value >> 16) & 0xFF;
+  if ((Value >> 24) == 255 || (r == 0 && g == 0 && b == 0)) return kWordAutoColor;
+  return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
-String ColorRefToColor(Cardinal Value) {
-  const Integer r = Value & 0xFF, g = (Value >> 8) & 0xFF, b = (Value >> 16) & 0xFF;
-  if ((Value >> 24) == 255 || (r == 0 && g == 0 && b == 0)) return String();
-  return WpRGB(r, g, b);
-}
-
-String ShdToColor(const TWordProperty& Prop, size_t Offset) {
+Cardinal WpShd(const TWordProperty& Prop, size_t Offset) {
   const Cardinal fore = Prop.OpLong(Offset), back = Prop.OpLong(Offset + 4);
   const Integer ipat = Prop.OpWord(Offset + 8);
   auto automatic = [](Cardinal C) { return C == 0xFFFFFFFF || C == 0xFF000000; };
   Cardinal c = fore;
   if (automatic(fore) || ipat == 0) {
-    if (automatic(back)) return String();
+    if (automatic(back)) return kWordAutoColor;
     c = back;
   }
-  return WpRGB(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+  return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
+
+TWordBorderStyle WpBorderStyle(Integer BrcType) {
+  if (BrcType == 3) return wbsDouble;
+  if (BrcType == 6) return wbsDotted;
+  if (BrcType >= 7 && BrcType <= 9) return wbsDashed;
+  return wbsSolid;
+}
+
+// A BRC80: width, type, ico, space and flags.
+TWordBorder WpBrc80(const TWordProperty& Prop, size_t Offset) {
+  TWordBorder b;
+  b.Set = true;
+  const Integer type = Prop.OpByte(Offset + 1);
+  if (type == 0 || type == 255) return b;
+  b.Style = WpBorderStyle(type);
+  b.Width = Prop.OpByte(Offset);
+  b.Color = WordIcoColor(Prop.OpByte(Offset + 2));
+  b.Space = Prop.OpByte(Offset + 3) & 0x1F;
+  return b;
+}
+
+// A BRC: COLORREF, width, type, space and flags; art borders (type 64 on) give
+// their width in points.
+TWordBorder WpBrc(const TWordProperty& Prop, size_t Offset) {
+  TWordBorder b;
+  b.Set = true;
+  const Integer type = Prop.OpByte(Offset + 5), width = Prop.OpByte(Offset + 4);
+  if (type == 0 || type == 255) return b;
+  b.Style = WpBorderStyle(type);
+  b.Width = type < 64 ? width : width * 8;
+  b.Color = Prop.OpByte(Offset + 3) ? kWordAutoColor
+                                    : 0xFF000000u | (Prop.OpByte(Offset) << 16) | (Prop.OpByte(Offset + 1) << 8) |
+                                          Prop.OpByte(Offset + 2);
+  b.Space = Prop.OpByte(Offset + 6) & 0x1F;
+  return b;
+}
+
+String WpColorText(Cardinal C) { return C == kWordAutoColor ? String() : WordColorToCSS(C); }
+
+}  // namespace
+
+String IcoToColor(Integer Ico) { return WpColorText(WordIcoColor(Ico)); }
+
+String ColorRefToColor(Cardinal Value) { return WpColorText(WpColorRef(Value)); }
+
+String ShdToColor(const TWordProperty& Prop, size_t Offset) { return WpColorText(WpShd(Prop, Offset)); }
 
 String Brc80ToCSS(const TWordProperty& Prop, size_t Offset) {
-  const Integer type = Prop.OpByte(Offset + 1);
-  if (type == 0) return String();
-  return WpBorderStyle(type) + u" " + IcoToColor(Prop.OpByte(Offset + 2)) + u" " +
-         FloatToStrDot(std::max<Integer>(Prop.OpByte(Offset), 2) / 8.0, 2) + u"pt";
+  const TWordBorder b = WpBrc80(Prop, Offset);
+  return b.Style == wbsNone ? String() : WordBorderToCSS(b);
 }
 
-String CellBrc80ToCSS(const TWordProperty& Prop, size_t Offset) {
-  const Integer type = Prop.OpByte(Offset + 1);
-  if ((Prop.OpByte(Offset) == 255 && type == 255) || type == 0) return String();
-  return WpBorderStyle(type) + u" " + IcoToColor(Prop.OpByte(Offset + 2)) + u" " +
-         FloatToStrDot(std::max<Integer>(Prop.OpByte(Offset), 2) / 8.0, 1) + u"pt";
-}
+String CellBrc80ToCSS(const TWordProperty& Prop, size_t Offset) { return Brc80ToCSS(Prop, Offset); }
 
 String BrcToCSS(const TWordProperty& Prop, size_t Offset) {
-  const Integer type = Prop.OpByte(Offset + 5), width = Prop.OpByte(Offset + 4);
-  if (type == 0 || type == 255) return String();
-  String s = WpBorderStyle(type);
-  if (Prop.OpByte(Offset + 3))
-    s += u" black";
-  else
-    s += u" " + WpRGB(Prop.OpByte(Offset), Prop.OpByte(Offset + 1), Prop.OpByte(Offset + 2));
-  if (type < 64)
-    s += u" " + FloatToStrDot(width / 8.0, 2) + u"pt";
-  else
-    s += u" " + FloatToStrDot(width, 1) + u"pt";
-  return s;
+  const TWordBorder b = WpBrc(Prop, Offset);
+  return b.Style == wbsNone ? String() : WordBorderToCSS(b);
 }
 
 void TabStopsToCSS(const TWordProperty& Prop, TCSSStyleSet& Set) {
+  TWordParaProps p;
+  ReadWordTabStops(Prop, p);
+  TCSSStyleSet own;
+  WordParaPropsToCSS(p, own);
+  Set.SetValue(u"tab-stops", Trim(Set.GetValue(u"tab-stops") + u" " + own.GetValue(u"tab-stops")));
+}
+
+void ReadWordTabStops(const TWordProperty& Prop, TWordParaProps& Para) {
+  // Deleted positions first, then the added ones with their descriptors.
   const size_t del = Prop.OpByte(0);
+  for (size_t i = 0; i < del; ++i) Para.AddTab({int16_t(Prop.OpWord(1 + 2 * i)), wtkClear});
   const size_t first = 2 * del + 2, count = Prop.OpByte(2 * del + 1);
-  String list;
-  for (size_t i = 0; i < count; ++i) {
-    const Integer kind = Prop.OpByte(first + 2 * count + i) & 7;
-    if (kind == 2)
-      list += u"right ";
-    else if (kind == 1)
-      list += u"center ";
-    list += IntToStr(TwipsToPixels(Prop.OpWord(first + 2 * i))) + u"px ";
-  }
-  Set.SetValue(u"tab-stops", Trim(Set.GetValue(u"tab-stops") + u" " + Trim(list)));
+  static const TWordTabKind kinds[8] = {wtkLeft, wtkCenter, wtkRight, wtkDecimal, wtkBar, wtkLeft, wtkLeft, wtkLeft};
+  for (size_t i = 0; i < count; ++i)
+    Para.AddTab({int16_t(Prop.OpWord(first + 2 * i)), kinds[Prop.OpByte(first + 2 * count + i) & 7]});
 }
 
 // ---- Character, paragraph and frame CSS --------------------------------------------
 
 void TWordDocument::CharacterPropsToCSS(const TWordPropertyList& Props, TCSSStyleSet& Set) {
+  TWordRunProps run;
   std::vector<const TWordPropertyList*> applied{&Props};
-  ApplyCharacterStyle(Props, Set, applied);
+  ReadRunProps(Props, run, Set, applied);
+  WordRunPropsToCSS(run, Set);
 }
 
-void TWordDocument::ApplyCharacterStyle(const TWordPropertyList& Props, TCSSStyleSet& Set,
-                                        std::vector<const TWordPropertyList*>& Applied) {
-  const bool hasSymbol = Props.Find(0x6A09) != nullptr;
-  auto addDecoration = [&](const char16_t* Value, bool Trimmed) {
-    const String v = Set.GetValue(u"text-decoration") + Value;
-    Set.SetValue(u"text-decoration", Trimmed ? Trim(v) : v);
-  };
+void TWordDocument::ReadRunProps(const TWordPropertyList& Props, TWordRunProps& Run, TCSSStyleSet& Set,
+                                 std::vector<const TWordPropertyList*>& Applied) {
+  const bool hasSymbol = Props.Find(sprmCSymbol) != nullptr;
   for (const TWordProperty& p : Props.Items) {
     if (WpGroup(p.Sprm) != 2) continue;
+    // Toggles only ever switch on: an "off" leaves what the style set.
+    const bool on = WpOn(p);
     switch (p.Sprm) {
-      case 0x0800:
-        if (WpOn(p)) {
+      case sprmCFRMarkDel:
+        if (on) {
           const String c = Set.GetValue(u"class");
           if (c.find(u"_deleted") == String::npos) Set.SetValue(u"class", c + u" _deleted");
         }
         break;
-      case 0x0802:
-      case 0x083C:
-        if (WpOn(p)) Set.SetValue(u"visibility", u"hidden");
+      case sprmCFFldVanish:
+      case sprmCFVanish:
+        if (on) Run.Hidden = true;
         break;
-      case 0x0835:
-        if (WpOn(p)) Set.SetValue(u"font-weight", u"bold");
+      case sprmCFBold:
+        if (on) Run.Bold = true;
         break;
-      case 0x0836:
-        if (WpOn(p)) Set.SetValue(u"font-style", u"italic");
+      case sprmCFItalic:
+        if (on) Run.Italic = true;
         break;
-      case 0x0837:
-        if (WpOn(p))
-          addDecoration(u" line-through", true);
-        else if (p.OpByte(0) == 0)
-          Set.SetValue(u"text-decoration", String());
+      case sprmCFStrike:
+      case sprmCFDStrike:
+        if (on) {
+          Run.Strike = true;
+        } else if (p.OpByte(0) == 0 && p.Sprm == sprmCFStrike) {
+          Run.Strike = false;
+          Run.Underline = wulNone;
+        }
         break;
-      case 0x0839:
-        if (WpOn(p)) Set.SetValue(u"text-shadow", u"2px 2px");
+      case sprmCFShadow:
+        if (on) Run.Shadow = true;
         break;
-      case 0x083A:
-        if (WpOn(p)) Set.SetValue(u"text-transform", u"uppercase"), Set.SetValue(u"font-size", u"smaller");
+      case sprmCFSmallCaps:
+        if (on) Run.SmallCaps = true;
         break;
-      case 0x083B:
-        if (WpOn(p)) Set.SetValue(u"text-transform", u"uppercase");
+      case sprmCFCaps:
+        if (on) Run.Caps = true;
         break;
-      case 0x0854:
-        if (WpOn(p)) Set.SetValue(u"text-shadow", u"-1px -1px");
+      case sprmCFImprint:
+        if (on) Run.Imprint = true;
         break;
-      case 0x0858:
-        if (WpOn(p)) Set.SetValue(u"text-shadow", u"1px 1px");
+      case sprmCFEmboss:
+        if (on) Run.Emboss = true;
         break;
-      case 0x085A:
-        if (WpOn(p)) Set.SetValue(u"direction", u"rtl");
+      case sprmCFBiDi:
+        if (on) Run.Rtl = true;
         break;
-      case 0x2A0C: {
-        const String c = IcoToColor(p.OpByte(0));
-        if (!c.empty()) Set.SetValue(u"background-color", c);
+      case sprmCHighlight:
+        if (p.OpByte(0)) Run.Highlight = WordIcoColor(p.OpByte(0));
+        break;
+      case sprmCKul: {
+        const Integer kul = p.OpByte(0);
+        Run.Underline = kul == 0                                                ? wulNone
+                        : kul == 3                                              ? wulDouble
+                        : kul == 4 || kul == 20                                 ? wulDotted
+                        : kul == 7 || kul == 23 || kul == 39 || kul == 55      ? wulDashed
+                        : kul == 11 || kul == 27 || kul == 43                   ? wulWavy
+                                                                                : wulSingle;
+        if (kul == 0) Run.Strike = false;
         break;
       }
-      case 0x2A3E:
-        if (p.OpByte(0))
-          addDecoration(u" underline", false);
-        else
-          Set.SetValue(u"text-decoration", String());
+      case sprmCIco:
+        Run.Color = WordIcoColor(p.OpByte(0));
         break;
-      case 0x2A42:
-        Set.SetValue(u"color", IcoToColor(p.OpByte(0)));
+      case sprmCIss:
+        if (p.OpByte(0) <= 2) Run.VertAlign = p.OpByte(0) == 1 ? wvaSuper : p.OpByte(0) == 2 ? wvaSub : wvaBaseline;
         break;
-      case 0x2A48:
-        if (p.OpByte(0) == 1)
-          Set.SetValue(u"vertical-align", u"super");
-        else if (p.OpByte(0) == 2)
-          Set.SetValue(u"vertical-align", u"sub");
-        break;
-      case 0x2A53:
-        if (WpOn(p)) addDecoration(u" line-through", false);
-        break;
-      case 0x4A30: {
+      case sprmCIstd: {
         // A style applies once per conversion: styles that name each other end.
         const size_t istd = p.OpWord(0);
         if (istd < StyleSheet.Styles.size()) {
           const TWordPropertyList* s = &StyleSheet.Styles[istd].Props;
           if (std::find(Applied.begin(), Applied.end(), s) == Applied.end()) {
             Applied.push_back(s);
-            ApplyCharacterStyle(*s, Set, Applied);
+            ReadRunProps(*s, Run, Set, Applied);
           }
         }
         break;
       }
-      case 0x4A43:
-        Set.SetValue(u"font-size", IntToStr(p.OpWord(0) >> 1) + u"pt");
+      case sprmCHps:
+        Run.FontSize = p.OpWord(0);
         break;
-      case 0x4A4F:
-        if (p.OpWord(0) < Fonts.size() && !hasSymbol)
-          Set.SetValue(u"font-family", u"'" + CSSStringText(Fonts[p.OpWord(0)].Name) + u"'");
+      case sprmCHpsPos:
+        Run.Position = WpSigned(p);
         break;
-      case 0x6865: {
-        const String c = IcoToColor(p.OpByte(2));
-        Set.SetValue(u"border", u"solid " + c + u" " + FloatToStrDot(std::max<Integer>(p.OpByte(0), 2) / 8.0, 1) + u"pt");
-        if (p.OpByte(3) & 4) Set.SetValue(u"box-shadow", u"2px 2px 2px " + c);
-        if (p.OpByte(3) >= 8) Set.SetValue(u"padding", IntToStr(p.OpByte(3) * 8) + u"px");
+      case sprmCRgFtc0:
+        if (p.OpWord(0) < Fonts.size() && !hasSymbol) Run.FontName = Fonts[p.OpWord(0)].Name;
+        break;
+      case sprmCBrc80:
+        Run.Border = WpBrc80(p, 0);
+        break;
+      case sprmCBrc:
+        Run.Border = WpBrc(p, 0);
+        break;
+      case sprmCCv:
+        Run.Color = WpColorRef(p.OpLong(0));
+        break;
+      case sprmCCvUl:
+        if (const Cardinal c = WpColorRef(p.OpLong(0)); c != kWordAutoColor) Run.UnderlineColor = c;
+        break;
+      case sprmCSymbol:
+        if (p.OpByte(0) < Fonts.size()) Run.FontName = Fonts[p.OpByte(0)].Name;
+        break;
+      case sprmCDxaSpace:
+        Run.Spacing = WpSigned(p);
+        break;
+      case sprmCShd:
+        if (const Cardinal c = WpShd(p, 0); c != kWordAutoColor) Run.Shading = c;
+        break;
+    }
+  }
+}
+
+void ReadWordParaProps(const TWordPropertyList& Props, TWordParaProps& Para) {
+  for (const TWordProperty& p : Props.Items) {
+    if (WpGroup(p.Sprm) != 1) continue;
+    switch (p.Sprm) {
+      case sprmPJc80:
+      case sprmPJc: {
+        static const TWordAlign kAlign[6] = {walLeft, walCenter, walRight, walJustify, walJustify, walJustify};
+        if (p.OpByte(0) < 6) Para.Align = kAlign[p.OpByte(0)];
         break;
       }
-      case 0x6870:
-        Set.SetValue(u"color", ColorRefToColor(p.OpLong(0)));
+      case sprmPFKeep:
+        if (WpOn(p)) Para.KeepLines = true;
         break;
-      case 0x6877: {
-        const String c = ColorRefToColor(p.OpLong(0));
-        if (!c.empty()) Set.SetValue(u"text-decoration-color", c);
+      case sprmPFPageBreakBefore:
+        if (WpOn(p)) Para.PageBreakBefore = true;
+        break;
+      case sprmPFWordWrap:
+        if (p.OpByte(0) == 0) Para.BreakWords = true;
+        break;
+      case sprmPFBiDi:
+        if (WpOn(p)) Para.Rtl = true;
+        break;
+      case sprmPDyaLine: {
+        // An LSPD: a multiple of 240ths of a line, else an exact height (negative)
+        // or a least one.
+        const Integer line = WpSigned(p), mult = p.OpWord(2);
+        if (mult == 1 && line > 0) {
+          Para.Line = line;
+          Para.LineRule = wlrAuto;
+        } else if (mult == 0 && line != 0) {
+          Para.Line = std::abs(line);
+          Para.LineRule = line < 0 ? wlrExact : wlrAtLeast;
+        }
         break;
       }
-      case 0x6A09:
-        if (p.OpByte(0) < Fonts.size()) Set.SetValue(u"font-family", u"'" + CSSStringText(Fonts[p.OpByte(0)].Name) + u"'");
+      case sprmPBrcTop80:
+      case sprmPBrcLeft80:
+      case sprmPBrcBottom80:
+      case sprmPBrcRight80:
+        Para.Borders[p.Sprm - sprmPBrcTop80] = WpBrc80(p, 0);
         break;
-      case 0xCA71: {
-        const String c = ShdToColor(p);
-        if (!c.empty()) Set.SetValue(u"background-color", c);
+      case sprmPBrcTop:
+      case sprmPBrcLeft:
+      case sprmPBrcBottom:
+      case sprmPBrcRight:
+        Para.Borders[p.Sprm - sprmPBrcTop] = WpBrc(p, 0);
         break;
-      }
-      case 0xCA72:
-        Set.SetValue(u"border", u"solid " + WpRGB(p.OpByte(0), p.OpByte(1), p.OpByte(2)) + u" " +
-                                    FloatToStrDot(std::max<Integer>(p.OpByte(4), 2) / 8.0, 1) + u"pt");
+      case sprmPDxaRight80:
+      case sprmPDxaRight:
+        Para.IndentRight = WpSigned(p);
+        break;
+      case sprmPDxaLeft80:
+      case sprmPDxaLeft:
+        Para.IndentLeft = WpSigned(p);
+        break;
+      case sprmPDxaLeft180:
+      case sprmPDxaLeft1:
+        Para.FirstLine = WpSigned(p);
+        break;
+      case sprmPDyaBefore:
+        Para.SpaceBefore = p.OpWord(0);
+        break;
+      case sprmPDyaAfter:
+        Para.SpaceAfter = p.OpWord(0);
+        break;
+      case sprmPChgTabsPapx:
+        ReadWordTabStops(p, Para);
+        break;
+      case sprmPShd:
+        Para.Shading = WpShd(p, 0);
         break;
     }
   }
 }
 
 String TWordDocument::ParagraphPropsToCSS(const TWordPropertyList& Props, bool InCell) {
+  TWordParaProps para;
+  ReadWordParaProps(Props, para);
   TCSSStyleSet set;
-  auto px = [&](const TWordProperty& p, const char16_t* CellName, const char16_t* Name) {
-    const Integer v = WpSigned(p);
-    if (InCell)
-      set.SetValue(CellName, WpRoundPx(std::max(v, 0)));
-    else
-      set.SetValue(Name, WpRoundPx(v));
-  };
-  for (const TWordProperty& p : Props.Items) {
-    if (WpGroup(p.Sprm) != 1) continue;
-    switch (p.Sprm) {
-      case 0x2403:
-      case 0x2461: {
-        static const char16_t* kAlign[6] = {u"left", u"center", u"right", u"justify", u"justify", u"justify"};
-        if (p.OpByte(0) < 6) set.SetValue(u"text-align", kAlign[p.OpByte(0)]);
-        break;
-      }
-      case 0x2405:
-        if (WpOn(p)) set.SetValue(u"page-break-inside", u"avoid");
-        break;
-      case 0x2407:
-        if (WpOn(p)) set.SetValue(u"page-break-before", u"always");
-        break;
-      case 0x2431:
-        if (p.OpByte(0) == 1) set.SetValue(u"page-break-inside", u"avoid");
-        break;
-      case 0x2434:
-        if (p.OpByte(0) == 0) set.SetValue(u"word-break", u"break-word");
-        break;
-      case 0x2441:
-        if (WpOn(p)) set.SetValue(u"direction", u"rtl");
-        break;
-      case 0x6412: {
-        const Integer line = p.OpWord(0), mult = p.OpWord(2);
-        if (mult == 1 && line < 31680)
-          set.SetValue(u"line-height", FloatToStrDot(line / 240.0, 2));
-        else if (mult == 0 && line >= 33856)
-          set.SetValue(u"line-height", IntToStr(TwipsToPixels(65536 - line)) + u"px");
-        break;
-      }
-      case 0x6424:
-      case 0x6425:
-      case 0x6426:
-      case 0x6427: {
-        static const char16_t* kSide[4] = {u"top", u"left", u"bottom", u"right"};
-        const String side = kSide[p.Sprm - 0x6424];
-        set.SetValue(u"border-" + side, Brc80ToCSS(p));
-        if (const Integer space = p.OpByte(3) & 0x1F) set.SetValue(u"padding-" + side, IntToStr(space) + u"pt");
-        break;
-      }
-      case 0x840E:
-        px(p, u"padding-right", u"margin-right");
-        break;
-      case 0x840F:
-        px(p, u"padding-left", u"margin-left");
-        break;
-      case 0x8411:
-        set.SetValue(u"text-indent", WpSigned(p) <= 0 ? String() : WpRoundPx(WpSigned(p)));
-        break;
-      case 0x8460:
-        set.SetValue(u"text-indent", WpSigned(p) ? IntToStr(TwipsToPixels(WpSigned(p))) + u"px" : String());
-        break;
-      case 0xA413:
-        px(p, u"padding-top", u"margin-top");
-        break;
-      case 0xA414:
-        px(p, u"padding-bottom", u"margin-bottom");
-        break;
-      case 0xC60D:
-        TabStopsToCSS(p, set);
-        break;
-      case 0xC64D: {
-        const String c = ShdToColor(p);
-        if (!c.empty()) set.SetValue(u"background-color", c);
-        break;
-      }
-    }
-  }
+  WordParaPropsToCSS(para, set, InCell);
   return set.AsString();
 }
 
 String TWordDocument::FramePropsToCSS(const TWordPropertyList& Props) {
   TCSSStyleSet set;
-  const TWordProperty* pc = Props.Find(0x261B);
+  const TWordProperty* pc = Props.Find(sprmPPc);
   const Integer pcVert = pc ? (pc->OpByte(0) >> 4) & 3 : 3, pcHorz = pc ? (pc->OpByte(0) >> 6) & 3 : 3;
   for (const TWordProperty& p : Props.Items) {
     set.SetValue(u"max-width", IntToStr(Int64(std::nearbyint(PageWidth)) - MarginLeft - MarginRight) + u"px");
     if (WpGroup(p.Sprm) != 1) continue;
     const Integer v = WpSigned(p);
     switch (p.Sprm) {
-      case 0x8418:
+      case sprmPDxaAbs:
         if (v == -8) {
           set.SetValue(u"float", u"right");
         } else {
@@ -477,7 +482,7 @@ String TWordDocument::FramePropsToCSS(const TWordPropertyList& Props) {
           }
         }
         break;
-      case 0x8419:
+      case sprmPDyaAbs:
         if (v == 0 || v == -4 || v == -8 || v == -12 || v == -16 || v == -20) break;
         if (pcVert <= 1) {
           set.SetValue(u"position", u"absolute");
@@ -489,8 +494,8 @@ String TWordDocument::FramePropsToCSS(const TWordPropertyList& Props) {
           set.SetValue(u"top", IntToStr(TwipsToPixels(v)) + u"px");
         }
         break;
-      case 0x841A:
-        if (v) set.SetValue(u"width", WpRoundPx(v));
+      case sprmPDxaWidth:
+        if (v) set.SetValue(u"width", IntToStr(Int64(std::nearbyint(v / 15.0))) + u"px");
         break;
     }
   }

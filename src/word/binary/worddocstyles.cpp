@@ -5,11 +5,13 @@
 
 #include "convert/officeutils.h"
 #include "convert/symbolchars.h"
+#include "convert/wordmodel/wordnumbering.h"
 #include "core/htmlnode.h"
 #include "core/nodelist.h"
 #include "core/stringparser.h"
 #include "core/textutils.h"
 #include "word/binary/worddoc.h"
+#include "word/binary/wordsprms.h"
 
 namespace {
 
@@ -191,8 +193,8 @@ void TWordDocument::MakeListItem(const TWordPropertyList& Props, const String& T
   if (!FCurrent) return;
   const Integer istd = Props.StyleIndex;
   if (istd >= 1 && istd <= 9) return;
-  if (const TWordProperty* o = Props.Find(0x2640); o && o->OpByte(0) <= 5) return;
-  const TWordProperty* ilfo = Props.Find(0x460B);
+  if (const TWordProperty* o = Props.Find(sprmPOutLvl); o && o->OpByte(0) <= 5) return;
+  const TWordProperty* ilfo = Props.Find(sprmPIlfo);
   if (!ilfo) return;
   const Integer v = ilfo->OpWord(0);
   if (v == 0 || v == 0xF801) return;
@@ -200,11 +202,13 @@ void TWordDocument::MakeListItem(const TWordPropertyList& Props, const String& T
   if (index < 1 || size_t(index) > Overrides.size()) return;
   TWordListOverrideData& over = Overrides[size_t(index - 1)];
   if (over.ListIndex < 0) return;
-  const TWordProperty* ilvl = Props.Find(0x260A);
+  const TWordProperty* ilvl = Props.Find(sprmPIlvl);
   if (!ilvl || ilvl->OpByte(0) > 11) return;
   const Integer level = ilvl->OpByte(0);
   const TLVLF* f = FindListLevel(index, level);
-  const bool ordered = f && f->Nfc() != 23;
+  TWordListLevel levels[kWordListLevels];
+  ListLevelsOf(index, levels);
+  const bool ordered = level < kWordListLevels ? levels[level].Ordered() : f && f->Nfc() != wnfBullet;
   THtmlNode* li = FCurrent;
   if (FCurrent->Tag() != u"div") {
     li = new THtmlNode(u"li");
@@ -238,8 +242,10 @@ void TWordDocument::MakeListItem(const TWordPropertyList& Props, const String& T
     target->AddNode(list);
     if (f) {
       if (f->StartAt() != 1) list->SetAttrI(u"start", f->StartAt());
-      if (ordered) list->SetAttr(u"style", list->GetAttribute(u"style") + u"list-style-type:" + WordNumberFormatToCSS(f->Nfc()) + u";");
-      list->SetAttr(u"class", u"lfm" + IntToStr(index) + u"_" + IntToStr(level));
+      list->SetAttr(u"style", u"list-style-type:" + WordNumberFormatToCSS(f->Nfc()) + u";");
+      if (level < kWordListLevels)
+        if (const String c = FMarkerRules.ClassFor(levels, kWordListLevels, level); !c.empty())
+          list->SetAttr(u"class", c);
     }
     const Integer counter = over.Counters[size_t(level)];
     if (counter > 1) list->SetAttrI(u"start", f ? counter + f->StartAt() - 1 : counter);
@@ -262,27 +268,18 @@ void TWordDocument::LeaveList(const String& Text) {
   ListStack.clear();
 }
 
-String TWordDocument::ListMarkerCSS() const {
-  String css;
-  for (size_t i = 1; i <= Overrides.size(); ++i)
-    for (Integer j = 0; j <= 8; ++j) {
-      const TLVLF* f = FindListLevel(Integer(i), j);
-      if (!f || f->NumberText.size() <= 2) continue;
-      const String counter = u"counter(list-item, " + WordNumberFormatToCSS(f->Nfc()) + u")";
-      String content = u"\"";
-      for (Char c : f->NumberText)
-        if (c > 5)
-          content += CSSStringText(String(1, c));
-        else
-          content += u"\"" + counter + u"\"";
-      content += u"\"";
-      String packed;
-      for (size_t k = 0; k < content.size(); ++k)
-        if (content[k] == u'"' && k + 1 < content.size() && content[k + 1] == u'"')
-          ++k;
-        else
-          packed += content[k];
-      css += u".lfm" + IntToStr(Int64(i)) + u"_" + IntToStr(j) + u" li::marker {content:" + packed + u"}";
-    }
-  return css;
+void TWordDocument::ListLevelsOf(Integer Override, TWordListLevel* Levels) const {
+  for (Integer j = 0; j < kWordListLevels; ++j) {
+    TWordListLevel& l = Levels[j];
+    const TLVLF* f = FindListLevel(Override, j);
+    if (!f) continue;
+    l.Format = f->Nfc();
+    l.Text = f->NumberText;
+    l.StartAt = f->StartAt();
+    // fNoRestart: the level starts again after ilvlRestartLim's level only.
+    if (f->Lvlf[5] & 8) l.RestartAfter = f->Lvlf[26] ? f->Lvlf[26] - 1 : -2;
+    const TWordProperty* font = f->Props.Find(sprmCSymbol);
+    const size_t index = font ? font->OpByte(0) : size_t(f->Props.ValueOr(sprmCRgFtc0, -1));
+    if (index < Fonts.size()) l.FontName = Fonts[index].Name;
+  }
 }

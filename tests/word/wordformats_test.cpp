@@ -1,0 +1,293 @@
+// One document saved by LibreOffice as DOCX, DOC and RTF (tools/gen/word_formats.py)
+// read by the three readers: the style of each paragraph, run and list, resolved
+// through the classes of the style sheet and normalised to pixels, is the same in
+// all three and is what the source document says.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "convert/rtf/rtfdocument.h"
+#include "core/textutils.h"
+#include "css/css_init.h"
+#include "fonts/fonts_init.h"
+#include "word/binary/worddoc.h"
+#include "word/docxdocument.h"
+#include "word/word_init.h"
+
+namespace {
+
+using TDecls = std::map<std::string, std::string>;
+
+std::string WfTrim(const std::string& S) {
+  const size_t a = S.find_first_not_of(" \t\r\n"), b = S.find_last_not_of(" \t\r\n");
+  return a == std::string::npos ? std::string() : S.substr(a, b - a + 1);
+}
+
+// "a:b;c:d" into the map, later names replacing earlier ones.
+void WfParseDecls(const std::string& Text, TDecls& Out) {
+  size_t at = 0;
+  while (at < Text.size()) {
+    size_t end = Text.find(';', at);
+    if (end == std::string::npos) end = Text.size();
+    const std::string d = Text.substr(at, end - at);
+    const size_t colon = d.find(':');
+    if (colon != std::string::npos) {
+      const std::string v = WfTrim(d.substr(colon + 1));
+      if (!v.empty()) Out[WfTrim(d.substr(0, colon))] = v;
+    }
+    at = end + 1;
+  }
+}
+
+// A number with a unit as pixels, two decimals ("12pt" -> "16px").
+std::string WfPx(const std::string& V) {
+  char* end = nullptr;
+  const double n = strtod(V.c_str(), &end);
+  if (end == V.c_str()) return V;
+  const std::string unit(end);
+  double px = n;
+  if (unit == "pt")
+    px = n * 4 / 3;
+  else if (unit != "px")
+    return V;
+  char buf[32];
+  snprintf(buf, sizeof buf, "%.2fpx", px);
+  return buf;
+}
+
+std::string WfNormal(const std::string& Name, const std::string& V) {
+  std::string out;
+  std::string word;
+  for (size_t i = 0; i <= V.size(); ++i) {
+    if (i == V.size() || V[i] == ' ') {
+      if (!word.empty()) out += (out.empty() ? "" : " ") + WfPx(word);
+      word.clear();
+    } else if (V[i] != '\'' && V[i] != '"') {
+      word += char(tolower(V[i]));
+    }
+  }
+  (void)Name;
+  return out;
+}
+
+// The style sheet's rules of one class each (".name{...}"), by class name.
+std::map<std::string, TDecls> WfClassRules(const std::string& Css) {
+  std::map<std::string, TDecls> rules;
+  size_t at = 0;
+  while (true) {
+    const size_t open = Css.find('{', at);
+    if (open == std::string::npos) break;
+    const size_t close = Css.find('}', open);
+    if (close == std::string::npos) break;
+    size_t start = Css.rfind('}', open);
+    start = start == std::string::npos || start < at ? at : start + 1;
+    const std::string selectors = Css.substr(start, open - start);
+    size_t s = 0;
+    while (s <= selectors.size()) {
+      size_t comma = selectors.find(',', s);
+      if (comma == std::string::npos) comma = selectors.size();
+      const std::string sel = WfTrim(selectors.substr(s, comma - s));
+      if (sel.size() > 1 && sel[0] == '.' && sel.find_first_of(" :>.[", 1) == std::string::npos)
+        WfParseDecls(Css.substr(open + 1, close - open - 1), rules[sel.substr(1)]);
+      s = comma + 1;
+    }
+    at = close + 1;
+  }
+  return rules;
+}
+
+struct TWfElement {
+  std::string Tag;
+  TDecls Decls;  // class rules, then the inline style
+  std::string Classes;
+};
+
+std::string WfAttr(const std::string& Tag, const std::string& Name) {
+  const size_t at = Tag.find(" " + Name + "=\"");
+  if (at == std::string::npos) return std::string();
+  const size_t from = at + Name.size() + 3;
+  return Tag.substr(from, Tag.find('"', from) - from);
+}
+
+// The elements open where the text first stands, outermost first.
+std::vector<TWfElement> WfAncestors(const std::string& Html, const std::string& Css, const std::string& Text) {
+  static const std::vector<std::string> kVoid = {"br", "img", "col", "hr", "meta", "input"};
+  const auto rules = WfClassRules(Css);
+  const size_t target = Html.find(Text);
+  std::vector<TWfElement> stack;
+  if (target == std::string::npos) return stack;
+  size_t at = 0;
+  while (true) {
+    const size_t lt = Html.find('<', at);
+    if (lt == std::string::npos || lt >= target) break;
+    const size_t gt = Html.find('>', lt);
+    const std::string tag = Html.substr(lt, gt - lt + 1);
+    at = gt + 1;
+    if (tag.size() > 1 && tag[1] == '/') {
+      const std::string name = tag.substr(2, tag.size() - 3);
+      for (size_t i = stack.size(); i-- > 0;)
+        if (stack[i].Tag == name) {
+          stack.resize(i);
+          break;
+        }
+      continue;
+    }
+    size_t nameEnd = tag.find_first_of(" >/", 1);
+    TWfElement e;
+    e.Tag = tag.substr(1, nameEnd - 1);
+    if (tag[1] == '!' || std::find(kVoid.begin(), kVoid.end(), e.Tag) != kVoid.end() || tag.ends_with("/>")) continue;
+    e.Classes = WfAttr(tag, "class");
+    std::string c;
+    for (size_t i = 0; i <= e.Classes.size(); ++i) {
+      if (i == e.Classes.size() || e.Classes[i] == ' ') {
+        if (auto r = rules.find(c); r != rules.end())
+          for (const auto& [n, v] : r->second) e.Decls[n] = v;
+        c.clear();
+      } else {
+        c += e.Classes[i];
+      }
+    }
+    WfParseDecls(WfAttr(tag, "style"), e.Decls);
+    stack.push_back(std::move(e));
+  }
+  return stack;
+}
+
+// The value of a property where the text stands: a run's from its innermost span,
+// a paragraph's from its innermost block (borders, padding and shading also from a
+// block around it), a list's from the innermost list element.
+std::string WfValue(const std::vector<TWfElement>& Stack, char Scope, const std::string& Name) {
+  auto isBlock = [](const std::string& T) {
+    return T == "p" || T == "div" || T == "li" || (T.size() == 2 && T[0] == 'h' && isdigit(T[1]));
+  };
+  const bool boxed = Name.starts_with("border") || Name.starts_with("padding") || Name == "background-color";
+  for (size_t i = Stack.size(); i-- > 0;) {
+    const TWfElement& e = Stack[i];
+    const bool match = Scope == 'R' ? e.Tag == "span" : Scope == 'L' ? e.Tag == "ol" || e.Tag == "ul" : isBlock(e.Tag);
+    if (!match) continue;
+    std::string v;
+    if (auto found = e.Decls.find(Name); found != e.Decls.end()) v = found->second;
+    // The shorthand gives each side.
+    if (v.empty() && Name.starts_with("border-"))
+      if (auto b = e.Decls.find("border"); b != e.Decls.end()) v = b->second;
+    if (!v.empty()) return WfNormal(Name, v);
+    if (Scope != 'P' || !boxed) return std::string();
+  }
+  return std::string();
+}
+
+struct TWfFormat {
+  const char* Name;
+  std::string Html, Css;
+};
+
+class WordFormats : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitializeCSS();
+    InitializeFonts();
+    InitializeWordReaders();
+    const String dir = u"tests/fixtures/wordformats/formats.";
+    auto load = [&](std::unique_ptr<THtOfficeDocument> D, const char* Ext) {
+      D->LoadFromFile(dir + UTF8ToString(Ext));
+      Formats.push_back({Ext, StringToUTF8(D->GetHTML()), StringToUTF8(D->GetCSS())});
+    };
+    load(std::make_unique<TDOCXDocument>(), "docx");
+    load(std::make_unique<TWordDocument>(), "doc");
+    load(std::make_unique<TRTFDocument>(), "rtf");
+  }
+  static inline std::vector<TWfFormat> Formats;
+};
+
+TEST_F(WordFormats, ParagraphsRunsAndListsAgree) {
+  const struct {
+    const char* Text;
+    char Scope;  // P paragraph, R run, L list
+    const char* Property;
+    const char* Value;  // as the source document says, normalised
+  } cases[] = {
+      {"Spacing before and after", 'P', "margin-top", "8.00px"},
+      {"Spacing before and after", 'P', "margin-bottom", "16.00px"},
+      {"Exact line height", 'P', "line-height", "24.00px"},
+      // Multiples of a single line, which is about 1.2 of the font size.
+      {"Double line spacing", 'P', "line-height", "2.4"},
+      {"One and a half line spacing", 'P', "line-height", "1.8"},
+      {"At least line height", 'P', "line-height", "26.67px"},
+      {"Left and right indents", 'P', "margin-left", "96.00px"},
+      {"Left and right indents", 'P', "margin-right", "48.00px"},
+      {"First line indent", 'P', "text-indent", "48.00px"},
+      {"Hanging indent", 'P', "margin-left", "48.00px"},
+      {"Hanging indent", 'P', "text-indent", "-24.00px"},
+      {"Boxed paragraph", 'P', "border-top", "solid #ff0000 0.67px"},
+      {"Boxed paragraph", 'P', "border-left", "solid #ff0000 0.67px"},
+      {"Boxed paragraph", 'P', "border-bottom", "solid #ff0000 0.67px"},
+      {"Boxed paragraph", 'P', "border-right", "solid #ff0000 0.67px"},
+      {"Bottom border", 'P', "border-bottom", "solid #0000ff 1.33px"},
+      {"Shaded paragraph", 'P', "background-color", "#ffff00"},
+      {"Centred paragraph", 'P', "text-align", "center"},
+      {"Right aligned paragraph", 'P', "text-align", "right"},
+      {"Justified paragraph", 'P', "text-align", "justify"},
+      {"Tabbed", 'P', "tab-stops", "left 96.00px center 288.00px right 480.00px"},
+      {"boldrun", 'R', "font-weight", "bold"},
+      {"italicrun", 'R', "font-style", "italic"},
+      {"underlinedrun", 'R', "text-decoration", "underline"},
+      {"doubleunderrun", 'R', "text-decoration", "underline"},
+      {"doubleunderrun", 'R', "text-decoration-style", "double"},
+      {"struckrun", 'R', "text-decoration", "line-through"},
+      {"capsrun", 'R', "text-transform", "uppercase"},
+      {"smallcapsrun", 'R', "font-variant", "small-caps"},
+      {"redrun", 'R', "color", "#ff0000"},
+      {"greenbackrun", 'R', "background-color", "#00ff00"},
+      {"bigrun", 'R', "font-size", "18.67px"},
+      {"monorun", 'R', "font-family", "liberation mono"},
+      {"superrun", 'R', "vertical-align", "super"},
+      {"subrun", 'R', "vertical-align", "sub"},
+      {"spacedrun", 'R', "letter-spacing", "2.67px"},
+      {"shadowrun", 'R', "text-shadow", "1.00px 1.00px 2.00px gray"},
+      {"embossrun", 'R', "text-shadow", "1.00px 1.00px 2.00px white"},
+      {"engravedrun", 'R', "text-shadow", "-1.00px -1.00px 2.00px white"},
+      {"decimal one", 'L', "list-style-type", "decimal"},
+      {"letter one", 'L', "list-style-type", "lower-alpha"},
+      {"upper letter one", 'L', "list-style-type", "upper-alpha"},
+      {"upper roman one", 'L', "list-style-type", "upper-roman"},
+      {"lower roman one", 'L', "list-style-type", "lower-roman"},
+      {"inner item", 'L', "list-style-type", "decimal"},
+      {"bullet one", 'L', "list-style-type", "disc"},
+      {"inner bullet", 'L', "list-style-type", "disc"},
+  };
+  ASSERT_EQ(Formats.size(), 3u);
+  for (const auto& c : cases)
+    for (const TWfFormat& f : Formats) {
+      const auto stack = WfAncestors(f.Html, f.Css, c.Text);
+      ASSERT_FALSE(stack.empty()) << f.Name << ": " << c.Text;
+      EXPECT_EQ(WfValue(stack, c.Scope, c.Property), c.Value) << f.Name << ": " << c.Text << " " << c.Property;
+    }
+}
+
+// The list markers' rules: DOCX and DOC read the level texts (a ")" after the
+// letter, both numbers of a nested level); RTF's reader writes its lists by their
+// list style only, without the level texts, so it has no rules to compare.
+TEST_F(WordFormats, ListMarkersKeepTheLevelTexts) {
+  for (const TWfFormat& f : Formats) {
+    if (std::string(f.Name) == "rtf") continue;
+    auto markerOf = [&](const char* Text) {
+      const auto stack = WfAncestors(f.Html, f.Css, Text);
+      for (size_t i = stack.size(); i-- > 0;)
+        if (stack[i].Tag == "ol") {
+          const std::string rule = "." + stack[i].Classes + " > li::marker {content:";
+          const size_t at = f.Css.find(rule);
+          if (at == std::string::npos) return std::string();
+          return f.Css.substr(at + rule.size(), f.Css.find('}', at) - at - rule.size());
+        }
+      return std::string();
+    };
+    EXPECT_EQ(markerOf("letter one"), "counter(list-item, lower-alpha) \")\" \" \"") << f.Name;
+    EXPECT_EQ(markerOf("decimal one"), "counter(list-item, decimal) \".\" \" \"") << f.Name;
+    EXPECT_EQ(markerOf("inner item"), "counters(list-item, \".\", decimal) \".\" \" \"") << f.Name;
+  }
+}
+
+}  // namespace
