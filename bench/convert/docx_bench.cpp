@@ -81,6 +81,36 @@ void BM_DOCXSyntheticHTML(benchmark::State& state) {
 }
 BENCHMARK(BM_DOCXSyntheticHTML)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
+// Paragraphs that are each a web link by relationship, as pandoc writes a manual's
+// table of contents: the two sizes' times should be four times apart, not sixteen.
+TBytes DOCXLinksSynthetic(int ALinks) {
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document "
+      "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>";
+  std::string rels =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+      "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  for (int i = 1; i <= ALinks; ++i) {
+    const std::string id = "rId" + std::to_string(i + 10);
+    xml += "<w:p><w:hyperlink r:id=\"" + id + "\"><w:r><w:t>section " + std::to_string(i) +
+           "</w:t></w:r></w:hyperlink></w:p>";
+    rels += "<Relationship Id=\"" + id +
+            "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
+            "Target=\"https://example.org/page" + std::to_string(i) + ".html\" TargetMode=\"External\"/>";
+  }
+  xml += "</w:body></w:document>";
+  rels += "</Relationships>";
+  return TextPackage(
+      std::map<std::string, std::string>{{"word/document.xml", xml}, {"word/_rels/document.xml.rels", rels}});
+}
+
+void BM_DOCXSyntheticLinks(benchmark::State& state) {
+  DOCXBenchFile();
+  RunDOCX(state, DOCXLinksSynthetic(int(state.range(0))), false);
+}
+BENCHMARK(BM_DOCXSyntheticLinks)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
 // pandoc's output of the same file, as a child process.
 void RunDOCXPandoc(benchmark::State& state, const std::string& AFormat) {
   if (system("command -v pandoc > /dev/null 2>&1") != 0) {

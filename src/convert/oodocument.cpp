@@ -144,15 +144,46 @@ THtXMLNode* TOORelations::AddRelation(const String& AType, const String& ATarget
   r->SetAttr(u"Type", AType);
   r->SetAttr(u"Target", ATarget);
   r->SetAttr(u"Id", AId);
+  FIndexedCount = -1;
   return r;
+}
+
+THtXMLNode* TOORelations::FindRelation(const String& Id) {
+  if (Id.empty()) return nullptr;
+  // Children added or removed since the index was built make it stale; so does a
+  // hit whose position no longer holds that Id: rebuild once then.
+  for (int pass = 0; pass < 2; ++pass) {
+    if (FIndexedCount != Count()) {
+      FIndex.clear();
+      for (Integer i = 0; i < Count(); ++i) {
+        THtXMLNode* r = Nodes(i);
+        if (!r->Tag().empty() && r->HasAttribute(u"Id")) FIndex.emplace(r->Attr(u"Id"), i);
+      }
+      FIndexedCount = Count();
+    }
+    const auto it = FIndex.find(Id);
+    if (it == FIndex.end()) return nullptr;
+    if (it->second < Count()) {
+      THtXMLNode* r = Nodes(it->second);
+      if (!r->Tag().empty() && r->Attr(u"Id") == Id) return r;
+    }
+    FIndexedCount = -1;
+  }
+  return nullptr;
+}
+
+THtXMLNode* FindRelationById(THtXMLNode* Rels, const String& Id) {
+  if (!Rels || Id.empty()) return nullptr;
+  if (auto* rels = dynamic_cast<TOORelations*>(Rels)) return rels->FindRelation(Id);
+  for (THtNode* r : Rels->Children())
+    if (!r->Tag().empty() && r->HasAttribute(u"Id") && r->Attr(u"Id") == Id) return static_cast<THtXMLNode*>(r);
+  return nullptr;
 }
 
 String TOORelations::GenRelID() {
   for (Integer n = 1;; ++n) {
     const String id = u"rId" + IntToStr(n);
-    bool used = false;
-    for (Integer i = 0; i < Count() && !used; ++i) used = Nodes(i)->Attr(u"Id") == id;
-    if (!used) return id;
+    if (!FindRelation(id)) return id;
   }
 }
 
@@ -180,14 +211,11 @@ String TOORelations::AbsolutetoRelative(const String& AbsolutePath) {
 }
 
 String TOORelations::GetFileName(const String& RelID) {
-  for (Integer i = 0; i < Count(); ++i) {
-    THtXMLNode* r = Nodes(i);
-    if (r->Attr(u"Id") != RelID) continue;
-    const String& target = r->Attr(u"Target");
-    if (target.empty()) return OOFolderWithoutSlash(BaseFolder) + u"/";
-    return RelativetoAbsolute(target);
-  }
-  return String();
+  THtXMLNode* r = FindRelation(RelID);
+  if (!r) return String();
+  const String& target = r->Attr(u"Target");
+  if (target.empty()) return OOFolderWithoutSlash(BaseFolder) + u"/";
+  return RelativetoAbsolute(target);
 }
 
 VM_RTTI(TOORelations, u"Office.OODocument") {

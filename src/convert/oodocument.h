@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 #include "convert/officedocument.h"
 #include "core/xmlnode.h"
@@ -47,7 +48,18 @@ class TOORelations : public THtXMLNode {
   String AbsolutetoRelative(const String& AbsolutePath);
   // The part name of a relationship id; empty when there is none.
   String GetFileName(const String& RelID);
+  // The first child with this Id, or nil. Indexed: a document with thousands of
+  // links looks up each one.
+  THtXMLNode* FindRelation(const String& Id);
+
+ private:
+  std::unordered_map<String, Integer> FIndex;
+  Integer FIndexedCount = -1;
 };
+
+// The relationship Id names in a relationships part, indexed when the part is
+// one (TOORelations), else by a walk over its children.
+THtXMLNode* FindRelationById(THtXMLNode* Rels, const String& Id);
 
 class TOODocument : public THtOfficeDocument {
   VM_CLASS(TOODocument, THtOfficeDocument)

@@ -37,11 +37,7 @@ THtXMLNode* FirstDrawingMatch(THtXMLNode* Anchor, const String& Path) {
   return found;
 }
 
-THtXMLNode* RelationshipById(THtXMLNode* Rels, const String& Id) {
-  for (THtNode* r : Rels->Children())
-    if (r->Tag() == u"Relationship" && r->Attr(u"Id") == Id) return static_cast<THtXMLNode*>(r);
-  return nullptr;
-}
+THtXMLNode* RelationshipById(THtXMLNode* Rels, const String& Id) { return FindRelationById(Rels, Id); }
 
 void GroupShapes(TOODocument* Document, IXLSXDrawingSheet& Sheet, THtXMLNode* Group, Integer ChOffX, Integer ChOffY,
                  Integer Row, Integer Col, Integer RowOff, Integer ColOff, Integer Depth) {

@@ -33,12 +33,7 @@ std::unique_ptr<TOORelations> SlideRelations(TOODocument* Document, const String
   return rels;
 }
 
-THtXMLNode* SlideRelationById(THtXMLNode* Rels, const String& Id) {
-  if (!Rels) return nullptr;
-  for (THtNode* r : Rels->Children())
-    if (r->Attr(u"Id") == Id) return static_cast<THtXMLNode*>(r);
-  return nullptr;
-}
+THtXMLNode* SlideRelationById(THtXMLNode* Rels, const String& Id) { return FindRelationById(Rels, Id); }
 
 // Entry N (from 1) of a theme style list, nil when the list is missing or short.
 THtXMLNode* ThemeStyleEntry(THtXMLNode* Theme, StringView List, Integer N) {

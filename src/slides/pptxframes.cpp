@@ -12,12 +12,7 @@ namespace {
 // temporary slide) stop here.
 constexpr Integer kMaxFrameDiagramDepth = 4;
 
-THtXMLNode* FrameRelation(THtXMLNode* Rels, const String& Id) {
-  if (!Rels || Id.empty()) return nullptr;
-  for (THtNode* r : Rels->Children())
-    if (r->Attr(u"Id") == Id) return static_cast<THtXMLNode*>(r);
-  return nullptr;
-}
+THtXMLNode* FrameRelation(THtXMLNode* Rels, const String& Id) { return FindRelationById(Rels, Id); }
 
 // The part name a relationship's target stands for: through the relationships'
 // own folder when they know it, else the target under "ppt/" with its first

@@ -357,16 +357,12 @@ THtXMLNode* TDOCXDocument::FindStyle(const String& StyleId) {
 String TDOCXDocument::RelationshipTarget(const String& RelId) {
   // The Relationship child is found by its Id as a value: an id is document data
   // and must not become part of a query.
-  TOORelations* rels = FMainRels.get();
-  if (!rels) return String();
-  for (THtNode* c : rels->Children()) {
-    if (c->Tag().empty() || !c->HasAttribute(u"Id") || c->Attr(u"Id") != RelId) continue;
-    const String& target = c->Attr(u"Target");
-    if (target.starts_with(u"../")) return target.substr(3);
-    if (target.starts_with(u"/media/")) return target.substr(1);
-    return u"word/" + target;
-  }
-  return String();
+  THtXMLNode* r = FMainRels ? FMainRels->FindRelation(RelId) : nullptr;
+  if (!r) return String();
+  const String& target = r->Attr(u"Target");
+  if (target.starts_with(u"../")) return target.substr(3);
+  if (target.starts_with(u"/media/")) return target.substr(1);
+  return u"word/" + target;
 }
 
 TBytes TDOCXDocument::ReadRelationshipPart(const String& RelId, String& Path) {

@@ -255,14 +255,7 @@ String TDOCXWordShapeNode::PictureHTML(THtXMLNode* Blip, Integer Width, Integer 
   if (!d || !Blip || !d->GetImagesEnabled()) return String();
   const String id = Blip->Attr(u"r:embed");
   TOORelations* rels = d->MainRels();
-  bool known = false;
-  if (rels)
-    for (THtNode* c : rels->Children())
-      if (!c->Tag().empty() && c->HasAttribute(u"Id") && c->Attr(u"Id") == id) {
-        known = true;
-        break;
-      }
-  if (!known) return String();
+  if (!rels || !rels->FindRelation(id)) return String();
   String name;
   TBytes bytes = d->ReadRelationshipPart(id, name);
   const size_t dot = name.rfind(u'.');

@@ -95,11 +95,7 @@ uint8_t TDOCXHeaderFooterNode::PageType() const {
 THtXMLNode* TDOCXHeaderFooterNode::Relationship() {
   TDOCXDocument* d = GetDocument();
   TOORelations* rels = d ? d->MainRels() : nullptr;
-  if (!rels) return nullptr;
-  const String id = Attr(u"r:id");
-  for (THtNode* c : rels->Children())
-    if (c->HasAttribute(u"Id") && c->Attr(u"Id") == id) return static_cast<THtXMLNode*>(c);
-  return nullptr;
+  return rels ? rels->FindRelation(Attr(u"r:id")) : nullptr;
 }
 
 String TDOCXHeaderFooterNode::FileName() {
@@ -231,10 +227,8 @@ String TDOCXDocument::CloseLink() {
 
 String TDOCXDocument::RelationTarget(const String& Id) {
   TOORelations* rels = MainRels();
-  if (!rels || Id.empty()) return String();
-  for (THtNode* r : rels->Children())
-    if (r->Attr(u"Id") == Id) return r->Attr(u"Target");
-  return String();
+  THtXMLNode* r = rels ? rels->FindRelation(Id) : nullptr;
+  return r ? r->Attr(u"Target") : String();
 }
 
 void TDOCXHyperlinkNode::AsHTML(TFastString& Out) {

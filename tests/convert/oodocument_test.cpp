@@ -88,6 +88,15 @@ TEST(OODocument, RelationshipPathsAndIds) {
   r.AddRelation(u"t", u"a.xml", r.GenRelID());
   EXPECT_EQ(r.GenRelID(), u"rId5");
   EXPECT_EQ(r.GetFileName(u"rId2"), u"ppt/slides/a.xml");
+  // A repeated Id resolves to its first relationship, indexed or not.
+  r.AddRelation(u"t", u"second.xml", u"rId1");
+  EXPECT_EQ(r.GetFileName(u"rId1"), u"ppt/media/image1.png");
+  THtXMLNode plain;
+  plain.LoadXML(u"<Relationships><Relationship Id=\"a\" Target=\"1\"/><Relationship Id=\"a\" Target=\"2\"/>"
+                u"</Relationships>");
+  ASSERT_TRUE(FindRelationById(&plain, u"a"));
+  EXPECT_EQ(FindRelationById(&plain, u"a")->Attr(u"Target"), u"1");
+  EXPECT_EQ(FindRelationById(&r, u"rId3")->Attr(u"Target"), u"/word/x.xml");
 
   struct Case {
     const char16_t* Folder;
