@@ -622,9 +622,19 @@ void TCSSStyleSheet::GetElementPseudoClasses(TStyledHTMLNode* E, TCSSPseudo& APs
   }
 }
 
+namespace {
+
+// A @keyframes rule without a 0 % (100 %) keyframe starts (ends) with the
+// element's own style: the steps have one there that gives no rule.
+bool ImplicitFrom(const TCSSKeyFrameList& L) { return L.Count() > 0 && L.Ids(0) > 0; }
+bool ImplicitTo(const TCSSKeyFrameList& L) { return L.Count() > 0 && L.Ids(L.Count() - 1) < 100; }
+
+}  // namespace
+
 void TCSSStyleSheet::GetAnimationSelectors(const String& KeyFramesName, Integer FrameIndex, TCSSWeightList& WL) const {
   if (!KeyFrames) return;
   const TCSSKeyFrameList* l = KeyFrames->Find(KeyFramesName);
+  if (l && ImplicitFrom(*l)) --FrameIndex;
   if (!l || FrameIndex < 0 || FrameIndex >= l->Count()) return;
   TCSSSection* r = l->Rule(FrameIndex);
   if (!r) return;
@@ -635,7 +645,9 @@ void TCSSStyleSheet::GetAnimationSteps(const String& KeyFramesName, std::vector<
   const TCSSKeyFrameList* l = KeyFrames ? KeyFrames->Find(KeyFramesName) : nullptr;
   if (!l) return;
   Steps.clear();
+  if (ImplicitFrom(*l)) Steps.push_back(0);
   for (Integer i = 0; i < l->Count(); ++i) Steps.push_back(l->Ids(i));
+  if (ImplicitTo(*l)) Steps.push_back(100);
 }
 
 const TCSSTokens& TCSSStyleSheet::ValuebyName(StringView PropName) const {
