@@ -32,15 +32,14 @@ std::unique_ptr<TAbstractAnimation> TakeRunning(THtDocument* D, TCSSTransition* 
 }
 
 // The longhands a transition of the shorthand P moves: the parts the property
-// table gives, and for shorthands the parser splits by hand (background) or whose
-// table parts leave some out (font), these. Empty for a longhand.
+// table gives, and for background, which the parser splits by hand, these.
+// Empty for a longhand.
 std::vector<TCSSPropRec*> TransitionLonghands(const TCSSPropRec* P) {
   static const struct {
     const char16_t* Shorthand;
     std::initializer_list<const char16_t*> Longhands;
   } extra[] = {
       {u"background", {u"background-color", u"background-position-x", u"background-position-y"}},
-      {u"font", {u"line-height"}},
   };
   std::vector<TCSSPropRec*> r;
   for (TCSSPropRec* part : P->Parts)
@@ -59,7 +58,7 @@ class TTransitionStarter {
   // One property under one transition.
   void Property(TCSSPropRec* P, TCSSTransition* T) {
     if (!P) return;
-    // A shorthand moves each of its longhands (margin, border, background, font…),
+    // A shorthand moves each of its longhands (margin, padding, background…),
     // unless the rules keep its value under its own name (border-color given by
     // border): then it moves as one, and the getters read it so.
     if (const std::vector<TCSSPropRec*> parts = TransitionLonghands(P);
