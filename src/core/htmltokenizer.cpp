@@ -328,7 +328,27 @@ String DecodeCharRefs(StringView S) {
 
 void THTMLTokenizer::DecodeRun(const Char* from, const Char* to) {
   Token.Name.clear();
-  AppendCharRefsDecoded(Token.Name, from, to);
+  if (FEntities.empty()) {
+    AppendCharRefsDecoded(Token.Name, from, to);
+    return;
+  }
+  // Entities the document declared come first; their values are not expanded
+  // again.
+  while (from < to) {
+    const Char* amp = FindUnit(from, to, '&');
+    AppendCharRefsDecoded(Token.Name, from, amp);
+    if (amp >= to) break;
+    from = amp + 1;
+    if (!ExpandEntity(Token.Name, from, to)) {
+      const Char* q = from;
+      const Int64 c = ReadCharRef(q, to);
+      if (c < 0)
+        Token.Name.push_back('&');
+      else
+        AppendCodePoint(Token.Name, Cardinal(c));
+      from = q;
+    }
+  }
 }
 
 void THTMLTokenizer::ReadText() {
@@ -499,9 +519,90 @@ void THTMLTokenizer::ReadDirective() {
 void THTMLTokenizer::ReadCustom() {
   Token.CType = htCustom;
   p += 2;  // "<!"
+  const Char* start = p;
+  // A DOCTYPE may carry an internal subset in brackets (SVG from illustration
+  // programs: "<!DOCTYPE svg ... [ <!ENTITY ns_svg "..."> ]>"): its ">"s do not
+  // end the declaration. Quoted identifiers before it may hold anything.
+  if (MatchFolded(p, pend, u"doctype")) {
+    Char quote = 0;
+    for (const Char* q = p; q < pend && *q != '>'; ++q) {
+      if (quote) {
+        if (*q == quote) quote = 0;
+      } else if (*q == '"' || *q == '\'') {
+        quote = *q;
+      } else if (*q == '[') {
+        p = q + 1;
+        ReadInternalSubset();
+        break;
+      }
+    }
+  }
   const Char* q = FindUnit(p, pend, '>');
-  Token.Name.assign(p, q);
+  Token.Name.assign(start, q);
   p = q < pend ? q + 1 : q;
+}
+
+void THTMLTokenizer::ReadInternalSubset() {
+  const Char* subsetStart = p;
+  FEntityBudget = Int64(pend - subsetStart) + (Int64(1) << 24);
+  const auto skipBlanks = [&](const Char* q) {
+    while (q < pend && IsBlank(*q)) ++q;
+    return q;
+  };
+  while (p < pend && *p != ']') {
+    if (*p == '"' || *p == '\'') {
+      const Char* e = FindUnit(p + 1, pend, *p);
+      p = e < pend ? e + 1 : e;
+    } else if (MatchExact(p, pend, u"<!--")) {
+      const Char* e = p + 4;
+      while (e < pend && !MatchExact(e, pend, u"-->")) ++e;
+      p = e < pend ? e + 3 : e;
+    } else if (MatchExact(p, pend, u"<!ENTITY")) {
+      // A general entity with a literal value; parameter entities ("%") and
+      // external ones (SYSTEM, PUBLIC) give nothing to expand.
+      const Char* q = skipBlanks(p + 8);
+      const Char* name = q;
+      while (q < pend && !IsBlank(*q) && *q != '>' && *q != '"' && *q != '\'') ++q;
+      const String entity(name, q);
+      q = skipBlanks(q);
+      if (!entity.empty() && entity != u"%" && q < pend && (*q == '"' || *q == '\'')) {
+        const Char* e = FindUnit(q + 1, pend, *q);
+        String value;
+        AppendCharRefsDecoded(value, q + 1, e);
+        FEntities.emplace_back(entity, std::move(value));
+        q = e < pend ? e + 1 : e;
+      }
+      // The rest of the declaration, quoted parts kept whole.
+      while (q < pend && *q != '>') {
+        if (*q == '"' || *q == '\'') {
+          const Char* e = FindUnit(q + 1, pend, *q);
+          q = e < pend ? e + 1 : e;
+        } else {
+          ++q;
+        }
+      }
+      p = q < pend ? q + 1 : q;
+    } else {
+      ++p;
+    }
+  }
+  if (p < pend) ++p;  // "]"
+}
+
+bool THTMLTokenizer::ExpandEntity(String& Out, const Char*& From, const Char* To) {
+  const Char* semi = From;
+  while (semi < To && semi - From < 256 && *semi != ';' && !IsBlank(*semi) && *semi != '&') ++semi;
+  if (semi >= To || *semi != ';' || semi == From) return false;
+  const StringView name(From, size_t(semi - From));
+  for (const auto& [n, v] : FEntities)
+    if (n == name) {
+      if (FEntityBudget < Int64(v.size())) return false;
+      FEntityBudget -= Int64(v.size());
+      Out += v;
+      From = semi + 1;
+      return true;
+    }
+  return false;
 }
 
 void THTMLTokenizer::ReadRaw(bool AScript) {

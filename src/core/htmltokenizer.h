@@ -3,6 +3,9 @@
 // directives, declarations and the raw content of script and style elements).
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include <memory>
 
 #include "core/dictionaries.h"
@@ -110,7 +113,18 @@ class THTMLTokenizer : public TObject {
   void ReadCData();
   void ReadDirective();
   void ReadCustom();
+  // After "[" of a DOCTYPE: to the "]" that ends the internal subset, taking in
+  // its general entities; the cursor ends after that "]".
+  void ReadInternalSubset();
   void ReadRaw(bool AScript);
+  // The general entities a DOCTYPE's internal subset declares (name, value with
+  // its character references decoded), and what their expansions may still add
+  // to the text, so that many references to a long value cannot blow it up.
+  std::vector<std::pair<String, String>> FEntities;
+  Int64 FEntityBudget = 0;
+  // "&name;" of a declared entity at From (just after the "&"): appends its value,
+  // moves From past the ";" and answers True.
+  bool ExpandEntity(String& Out, const Char*& From, const Char* To);
   // Decodes the references in [from, to) into Token.Name.
   void DecodeRun(const Char* from, const Char* to);
 };

@@ -156,10 +156,20 @@ String EncodeHTMLText(const String& Text, Integer Extra) {
 
 namespace {
 
-// A start tag's attributes; a meta element naming the content type names the
-// writer's character set instead of its myTag.
+// A start tag's attributes; a meta element naming the content type or the
+// charset names the writer's character set instead of its own, so that the file
+// reads back as it was written.
 void WriteAttributes(THtmlNode* S, TFastString& FS) {
   const THtAttributes* a = S->Attributes();
+  if (S->Tag() == u"meta" && !FS.Charset.empty() && a->Indexof(u"charset") >= 0) {
+    THtAttributes written(a->CaseSensitive);
+    for (Integer i = 0; i < a->Count; ++i) {
+      const THtAttribute& at = a->List[size_t(i)];
+      written.Add(at.Name, SameText(at.Name.Text(), u"charset") ? FS.Charset : at.Value.Text());
+    }
+    written.FastAsString(FS);
+    return;
+  }
   if (S->Tag() == u"meta" && SameText(a->GetAttribute(u"http-equiv"), u"content-type")) {
     FS.Add(u" http-equiv=\"Content-Type\" content=\"");
     if (FS.Charset.empty())

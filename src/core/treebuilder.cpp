@@ -320,6 +320,15 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
       }
     }
 
+    // A newline right after the start tag of pre, listing or textarea is no
+    // content: markup writes it to put the text on a line of its own.
+    String text;
+    if (tag.empty() && GetCount() == 0 && TagIn(Tag(), {u"pre", u"listing", u"textarea"}) &&
+        (StrStartsWith(HP->Value, u"\n") || StrStartsWith(HP->Value, u"\r"))) {
+      const StringView v = HP->Value;
+      text = v.substr(v.starts_with(u"\r\n") ? 2 : 1);
+      if (text.empty()) continue;
+    }
     // Creation. A void element or "/>" tag met directly in a table body goes
     // before the table.
     THtmlNode* child;
@@ -333,7 +342,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
     }
     if (tag.empty()) {
       child->TagType = HP->TagType;
-      child->SetContent(HP->Value);
+      child->SetContent(text.empty() ? HP->Value : text);
     } else {
       child->SetTag(HP->TagName());
       // An element that is not row content goes before the table. It is parsed

@@ -5,9 +5,12 @@
 #include "rtl/sysutils.h"
 #include "rtl/unicode.h"
 
+String URLWithoutQuery(StringView Url) { return String(Url.substr(0, Url.find_first_of(u"?#"))); }
+
 String CombineURL(StringView Base, StringView Ref) {
   if (Ref.substr(0, 1) != u"/") {
-    const size_t slash = Base.rfind(u'/');
+    // A "/" in the base's query or fragment is no path separator.
+    const size_t slash = Base.substr(0, Base.find_first_of(u"?#")).rfind(u'/');
     String r(slash == StringView::npos ? Base : Base.substr(0, slash + 1));
     r.append(Ref);
     return r;

@@ -7,6 +7,9 @@
 // path segment, "/c.png" the path of the host, "//host/x" names a host ("http://"
 // is put in front unless it starts with "http").
 String CombineURL(StringView Base, StringView Ref);
+// The URL without its query ("?...") and fragment ("#..."): the part that names a
+// local file, as browsers read a file: URL.
+String URLWithoutQuery(StringView Url);
 // Letters, digits and - _ . ! * ~ \ ( ) stay, a space becomes "+", everything else
 // is its UTF-8 bytes as "%xx" (lower-case hexadecimal).
 String URLEncode(StringView S);

@@ -47,7 +47,13 @@ Single TCSSAnimation::Progress() const {
 bool TCSSAnimation::Advance(Integer AStepTime) {
   const Integer n = Integer(Steps.size());
   // Played out: the clock stays, so the animation ends instead of starting over.
-  if (Duration == 0 || n < 2 || IterationCount == 0) return false;
+  if (IterationCount == 0) return false;
+  // Nothing to run (no time, no keyframes to move between): it ends at once and
+  // the element gets its own style back.
+  if (Duration <= 0 || n < 2) {
+    IterationCount = 0;
+    return true;
+  }
   if (Delay > 0) {
     Delay = AddSat(Delay, -AStepTime);
     if (Delay > 0) return false;

@@ -712,18 +712,22 @@ void TBaseElementStyle::DecodeTransitions(TCSSTokenSequence& TS) {
       Transitions()->SetSorted(true);
     }
     Integer at;
-    const String listed = name == u"background" ? String(u"background-color") : name;
-    if (!Transitions()->Find(listed, at)) {
-      auto add = [&](const String& key, TCSSPropRec* prop) {
-        auto* t = new TCSSTransition;
-        t->Duration = duration;
-        t->Timing = timing;
-        t->Delay = delay;
-        t->Prop = prop;
-        Transitions()->AddObject(key, t);
-      };
-      add(listed, LookupPropRec(name));
-      if (name == u"background" && !Transitions()->Find(u"background-image", at)) add(u"background-image", nullptr);
+    auto add = [&](const String& key, TCSSPropRec* prop) {
+      if (Transitions()->Find(key, at)) return;
+      auto* t = new TCSSTransition;
+      t->Duration = duration;
+      t->Timing = timing;
+      t->Delay = delay;
+      t->Prop = prop;
+      Transitions()->AddObject(key, t);
+    };
+    if (name == u"inset") {
+      // No property of its own here: its four sides move.
+      for (const char16_t* side : {u"top", u"right", u"bottom", u"left"}) add(side, LookupPropRec(side));
+    } else {
+      // A shorthand's transition keeps the shorthand: the starter moves each longhand.
+      add(name, LookupPropRec(name));
+      if (name == u"background") add(u"background-image", nullptr);
     }
     if (TS.T && TS.T->CType == ctComma)
       TS.Next(1);

@@ -359,7 +359,18 @@ void TCSSStyleSheet::Parse(const String& s, Integer SetWeight, bool Custom) {
   if (IsBlank(s)) return;
   ++Version;
   TCSSParser p(s, true);
+  // @import rules stand before every other rule: those read before the first
+  // rule are taken in at their place; a later one is no rule (as browsers do).
+  size_t imported = 0;
+  bool rules = false;
+  const auto importsSoFar = [&] {
+    if (!OnLoadImport) return;
+    for (; imported < p.Imports.size(); ++imported)
+      if (!rules) LoadImport(CombineURL(URL, p.Imports[imported].Token.Name), SetWeight, Custom);
+  };
   while (p.ReadSection()) {
+    importsSoFar();
+    rules = true;
     std::unique_ptr<TCSSSection> sec = std::move(p.Section);
     sec->URL = URL;
     if (sec->Values.empty()) continue;
@@ -396,8 +407,10 @@ void TCSSStyleSheet::Parse(const String& s, Integer SetWeight, bool Custom) {
       fSections.Remove(raw);
     }
   }
-  for (const TCSSImport& imp : p.Imports)
-    Imports()->Add(URL.empty() ? imp.Token.Name : CombineURL(URL, imp.Token.Name));
+  importsSoFar();
+  if (!OnLoadImport)
+    for (const TCSSImport& imp : p.Imports)
+      Imports()->Add(URL.empty() ? imp.Token.Name : CombineURL(URL, imp.Token.Name));
   if (p.MediaSets) {
     for (Integer i = p.MediaSets->Count() - 1; i >= 0; --i) {
       auto* set = static_cast<TCSSMediaSet*>(static_cast<TObject*>(p.MediaSets->Extract(p.MediaSets->Items(i))));
@@ -413,6 +426,41 @@ void TCSSStyleSheet::Parse(const String& s, Integer SetWeight, bool Custom) {
       }
     }
   }
+}
+
+void TCSSStyleSheet::LoadImport(const String& AURL, Integer SetWeight, bool Custom) {
+  // The chain of sheets being read starts with the one that imports first (a
+  // linked sheet, or a style element's text with no URL): an import of any of
+  // them closes a cycle and is cut there. The total is bounded too, so that
+  // sheets importing each other many times over cannot multiply without end.
+  constexpr size_t kMaxDepth = 16;
+  constexpr Integer kMaxImports = 256;
+  const bool outermost = FImportChain.empty();
+  if (outermost) {
+    FImportsLoaded = 0;
+    FImportChain.push_back(URLWithoutQuery(URL));
+  }
+  const String outer = URL;
+  struct TRestore {
+    TCSSStyleSheet* S;
+    String URL;
+    bool Outermost;
+    ~TRestore() {
+      S->URL = URL;
+      if (Outermost) S->FImportChain.clear();
+    }
+  } restore{this, outer, outermost};
+  const String key = URLWithoutQuery(AURL);
+  if (FImportChain.size() > kMaxDepth || FImportsLoaded >= kMaxImports ||
+      std::find(FImportChain.begin(), FImportChain.end(), key) != FImportChain.end())
+    return;
+  ++FImportsLoaded;
+  const String text = OnLoadImport(AURL);
+  if (text.empty()) return;
+  FImportChain.push_back(key);
+  URL = AURL;
+  Parse(text, SetWeight, Custom);
+  FImportChain.pop_back();
 }
 
 void TCSSStyleSheet::Clear() {
@@ -574,9 +622,19 @@ void TCSSStyleSheet::GetElementPseudoClasses(TStyledHTMLNode* E, TCSSPseudo& APs
   }
 }
 
+namespace {
+
+// A @keyframes rule without a 0 % (100 %) keyframe starts (ends) with the
+// element's own style: the steps have one there that gives no rule.
+bool ImplicitFrom(const TCSSKeyFrameList& L) { return L.Count() > 0 && L.Ids(0) > 0; }
+bool ImplicitTo(const TCSSKeyFrameList& L) { return L.Count() > 0 && L.Ids(L.Count() - 1) < 100; }
+
+}  // namespace
+
 void TCSSStyleSheet::GetAnimationSelectors(const String& KeyFramesName, Integer FrameIndex, TCSSWeightList& WL) const {
   if (!KeyFrames) return;
   const TCSSKeyFrameList* l = KeyFrames->Find(KeyFramesName);
+  if (l && ImplicitFrom(*l)) --FrameIndex;
   if (!l || FrameIndex < 0 || FrameIndex >= l->Count()) return;
   TCSSSection* r = l->Rule(FrameIndex);
   if (!r) return;
@@ -587,7 +645,9 @@ void TCSSStyleSheet::GetAnimationSteps(const String& KeyFramesName, std::vector<
   const TCSSKeyFrameList* l = KeyFrames ? KeyFrames->Find(KeyFramesName) : nullptr;
   if (!l) return;
   Steps.clear();
+  if (ImplicitFrom(*l)) Steps.push_back(0);
   for (Integer i = 0; i < l->Count(); ++i) Steps.push_back(l->Ids(i));
+  if (ImplicitTo(*l)) Steps.push_back(100);
 }
 
 const TCSSTokens& TCSSStyleSheet::ValuebyName(StringView PropName) const {

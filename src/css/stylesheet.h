@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "core/lists.h"
@@ -125,6 +126,10 @@ class TCSSStyleSheet : public TObject {
   std::atomic<Integer> RefCounter{0};
   Integer SelectorCounter = 10000;
   String URL;
+  // Gives the text of an imported sheet by its URL (combined with the importing
+  // sheet's). Set, Parse takes an @import's rules in at its place, before the
+  // importing sheet's own; unset, it only lists the URL in Imports().
+  std::function<String(const String& AURL)> OnLoadImport;
   std::unique_ptr<THtObjectList> MediaSets;  // not owning
   // By pseudo-class: how many following element siblings of an element whose
   // pseudo-class changes its chains can restyle through + and ~ (255: all of
@@ -189,4 +194,8 @@ class TCSSStyleSheet : public TObject {
  private:
   std::vector<std::shared_ptr<TCSSStyleSheet>> FAssigned;  // sources whose rules this sheet indexes
   void AddToMaps(TCSSSelector* S, bool Merge);
+  // The imports being read, outermost first: an import of one of them is a cycle.
+  std::vector<String> FImportChain;
+  Integer FImportsLoaded = 0;  // in the outermost Parse, against fan-out
+  void LoadImport(const String& AURL, Integer SetWeight, bool Custom);
 };

@@ -86,6 +86,8 @@ bool FetchDocumentImage(THtDocument* D, const String& Url, TBytes& Bytes, String
   // A file, unless the host answers URLs itself.
   if (!D->OnGetImage && !D->OnGetUrl) {
     String path = StartsWith(Url, u"file://") ? Url.substr(7) : Url;
+    // A local file is named without the URL's query or fragment ("logo.png?v=2").
+    if (path.find(u':') == String::npos) path = URLWithoutQuery(path);
     if (path.find(u':') == String::npos && !StartsWith(path, u"/"))
       path = ExtractFilePath(D->CurrentFile.empty() ? ProgramFileName() : D->CurrentFile) + path;
     try {

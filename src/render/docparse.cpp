@@ -90,7 +90,7 @@ void THtDocument::Parse(String HTML, THtmlEncoding AEncoding, Integer ACodePage)
   // 11, 12.
   NormalizeStructure();
   if (IgnoreTagCase()) Styles->Assign(QuirksStyleSheet());
-  // 13. The imports of the sheet as it is now; imports they add are not followed.
+  // 13. Imports the sheet listed without reading them (a sheet without a loader).
   if (TStringList* imports = Styles->fImports.get()) {
     std::vector<String> urls;
     for (Integer i = 0; i < imports->Count(); ++i) urls.push_back(imports->Strings(i));
@@ -216,7 +216,8 @@ String THtDocument::ResolveFontName(String Family) {
 }
 
 void THtDocument::ParseStyles(const String& StyleText) {
-  if (!SharedStyles) {
+  // A sheet that imports reads files beside this document: it is no text to share.
+  if (!SharedStyles || StyleText.find(u"@import") != String::npos) {
     Styles->Parse(StyleText, -1, false);
     return;
   }

@@ -35,7 +35,8 @@ TElement* THtDocument::FindText(const String& Text, Integer& TextPos, TElement* 
   Integer offset = TextPos;
   bool first = true;
   for (TElement* e = StartElement; e; e = Down ? e->NextElement() : e->PreviousElement()) {
-    if (!e->IsText()) {
+    // Text that is not rendered (display: none, visibility: hidden) is not found.
+    if (!e->IsText() || !static_cast<TTextElement*>(e)->Rendered()) {
       first = false;
       continue;
     }

@@ -45,6 +45,8 @@ THtDocument::THtDocument(THtCanvasClass ACanvasClass, bool AThreaded) {
   if (BaseStyle()) BaseStyle()->fDisplay = dsBlock;
   // 9, 10. The pseudo-class index starts with what the default sheet's rules use.
   Styles = std::make_shared<TCSSStyleSheet>();
+  // Imported sheets are read where their @import stands, at any depth.
+  Styles->OnLoadImport = [this](const String& AURL) { return GetURL(AURL, nullptr); };
   if (const auto& ds = DefaultStyleSheet(); ds && ds->Main && ds->Main->PseudoClasses && Styles->Main &&
                                             Styles->Main->PseudoClasses)
     Styles->Main->PseudoClasses->PseudoFlags = ds->Main->PseudoClasses->PseudoFlags;

@@ -130,8 +130,12 @@ void TElement::ParseAttributes(THtmlParser* HP) {
       if (wanted && !href.empty() && !rel.starts_with(u"alternate")) {
         const String text = D->GetURL(href, this);
         if (!text.empty()) {
+          // The sheet's own URL is the base of its url() and @import references
+          // only while it is read: a later <style> has the document's.
+          const String outer = D->Styles->URL;
           D->Styles->URL = CombineURL(D->CurrentFile, href);
           D->Styles->Parse(text, -1, false);
+          D->Styles->URL = outer;
         }
       }
     }

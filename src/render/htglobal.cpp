@@ -145,7 +145,11 @@ bool HasPrefix(StringView S, StringView Prefix) { return S.size() >= Prefix.size
 
 String THtGlobal::GetURL(THtDocument* Sender, const String& Url, TElement* Element) {
   if (OnGetUrl) return OnGetUrl(Sender, Url, Element);
-  String name = URLDecode(Url);
+  // A local file is named by the URL without its query or fragment
+  // ("pygments.css?v=4f649999"); a URL of another scheme keeps them.
+  const size_t colon = Url.find(u':');
+  const bool local = colon == String::npos || colon == 1 || HasPrefix(Url, u"file:");
+  String name = URLDecode(local ? URLWithoutQuery(Url) : Url);
   // "/" stays the separator: a leading "/" (or a file URL) is already absolute,
   // a ":" marks a scheme (never prefixed), "//" names a host (nothing is fetched).
   if (HasPrefix(name, u"file://")) name.erase(0, 7);

@@ -20,6 +20,8 @@ String THtDocument::GetSelectedText() {
       if (Selection->InSelection(e)) r += u"\r\n";
       newLine = false;
     } else if (e->Is<TTextElement>()) {
+      // Text that is not rendered (display: none, visibility: hidden) is not copied.
+      if (!static_cast<TTextElement*>(e)->Rendered()) continue;
       // Between texts only: a selection from a block's start begins with its text.
       if (newLine && !r.empty()) r += u"\r\n";
       r += static_cast<TTextElement*>(e)->SelectedText();

@@ -284,9 +284,13 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     S->SetAnimation(nullptr);
   } else if (S->Animation() && !S->Animation()->Name.empty() && Styles) {
     TCSSAnimation* A = S->Animation();
-    if (A->Steps.empty()) {
+    if (A->Steps.empty() && A->IterationCount != 0) {
       Styles->GetAnimationSteps(A->Name, A->Steps);
-      if (D) {
+      // No @keyframes of that name, or no time to run: the animation applies
+      // nothing and is over before it starts.
+      if (A->Steps.empty() || A->Duration <= 0)
+        A->IterationCount = 0;
+      else if (D) {
         auto* a = new TAnimatedElement;
         a->Element = this;
         a->ChangeStyle = true;

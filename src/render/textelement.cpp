@@ -462,6 +462,7 @@ void TTextElement::WriteRawInnerText(String& Out) {
 void TTextElement::FastInnerHTML(TFastString& FS) {
   if (Document() && Document()->FSelectionOutput && Document()->Selection) {
     if (!Document()->Selection->PartiallyInSelection(this)) return;
+    if (!Rendered() && !Flags.Contains(efLineBreak)) return;  // not rendered, not copied
     if (Flags.Contains(efLineBreak))
       FS.Add(u"<br/>");
     else if (!Template().empty())

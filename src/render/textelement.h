@@ -236,6 +236,12 @@ class TTextElement : public TElement {
   bool HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool SelfOnly, bool Outside) override;
   // Not under a hidden parent, nor made of one hidden block (collapsed blanks).
   bool Visible() override;
+  // Rendered by its styles (not display: none, not visibility: hidden): what
+  // selection text, copies and search take. Needs no layout.
+  bool Rendered() const {
+    const TElement* p = GetParent();
+    return Flags.Contains(efVisible) && (!p || p->Flags.Contains(efVisible));
+  }
   bool IsLineStart();
   bool IsLineEnd();
   // The next (previous) visible text element in document order.

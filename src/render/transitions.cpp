@@ -31,6 +31,26 @@ std::unique_ptr<TAbstractAnimation> TakeRunning(THtDocument* D, TCSSTransition* 
   return r;
 }
 
+// The longhands a transition of the shorthand P moves: the parts the property
+// table gives, and for background, which the parser splits by hand, these.
+// Empty for a longhand.
+std::vector<TCSSPropRec*> TransitionLonghands(const TCSSPropRec* P) {
+  static const struct {
+    const char16_t* Shorthand;
+    std::initializer_list<const char16_t*> Longhands;
+  } extra[] = {
+      {u"background", {u"background-color", u"background-position-x", u"background-position-y"}},
+  };
+  std::vector<TCSSPropRec*> r;
+  for (TCSSPropRec* part : P->Parts)
+    if (part && part != P) r.push_back(part);
+  for (const auto& e : extra)
+    if (P->Name == e.Shorthand)
+      for (const char16_t* n : e.Longhands)
+        if (TCSSPropRec* part = LookupPropRec(n)) r.push_back(part);
+  return r;
+}
+
 class TTransitionStarter {
  public:
   TTransitionStarter(TElementStyle* S, TElement* E, THtDocument* D) : S(S), E(E), D(D) {}
@@ -38,8 +58,12 @@ class TTransitionStarter {
   // One property under one transition.
   void Property(TCSSPropRec* P, TCSSTransition* T) {
     if (!P) return;
-    if (!P->Parts.empty() && P->PropType == cptComplex) {
-      for (TCSSPropRec* part : P->Parts) Property(part, T);
+    // A shorthand moves each of its longhands (margin, padding, background…),
+    // unless the rules keep its value under its own name (border-color given by
+    // border): then it moves as one, and the getters read it so.
+    if (const std::vector<TCSSPropRec*> parts = TransitionLonghands(P);
+        !parts.empty() && !S->FindProp(P->Prop, false) && !LastValueOf(P)) {
+      for (TCSSPropRec* part : parts) Property(part, T);
       return;
     }
     const TCSSProperty id = P->Prop;
@@ -78,8 +102,9 @@ class TTransitionStarter {
     if (T->Prop && T->Prop->Name == Name) return T;
     Integer i;
     if (S->Transitions()->Find(Name, i)) {
+      // Only one that runs this very property: getters find running values by it.
       auto* own = static_cast<TCSSTransition*>(S->Transitions()->Objects(i));
-      if (own) return own;
+      if (own && own->Prop == P) return own;
     }
     auto* t = new TCSSTransition;
     t->Assign(*T);
@@ -89,6 +114,12 @@ class TTransitionStarter {
   }
 
  private:
+  const TCSSPropValueRec* LastValueOf(const TCSSPropRec* P) const {
+    for (const TCSSPropValueRec& r : S->FLastProps)
+      if (r.PropRec == P && r.Value) return &r;
+    return nullptr;
+  }
+
   // The shorthand's delay when it gave one, else the transition-delay property.
   Integer DelayOf(const TCSSTransition* T) const { return T->Delay >= 0 ? T->Delay : S->TransitionDelay(); }
 

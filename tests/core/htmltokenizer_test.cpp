@@ -94,6 +94,31 @@ TEST(HtmlTokenizer, TokenStreams) {
   for (const auto& c : cases) EXPECT_EQ(Tokens(TokText(c.in)), c.out) << c.in;
 }
 
+// A DOCTYPE's internal subset (SVG from illustration programs) belongs to the
+// declaration, ">" inside it included; its general entities expand in text and
+// quoted values, their values once, other references as before.
+TEST(HtmlTokenizer, DoctypeInternalSubsetAndItsEntities) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"x.dtd\" [\n<!ENTITY ns_svg \"http://www.w3.org/2000/svg\">\n"
+       "<!ENTITY e \"a&amp;b\">]><svg a=\"&ns_svg;\">&e;&amp;&e</svg>",
+       "X(DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"x.dtd\" [\n<!ENTITY ns_svg \"http://www.w3.org/2000/svg\">\n"
+       "<!ENTITY e \"a&amp;b\">]) < I(svg) _ I(a) = S(http://www.w3.org/2000/svg) > S(a&b&&e) < / I(svg) >"},
+      // ">" and "]" in quotes and comments of the subset; parameter and external entities give nothing.
+      {"<!doctype svg [<!-- ]> --><!ENTITY % p \"x\"><!ENTITY q SYSTEM \"q.xml\"><!ENTITY g '>]'>]><b>&g;&p;&q;</b>",
+       "X(doctype svg [<!-- ]> --><!ENTITY % p \"x\"><!ENTITY q SYSTEM \"q.xml\"><!ENTITY g '>]'>]) < I(b) > S(>]&p;&q;) < / I(b) >"},
+      // An entity cannot refer to itself into a loop: its value is not expanded again.
+      {"<!DOCTYPE x [<!ENTITY a \"&a;&a;\">]>&a;", "X(DOCTYPE x [<!ENTITY a \"&a;&a;\">]) S(&a;&a;)"},
+      // Cut short: the declaration ends with the text.
+      {"<!DOCTYPE x [<!ENTITY a \"v", "X(DOCTYPE x [<!ENTITY a \"v)"},
+      // Without a subset the first ">" still ends it.
+      {"<!DOCTYPE html>]>", "X(DOCTYPE html) S(]>)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Tokens(TokText(c.in)), c.out) << c.in;
+}
+
 TEST(HtmlTokenizer, StrayQuotesDroppedWithoutStrings) {
   EXPECT_EQ(Tokens(u"<a \"b\">", false, false), "< I(a) _ I(b) >");
   EXPECT_EQ(Tokens(u"<a \"", false, false), "< I(a) _");

@@ -121,6 +121,23 @@ const RecoveryCase kBeforeTable[] = {
      "</table></body>"},
 };
 
+// The newline right after the start tag of pre, listing and textarea is no
+// content (html5lib's trees); a second one, or one after other content, is.
+TEST(TreeBuilder, NewlineAfterPreStartTagIsDropped) {
+  const RecoveryCase cases[] = {
+      {"pre", "<pre>\ncode\n</pre>", "<body><pre>code\n</pre></body>"},
+      {"CR LF", "<pre>\r\ncode</pre>", "<body><pre>code</pre></body>"},
+      {"only the first", "<pre>\n\ncode</pre>", "<body><pre>\ncode</pre></body>"},
+      {"alone", "<pre>\n</pre>", "<body><pre></pre></body>"},
+      {"before an element", "<pre>\n<b>x</b></pre>", "<body><pre><b>x</b></pre></body>"},
+      {"not after other content", "<pre><b>x</b>\ny</pre>", "<body><pre><b>x</b>\ny</pre></body>"},
+      {"listing", "<listing>\nx</listing>", "<body><listing>x</listing></body>"},
+      {"textarea", "<textarea>\nx</textarea>", "<body><textarea>x</textarea></body>"},
+      {"not in a div", "<div>\nx</div>", "<body><div>\nx</div></body>"},
+  };
+  for (const RecoveryCase& c : cases) EXPECT_EQ(Built(c.html), c.tree) << c.what;
+}
+
 TEST(TreeBuilder, ElementsThatAreNotRowContentGoBeforeTheTable) {
   for (const RecoveryCase& c : kBeforeTable) EXPECT_EQ(Built(c.html), c.tree) << c.what;
 }

@@ -85,11 +85,16 @@ TEST(CSSAnimation, DelayAndBadState) {
   c.Tick();  // the delay reaches 0: the clock starts
   EXPECT_EQ(c.a.Elapsed, 10);
 
-  Clock none(0, {0, 100});
-  EXPECT_FALSE(none.Tick());
-  Clock one(1000, {0});
-  EXPECT_FALSE(one.Tick());
-  EXPECT_EQ(one.a.Elapsed, 0);
+  // No time or nothing to move between: over at the first tick, which restyles
+  // the element back to its own style once.
+  const std::pair<Integer, std::vector<Integer>> bad[] = {{0, {0, 100}}, {1000, {0}}, {1000, {}}};
+  for (const auto& [duration, steps] : bad) {
+    Clock b(duration, steps);
+    EXPECT_TRUE(b.Tick());
+    EXPECT_EQ(b.a.IterationCount, 0);
+    EXPECT_FALSE(b.Tick());
+    EXPECT_EQ(b.a.Elapsed, 0);
+  }
   Clock big(100000, {0, 100});
   big.a.Delay = INT32_MAX;
   EXPECT_FALSE(big.a.Advance(INT32_MAX));

@@ -258,7 +258,7 @@ TEST_F(ComputedStyle, AnimationsAndTransitions) {
   EXPECT_EQ(b.Animation()->Timing, tmLinear);
   EXPECT_EQ(b.Animation()->IterationCount, -1);
   ASSERT_EQ(b.Transitions()->Count(), 2);
-  EXPECT_EQ(b.Transitions()->Strings(0), u"background-color");
+  EXPECT_EQ(b.Transitions()->Strings(0), u"background");
   EXPECT_EQ(b.Transitions()->Strings(1), u"background-image");
   EXPECT_EQ(static_cast<TCSSTransition*>(b.Transitions()->Objects(0))->Duration, 100000);
   EXPECT_EQ(S("c").Animation(), nullptr);

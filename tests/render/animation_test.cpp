@@ -470,3 +470,99 @@ TEST_F(DocTransitions, KeyframeStepsMatchChromium) {
 }
 
 }  // namespace
+
+namespace {
+
+// The test clock in steps of 10 ms, each repainted (and so restyled) as the main
+// thread would; answers whether the document is still on the thread.
+class DocAnimationEnds : public DocTransitions {
+ protected:
+  bool RunTo(Integer& At, Integer Until) {
+    bool registered = true;
+    for (; At < Until; At += 10) {
+      registered = Step(10);
+      Thread.RepaintDoc(Doc.get());
+      Flags(false, false);
+    }
+    return registered;
+  }
+  // Runs until the animations are over and one more step: the document must
+  // leave the thread then.
+  void ExpectLeavesTheThread(Integer& At, const std::string& Case) {
+    for (int i = 0; i < 400 && Doc->AnimationCount() > 0; ++i) RunTo(At, At + 10);
+    EXPECT_EQ(Doc->AnimationCount(), 0) << Case;
+    Flags(false, false);
+    EXPECT_FALSE(Step(10)) << Case;
+    EXPECT_FALSE(Doc->SubscribedtoAnimation) << Case;
+  }
+};
+
+Double Red(Cardinal C) { return Double(C >> 16 & 0xFF); }
+
+// A transition naming a shorthand moves its longhands as the longhand's own
+// transition would: half way at 500 ms of a linear second, the end value after.
+TEST_F(DocAnimationEnds, TransitionsOfShorthandsMoveTheirLonghands) {
+  const struct {
+    const char16_t* Name;
+    const char16_t* From;
+    const char16_t* To;
+    Double (*Get)(TElementStyle*);
+    Double Half, End;
+  } cases[] = {
+      {u"background", u"background:#ff0000", u"background:#0000ff", [](TElementStyle* s) { return Red(s->BackgroundColor()); }, 127, 0},
+      {u"border", u"border:2px solid #ff0000", u"border:2px solid #0000ff", [](TElementStyle* s) { return Red(s->BorderTopColor()); }, 127, 0},
+      {u"border-color", u"border:1px solid;border-color:#ff0000", u"border-color:#0000ff", [](TElementStyle* s) { return Red(s->BorderLeftColor()); }, 127, 0},
+      {u"border-width", u"border:solid;border-width:2px", u"border-width:12px", [](TElementStyle* s) { return Double(s->BorderRightWidth().GetPx()); }, 7, 12},
+      {u"margin", u"margin:0px", u"margin:100px", [](TElementStyle* s) { return Double(s->MarginLeft().GetPx()); }, 50, 100},
+      {u"padding", u"padding:0px", u"padding:40px", [](TElementStyle* s) { return Double(s->PaddingBottom().GetPx()); }, 20, 40},
+      {u"outline", u"outline:2px solid #ff0000", u"outline:2px solid #0000ff", [](TElementStyle* s) { return Red(s->OutlineColor()); }, 127, 0},
+      {u"inset", u"position:relative;top:0px;left:0px", u"top:100px;left:60px", [](TElementStyle* s) { return Double(s->Left().GetPx()); }, 30, 60},
+  };
+  for (const auto& c : cases) {
+    const std::string name = ToUTF8(c.Name);
+    Page(String(u"#a{transition:") + c.Name + u" 1s linear;" + c.From + u"} #a.h{" + c.To + u"}");
+    SetClass("a", u"h");
+    EXPECT_GT(Doc->AnimationCount(), 0) << name;
+    Integer at = 0;
+    RunTo(at, 500);
+    EXPECT_NEAR(c.Get(E("a")->Style()), c.Half, 1.01) << name;
+    RunTo(at, 1020);
+    EXPECT_NEAR(c.Get(E("a")->Style()), c.End, 0.01) << name;
+    ExpectLeavesTheThread(at, name);
+  }
+}
+
+// Keyframe animations that CSS runs from or to the element's own style, or not
+// at all: the width at chosen times, the own style after the end, and the
+// document off the thread. Keyframes are shown whole from the first tick of the
+// segment they end.
+TEST_F(DocAnimationEnds, KeyframeAnimationsEndAndLetTheDocumentGo) {
+  const struct {
+    const char16_t* Animation;
+    const char16_t* KeyFrames;
+    bool Runs;
+    std::vector<std::pair<Integer, Double>> Widths;  // at ms
+  } cases[] = {
+      {u"kf 1s linear", u"@keyframes kf{to{width:300px}}", true, {{0, 100}, {500, 300}, {990, 300}}},
+      {u"kf 1s linear", u"@keyframes kf{from{width:300px}}", true, {{0, 300}, {500, 100}}},
+      {u"kf 1s linear", u"@keyframes kf{50%{width:300px}}", true, {{0, 100}, {300, 300}, {700, 100}}},
+      {u"kf 0s linear", u"@keyframes kf{from{width:200px}to{width:300px}}", false, {{0, 100}, {50, 100}}},
+      {u"none-such 1s linear", u"@keyframes kf{from{width:200px}to{width:300px}}", false, {{0, 100}, {50, 100}}},
+  };
+  for (const auto& c : cases) {
+    const std::string name = ToUTF8(String(c.Animation) + u" " + c.KeyFrames);
+    Page(String(u"#a{width:100px;animation:") + c.Animation + u"}" + c.KeyFrames);
+    EXPECT_EQ(Doc->AnimationCount() > 0, c.Runs) << name;
+    EXPECT_EQ(Doc->SubscribedtoAnimation, c.Runs) << name;
+    Integer at = 0;
+    for (const auto& [t, width] : c.Widths) {
+      RunTo(at, t);
+      EXPECT_NEAR(WidthPx("a"), width, 0.5) << name << " at " << t;
+    }
+    if (c.Runs) ExpectLeavesTheThread(at, name);
+    EXPECT_NEAR(WidthPx("a"), 100, 0.5) << name << " after the end";
+    EXPECT_FALSE(Doc->SubscribedtoAnimation) << name;
+  }
+}
+
+}  // namespace

@@ -163,6 +163,37 @@ TEST_F(DocSave, WritersMarkAndEncode) {
   EXPECT_EQ(back.BodyElement->InnerText().substr(0, 3), u"\u041F\u0440\u0438");
 }
 
+// A page that declares its charset in a meta element, saved in another one: the
+// declaration names what was written, so that the page reads back as it was
+// (html5lib and chromium read a file by that declaration too).
+TEST_F(DocSave, SavedCharsetIsTheDeclaredOne) {
+  const char* pages[] = {
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>t</title></head>"
+      "<body><p id=p>\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 caf\xC3\xA9</p></body></html>",
+      "<!DOCTYPE html><html><head><meta id=m charset=UTF-8 data-x=1><title>t</title></head>"
+      "<body><p id=p>\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 caf\xC3\xA9</p></body></html>",
+  };
+  for (const char* page : pages) {
+    auto d = LoadFile(page);
+    const String text = d->BodyElement->InnerText();
+    d->SaveToFileANSI(UPath("1251.html"), 1251);
+    d->SaveToFileANSI(UPath("1252.html"), 1252);
+    d->SaveToFileUTF8(UPath("u8.html"));
+    for (const char* f : {"1251.html", "1252.html", "u8.html"}) {
+      const std::string bytes = ReadAll(Path(f));
+      EXPECT_EQ(bytes.find("utf-8\"") == std::string::npos, std::string(f) != "u8.html") << f << ": " << bytes;
+      THtDocument back(&TFixedCanvas::ClassInfo());
+      back.LoadfromFile(UPath(f));
+      const String want = std::string(f) == "1251.html"   ? UTF8ToString("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 caf?")
+                          : std::string(f) == "1252.html" ? UTF8ToString("?????? caf\xC3\xA9")
+                                                          : text;
+      EXPECT_EQ(ToUTF8(back.BodyElement->InnerText()), ToUTF8(want)) << f;
+    }
+    EXPECT_NE(ReadAll(Path("1251.html")).find("charset=\"windows-1251\""), std::string::npos);
+  }
+  EXPECT_NE(ReadAll(Path("1251.html")).find("data-x=\"1\""), std::string::npos) << "other attributes stay";
+}
+
 TEST_F(DocSave, WritersRestoreEncodingOnError) {
   Load(u"<p>x</p>");
   Doc->Encoding = heUTF16;

@@ -59,6 +59,23 @@ TEST_F(DocSelection, SelectAllCoversTheBody) {
   EXPECT_THROW(Sel().TopElement(), EAssertionFailed);
 }
 
+// Text that is not rendered is neither copied as text nor as HTML, nor found.
+TEST_F(DocSelection, HiddenTextIsLeftOut) {
+  Page(u"<p id=a>shown<span style=\"display:none\">secret</span> words <span style=\"visibility:hidden\">ghost</span>"
+       u"end</p><div style=\"display:none\"><p>gone</p></div><p id=z>last</p>");
+  Sel().SelectAll();
+  EXPECT_EQ(Selected(), "shown words end\r\nlast");
+  const std::string html = ToUTF8(Doc->GetSelectedHTML());
+  for (const char* word : {"secret", "ghost", "gone"}) EXPECT_EQ(html.find(word), std::string::npos) << html;
+  EXPECT_NE(html.find("shown"), std::string::npos) << html;
+  for (const char16_t* word : {u"secret", u"ghost", u"gone"}) {
+    Integer pos = 1;
+    EXPECT_EQ(Doc->FindText(word, pos, Text("a"), true, false), nullptr) << ToUTF8(word);
+  }
+  Integer pos = 1;
+  EXPECT_EQ(Doc->FindText(u"last", pos, Text("a"), true, false), Text("z"));
+}
+
 TEST_F(DocSelection, LastSelectedAndFonts) {
   Page(u"<p id=a>abc <span id=s style='font-family:serif'>de</span> <b id=b>fg</b></p>");
   // Ending before the first character of b: nothing of it is selected.

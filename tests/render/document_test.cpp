@@ -93,6 +93,9 @@ TEST_F(Document, GlobalServicesResolveUrlsToFileText) {
       {u"http://host/a.css", u""},            // a scheme is never prefixed
       {u"missing.css", u""},
       {u"sub", u""},                          // a folder is no file
+      {u"a.css?v=4f649999", u"p {color: red}"},  // a local file's URL names it without query
+      {u"sub/b.css?2022.1#x", u"b {}"},       // or fragment
+      {u"file://" + dir + u"a.css?x", u"p {color: red}"},
   };
   for (const auto& r : rows) EXPECT_EQ(Doc->GetURL(r.Url, nullptr), r.Want) << ToUTF8(r.Url);
   // A document without a file resolves next to the program.
@@ -393,6 +396,43 @@ TEST_F(Document, StyleScriptAndLinkElementsFeedTheDocument) {
   EXPECT_EQ(TRecordingAdapter::Log,
             (std::vector<std::string>{"script vantrel go();", "script vantrel main();", "compile"}));
   for (const char16_t* f : {u"s.css", u"p.css", u"alt.css", u"all.css", u"code.vt"}) DeleteFile(dir + f);
+  RemoveDir(dir);
+}
+
+// Sheets as Sphinx links them: a query after the name, @import three levels deep
+// (pydoctheme.css > default.css > classic.css > basic.css), a cycle back to the
+// first; imported rules come before the importing sheet's own and before a later
+// <style>, as in chromium.
+TEST_F(Document, LinkedSheetsWithQueriesAndImportsAtAnyDepth) {
+  const String dir = GetTempDirectory() + u"vm_docimport_" + IntToStr(getpid()) + u"/";
+  ForceDirectories(dir + u"_static");
+  WriteFileRaw(dir + u"_static/theme.css", "@import url(\"default.css\");\nem {color: #000004} td {padding: 2px}");
+  WriteFileRaw(dir + u"_static/default.css", "@import url(\"classic.css\");");
+  WriteFileRaw(dir + u"_static/classic.css", "@import url(\"basic.css\");\n@import \"theme.css?2022.1\";\ni {color: #000003}");
+  WriteFileRaw(dir + u"_static/basic.css",
+               "b {color: #000002} em {color: #000001} td {padding: 1px} p {color: #000009}\n@import \"late.css\";");
+  WriteFileRaw(dir + u"_static/late.css", "p {color: #000008}");
+  WriteFileRaw(dir + u"_static/pygments.css", "u {color: #000005}");
+  WriteFileRaw(dir + u"extra.css", "s {color: #000006}");
+  Doc->CurrentFile = dir + u"page.html";
+  Doc->Parse(
+      u"<html><head>"
+      u"<link rel=stylesheet href=\"_static/pygments.css?v=4f649999\">"
+      u"<link rel=stylesheet href=\"_static/theme.css?2022.1\">"
+      u"<style>@import url(\"extra.css\"); td {padding: 7px}</style>"
+      u"</head><body><b id=b>b</b><i id=i>i</i><em id=em>em</em><u id=u>u</u><s id=s>s</s><p id=p>p</p>"
+      u"<table><tr><td id=td>x</td></tr></table></body></html>");
+  EXPECT_EQ(Color(E("b")), 0xFF000002u) << "three levels down";
+  EXPECT_EQ(Color(E("i")), 0xFF000003u);
+  EXPECT_EQ(Color(E("em")), 0xFF000004u) << "the importing sheet's own rule wins";
+  EXPECT_EQ(Color(E("u")), 0xFF000005u) << "a query after the file's name";
+  EXPECT_EQ(Color(E("s")), 0xFF000006u) << "a <style> imports beside the page, not beside the last link";
+  EXPECT_EQ(Color(E("p")), 0xFF000009u) << "an @import after rules is no rule";
+  EXPECT_EQ(E("td")->Style()->PaddingTop().GetPx(), 7) << "a later <style> beats an imported rule";
+  for (const char16_t* f : {u"_static/theme.css", u"_static/default.css", u"_static/classic.css", u"_static/basic.css",
+                            u"_static/late.css", u"_static/pygments.css", u"extra.css"})
+    DeleteFile(dir + f);
+  RemoveDir(dir + u"_static");
   RemoveDir(dir);
 }
 

@@ -126,6 +126,32 @@ TEST_F(DocImages, MarkupPicturesAreRecordedDrawings) {
   EXPECT_EQ(img->Height, 20);
 }
 
+// An SVG file with an internal DTD subset (tests/fixtures/render/dtd_subset.svg;
+// rsvg-convert draws it 120 x 80): through <img> at its declared size, read as a
+// document without "]>" shown and with its entities expanded. A query after a
+// local file's name does not hide the file.
+TEST_F(DocImages, SvgWithInternalSubsetKeepsItsSizeAndEntities) {
+  InitializeSVG();
+  const String path = IncludeTrailingPathDelimiter(GetCurrentDir()) + u"tests/fixtures/render/dtd_subset.svg";
+  for (const String& url : {path, path + u"?v=2", u"file://" + path + u"#top"}) {
+    THtImage* img = Doc->GetImage(url, nullptr, false);
+    ASSERT_TRUE(img) << ToUTF8(url);
+    EXPECT_TRUE(img->Vector);
+    EXPECT_EQ(img->Width, 120) << ToUTF8(url);
+    EXPECT_EQ(img->Height, 80) << ToUTF8(url);
+  }
+  Doc->LoadfromFile(path);
+  const String text = Doc->GetInnerText();
+  EXPECT_EQ(text.find(u"]>"), String::npos) << ToUTF8(text);
+  EXPECT_NE(text.find(u"Fill & stroke"), String::npos) << ToUTF8(text);
+  TElement* svg = nullptr;
+  Walk(Doc.get(), [&](TElement* e) {
+    if (!svg && e->Tag() == u"svg") svg = e;
+  });
+  ASSERT_TRUE(svg);
+  EXPECT_EQ(svg->GetAttribute(u"xmlns"), u"http://www.w3.org/2000/svg");
+}
+
 // Text is recorded with fonts of the picture's own document, which is gone once the
 // picture is made: the recording keeps them, so later paints read live fonts (a freed
 // one is a use after free under AddressSanitizer).

@@ -125,6 +125,7 @@ void JsonElementStart(std::string& Out, TElement* E) {
 
 bool ProbePicked(TElement* E, const std::string& Selector) {
   if (Selector.empty()) return false;
+  if (Selector == "*") return true;
   if (Selector[0] == '#') return ToUTF8(E->Id()) == Selector.substr(1);
   if (Selector[0] == '.') return E->HasClass(UTF8ToString(Selector.substr(1)));
   return ToUTF8(LowerCase(E->Tag())) == Selector;

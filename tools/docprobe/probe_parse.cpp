@@ -157,4 +157,4 @@ int Style(THtDocument& D, const TProbeOptions& O, std::string& Out) {
 
 VM_PROBE_COMMAND("tree", "tag and class of the body and every element below it", Tree);
 VM_PROBE_COMMAND("title", "title, quirks mode and encoding", Title);
-VM_PROBE_COMMAND("style", "--select tag|#id|.class --props a,b: computed properties of the picked elements", Style);
+VM_PROBE_COMMAND("style", "--select tag|#id|.class|* --props a,b: computed properties of the picked elements", Style);

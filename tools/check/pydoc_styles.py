@@ -1,0 +1,99 @@
+#!/usr/bin/python3
+"""Computed styles of python3-doc pages (Debian package python3.11-doc), with
+their real Sphinx sheets (linked with a query, three @import levels deep),
+against chromium's getComputedStyle (chromium-headless-shell).
+
+Each page is opened in place by both (chromium through a temporary folder that
+links the documentation's _static folder, so relative links resolve as they do
+there); every element under <body> is paired by tag in document order and the
+properties below compared: colours and keywords exactly, lengths within 0.05 px.
+Prints one line per page and the share of equal values over all pages.
+
+Run from the source root after building docprobe:
+  /usr/bin/python3 tools/check/pydoc_styles.py [build/tests/render/docprobe]
+"""
+import difflib
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden"))
+import docprobe_chromium  # noqa: E402
+
+PROBE = sys.argv[1] if len(sys.argv) > 1 else "build/tests/render/docprobe"
+DOCS = "/usr/share/doc/python3.11-doc/html"
+PAGES = ["library/os.html", "library/functions.html", "tutorial/introduction.html", "reference/datamodel.html",
+         "library/re.html", "howto/logging.html", "whatsnew/3.11.html", "glossary.html", "index.html",
+         "library/stdtypes.html"]
+PROPS = ["display", "color", "background-color", "font-size", "margin-top", "margin-bottom", "margin-left",
+         "padding-top", "padding-left", "border-top-width", "border-top-style"]
+
+
+def chromium(page):
+    with tempfile.TemporaryDirectory() as tmp:
+        os.symlink(os.path.join(DOCS, "_static"), os.path.join(tmp, "_static"))
+        sub = os.path.dirname(page)
+        folder = os.path.join(tmp, sub) if sub else tmp
+        os.makedirs(folder, exist_ok=True)
+        copy = os.path.join(folder, "p-" + os.path.basename(page))
+        with open(os.path.join(DOCS, page), encoding="utf-8") as f:
+            text = f.read()
+        with open(copy, "w", encoding="utf-8") as f:
+            f.write(text)
+        # The probe copies the page's folder's sheets beside itself: run it in place.
+        script = docprobe_chromium.PROBE % {"mode": json.dumps("style"), "select": json.dumps("*"),
+                                            "props": json.dumps(PROPS), "data": "null"}
+        script = script.replace("sel.startsWith('#')", "sel === '*' ? true : sel.startsWith('#')")
+        with open(copy, "w", encoding="utf-8") as f:
+            f.write(text.replace("</body>", script + "</body>"))
+        dom = subprocess.run([docprobe_chromium.browser(), "--headless", "--no-sandbox", "--disable-gpu",
+                              "--hide-scrollbars", "--window-size=1024,768", "--dump-dom", "file://" + copy],
+                             capture_output=True, text=True, check=True).stdout
+    import html
+    m = re.search(r'<pre[^>]*id="dp-out"[^>]*>(.*?)</pre>', dom, re.S)
+    return json.loads(html.unescape(m.group(1)))["elements"]
+
+
+def ours(page):
+    out = subprocess.run([PROBE, "style", "--select", "*", "--props", ",".join(PROPS), os.path.join(DOCS, page)],
+                         capture_output=True, text=True, check=True).stdout
+    return json.loads(out)["elements"]
+
+
+def same(a, b):
+    m = re.fullmatch(r"(-?[\d.]+)px", a or ""), re.fullmatch(r"(-?[\d.]+)px", b or "")
+    if m[0] and m[1]:
+        return abs(float(m[0].group(1)) - float(m[1].group(1))) <= 0.05
+    return a == b
+
+
+def main():
+    total = equal = 0
+    for page in PAGES:
+        c, o = chromium(page), ours(page)
+        sm = difflib.SequenceMatcher(a=[e["tag"] for e in c], b=[e["tag"] for e in o], autojunk=False)
+        n = k = 0
+        misses = {}
+        for blk in sm.get_matching_blocks():
+            for i in range(blk.size):
+                ce, oe = c[blk.a + i], o[blk.b + i]
+                for p in PROPS:
+                    n += 1
+                    if same(ce["props"].get(p), oe["props"].get(p)):
+                        k += 1
+                    else:
+                        misses[p] = misses.get(p, 0) + 1
+        total += n
+        equal += k
+        worst = ", ".join("%s %d" % kv for kv in sorted(misses.items(), key=lambda kv: -kv[1])[:3])
+        print("%-30s %5d elements paired, %6.2f %% of values equal  (most differ: %s)" %
+              (page, sm.find_longest_match(0, len(c), 0, len(o)).size and sum(b.size for b in sm.get_matching_blocks()),
+               100.0 * k / max(n, 1), worst))
+    print("all pages: %.2f %% of %d values equal" % (100.0 * equal / max(total, 1), total))
+
+
+if __name__ == "__main__":
+    main()
