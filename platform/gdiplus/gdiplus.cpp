@@ -892,12 +892,32 @@ void GpGraphics::DrawString(const Char* Text, Integer Length, const GpFont& Font
     t.EmSize = Font.PixelSize();
     t.X = Layout.X, t.Y = Layout.Y, t.Width = Layout.Width, t.Height = Layout.Height;
     t.RTL = rtl, t.Ellipsis = ellipsis, t.NoClip = noClip;
-    return FRecorder->Text(RecordState(), t, paint);
+    FRecorder->Text(RecordState(), t, paint);
   }
-  Begin();
-  GpDrawTextLine(*FContext, Font.Raster(), Text, Length, Font.PixelSize(), Layout.X, Layout.Y, Layout.Width,
-                 Layout.Height, rtl, ellipsis, noClip, paint);
-  End();
+  if (!FRecorder) {
+    Begin();
+    GpDrawTextLine(*FContext, Font.Raster(), Text, Length, Font.PixelSize(), Layout.X, Layout.Y, Layout.Width,
+                   Layout.Height, rtl, ellipsis, noClip, paint);
+    End();
+  }
+  // An underlined or struck-out font draws its lines with the text, as filled
+  // rectangles (so a recording keeps them too), whole pixels thick.
+  if (!(Font.Style() & (FontStyleUnderline | FontStyleStrikeout))) return;
+  const TRasterFaceMetrics m = Font.Raster()->Metrics();
+  const double em = Font.PixelSize(), k = em / (m.UnitsPerEm > 0 ? m.UnitsPerEm : 1000), pad = em / 6;
+  TRasterTextLayout l(Font.Raster(), Text, Length);
+  double width = l.Width(), left = Layout.X + pad;
+  if (Layout.Width > 0 && std::isfinite(Layout.Width)) {
+    if (ellipsis || rtl) width = std::min(width, std::max(0.0, double(Layout.Width) - pad));
+    if (rtl) left = Layout.X + Layout.Width - pad - width;
+  }
+  const double baseline = Layout.Y + m.Ascent * k;
+  const auto line = [&](Integer Position, Integer Thickness) {
+    const double t = std::max(1.0, std::round(Thickness * k));
+    FillRectangle(Brush, Single(left), Single(std::round(baseline - Position * k - t / 2)), Single(width), Single(t));
+  };
+  if (Font.Style() & FontStyleUnderline) line(m.UnderlinePosition, m.UnderlineThickness);
+  if (Font.Style() & FontStyleStrikeout) line(m.StrikeoutPosition, m.StrikeoutThickness);
 }
 
 void GpDrawTextLine(TRasterContext& C, TRasterFont* Font, const Char* Text, Integer Length, double EmSize, double X,

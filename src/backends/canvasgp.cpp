@@ -51,12 +51,8 @@ THtFontCollection* THtCanvasGPMetaclass::CreateFontCollection() const {
 }
 
 void THtCanvasGPMetaclass::GetFonts(TStrings* List) const {
-  std::vector<String> names;
-  RasterFontFamilies(names);
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
-  for (const String& n : names)
-    if (!n.empty() && n[0] != u'@' && IsTrueTypeFont(n)) List->Add(n);
+  for (const TInstalledFamily& f : InstalledFontFamilies())
+    if (!f.Name.empty() && f.Name[0] != u'@' && f.Outline) List->Add(f.Name);
 }
 
 TBytes THtCanvasGPMetaclass::ImageListItemtoBytes(TObject* ImageList, Integer Index) const {

@@ -114,6 +114,9 @@ class THtCanvasGP : public THtCanvas {
   // A 32-bit bitmap drawn by G into (X, Y, W, H) from its whole pixel area, with
   // its alpha scaled by Alpha.
   void DrawBitmap32(TBitmap* B, Single X, Single Y, Single W, Single H, Single Alpha = 1);
+  // A shadow's premultiplied bitmap at (X, Y) in world units, at Opacity (0..255):
+  // blended onto the device pixels under the identity, else drawn by the graphics.
+  void CompositeShadow(TBitmap* B, double X, double Y, bool Identity, Byte Opacity);
   enum TControlGlyph { cgCheck, cgRadio, cgButton };
   void DrawControlGlyph(TControlGlyph Kind, const TRectF& R, Integer DPI, bool Checked, bool Active, bool HOver,
                         bool Disabled);

@@ -801,6 +801,14 @@ TEST(EMFtoSVG, EMFPlusRecords) {
        "<g xmlns=\"\" width=\"100\" height=\"50\" viewbox=\"0 0 100 50\" style=\"\" transform=\"translate(0, 0) "
        "scale(2, 2)\"><rect  x=\"0\" y=\"0\" width=\"10\" height=\"10\" stroke=\"#00000000\" stroke-width=\"0\" "
        "fill=\"#ff0000\"/></g>"},
+      // Non-finite floats are not converted to integers as they stand (undefined).
+      {"image at NaN and infinite places",
+       PlusComment(PlusRec(0x4008, 0x0501, L({0xDBC01002, 1, 0, 0, 0, 0, 0}) + TBytes{0x89, 'P', 'N', 'G'}) +
+                   PlusRec(0x401A, 0x0001,
+                           L({0, 2}) + F({0, 0, 1, 1}) +
+                               F({std::nanf(""), INFINITY, 5, -INFINITY}))),
+       "<image x=\"0\" y=\"2147483647\" width=\"5\" height=\"-2147483648\" "
+       "xlink:href=\"data:image/PNG;base64,iVBORw==\"/>"},
   };
   for (const Case& c : cases) {
     TEmfBuilder b;
