@@ -263,8 +263,8 @@ bool GpLinearGradientBrush::Paint(TRasterPaint& P) const {
   P.Start = {cx - dx * half, cy - dy * half};
   P.End = {cx + dx * half, cy + dy * half};
   P.Stops = FStops;
-  // Outside the band the end colours go on (tiling would repeat them).
-  P.Extend = rePad;
+  P.Extend = FWrap == WrapModeClamp ? rePad : FWrap == WrapModeTile ? reRepeat : reReflect;
+  P.Matrix = FTransform.M;
   return true;
 }
 

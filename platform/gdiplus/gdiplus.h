@@ -192,12 +192,20 @@ class GpLinearGradientBrush : public GpBrush {
   // Colours at positions 0 .. 1 (first 0, last 1, rising); InvalidParameter otherwise.
   GpStatus SetInterpolationColors(const Cardinal* Colors, const Single* Positions, Integer Count);
   const GpRectF& Rect() const { return FRect; }
+  // Beyond the band: tiled (flipped for the flip modes), or the end colours
+  // going on (WrapModeClamp, what this brush starts with).
+  void SetWrapMode(GpWrapMode M) { FWrap = M; }
+  GpWrapMode WrapMode() const { return FWrap; }
+  // Maps the brush's own space (its rectangle and angle) to world units.
+  void SetTransform(const GpMatrix& M) { FTransform = M; }
   bool Paint(TRasterPaint& P) const override;
 
  private:
+  GpMatrix FTransform;
   GpRectF FRect;
   Single FAngle;
   bool FScalable;
+  GpWrapMode FWrap = WrapModeClamp;
   std::vector<TRasterStop> FStops;
 };
 
