@@ -610,6 +610,11 @@ TEST(EMFtoSVG, EMFTextAndGradients) {
        "<text x=\"10\" y=\"20\" text-anchor=\"middle\" dy=\"-3\" " + style + "a&lt;b</text>"},
       {"orientation 900", [&](TEmfBuilder& b) { arial(b, 900); b.Rec(EMR_EXTTEXTOUTW, EmfTextW(10, 20, u"A")); },
        "<text x=\"10\" y=\"20\" transform=\"rotate(270, 10, 20)\"  dy=\"12.8\" " + style + "A</text>"},
+      // XML readers know no HTML names: characters stay characters, a no-break
+      // space a numeric reference.
+      {"characters with HTML names written for XML",
+       [&](TEmfBuilder& b) { arial(b); b.Rec(EMR_EXTTEXTOUTW, EmfTextW(1, 2, u"a\u2192b\u21D2\u2122&\u00A0")); },
+       "<text x=\"1\" y=\"2\"  dy=\"12.8\" " + style + "a\u2192b\u21D2\u2122&amp;&#160;</text>"},
       {"string count held to the record",
        [&](TEmfBuilder& b) {
          arial(b);
