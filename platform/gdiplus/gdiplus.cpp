@@ -344,6 +344,18 @@ bool GpTextureBrush::Paint(TRasterPaint& P) const {
 
 // ---- Pens -----------------------------------------------------------------------------
 
+void GpPen::SetDashPattern(const std::vector<Single>& Pattern) {
+  FDashPattern.clear();
+  double sum = 0;
+  for (Single d : Pattern) {
+    const Single v = std::isfinite(d) ? std::clamp(d, 0.f, 1e6f) : 0.f;
+    FDashPattern.push_back(v);
+    sum += v;
+  }
+  if (!(sum > 0)) FDashPattern.clear();
+  FDashStyle = FDashPattern.empty() ? DashStyleSolid : DashStyleCustom;
+}
+
 bool GpPen::Stroke(TRasterStroke& S) const {
   if (!(FWidth > 0) || !std::isfinite(FWidth)) {
     // A pen of width 0 draws one device pixel wide.
@@ -363,7 +375,10 @@ bool GpPen::Stroke(TRasterStroke& S) const {
     case DashStyleDot: S.Dashes = {1, 1}; break;
     case DashStyleDashDot: S.Dashes = {3, 1, 1, 1}; break;
     case DashStyleDashDotDot: S.Dashes = {3, 1, 1, 1, 1, 1}; break;
-    case DashStyleCustom: return false;
+    case DashStyleCustom:
+      if (FDashPattern.empty()) return false;
+      S.Dashes.assign(FDashPattern.begin(), FDashPattern.end());
+      break;
     default: break;
   }
   S.DashOffset = std::isfinite(FDashOffset) ? FDashOffset : 0;

@@ -267,6 +267,9 @@ class GpPen {
   }
   // The custom style without a dash pattern draws nothing.
   void SetDashStyle(GpDashStyle V) { FDashStyle = V; }
+  // Dash and gap lengths in pen widths; sets the custom style (an empty or
+  // all-zero pattern: solid).
+  void SetDashPattern(const std::vector<Single>& Pattern);
   GpDashStyle DashStyle() const { return FDashStyle; }
   void SetDashOffset(Single V) { FDashOffset = V; }
   Single DashOffset() const { return FDashOffset; }
@@ -286,6 +289,7 @@ class GpPen {
   GpLineCap FStartCap = LineCapFlat, FEndCap = LineCapFlat;
   GpDashCap FDashCap = DashCapFlat;
   GpDashStyle FDashStyle = DashStyleSolid;
+  std::vector<Single> FDashPattern;
   Single FDashOffset = 0;
   GpLineJoin FJoin = LineJoinMiter;
   Single FMiterLimit = 10;

@@ -2,8 +2,10 @@
 // and shapes.
 #include "backends/canvasgdi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "backends/canvasgp.h"
 #include "backends/fontgdi.h"
@@ -204,8 +206,15 @@ void THtCanvasGDI::SelectPen(THtPen* Pen) {
   LOGBRUSH lb;
   lb.lbColor = GdiColorOf(Pen->Color());
   const double w = std::isfinite(Pen->Width()) ? std::clamp(double(Pen->Width()), 0.0, 1e6) : 0;
-  FMadePen = ExtCreatePen(PS_GEOMETRIC | cap | kDash[std::min<size_t>(Pen->Style(), 5)] | join,
-                          Cardinal(RoundEvenGDI(w)), lb, 0, nullptr);
+  // A pattern of its own (SVG's dash array, kept in widths) as a user style of
+  // logical lengths.
+  std::vector<Cardinal> user;
+  for (Single d : Pen->Dashes)
+    user.push_back(Cardinal(std::clamp(std::lround(double(d) * std::max(1.0, w)), 0L, 1L << 20)));
+  if (user.size() > 16) user.clear();
+  const Cardinal dash = user.empty() ? kDash[std::min<size_t>(Pen->Style(), 5)] : PS_USERSTYLE;
+  FMadePen = ExtCreatePen(PS_GEOMETRIC | cap | dash | join, Cardinal(RoundEvenGDI(w)), lb, Cardinal(user.size()),
+                          user.empty() ? nullptr : user.data());
   FSavePen = ::SelectPen(DC(), FMadePen);
   // The canvas does not fill while it strokes.
   FSaveBrush = ::SelectBrush(DC(), NullBrush());
@@ -383,7 +392,10 @@ void THtCanvasGDI::DrawEllipse(THtPen* Pen, Single X, Single Y, Single w, Single
   HDC dc = DC();
   if (!dc || !Pen) return;
   if (AllowGDIP) {
-    GPBracket([&](GpGraphics& g) { g.DrawEllipse(GpPen(Pen->Color(), Pen->Width()), X, Y, w, h); });
+    GPBracket([&](GpGraphics& g) {
+      std::unique_ptr<THtPenGP> tmp;
+      g.DrawEllipse(THtCanvasGP::PenGP(Pen, tmp)->Pen, X, Y, w, h);
+    });
     return;
   }
   SelectPen(Pen);
@@ -448,9 +460,10 @@ void THtCanvasGDI::DrawPath(THtPen* Pen, THtPath* Path) {
   std::unique_ptr<THtPathGDI> tmp;
   THtPathGDI* p = PathGDI(Path, tmp);
   if (!FPaged && p->fHasCurves && AllowGDIP) {
+    // Through the GDI+-role pen: its dash style, pattern, caps and join too.
     GPBracket([&](GpGraphics& g) {
-      GpPen pen(Pen->Color(), Pen->Width());
-      g.DrawPath(pen, p->GdiPlusPath());
+      std::unique_ptr<THtPenGP> tmp;
+      g.DrawPath(THtCanvasGP::PenGP(Pen, tmp)->Pen, p->GdiPlusPath());
     });
     return;
   }

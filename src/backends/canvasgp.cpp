@@ -205,13 +205,18 @@ Single THtCanvasGP::SnapWidth(Single w) const {
 
 // ---- Primitives of other back ends ------------------------------------------------------
 
-THtPenGP* THtCanvasGP::PenGP(THtPen* Pen, std::unique_ptr<THtPenGP>& Tmp) const {
+THtPenGP* THtCanvasGP::PenGP(THtPen* Pen, std::unique_ptr<THtPenGP>& Tmp) {
   if (auto* p = dynamic_cast<THtPenGP*>(Pen)) return p;
   Tmp = std::make_unique<THtPenGP>(Pen->Color(), Pen->Width());
   Tmp->SetStyle(Pen->Style());
   Tmp->SetLineJoin(Pen->LineJoin());
   Tmp->SetLineCap(Pen->LineCap());
   Tmp->SetDashOffset(Pen->DashOffset());
+  // The pattern as it is kept, in widths of the same pen.
+  if (!Pen->Dashes.empty()) {
+    Tmp->Dashes = Pen->Dashes;
+    Tmp->Pen.SetDashPattern(Pen->Dashes);
+  }
   return Tmp.get();
 }
 

@@ -106,10 +106,11 @@ class THtCanvasGP : public THtCanvas {
   const GpStringFormat* StringFormat() const { return SF.get(); }
   Integer OpenStates() const { return Integer(StateStack.size()); }
 
-  // The brush as one of this back end's (a copy in Tmp when it is another kind),
-  // a linear one with its spread and matrix; the GDI-role canvas fills its
-  // gradients through these where it may use GDI+.
+  // The brush or pen as one of this back end's (a copy in Tmp when it is another
+  // kind), a linear brush with its spread and matrix, a pen with its dashes; the
+  // GDI-role canvas fills and strokes through these where it uses GDI+.
   static THtBrushGP* BrushGP(THtBrush* Brush, std::unique_ptr<THtBrushGP>& Tmp);
+  static THtPenGP* PenGP(THtPen* Pen, std::unique_ptr<THtPenGP>& Tmp);
   // The path-gradient brush of a radial brush, set as its brush: over the area
   // Bounds (world units), its ellipse of the brush's radius at (CX, CY) through
   // its matrix, grown for a repeating or reflected spread to a whole number of
@@ -118,7 +119,6 @@ class THtCanvasGP : public THtCanvas {
 
  protected:
   // The primitive as one of this back end's (a copy in Tmp when it is another kind).
-  THtPenGP* PenGP(THtPen* Pen, std::unique_ptr<THtPenGP>& Tmp) const;
   THtPathGP* PathGP(THtPath* Path, std::unique_ptr<THtPathGP>& Tmp) const;
   // A 32-bit bitmap drawn by G into (X, Y, W, H) from its whole pixel area, with
   // its alpha scaled by Alpha.

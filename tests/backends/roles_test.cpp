@@ -155,3 +155,39 @@ TYPED_TEST(Roles, GradientsRepeatAndKeepTheirMatrix) {
     EXPECT_LE(Differing(g, d, {22, 22, 178, 98}), 0.03) << c.Name;
   }
 }
+
+TYPED_TEST(Roles, DashArraysAndDashedCurvesAreDashed) {
+  // An SVG dash array on a straight path and a curved one, and a dashed round
+  // outline: gaps where the default canvas leaves them.
+  for (Integer k = 0; k < 3; ++k) {
+    TSceneOf<TypeParam> g(200, 100);
+    TSceneOf<THtCanvasDX> d(200, 100);
+    Both(g, d, [&](THtCanvas& C) {
+      std::unique_ptr<THtPen> pen(C.CanvasClass()->PenClass()->Create(0xFF000000, 4));
+      std::unique_ptr<THtPath> p(C.CanvasClass()->PathClass()->Create(false));
+      if (k == 2) {
+        pen->SetStyle(hpsDash);
+        C.RoundRect(pen.get(), {20, 20, 180, 80}, 20, 20);
+        return;
+      }
+      pen->SetDashes({16, 8});
+      p->MoveTo(10, 50);
+      if (k == 0)
+        p->LineTo(190, 50);
+      else
+        p->AddArc(10, 10, 180, 80, 180, 180, 1);
+      C.DrawPath(pen.get(), p.get());
+    });
+    if (k == 2) {
+      // Each canvas has its own dash lengths for the style: gaps along the top
+      // side, not a solid line.
+      Integer gaps = 0;
+      for (Integer x = 45; x < 155; ++x) gaps += g.Pixel(x, 20) != 0xFFFFFFFFu && g.Pixel(x + 1, 20) == 0xFFFFFFFFu;
+      EXPECT_GE(gaps, 3);
+      continue;
+    }
+    // Along the stroke, the share of pixels drawn apart stays small; a solid
+    // line would differ at every gap.
+    EXPECT_LE(Differing(g, d, {0, 0, 200, 100}), 0.02) << k;
+  }
+}
