@@ -20,6 +20,10 @@ words and the metafiles LibreOffice writes:
              quotes, letters with accents, Greek, mathematics) made into EMF and
              WMF by LibreOffice (soffice --convert-to), converted by
              imageprobe emf: each SVG must pass xmllint and rsvg-convert.
+  svgemf     SVG files with linear and radial gradients drawn into an EMF
+             (imageprobe svgemf) and read back by the metafile converter
+             (imageprobe emf), beside rsvg-convert of the source: the share of
+             pixels differing by more than 10 %; over 5 % is over.
 
 Usage: canvas_roles.py BUILD_DIR [CHECK...] (all three by default)
 Exits 1 when a figure is over.
@@ -34,7 +38,7 @@ import sys
 import tempfile
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-CHECKS = sys.argv[2:] or ["pages", "pdfwords", "metafiles"]
+CHECKS = sys.argv[2:] or ["pages", "pdfwords", "metafiles", "svgemf"]
 DOCPROBE = os.path.join(BUILD, "tests/render/docprobe")
 IMAGEPROBE = os.path.join(BUILD, "tests/images/imageprobe")
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -177,6 +181,42 @@ def metafiles():
               % (ok, len(files)))
         if ok != len(files) or not files:
             bad += 1
+
+
+GRADIENT_SVGS = [
+    '<linearGradient id="g"><stop offset="0" stop-color="red"/><stop offset="1" stop-color="blue"/></linearGradient>'
+    '<rect x="10" y="10" width="380" height="180" fill="url(#g)"/>',
+    '<linearGradient id="g" x1="0" y1="0" x2="1" y2="1"><stop offset="0" stop-color="#ff0"/><stop offset="0.5" '
+    'stop-color="#0a0"/><stop offset="1" stop-color="#004"/></linearGradient>'
+    '<rect x="10" y="10" width="380" height="180" fill="url(#g)"/>',
+    '<radialGradient id="g"><stop offset="0" stop-color="yellow"/><stop offset="1" stop-color="green"/>'
+    '</radialGradient><ellipse cx="200" cy="100" rx="180" ry="90" fill="url(#g)"/>',
+    '<radialGradient id="g" fx="0.3" fy="0.3"><stop offset="0" stop-color="#fff"/><stop offset="1" '
+    'stop-color="#c06"/></radialGradient><circle cx="200" cy="100" r="90" fill="url(#g)"/>',
+]
+
+
+def svgemf():
+    global bad
+    print("svgemf: pixels of the EMF read back that differ from the source SVG")
+    with tempfile.TemporaryDirectory() as tmp:
+        for i, body in enumerate(GRADIENT_SVGS):
+            src = os.path.join(tmp, "g%d.svg" % i)
+            with open(src, "w") as f:
+                f.write('<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">%s</svg>' % body)
+            emf, back = os.path.join(tmp, "g.emf"), os.path.join(tmp, "g.svg")
+            subprocess.run([IMAGEPROBE, "svgemf", src, "400", emf], check=True, capture_output=True, timeout=60)
+            subprocess.run([IMAGEPROBE, "emf", emf, back], check=True, capture_output=True, timeout=60)
+            a, b = os.path.join(tmp, "a.png"), os.path.join(tmp, "b.png")
+            subprocess.run(["rsvg-convert", "-b", "white", "-w", "400", "-h", "200", src, "-o", a], check=True)
+            subprocess.run(["rsvg-convert", "-b", "white", back, "-o", b], check=True)
+            subprocess.run(["convert", b, "-background", "white", "-extent", "400x200", b], check=True)
+            r = subprocess.run(["compare", "-metric", "AE", "-fuzz", "10%", a, b, "null:"], capture_output=True,
+                               text=True)
+            pct = 100.0 * float(r.stderr.split()[0]) / (400 * 200)
+            flag = "" if pct <= 5 else "  <- over"
+            bad += flag != ""
+            print("  gradient %d: %.2f %%%s" % (i + 1, pct, flag))
 
 
 for check in CHECKS:
