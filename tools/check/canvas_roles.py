@@ -13,7 +13,8 @@ words and the metafiles LibreOffice writes:
              Chromium; a role more than 2 points further off Chromium than the
              default canvas is over.
   pdfwords   six real pages through docprobe pdf --canvas gdi (the GDI-role
-             print canvas's pages through the PDF exporter) and --canvas dx:
+             print canvas's pages through the Cairo PDF exporter, and with
+             --writer engine through the PDF engine's) and --canvas dx:
              the share of the default PDF's pdftotext words (a multiset) that
              the GDI-role PDF has; under 99.5 % is over.
   metafiles  SVG files with text of characters that HTML names (arrows,
@@ -115,13 +116,14 @@ def pages():
 def pdfwords():
     global bad
     word = re.compile(r"\w+", re.UNICODE)
-    print("pdfwords: the default PDF's words that the GDI-role PDF has")
+    print("pdfwords: the default PDF's words that the GDI-role PDF has (Cairo exporter, PDF engine's writer)")
     with tempfile.TemporaryDirectory() as tmp:
-        for page in PDF_PAGES:
+        for page, writer in [(p, w) for p in PDF_PAGES for w in ("cairo", "engine")]:
             counts = {}
             for c in ("dx", "gdi"):
                 pdf = os.path.join(tmp, c + ".pdf")
-                r = docprobe(["pdf", "--canvas", c, "--out", pdf], page)
+                r = docprobe(["pdf", "--canvas", c, "--out", pdf] + (["--writer", "engine"] if writer == "engine"
+                                                                       else []), page)
                 if r.returncode:
                     print("  %s: docprobe pdf --canvas %s failed" % (page, c))
                     bad += 1
@@ -133,7 +135,7 @@ def pdfwords():
                 kept = 100.0 * sum((counts["dx"] & counts["gdi"]).values()) / max(1, total)
                 flag = "" if kept >= 99.5 else "  <- over"
                 bad += flag != ""
-                print("  %-40s %6d words, %6.2f %%%s" % (os.path.basename(page), total, kept, flag))
+                print("  %-32s %-7s %6d words, %6.2f %%%s" % (os.path.basename(page), writer, total, kept, flag))
 
 
 TEXTS = [
