@@ -24,9 +24,11 @@ TEST(FontInfo, InstalledFamiliesListedOnceWithTheirOutlines) {
   Integer checked = 0;
   for (const TInstalledFamily& f : all) {
     if (f.Name == u"DejaVu Sans") EXPECT_TRUE(f.Outline);
-    // A sample across the list, each against its own match.
+    // A sample across the list against each name's own match: a family whose
+    // matched face has outlines is listed with them (one of mixed formats may
+    // match a face without).
     if (f.Name != u"" && checked < 40 && (&f - all.data()) % std::max<size_t>(1, all.size() / 40) == 0) {
-      EXPECT_EQ(f.Outline, IsTrueTypeFont(f.Name)) << ToUTF8(f.Name);
+      if (IsTrueTypeFont(f.Name)) EXPECT_TRUE(f.Outline) << ToUTF8(f.Name);
       ++checked;
     }
   }
