@@ -262,15 +262,16 @@ bool DrawTextLine(HDC DC, const TPickedFont& P, double X, double Y, const Char* 
   const double top = double(GdiClampRound(std::round(Y * s))), left = double(GdiClampRound(std::round(X * s)));
   TRasterTextLayout l(P.Font->Face.get(), Text, Count);
   l.SetRTL(RTL);
+  const double baseline = top + DeviceRound(P.Metrics.Ascent * k);
   if (Fit > 0) {
     l.SetMaxWidth(Fit * s);
     l.SetEllipsis(true);
     if (!RTL) {
       l.Draw(*c, left, top, paint);
+      DrawTextLines(*c, P, left, left + std::min(l.Width(), Fit * s), baseline, paint);
       return true;
     }
   }
-  const double baseline = top + DeviceRound(P.Metrics.Ascent * k);
   double pen = left;
   l.Runs([&](TRasterGlyphRun& Run) {
     double w = 0;
