@@ -2,7 +2,8 @@
 // logical extents, in one run: 20,000 distinct words, uncached and cached. (The
 // glyph-table page on both canvases is in bench/glyphwick_core.) Then its paged
 // output: the PDF of 100 recorded glyph-table pages beside the same pages painted
-// straight onto a Cairo PDF surface, and EndPaging of 250 and 1,000 pages.
+// straight onto a Cairo PDF surface, and EndPaging of 250 and 1,000 pages; and
+// the font list each role makes for its first page.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "backends/canvasdx.h"
+#include "backends/canvasgdi.h"
 #include "backends/canvasgp.h"
 #include "backends/canvasgpmeta.h"
 #include "benchwords.h"
@@ -168,5 +170,23 @@ void BM_GPEndPaging(benchmark::State& State) {
 BENCHMARK(BM_GPSavetoPDFStream100Pages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GPStraightToCairoPDF100PagesBeside)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GPEndPaging)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The installed families as the first page through a role lists them (its
+// AllFonts is filled once from GetFonts), beside the default canvas: one list
+// call to the font configuration, not a match per family.
+void FontList(benchmark::State& State, const THtCanvasMeta& Cls) {
+  GPStartUp();
+  for (auto _ : State) {
+    TStringList names;
+    Cls.GetFonts(&names);
+    benchmark::DoNotOptimize(names.Count());
+  }
+}
+void BM_GPFontList(benchmark::State& S) { FontList(S, THtCanvasGP::ClassInfo()); }
+void BM_GDIFontList(benchmark::State& S) { FontList(S, THtCanvasGDI::ClassInfo()); }
+void BM_DXFontListBeside(benchmark::State& S) { FontList(S, THtCanvasDX::ClassInfo()); }
+BENCHMARK(BM_GPFontList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GDIFontList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DXFontListBeside)->Unit(benchmark::kMillisecond);
 
 }  // namespace

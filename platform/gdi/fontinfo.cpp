@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -23,20 +24,48 @@ FcPattern* Match(StringView Name, bool Bold = false, bool Italic = false) {
   FcPatternDestroy(P);
   return M;
 }
+
+bool HasOutlines(FcPattern* F) {
+  FcChar8* Format = nullptr;
+  FcBool Scalable = FcFalse;
+  return FcPatternGetString(F, FC_FONTFORMAT, 0, &Format) == FcResultMatch &&
+         (std::strcmp(reinterpret_cast<char*>(Format), "TrueType") == 0 ||
+          std::strcmp(reinterpret_cast<char*>(Format), "CFF") == 0) &&
+         FcPatternGetBool(F, FC_SCALABLE, 0, &Scalable) == FcResultMatch && Scalable;
+}
 }  // namespace
 
 bool IsTrueTypeFont(StringView Name) {
   if (Name.empty()) return false;
   FcPattern* M = Match(Name);
   if (!M) return false;
-  FcChar8* Format = nullptr;
-  FcBool Scalable = FcFalse;
-  const bool Outline = FcPatternGetString(M, FC_FONTFORMAT, 0, &Format) == FcResultMatch &&
-                       (std::strcmp(reinterpret_cast<char*>(Format), "TrueType") == 0 ||
-                        std::strcmp(reinterpret_cast<char*>(Format), "CFF") == 0) &&
-                       FcPatternGetBool(M, FC_SCALABLE, 0, &Scalable) == FcResultMatch && Scalable;
+  const bool Outline = HasOutlines(M);
   FcPatternDestroy(M);
   return Outline;
+}
+
+std::vector<TInstalledFamily> InstalledFontFamilies() {
+  std::vector<TInstalledFamily> r;
+  FcPattern* Pat = FcPatternCreate();
+  FcObjectSet* Os = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, FC_SCALABLE, nullptr);
+  FcFontSet* Fs = FcFontList(nullptr, Pat, Os);
+  for (int i = 0; Fs && i < Fs->nfont; ++i) {
+    const bool Outline = HasOutlines(Fs->fonts[i]);
+    FcChar8* Fam = nullptr;
+    for (int k = 0; FcPatternGetString(Fs->fonts[i], FC_FAMILY, k, &Fam) == FcResultMatch; ++k)
+      r.push_back({UTF8ToString(reinterpret_cast<const char*>(Fam)), Outline});
+  }
+  if (Fs) FcFontSetDestroy(Fs);
+  FcObjectSetDestroy(Os);
+  FcPatternDestroy(Pat);
+  std::sort(r.begin(), r.end(), [](const TInstalledFamily& A, const TInstalledFamily& B) {
+    return A.Name < B.Name || (A.Name == B.Name && A.Outline > B.Outline);
+  });
+  // The first of each name carries whether any of its fonts has outlines.
+  r.erase(std::unique(r.begin(), r.end(),
+                      [](const TInstalledFamily& A, const TInstalledFamily& B) { return A.Name == B.Name; }),
+          r.end());
+  return r;
 }
 
 String ResolveFontFamily(StringView Name) {

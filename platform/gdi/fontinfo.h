@@ -1,6 +1,8 @@
 // What the system tells about an installed font family by its name.
 #pragma once
 
+#include <vector>
+
 #include "rtl/types.h"
 
 // Whether the font the system shows for this family name has scalable outlines
@@ -17,3 +19,13 @@ String ResolveFontFamily(StringView Name);
 // substitute's file, and a face inside a collection gives the whole collection
 // file. Empty when nothing matches or the file cannot be read.
 TBytes GetFontFileData(StringView Family, Integer Weight, bool Italic);
+
+struct TInstalledFamily {
+  String Name;
+  // Some font of the family has scalable TrueType or CFF outlines.
+  bool Outline = false;
+};
+// Every name each installed font gives for its family, sorted and once each,
+// from one list call to the font configuration: asking per family costs a match
+// each, seconds on a system with a thousand families.
+std::vector<TInstalledFamily> InstalledFontFamilies();

@@ -1,7 +1,9 @@
 #include "gdi/gdidraw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "gdi/gdistate.h"
 
@@ -9,6 +11,7 @@ struct HPEN__ : TGdiObject {
   Cardinal Style = PS_SOLID;
   Cardinal Width = 1;
   COLORREF Color = 0;
+  std::vector<Cardinal> UserStyle;  // PS_USERSTYLE's lengths, logical units
 };
 
 struct HBRUSH__ : TGdiObject {
@@ -97,6 +100,10 @@ bool StrokeDevicePath(HDC DC, const TDCPathState& S, const TRasterPath& P) {
     case PS_DOT: st.Dashes = {1, 1}; break;
     case PS_DASHDOT: st.Dashes = {3, 1, 1, 1}; break;
     case PS_DASHDOTDOT: st.Dashes = {3, 1, 1, 1, 1, 1}; break;
+    case PS_USERSTYLE:
+      // Logical lengths in widths of the (logical) pen.
+      for (Cardinal d : pen->UserStyle) st.Dashes.push_back(double(d) / std::max<Cardinal>(1, pen->Width));
+      break;
     default: break;
   }
   DeviceContextOf(DC, S)->Stroke(P, st, TRasterPaint::Solid(ColorOfRef(pen->Color)));
@@ -107,11 +114,22 @@ bool StrokeDevicePath(HDC DC, const TDCPathState& S, const TRasterPath& P) {
 
 void StrokeDeviceFigure(HDC DC, const TDCPathState& S, const TRasterPath& P) { StrokeDevicePath(DC, S, P); }
 
-HPEN ExtCreatePen(Cardinal Style, Cardinal Width, const LOGBRUSH& Brush, Cardinal, const Cardinal*) {
+HPEN ExtCreatePen(Cardinal Style, Cardinal Width, const LOGBRUSH& Brush, Cardinal StyleCount,
+                  const Cardinal* StyleEntries) {
   auto* p = new HPEN__;
   p->Style = Style;
   p->Width = Width;
   p->Color = Brush.lbColor;
+  if ((Style & 0xF) == PS_USERSTYLE) {
+    // A pattern of no length would never advance: drawn solid.
+    if (StyleEntries && StyleCount > 0 && StyleCount <= 16) p->UserStyle.assign(StyleEntries, StyleEntries + StyleCount);
+    Cardinal sum = 0;
+    for (Cardinal d : p->UserStyle) sum += std::min<Cardinal>(d, 1u << 24);
+    if (sum == 0) {
+      p->UserStyle.clear();
+      p->Style &= ~0xFu;
+    }
+  }
   if (Brush.lbStyle == BS_NULL) p->Style = (p->Style & ~0xFu) | PS_NULL;
   return p;
 }

@@ -11,7 +11,8 @@ class TRasterSurface;
 using COLORREF = Cardinal;  // 0x00BBGGRR
 inline constexpr COLORREF CLR_NONE = 0x1FFFFFFF;
 
-inline constexpr Cardinal PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4, PS_NULL = 5;
+inline constexpr Cardinal PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4, PS_NULL = 5,
+                          PS_USERSTYLE = 7;
 inline constexpr Cardinal PS_ENDCAP_ROUND = 0x000, PS_ENDCAP_SQUARE = 0x100, PS_ENDCAP_FLAT = 0x200;
 inline constexpr Cardinal PS_JOIN_ROUND = 0x0000, PS_JOIN_BEVEL = 0x1000, PS_JOIN_MITER = 0x2000;
 inline constexpr Cardinal PS_GEOMETRIC = 0x10000;
@@ -28,7 +29,9 @@ struct HBRUSH__;
 using HPEN = HPEN__*;
 using HBRUSH = HBRUSH__*;
 
-// A geometric pen of the style, cap and join bits; Width in logical units.
+// A geometric pen of the style, cap and join bits; Width in logical units. With
+// PS_USERSTYLE the StyleCount entries are the dash and gap lengths in logical
+// units (none, or all zero: a solid line).
 HPEN ExtCreatePen(Cardinal Style, Cardinal Width, const LOGBRUSH& Brush, Cardinal StyleCount,
                   const Cardinal* StyleEntries);
 HBRUSH CreateSolidBrush(COLORREF Color);

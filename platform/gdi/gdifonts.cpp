@@ -231,6 +231,23 @@ TRasterPaint TextPaint(const TPickedFont& P) {
   return TRasterPaint::Solid({(col & 0xFF) / 255.0, ((col >> 8) & 0xFF) / 255.0, ((col >> 16) & 0xFF) / 255.0, 1});
 }
 
+// The lines of a font made with lfUnderline or lfStrikeOut, from Left to Right
+// along the baseline, in device units, as GDI draws them with the text.
+void DrawTextLines(TRasterContext& C, const TPickedFont& P, double Left, double Right, double Baseline,
+                   const TRasterPaint& Paint) {
+  const LOGFONTW& lf = P.Font->Log;
+  if ((!lf.lfUnderline && !lf.lfStrikeOut) || !(Right > Left)) return;
+  const TRasterFaceMetrics& m = P.Metrics;
+  const double k = P.DeviceEm / (m.UnitsPerEm > 0 ? m.UnitsPerEm : 1000);
+  const auto line = [&](Integer Position, Integer Thickness) {
+    const double t = std::max(1.0, double(DeviceRound(Thickness * k)));
+    const double top = Baseline - DeviceRound(Position * k) - std::floor(t / 2);
+    C.FillRect({Left, top, Right, top + t}, Paint);
+  };
+  if (lf.lfUnderline) line(m.UnderlinePosition, m.UnderlineThickness);
+  if (lf.lfStrikeOut) line(m.StrikeoutPosition, m.StrikeoutThickness);
+}
+
 // Draws Text in device units (the context's matrix scaled back by the world's
 // scale), its top left at the logical point (X, Y); Fit > 0 ends it in an
 // ellipsis at that logical width.
@@ -245,15 +262,16 @@ bool DrawTextLine(HDC DC, const TPickedFont& P, double X, double Y, const Char* 
   const double top = double(GdiClampRound(std::round(Y * s))), left = double(GdiClampRound(std::round(X * s)));
   TRasterTextLayout l(P.Font->Face.get(), Text, Count);
   l.SetRTL(RTL);
+  const double baseline = top + DeviceRound(P.Metrics.Ascent * k);
   if (Fit > 0) {
     l.SetMaxWidth(Fit * s);
     l.SetEllipsis(true);
     if (!RTL) {
       l.Draw(*c, left, top, paint);
+      DrawTextLines(*c, P, left, left + std::min(l.Width(), Fit * s), baseline, paint);
       return true;
     }
   }
-  const double baseline = top + DeviceRound(P.Metrics.Ascent * k);
   double pen = left;
   l.Runs([&](TRasterGlyphRun& Run) {
     double w = 0;
@@ -261,6 +279,7 @@ bool DrawTextLine(HDC DC, const TPickedFont& P, double X, double Y, const Char* 
     DrawGlyphRun(*c, Run, pen, baseline, paint);
     pen += w;
   });
+  DrawTextLines(*c, P, left, pen, baseline, paint);
   return true;
 }
 
@@ -286,6 +305,9 @@ bool DrawGlyphIndices(HDC DC, const TPickedFont& P, double X, double Y, const Ch
   const double k = P.DeviceEm / (P.Metrics.UnitsPerEm > 0 ? P.Metrics.UnitsPerEm : 1000);
   const double top = double(GdiClampRound(std::round(Y * s))), left = double(GdiClampRound(std::round(X * s)));
   DrawGlyphRun(*c, run, left, top + DeviceRound(P.Metrics.Ascent * k), paint);
+  double right = left;
+  for (double a : run.Advances) right += a;
+  DrawTextLines(*c, P, left, right, top + DeviceRound(P.Metrics.Ascent * k), paint);
   return true;
 }
 
@@ -395,16 +417,12 @@ Cardinal GetCharacterPlacementW(HDC DC, const Char* Text, Integer Count, Integer
 }
 
 Integer EnumFontsW(HDC, const Char* Face, const FONTENUMPROCW& Proc) {
-  std::vector<String> names;
-  RasterFontFamilies(names);
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
   Integer last = 1;
-  for (const String& n : names) {
-    if (n.empty() || (Face && *Face && n != Face)) continue;
+  for (const TInstalledFamily& f : InstalledFontFamilies()) {
+    if (f.Name.empty() || (Face && *Face && f.Name != Face)) continue;
     LOGFONTW lf;
-    lf.lfFaceName = n;
-    last = Proc(lf, TEXTMETRICW{}, IsTrueTypeFont(n) ? TRUETYPE_FONTTYPE : RASTER_FONTTYPE) ? 1 : 0;
+    lf.lfFaceName = f.Name;
+    last = Proc(lf, TEXTMETRICW{}, f.Outline ? TRUETYPE_FONTTYPE : RASTER_FONTTYPE) ? 1 : 0;
     if (!last) break;
   }
   return last;

@@ -953,20 +953,6 @@ void TRasterContext::DrawSurface(TRasterSurface* Source, const TRasterRect& Src,
 
 // ---- Fonts ---------------------------------------------------------------------------
 
-void RasterFontFamilies(std::vector<String>& Families) {
-  FcPattern* pat = FcPatternCreate();
-  FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
-  FcFontSet* fs = FcFontList(nullptr, pat, os);
-  for (int i = 0; fs && i < fs->nfont; ++i) {
-    FcChar8* fam = nullptr;
-    for (int k = 0; FcPatternGetString(fs->fonts[i], FC_FAMILY, k, &fam) == FcResultMatch; ++k)
-      Families.push_back(UTF8ToString(reinterpret_cast<const char*>(fam)));
-  }
-  if (fs) FcFontSetDestroy(fs);
-  FcObjectSetDestroy(os);
-  FcPatternDestroy(pat);
-}
-
 void ReleaseRasterCaches() {
   // Resetting the caches while a font map still lives (one that another
   // library holds, GTK's until ReleaseDisplayFonts) would free fonts under it:

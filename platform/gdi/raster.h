@@ -340,7 +340,5 @@ class TRasterContext {
   std::vector<TSaved> FStack;
 };
 
-// Installed font family names (every name each font gives).
-void RasterFontFamilies(std::vector<String>& Families);
 // Frees the rasteriser's and fontconfig's process-wide caches (at the very end).
 void ReleaseRasterCaches();

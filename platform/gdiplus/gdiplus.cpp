@@ -263,8 +263,8 @@ bool GpLinearGradientBrush::Paint(TRasterPaint& P) const {
   P.Start = {cx - dx * half, cy - dy * half};
   P.End = {cx + dx * half, cy + dy * half};
   P.Stops = FStops;
-  // Outside the band the end colours go on (tiling would repeat them).
-  P.Extend = rePad;
+  P.Extend = FWrap == WrapModeClamp ? rePad : FWrap == WrapModeTile ? reRepeat : reReflect;
+  P.Matrix = FTransform.M;
   return true;
 }
 
@@ -344,6 +344,18 @@ bool GpTextureBrush::Paint(TRasterPaint& P) const {
 
 // ---- Pens -----------------------------------------------------------------------------
 
+void GpPen::SetDashPattern(const std::vector<Single>& Pattern) {
+  FDashPattern.clear();
+  double sum = 0;
+  for (Single d : Pattern) {
+    const Single v = std::isfinite(d) ? std::clamp(d, 0.f, 1e6f) : 0.f;
+    FDashPattern.push_back(v);
+    sum += v;
+  }
+  if (!(sum > 0)) FDashPattern.clear();
+  FDashStyle = FDashPattern.empty() ? DashStyleSolid : DashStyleCustom;
+}
+
 bool GpPen::Stroke(TRasterStroke& S) const {
   if (!(FWidth > 0) || !std::isfinite(FWidth)) {
     // A pen of width 0 draws one device pixel wide.
@@ -363,7 +375,10 @@ bool GpPen::Stroke(TRasterStroke& S) const {
     case DashStyleDot: S.Dashes = {1, 1}; break;
     case DashStyleDashDot: S.Dashes = {3, 1, 1, 1}; break;
     case DashStyleDashDotDot: S.Dashes = {3, 1, 1, 1, 1, 1}; break;
-    case DashStyleCustom: return false;
+    case DashStyleCustom:
+      if (FDashPattern.empty()) return false;
+      S.Dashes.assign(FDashPattern.begin(), FDashPattern.end());
+      break;
     default: break;
   }
   S.DashOffset = std::isfinite(FDashOffset) ? FDashOffset : 0;
@@ -892,12 +907,32 @@ void GpGraphics::DrawString(const Char* Text, Integer Length, const GpFont& Font
     t.EmSize = Font.PixelSize();
     t.X = Layout.X, t.Y = Layout.Y, t.Width = Layout.Width, t.Height = Layout.Height;
     t.RTL = rtl, t.Ellipsis = ellipsis, t.NoClip = noClip;
-    return FRecorder->Text(RecordState(), t, paint);
+    FRecorder->Text(RecordState(), t, paint);
   }
-  Begin();
-  GpDrawTextLine(*FContext, Font.Raster(), Text, Length, Font.PixelSize(), Layout.X, Layout.Y, Layout.Width,
-                 Layout.Height, rtl, ellipsis, noClip, paint);
-  End();
+  if (!FRecorder) {
+    Begin();
+    GpDrawTextLine(*FContext, Font.Raster(), Text, Length, Font.PixelSize(), Layout.X, Layout.Y, Layout.Width,
+                   Layout.Height, rtl, ellipsis, noClip, paint);
+    End();
+  }
+  // An underlined or struck-out font draws its lines with the text, as filled
+  // rectangles (so a recording keeps them too), whole pixels thick.
+  if (!(Font.Style() & (FontStyleUnderline | FontStyleStrikeout))) return;
+  const TRasterFaceMetrics m = Font.Raster()->Metrics();
+  const double em = Font.PixelSize(), k = em / (m.UnitsPerEm > 0 ? m.UnitsPerEm : 1000), pad = em / 6;
+  TRasterTextLayout l(Font.Raster(), Text, Length);
+  double width = l.Width(), left = Layout.X + pad;
+  if (Layout.Width > 0 && std::isfinite(Layout.Width)) {
+    if (ellipsis || rtl) width = std::min(width, std::max(0.0, double(Layout.Width) - pad));
+    if (rtl) left = Layout.X + Layout.Width - pad - width;
+  }
+  const double baseline = Layout.Y + m.Ascent * k;
+  const auto line = [&](Integer Position, Integer Thickness) {
+    const double t = std::max(1.0, std::round(Thickness * k));
+    FillRectangle(Brush, Single(left), Single(std::round(baseline - Position * k - t / 2)), Single(width), Single(t));
+  };
+  if (Font.Style() & FontStyleUnderline) line(m.UnderlinePosition, m.UnderlineThickness);
+  if (Font.Style() & FontStyleStrikeout) line(m.StrikeoutPosition, m.StrikeoutThickness);
 }
 
 void GpDrawTextLine(TRasterContext& C, TRasterFont* Font, const Char* Text, Integer Length, double EmSize, double X,

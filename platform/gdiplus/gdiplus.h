@@ -192,12 +192,20 @@ class GpLinearGradientBrush : public GpBrush {
   // Colours at positions 0 .. 1 (first 0, last 1, rising); InvalidParameter otherwise.
   GpStatus SetInterpolationColors(const Cardinal* Colors, const Single* Positions, Integer Count);
   const GpRectF& Rect() const { return FRect; }
+  // Beyond the band: tiled (flipped for the flip modes), or the end colours
+  // going on (WrapModeClamp, what this brush starts with).
+  void SetWrapMode(GpWrapMode M) { FWrap = M; }
+  GpWrapMode WrapMode() const { return FWrap; }
+  // Maps the brush's own space (its rectangle and angle) to world units.
+  void SetTransform(const GpMatrix& M) { FTransform = M; }
   bool Paint(TRasterPaint& P) const override;
 
  private:
+  GpMatrix FTransform;
   GpRectF FRect;
   Single FAngle;
   bool FScalable;
+  GpWrapMode FWrap = WrapModeClamp;
   std::vector<TRasterStop> FStops;
 };
 
@@ -259,6 +267,9 @@ class GpPen {
   }
   // The custom style without a dash pattern draws nothing.
   void SetDashStyle(GpDashStyle V) { FDashStyle = V; }
+  // Dash and gap lengths in pen widths; sets the custom style (an empty or
+  // all-zero pattern: solid).
+  void SetDashPattern(const std::vector<Single>& Pattern);
   GpDashStyle DashStyle() const { return FDashStyle; }
   void SetDashOffset(Single V) { FDashOffset = V; }
   Single DashOffset() const { return FDashOffset; }
@@ -278,6 +289,7 @@ class GpPen {
   GpLineCap FStartCap = LineCapFlat, FEndCap = LineCapFlat;
   GpDashCap FDashCap = DashCapFlat;
   GpDashStyle FDashStyle = DashStyleSolid;
+  std::vector<Single> FDashPattern;
   Single FDashOffset = 0;
   GpLineJoin FJoin = LineJoinMiter;
   Single FMiterLimit = 10;

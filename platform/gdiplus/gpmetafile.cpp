@@ -27,6 +27,192 @@ Cardinal ColorRef(const TRasterColor& C) {
   return b(C.R) | (b(C.G) << 8) | (b(C.B) << 16);
 }
 
+// ---- Gradients as bands of plain fills ----
+
+using TPolygon = std::vector<TRasterPoint>;
+
+// The path's figures as polygons, each Bezier as 16 lines.
+std::vector<TPolygon> Flatten(const TRasterPath& P) {
+  std::vector<TPolygon> out;
+  const auto& pts = P.Points();
+  size_t k = 0;
+  for (TRasterPath::TOp op : P.Ops()) {
+    switch (op) {
+      case TRasterPath::opMove:
+        out.emplace_back();
+        out.back().push_back(pts[k++]);
+        break;
+      case TRasterPath::opLine:
+        if (out.empty()) out.emplace_back();
+        out.back().push_back(pts[k++]);
+        break;
+      case TRasterPath::opCurve: {
+        if (out.empty() || out.back().empty()) {
+          k += 3;
+          break;
+        }
+        const TRasterPoint a = out.back().back(), b = pts[k], c = pts[k + 1], d = pts[k + 2];
+        for (int i = 1; i <= 16; ++i) {
+          const double t = i / 16.0, u = 1 - t;
+          const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+          out.back().push_back({w0 * a.X + w1 * b.X + w2 * c.X + w3 * d.X, w0 * a.Y + w1 * b.Y + w2 * c.Y + w3 * d.Y});
+        }
+        k += 3;
+        break;
+      }
+      case TRasterPath::opClose:
+        break;
+    }
+  }
+  return out;
+}
+
+// The part of a polygon inside a convex one (Sutherland and Hodgman): clipping
+// every figure alone keeps the winding numbers inside the convex area.
+TPolygon ClipConvex(TPolygon Poly, const TPolygon& Clip) {
+  double area = 0;
+  for (size_t i = 0; i < Clip.size(); ++i) {
+    const TRasterPoint& a = Clip[i];
+    const TRasterPoint& b = Clip[(i + 1) % Clip.size()];
+    area += a.X * b.Y - b.X * a.Y;
+  }
+  const double sign = area < 0 ? -1 : 1;
+  for (size_t i = 0; i < Clip.size() && !Poly.empty(); ++i) {
+    const TRasterPoint a = Clip[i], b = Clip[(i + 1) % Clip.size()];
+    const auto side = [&](const TRasterPoint& p) { return sign * ((b.X - a.X) * (p.Y - a.Y) - (b.Y - a.Y) * (p.X - a.X)); };
+    TPolygon out;
+    for (size_t j = 0; j < Poly.size(); ++j) {
+      const TRasterPoint p = Poly[j], q = Poly[(j + 1) % Poly.size()];
+      const double sp = side(p), sq = side(q);
+      if (sp >= 0) out.push_back(p);
+      if ((sp >= 0) != (sq >= 0)) {
+        const double t = sp / (sp - sq);
+        out.push_back({p.X + t * (q.X - p.X), p.Y + t * (q.Y - p.Y)});
+      }
+    }
+    Poly = std::move(out);
+  }
+  return Poly;
+}
+
+// The paint's colour at position T, continued beyond 0 and 1 as it extends;
+// false where it paints nothing.
+bool ColorAt(const TRasterPaint& P, double T, TRasterColor& C) {
+  switch (P.Extend) {
+    case reNone:
+      if (T < 0 || T > 1) return false;
+      break;
+    case reRepeat:
+      T -= std::floor(T);
+      break;
+    case reReflect:
+      T = std::fabs(T - 2 * std::floor(T / 2 + 0.5));
+      break;
+    default:
+      T = std::clamp(T, 0.0, 1.0);
+      break;
+  }
+  const std::vector<TRasterStop>& s = P.Stops;
+  if (T <= s.front().Position) {
+    C = s.front().Color;
+    return true;
+  }
+  for (size_t i = 1; i < s.size(); ++i)
+    if (T <= s[i].Position) {
+      const double d = s[i].Position - s[i - 1].Position, f = d > 0 ? (T - s[i - 1].Position) / d : 1;
+      const TRasterColor& a = s[i - 1].Color;
+      const TRasterColor& b = s[i].Color;
+      C = {a.R + f * (b.R - a.R), a.G + f * (b.G - a.G), a.B + f * (b.B - a.B), a.A + f * (b.A - a.A)};
+      return true;
+    }
+  C = s.back().Color;
+  return true;
+}
+
+// A linear or radial paint over the path as plain fills of one colour each:
+// bands across a linear gradient's line, discs from a radial one's outside in
+// (each the circle of its position, between the focus and the ellipse). Fill(polygons, colour) writes one fill;
+// false when the paint is of another kind or cannot be placed.
+template <class F>
+bool FillBanded(const TRasterPath& P, const TRasterPaint& Paint, F&& Fill) {
+  if ((Paint.Kind != rpLinear && Paint.Kind != rpRadial) || Paint.Stops.empty()) return false;
+  TRasterMatrix inv;
+  TRasterRect r;
+  if (!Paint.Matrix.Invert(inv) || !P.Bounds(r)) return false;
+  const std::vector<TPolygon> figures = Flatten(P);
+  size_t points = 0;
+  for (const TPolygon& f : figures) points += f.size();
+  if (points == 0) return false;
+  // The path's corners in the paint's space.
+  const TRasterPoint corners[4] = {inv.Apply(r.Left, r.Top), inv.Apply(r.Right, r.Top), inv.Apply(r.Right, r.Bottom),
+                                   inv.Apply(r.Left, r.Bottom)};
+  const auto emit = [&](const TPolygon& Clip, double T) {
+    TRasterColor c;
+    if (!ColorAt(Paint, T, c)) return;
+    TPolygon user;
+    for (const TRasterPoint& q : Clip) user.push_back(Paint.Matrix.Apply(q.X, q.Y));
+    std::vector<TPolygon> parts;
+    for (const TPolygon& f : figures) {
+      TPolygon in = ClipConvex(f, user);
+      if (in.size() >= 3) parts.push_back(std::move(in));
+    }
+    if (!parts.empty()) Fill(parts, c);
+  };
+  // Bands of about two units across what is seen, fewer on paths of many points.
+  const double diag = std::hypot(r.Right - r.Left, r.Bottom - r.Top);
+  const Integer most = Integer(std::clamp(200000.0 / double(points), 8.0, 256.0));
+  if (Paint.Kind == rpLinear) {
+    const double dx = Paint.End.X - Paint.Start.X, dy = Paint.End.Y - Paint.Start.Y, len2 = dx * dx + dy * dy;
+    if (!(len2 > 0) || !std::isfinite(len2)) return false;
+    double t0 = 1e300, t1 = -1e300, n0 = 1e300, n1 = -1e300;
+    for (const TRasterPoint& q : corners) {
+      const double t = ((q.X - Paint.Start.X) * dx + (q.Y - Paint.Start.Y) * dy) / len2;
+      const double n = ((q.X - Paint.Start.X) * -dy + (q.Y - Paint.Start.Y) * dx) / len2;
+      t0 = std::min(t0, t), t1 = std::max(t1, t), n0 = std::min(n0, n), n1 = std::max(n1, n);
+    }
+    if (!std::isfinite(t0) || !std::isfinite(t1) || !(t1 > t0)) return false;
+    const Integer bands = Integer(std::clamp(std::ceil(diag / 2), 1.0, double(most)));
+    const double step = (t1 - t0) / bands;
+    const auto at = [&](double T, double N) {
+      return TRasterPoint{Paint.Start.X + T * dx - N * dy, Paint.Start.Y + T * dy + N * dx};
+    };
+    for (Integer i = 0; i < bands; ++i) {
+      // Each band reaches a little into the next, which covers the seam.
+      const double a = t0 + i * step, b = i + 1 < bands ? a + step * 1.25 : t1;
+      emit({at(a, n0), at(b, n0), at(b, n1), at(a, n1)}, a + step / 2);
+    }
+    return true;
+  }
+  if (!(Paint.RadiusX > 0) || !(Paint.RadiusY > 0)) return false;
+  // In the unit space of the ellipse: position T is on the circle of radius T
+  // whose centre lies T of the way from the focus F to the centre (0, 0).
+  TRasterPoint f{(Paint.Origin.X - Paint.Center.X) / Paint.RadiusX, (Paint.Origin.Y - Paint.Center.Y) / Paint.RadiusY};
+  if (!(std::hypot(f.X, f.Y) < 0.99)) f = {0, 0};
+  const TRasterPoint d{-f.X, -f.Y};
+  const double a = d.X * d.X + d.Y * d.Y - 1;
+  double far = 0;
+  for (const TRasterPoint& q : corners) {
+    const TRasterPoint v{(q.X - Paint.Center.X) / Paint.RadiusX - f.X, (q.Y - Paint.Center.Y) / Paint.RadiusY - f.Y};
+    const double b = -2 * (v.X * d.X + v.Y * d.Y), c = v.X * v.X + v.Y * v.Y;
+    far = std::max(far, (-b - std::sqrt(std::max(0.0, b * b - 4 * a * c))) / (2 * a));
+  }
+  if (!(far > 0) || !std::isfinite(far)) return false;
+  const Integer rings = Integer(std::clamp(std::ceil(diag / 2), 1.0, double(most)));
+  const double step = far / rings, grow = 1 / std::cos(M_PI / 64);
+  for (Integer i = rings; i >= 1; --i) {
+    // A 64-gon around the ring's outer circle, the colour of its middle.
+    const double t = i * step, cx = f.X + t * d.X, cy = f.Y + t * d.Y;
+    TPolygon disc;
+    for (int j = 0; j < 64; ++j) {
+      const double an = 2 * M_PI * j / 64;
+      disc.push_back({Paint.Center.X + Paint.RadiusX * (cx + t * grow * std::cos(an)),
+                      Paint.Center.Y + Paint.RadiusY * (cy + t * grow * std::sin(an))});
+    }
+    emit(disc, t - step / 2);
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- Writing ------------------------------------------------------------------------------
@@ -320,8 +506,20 @@ void GpMetafileRecorder::Fill(const GpRecordState& S, const TRasterPath& P, TRas
   F->Out.RPaint(Paint);
   F->EndComment(at);
   F->OpenPlain(S);
-  const TRasterColor& c = Paint.Kind == rpSolid || Paint.Stops.empty() ? Paint.Color : Paint.Stops.front().Color;
-  F->FillPlain(P, Rule, ColorRef(c));
+  // Other readers of the plain records see a gradient as bands of its colours.
+  const bool banded = FillBanded(P, Paint, [&](const std::vector<TPolygon>& Parts, const TRasterColor& C) {
+    TRasterPath band;
+    for (const TPolygon& f : Parts) {
+      band.MoveTo(f[0].X, f[0].Y);
+      for (size_t i = 1; i < f.size(); ++i) band.LineTo(f[i].X, f[i].Y);
+      band.Close();
+    }
+    F->FillPlain(band, Rule, ColorRef(C));
+  });
+  if (!banded) {
+    const TRasterColor& c = Paint.Kind == rpSolid || Paint.Stops.empty() ? Paint.Color : Paint.Stops.front().Color;
+    F->FillPlain(P, Rule, ColorRef(c));
+  }
   F->ClosePlain(countAt);
 }
 

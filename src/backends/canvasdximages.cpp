@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "backends/canvasdx.h"
+#include "backends/insetshadow.h"
 #include "backends/d2dhelper.h"
 #include "backends/imagedx.h"
 #include "backends/metacanvasdx.h"
@@ -282,41 +283,6 @@ void THtCanvasDX::DrawShadow(THtPath* Path, const THtShadowProps& Props) {
     ShapeShadow(Path, props, TRect{RoundEven(vis.Left), RoundEven(vis.Top), RoundEven(vis.Right), RoundEven(vis.Bottom)});
 }
 
-namespace {
-
-// A Gaussian of Sigma along rows or columns of a W x H plane, as three box blurs
-// (running sums: the cost does not grow with the radius); values beyond the
-// edges repeat the edge.
-void GaussPass(std::vector<float>& A, Integer W, Integer H, double Sigma, bool Rows) {
-  // Box widths whose three passes have the Gaussian's variance.
-  const double ideal = std::sqrt(12 * Sigma * Sigma / 3 + 1);
-  Integer lo = Integer(std::floor(ideal));
-  if (lo % 2 == 0) --lo;
-  const Integer hi = lo + 2;
-  const Integer m = Integer(std::lround((12 * Sigma * Sigma - 3.0 * lo * lo - 12.0 * lo - 9) / (-4.0 * lo - 4)));
-  const Integer n = Rows ? W : H, lines = Rows ? H : W;
-  const size_t step = Rows ? 1 : size_t(W);
-  std::vector<float> line(static_cast<size_t>(n));
-  for (Integer pass = 0; pass < 3; ++pass) {
-    const Integer r = ((pass < m ? lo : hi) - 1) / 2;
-    if (r < 1) continue;
-    const float scale = 1.0f / float(2 * r + 1);
-    for (Integer l = 0; l < lines; ++l) {
-      float* p = A.data() + (Rows ? size_t(l) * size_t(W) : size_t(l));
-      for (Integer i = 0; i < n; ++i) line[size_t(i)] = p[size_t(i) * step];
-      const auto at = [&](Integer i) { return line[size_t(std::clamp(i, 0, n - 1))]; };
-      double sum = 0;
-      for (Integer j = -r; j <= r; ++j) sum += at(j);
-      for (Integer i = 0; i < n; ++i) {
-        p[size_t(i) * step] = float(sum) * scale;
-        sum += at(i + r + 1) - at(i - r);
-      }
-    }
-  }
-}
-
-}  // namespace
-
 void THtCanvasDX::ShapeShadow(THtPath* Path, const THtShadowProps& Props, const TRect& Visible) {
   const TRectF& R = Props.R;
   // The blur length is twice the Gaussian's sigma, as the browsers take it.
@@ -365,10 +331,7 @@ void THtCanvasDX::ShapeShadow(THtPath* Path, const THtShadowProps& Props, const 
   // Inset: the shadow falls from everything outside the moved shape.
   if (Props.Inset)
     for (float& v : shadow) v = 1 - v;
-  if (sigma > 0.05) {
-    GaussPass(shadow, W, H, sigma, true);
-    GaussPass(shadow, W, H, sigma, false);
-  }
+  GaussianBlurPlane(shadow, W, H, sigma);
   // Outer shadows stay outside the shape, inset ones inside it.
   std::unique_ptr<TBitmap> out(CreateBitmap32(x1 - x0, y1 - y0, 0));
   const Cardinal c = Props.Color;

@@ -2,9 +2,12 @@
 // and shapes.
 #include "backends/canvasgdi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
+#include "backends/canvasgp.h"
 #include "backends/fontgdi.h"
 #include "backends/imagegdi.h"
 #include "backends/metacanvasgdi.h"
@@ -203,8 +206,15 @@ void THtCanvasGDI::SelectPen(THtPen* Pen) {
   LOGBRUSH lb;
   lb.lbColor = GdiColorOf(Pen->Color());
   const double w = std::isfinite(Pen->Width()) ? std::clamp(double(Pen->Width()), 0.0, 1e6) : 0;
-  FMadePen = ExtCreatePen(PS_GEOMETRIC | cap | kDash[std::min<size_t>(Pen->Style(), 5)] | join,
-                          Cardinal(RoundEvenGDI(w)), lb, 0, nullptr);
+  // A pattern of its own (SVG's dash array, kept in widths) as a user style of
+  // logical lengths.
+  std::vector<Cardinal> user;
+  for (Single d : Pen->Dashes)
+    user.push_back(Cardinal(std::clamp(std::lround(double(d) * std::max(1.0, w)), 0L, 1L << 20)));
+  if (user.size() > 16) user.clear();
+  const Cardinal dash = user.empty() ? kDash[std::min<size_t>(Pen->Style(), 5)] : PS_USERSTYLE;
+  FMadePen = ExtCreatePen(PS_GEOMETRIC | cap | dash | join, Cardinal(RoundEvenGDI(w)), lb, Cardinal(user.size()),
+                          user.empty() ? nullptr : user.data());
   FSavePen = ::SelectPen(DC(), FMadePen);
   // The canvas does not fill while it strokes.
   FSaveBrush = ::SelectBrush(DC(), NullBrush());
@@ -382,7 +392,10 @@ void THtCanvasGDI::DrawEllipse(THtPen* Pen, Single X, Single Y, Single w, Single
   HDC dc = DC();
   if (!dc || !Pen) return;
   if (AllowGDIP) {
-    GPBracket([&](GpGraphics& g) { g.DrawEllipse(GpPen(Pen->Color(), Pen->Width()), X, Y, w, h); });
+    GPBracket([&](GpGraphics& g) {
+      std::unique_ptr<THtPenGP> tmp;
+      g.DrawEllipse(THtCanvasGP::PenGP(Pen, tmp)->Pen, X, Y, w, h);
+    });
     return;
   }
   SelectPen(Pen);
@@ -397,6 +410,15 @@ void THtCanvasGDI::DrawEllipse(THtPen* Pen, Single X, Single Y, Single w, Single
 void THtCanvasGDI::FillEllipse(THtBrush* Brush, Single X, Single Y, Single w, Single h) {
   HDC dc = DC();
   if (!dc || !Brush) return;
+  if (Brush->Kind == hbGradient || Brush->Kind == hbRadial) {
+    // Gradients fill as a path (a brush's colour would be the gradient's nothing).
+    THtPathGDI p;
+    p.MoveTo(X, Y);
+    p.AddArc(X, Y, w, h, 0, 360, 1);
+    p.CloseFigure();
+    FillPath(Brush, &p);
+    return;
+  }
   if (AllowGDIP) {
     GPBracket([&](GpGraphics& g) { g.FillEllipse(GpSolidBrush(Brush->Color()), X, Y, w, h); });
     return;
@@ -438,9 +460,10 @@ void THtCanvasGDI::DrawPath(THtPen* Pen, THtPath* Path) {
   std::unique_ptr<THtPathGDI> tmp;
   THtPathGDI* p = PathGDI(Path, tmp);
   if (!FPaged && p->fHasCurves && AllowGDIP) {
+    // Through the GDI+-role pen: its dash style, pattern, caps and join too.
     GPBracket([&](GpGraphics& g) {
-      GpPen pen(Pen->Color(), Pen->Width());
-      g.DrawPath(pen, p->GdiPlusPath());
+      std::unique_ptr<THtPenGP> tmp;
+      g.DrawPath(THtCanvasGP::PenGP(Pen, tmp)->Pen, p->GdiPlusPath());
     });
     return;
   }
@@ -461,7 +484,10 @@ void THtCanvasGDI::FillPath(THtBrush* Brush, THtPath* Path) {
   if (!dc || !Brush || !Path) return;
   std::unique_ptr<THtPathGDI> tmp;
   THtPathGDI* p = PathGDI(Path, tmp);
-  if (!FPaged && p->fHasCurves && AllowGDIP)
+  // GDI's bands run over the path's bounds: a gradient that repeats or has its
+  // own matrix (an SVG gradient's bounding-box units) needs GDI+ where allowed.
+  const bool ownLine = Brush->Kind == hbGradient && (Brush->Spread != gsPad || Brush->Matrix);
+  if (!FPaged && (p->fHasCurves || ownLine) && AllowGDIP)
     FillPathGP(Brush, p);
   else
     FillPathGDI(Brush, p);
@@ -493,33 +519,20 @@ void THtCanvasGDI::FillPathGP(THtBrush* Brush, THtPathGDI* Path) {
       case hbSolid:
         b = std::make_unique<GpSolidBrush>(Brush->Color());
         break;
-      case hbGradient: {
-        // The brush's own direction, as the GDI+-role canvas draws it (at Angle - 90
-        // degrees over its gradient rectangle).
-        const Cardinal c0 = Brush->GradientColors.empty() ? Brush->Color() : Brush->GradientColors.front();
-        const Cardinal c1 = Brush->GradientColors.empty() ? Brush->Color() : Brush->GradientColors.back();
-        THtBrushGP same(THtGradientTag{}, Brush->GradientRect, c0, c1, Brush->Angle, Brush->FillRect);
-        if (Brush->GradientColors.size() >= 2)
-          same.SetGradientColors(Brush->GradientPositions, Brush->GradientColors);
-        auto lin = std::move(same.Brush);
-        b = std::move(lin);
-        break;
-      }
+      case hbGradient:
       case hbRadial: {
+        // As the GDI+-role canvas fills them: the brush's own line, spread and
+        // matrix; a radial one over the outer colour.
         if (Brush->GradientColors.empty()) break;
-        GpSolidBrush under(Brush->GradientColors.back());
-        g->FillPath(under, Path->GdiPlusPath());
-        GpPath e;
-        e.AddEllipse(Brush->CX - Brush->Radius, Brush->CY - Brush->Radius, 2 * Brush->Radius, 2 * Brush->Radius);
-        if (Brush->Matrix) {
-          const THtMatrixData& m = Brush->Matrix->Matrix;
-          e.Transform(GpMatrix(m.m11, m.m12, m.m21, m.m22, m.dx, m.dy));
+        std::unique_ptr<THtBrushGP> tmp;
+        THtBrushGP* gb = THtCanvasGP::BrushGP(Brush, tmp);
+        if (Brush->Kind == hbRadial) {
+          g->FillPath(GpSolidBrush(Brush->GradientColors.back()), Path->GdiPlusPath());
+          THtCanvasGP::MakeRadialBrush(gb, Brush->OffsetX + Brush->CX, Brush->OffsetY + Brush->CY,
+                                       {Brush->OffsetX + Brush->FX, Brush->OffsetY + Brush->FY},
+                                       Path->GdiPlusPath().GetBounds());
         }
-        auto rad = std::make_unique<GpPathGradientBrush>(e);
-        if (Brush->GradientPositions.size() >= Brush->GradientColors.size())
-          rad->SetInterpolationColors(Brush->GradientColors.data(), Brush->GradientPositions.data(),
-                                      Integer(Brush->GradientColors.size()));
-        b = std::move(rad);
+        if (gb->Brush) g->FillPath(*gb->Brush, Path->GdiPlusPath());
         break;
       }
       default:

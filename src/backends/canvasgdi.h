@@ -81,6 +81,8 @@ class THtCanvasGDI : public THtCanvas {
   // opacity; cut to the visible clip. The caller's path is left as it was.
   // Failures skip the shadow.
   void DrawShadow(THtPath* Path, const THtShadowProps& Props) override;
+  // An inset shadow: inside the box or shape, blended over what is drawn.
+  void InsetShadow(THtPath* Path, const THtShadowProps& Props);
   // Blurs what is drawn under R inside BorderPath.
   void BlurRect(const TRectF& R, THtPath* BorderPath, Single BlurRadius) override;
 

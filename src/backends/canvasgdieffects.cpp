@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "backends/canvasgdi.h"
+#include "backends/insetshadow.h"
 #include "backends/imagegdi.h"
 #include "backends/pathgdi.h"
 #include "draw/bitmaphelpers.h"
@@ -78,6 +79,22 @@ void THtCanvasGDI::DrawButton(const TRectF& R, Integer DPI, bool Checked, bool A
 
 // ---- Box shadows ---------------------------------------------------------------------------
 
+void THtCanvasGDI::InsetShadow(THtPath* Path, const THtShadowProps& Props) {
+  THtMatrixData inv = FCurrentMatrix;
+  if (!inv.Inverse()) return;
+  const TRect& c = ClipRect();
+  const TRectF vis = inv.TransformRect(TRectF{Single(c.Left), Single(c.Top), Single(c.Right), Single(c.Bottom)});
+  if (!FiniteRectGDI(vis)) return;
+  TPoint o;
+  const std::unique_ptr<TBitmap> B = InsetShadowBitmap(&THtCanvasGDI::ClassInfo(), Path, Props, vis, o);
+  if (!B) return;
+  BLENDFUNCTION bf;
+  bf.SourceConstantAlpha = Props.Opacity;
+  bf.AlphaFormat = AC_SRC_ALPHA;
+  const Integer w = B->Width(), h = B->Height();
+  if (!AlphaBlend(DC(), o.X, o.Y, w, h, B->Canvas().Handle(), 0, 0, w, h, bf)) RaiseLastGdiError();
+}
+
 void THtCanvasGDI::DrawShadow(THtPath* Path, const THtShadowProps& Props) {
   HDC dc = DC();
   const TRectF& R = Props.R;
@@ -85,6 +102,10 @@ void THtCanvasGDI::DrawShadow(THtPath* Path, const THtShadowProps& Props) {
       !std::isfinite(Props.Blur) || !std::isfinite(Props.MaxBorderRadius))
     return;
   try {
+    if (Props.Inset) {
+      InsetShadow(Path, Props);
+      return;
+    }
     const Single blur = std::clamp(Props.Blur, 0.f, kMaxShadowBlurGDI);
     const double b = std::round(double(blur) * 2);
     // The box moved by the offsets, in the context's logical units.

@@ -51,12 +51,8 @@ THtFontCollection* THtCanvasGPMetaclass::CreateFontCollection() const {
 }
 
 void THtCanvasGPMetaclass::GetFonts(TStrings* List) const {
-  std::vector<String> names;
-  RasterFontFamilies(names);
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
-  for (const String& n : names)
-    if (!n.empty() && n[0] != u'@' && IsTrueTypeFont(n)) List->Add(n);
+  for (const TInstalledFamily& f : InstalledFontFamilies())
+    if (!f.Name.empty() && f.Name[0] != u'@' && f.Outline) List->Add(f.Name);
 }
 
 TBytes THtCanvasGPMetaclass::ImageListItemtoBytes(TObject* ImageList, Integer Index) const {
@@ -209,18 +205,26 @@ Single THtCanvasGP::SnapWidth(Single w) const {
 
 // ---- Primitives of other back ends ------------------------------------------------------
 
-THtPenGP* THtCanvasGP::PenGP(THtPen* Pen, std::unique_ptr<THtPenGP>& Tmp) const {
+THtPenGP* THtCanvasGP::PenGP(THtPen* Pen, std::unique_ptr<THtPenGP>& Tmp) {
   if (auto* p = dynamic_cast<THtPenGP*>(Pen)) return p;
   Tmp = std::make_unique<THtPenGP>(Pen->Color(), Pen->Width());
   Tmp->SetStyle(Pen->Style());
   Tmp->SetLineJoin(Pen->LineJoin());
   Tmp->SetLineCap(Pen->LineCap());
   Tmp->SetDashOffset(Pen->DashOffset());
+  // The pattern as it is kept, in widths of the same pen.
+  if (!Pen->Dashes.empty()) {
+    Tmp->Dashes = Pen->Dashes;
+    Tmp->Pen.SetDashPattern(Pen->Dashes);
+  }
   return Tmp.get();
 }
 
-THtBrushGP* THtCanvasGP::BrushGP(THtBrush* Brush, std::unique_ptr<THtBrushGP>& Tmp) const {
-  if (auto* b = dynamic_cast<THtBrushGP*>(Brush)) return b;
+THtBrushGP* THtCanvasGP::BrushGP(THtBrush* Brush, std::unique_ptr<THtBrushGP>& Tmp) {
+  if (auto* b = dynamic_cast<THtBrushGP*>(Brush)) {
+    LinearSpreadAndMatrix(b);
+    return b;
+  }
   if (Brush->Kind == hbGradient) {
     Tmp = std::make_unique<THtBrushGP>(THtGradientTag{}, Brush->GradientRect, 0, 0, Brush->Angle, Brush->FillRect);
   } else if (Brush->Kind == hbRadial) {
@@ -237,8 +241,23 @@ THtBrushGP* THtCanvasGP::BrushGP(THtBrush* Brush, std::unique_ptr<THtBrushGP>& T
     Tmp = std::make_unique<THtBrushGP>(Brush->Color());
     return Tmp.get();
   }
+  Tmp->Spread = Brush->Spread;
+  if (Brush->Kind == hbGradient && Brush->Matrix) {
+    const THtMatrixData& m = Brush->Matrix->Matrix;
+    Tmp->Matrix = new THtCustomMatrix(m.m11, m.m12, m.m21, m.m22, m.dx, m.dy);
+  }
   Tmp->SetGradientColors(Brush->GradientPositions, Brush->GradientColors);
+  LinearSpreadAndMatrix(Tmp.get());
   return Tmp.get();
+}
+
+void THtCanvasGP::LinearSpreadAndMatrix(THtBrushGP* B) {
+  // Set when the brush is used: the drawing layer gives the spread and the
+  // matrix (an SVG gradient's bounding-box units) after the brush is made.
+  if (B->Kind != hbGradient || !B->Brush || B->Brush->Kind() != gbkLinear) return;
+  auto* g = static_cast<GpLinearGradientBrush*>(B->Brush.get());
+  g->SetWrapMode(B->Spread == gsRepeat ? WrapModeTile : B->Spread == gsReflect ? WrapModeTileFlipX : WrapModeClamp);
+  g->SetTransform(B->Matrix ? GPMatrix(B->Matrix->Matrix) : GpMatrix());
 }
 
 THtPathGP* THtCanvasGP::PathGP(THtPath* Path, std::unique_ptr<THtPathGP>& Tmp) const {

@@ -106,19 +106,31 @@ class THtCanvasGP : public THtCanvas {
   const GpStringFormat* StringFormat() const { return SF.get(); }
   Integer OpenStates() const { return Integer(StateStack.size()); }
 
+  // The brush or pen as one of this back end's (a copy in Tmp when it is another
+  // kind), a linear brush with its spread and matrix, a pen with its dashes; the
+  // GDI-role canvas fills and strokes through these where it uses GDI+.
+  static THtBrushGP* BrushGP(THtBrush* Brush, std::unique_ptr<THtBrushGP>& Tmp);
+  static THtPenGP* PenGP(THtPen* Pen, std::unique_ptr<THtPenGP>& Tmp);
+  // The path-gradient brush of a radial brush, set as its brush: over the area
+  // Bounds (world units), its ellipse of the brush's radius at (CX, CY) through
+  // its matrix, grown for a repeating or reflected spread to a whole number of
+  // periods that covers Bounds, the stops repeated as often.
+  static void MakeRadialBrush(THtBrushGP* Brush, Single CX, Single CY, const GpPointF& Focus, const GpRectF& Bounds);
+
  protected:
   // The primitive as one of this back end's (a copy in Tmp when it is another kind).
-  THtPenGP* PenGP(THtPen* Pen, std::unique_ptr<THtPenGP>& Tmp) const;
-  THtBrushGP* BrushGP(THtBrush* Brush, std::unique_ptr<THtBrushGP>& Tmp) const;
   THtPathGP* PathGP(THtPath* Path, std::unique_ptr<THtPathGP>& Tmp) const;
   // A 32-bit bitmap drawn by G into (X, Y, W, H) from its whole pixel area, with
   // its alpha scaled by Alpha.
   void DrawBitmap32(TBitmap* B, Single X, Single Y, Single W, Single H, Single Alpha = 1);
+  // A shadow's premultiplied bitmap at (X, Y) in world units, at Opacity (0..255):
+  // blended onto the device pixels under the identity, else drawn by the graphics.
+  void CompositeShadow(TBitmap* B, double X, double Y, bool Identity, Byte Opacity);
   enum TControlGlyph { cgCheck, cgRadio, cgButton };
   void DrawControlGlyph(TControlGlyph Kind, const TRectF& R, Integer DPI, bool Checked, bool Active, bool HOver,
                         bool Disabled);
-  // The path-gradient brush of a radial brush over an ellipse path, set as its brush.
-  void MakeRadialBrush(THtBrushGP* Brush, GpPath Ellipse, const GpPointF& Focus);
+  // A linear brush's spread and matrix given to its GDI+ brush.
+  static void LinearSpreadAndMatrix(THtBrushGP* B);
 
   GpGraphics* G = nullptr;
   std::unique_ptr<GpGraphics> FOwnG;

@@ -6,6 +6,7 @@
 
 #include "backends/bitmapdx.h"
 #include "backends/canvasgp.h"
+#include "backends/insetshadow.h"
 #include "backends/pathgp.h"
 #include "draw/bitmaphelpers.h"
 #include "draw/page.h"
@@ -95,6 +96,15 @@ void THtCanvasGP::DrawShadow(THtPath* Path, const THtShadowProps& Props) {
     vr = std::min(vr, std::ceil(double(w.Right)));
     vb = std::min(vb, std::ceil(double(w.Bottom)));
   }
+  const TRasterMatrix& m = G->Transform().M;
+  const bool identity = m.m11 == 1 && m.m12 == 0 && m.m21 == 0 && m.m22 == 1 && m.dx == 0 && m.dy == 0;
+  if (Props.Inset) {
+    TPoint o;
+    const std::unique_ptr<TBitmap> B = InsetShadowBitmap(
+        &THtCanvasGP::ClassInfo(), Path, Props, TRectF{Single(vl), Single(vt), Single(vr), Single(vb)}, o);
+    if (B) CompositeShadow(B.get(), o.X, o.Y, identity, Props.Opacity);
+    return;
+  }
   if (vl > sl) sl = vl;
   if (vt > st) st = vt;
   sr = std::min(sr, vr) + b2;
@@ -106,8 +116,6 @@ void THtCanvasGP::DrawShadow(THtPath* Path, const THtShadowProps& Props) {
   if (!BitmapFitsGP(bw, bh)) return;
   // Under the identity the bitmap is blended onto the device pixels, else drawn
   // through the world transform.
-  const TRasterMatrix& m = G->Transform().M;
-  const bool identity = m.m11 == 1 && m.m12 == 0 && m.m21 == 0 && m.m22 == 1 && m.dx == 0 && m.dy == 0;
   // The bitmap's origin on the surface. The element's box moved by the offsets
   // lands at (R.Left + HOffset - ox, ...) in it: taken from the small visible
   // numbers, not from far coordinates whose difference is lost.
@@ -160,15 +168,20 @@ void THtCanvasGP::DrawShadow(THtPath* Path, const THtShadowProps& Props) {
     }
     C.EndScene();
   }
+  CompositeShadow(B.get(), ox, oy, identity, Props.Opacity);
+}
+
+void THtCanvasGP::CompositeShadow(TBitmap* B, double X, double Y, bool Identity, Byte Opacity) {
+  const Integer w = B->Width(), h = B->Height();
   // A recording takes the bitmap through the graphics object: a blend straight
   // onto its device context would not be recorded.
-  if (identity && Canvas && Canvas->Handle() && !(G && G->Recording())) {
+  if (Identity && Canvas && Canvas->Handle() && !(G && G->Recording())) {
     BLENDFUNCTION bf;
-    bf.SourceConstantAlpha = Props.Opacity;
+    bf.SourceConstantAlpha = Opacity;
     bf.AlphaFormat = AC_SRC_ALPHA;
-    AlphaBlend(Canvas->Handle(), Integer(ox), Integer(oy), w, h, B->Canvas().Handle(), 0, 0, w, h, bf);
+    AlphaBlend(Canvas->Handle(), Integer(X), Integer(Y), w, h, B->Canvas().Handle(), 0, 0, w, h, bf);
   } else {
-    DrawBitmap32(B.get(), Single(ox), Single(oy), Single(w), Single(h), Props.Opacity / 255.f);
+    DrawBitmap32(B, Single(X), Single(Y), Single(w), Single(h), Opacity / 255.f);
   }
 }
 

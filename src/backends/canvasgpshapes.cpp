@@ -94,12 +94,51 @@ void THtCanvasGP::DrawPath(THtPen* Pen, THtPath* Path) {
 
 // ---- Fills --------------------------------------------------------------------------------
 
-void THtCanvasGP::MakeRadialBrush(THtBrushGP* Brush, GpPath Ellipse, const GpPointF& Focus) {
-  auto b = std::make_unique<GpPathGradientBrush>(Ellipse);
+void THtCanvasGP::MakeRadialBrush(THtBrushGP* Brush, Single CX, Single CY, const GpPointF& Focus,
+                                  const GpRectF& Bounds) {
+  const Single r = Brush->Radius;
+  const GpMatrix m = Brush->Matrix ? GPMatrix(Brush->Matrix->Matrix) : GpMatrix();
+  Integer periods = 1;
+  if (Brush->Spread != gsPad && r > 0) {
+    // The farthest corner of the area, in periods from the centre.
+    TRasterMatrix inv;
+    double far = 1;
+    if (m.M.Invert(inv))
+      for (const GpPointF c : {GpPointF{Bounds.X, Bounds.Y}, GpPointF{Bounds.X + Bounds.Width, Bounds.Y},
+                               GpPointF{Bounds.X, Bounds.Y + Bounds.Height},
+                               GpPointF{Bounds.X + Bounds.Width, Bounds.Y + Bounds.Height}}) {
+        const double x = c.X * inv.m11 + c.Y * inv.m21 + inv.dx, y = c.X * inv.m12 + c.Y * inv.m22 + inv.dy;
+        far = std::max(far, std::hypot(x - CX, y - CY) / r);
+      }
+    periods = Integer(std::clamp(std::ceil(far), 1.0, 256.0));
+  }
+  GpPath e;
+  e.AddEllipse(CX - r * periods, CY - r * periods, 2 * r * periods, 2 * r * periods);
+  GpPointF focus = Focus;
+  if (Brush->Matrix) {
+    e.Transform(m);
+    focus = m.TransformPoint(focus);
+  }
+  auto b = std::make_unique<GpPathGradientBrush>(e);
   b->SetCenterColor(Brush->GradientColors.front());
-  b->SetCenterPoint(Focus);
+  b->SetCenterPoint(focus);
   const size_t n = std::min(Brush->GradientColors.size(), Brush->GradientPositions.size());
-  b->SetInterpolationColors(Brush->GradientColors.data(), Brush->GradientPositions.data(), Integer(n));
+  if (periods == 1) {
+    b->SetInterpolationColors(Brush->GradientColors.data(), Brush->GradientPositions.data(), Integer(n));
+  } else {
+    // Each period holds the stops, every other one mirrored when reflected.
+    std::vector<Cardinal> colors;
+    std::vector<Single> positions;
+    for (Integer k = 0; k < periods; ++k)
+      for (size_t i = 0; i < n; ++i) {
+        const bool back = Brush->Spread == gsReflect && k % 2 == 1;
+        const size_t j = back ? n - 1 - i : i;
+        const Single p = back ? 1 - Brush->GradientPositions[j] : Brush->GradientPositions[j];
+        colors.push_back(Brush->GradientColors[j]);
+        positions.push_back(std::clamp((Single(k) + p) / Single(periods), 0.f, 1.f));
+      }
+    b->SetInterpolationColors(colors.data(), positions.data(), Integer(colors.size()));
+  }
   Brush->Brush = std::move(b);
 }
 
@@ -110,10 +149,10 @@ void THtCanvasGP::FillRectangle(THtBrush* Brush, Single X, Single Y, Single w, S
   if (b->Kind == hbRadial) {
     if (b->GradientColors.empty()) return;
     G->FillRectangle(GpSolidBrush(b->GradientColors.back()), X, Y, w, h);
-    const Single cx = b->OffsetX + b->CX, cy = b->OffsetY + b->CY, r = b->Radius;
-    GpPath e;
-    e.AddEllipse(cx - r, cy - r, 2 * r, 2 * r);
-    MakeRadialBrush(b, e, {cx, cy});
+    // The brush's matrix makes an ellipse of the circle (CSS radial gradients of
+    // two radii).
+    MakeRadialBrush(b, b->OffsetX + b->CX, b->OffsetY + b->CY, {b->OffsetX + b->FX, b->OffsetY + b->FY},
+                    GpRectF{X, Y, w, h});
   }
   if (b->Brush) G->FillRectangle(*b->Brush, SnapCoord(X), SnapCoord(Y), w, h);
 }
@@ -127,16 +166,7 @@ void THtCanvasGP::FillPath(THtBrush* Brush, THtPath* Path) {
   if (b->Kind == hbRadial) {
     if (b->GradientColors.empty()) return;
     G->FillPath(GpSolidBrush(b->GradientColors.front()), p->Path);
-    const Single r = b->Radius;
-    GpPath e;
-    e.AddEllipse(b->CX - r, b->CY - r, 2 * r, 2 * r);
-    GpPointF focus{b->FX, b->FY};
-    if (b->Matrix) {
-      const GpMatrix m = GPMatrix(b->Matrix->Matrix);
-      e.Transform(m);
-      focus = m.TransformPoint(focus);
-    }
-    MakeRadialBrush(b, e, focus);
+    MakeRadialBrush(b, b->CX, b->CY, {b->FX, b->FY}, p->Path.GetBounds());
   }
   if (b->Brush) G->FillPath(*b->Brush, p->Path);
 }

@@ -110,8 +110,13 @@ void THtFontGDI::SetColor(Cardinal Value) {
 
 void THtFontGDI::SetStyle(THtFontStyles Value) {
   THtFont::SetStyle(Value);
-  Font->SetStyle(ToFontStyles(Value));
-  EmSizeFont->SetStyle(ToFontStyles(Value));
+  const TFontStyles s = ToFontStyles(Value);
+  const bool changed = !(s == Font->Style());
+  Font->SetStyle(s);
+  EmSizeFont->SetStyle(s);
+  // The collection shares one font between struck-out and plain text: the
+  // handle drawn with follows the style it is asked for now.
+  if (changed && FHandle) SelectInto();
 }
 
 void THtFontGDI::SetScale(Single x) {

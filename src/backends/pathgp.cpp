@@ -43,6 +43,12 @@ void THtPenGP::SetLineJoin(THtLineJoin Value) {
   Pen.SetLineJoin(GpLineJoin(Value));
 }
 
+void THtPenGP::SetDashes(const TSingleArray& ADashes) {
+  THtPen::SetDashes(ADashes);
+  Pen.SetDashPattern(Dashes);
+  if (Dashes.empty()) SetStyle(Style());
+}
+
 void THtPenGP::SetDashOffset(Single Value) {
   THtPen::SetDashOffset(Value);
   Pen.SetDashOffset(Value);

@@ -21,6 +21,8 @@ class THtPenGP : public THtPen {
   void SetStyle(THtPenStyle Value) override;
   void SetLineJoin(THtLineJoin Value) override;
   void SetDashOffset(Single Value) override;
+  // The pattern goes to the GDI+ pen as its custom dash pattern.
+  void SetDashes(const TSingleArray& ADashes) override;
   // Both ends get the cap; dashes stay flat.
   void SetLineCap(THtLineCap Value) override;
 

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "backends/canvasdx.h"
+#include "backends/canvasgdi.h"
+#include "backends/printpages.h"
 #include "gdi/devicecontext.h"
 #include "rtl/streams.h"
 #include "vcl/graphics.h"
@@ -42,7 +44,7 @@ void PlayOnCanvas(THtMetaList* AMeta, THtCanvas& canvas, TCanvas* Target, const 
   canvas.EndScene();
 }
 
-void PlayOnSurface(THtMetaList* AMeta, TRasterSurface* ASurface, Single AScale) {
+void PlayOnSurface(THtMetaList* AMeta, TRasterSurface* ASurface, Single AScale, THtCanvas* ACanvas) {
   HDC dc = CreateSurfaceDC(ASurface);
   struct TFree {
     HDC DC;
@@ -54,7 +56,10 @@ void PlayOnSurface(THtMetaList* AMeta, TRasterSurface* ASurface, Single AScale) 
   } free{dc, {}};
   const TRect r{0, 0, ASurface->Width(), ASurface->Height()};
   free.Target.BeginPaint(CairoFromDC(dc), r);
-  PlayOnCanvas(AMeta, &free.Target, r, AScale);
+  if (ACanvas)
+    PlayOnCanvas(AMeta, *ACanvas, &free.Target, r, AScale);
+  else
+    PlayOnCanvas(AMeta, &free.Target, r, AScale);
 }
 
 THtCairoPDFExporter::~THtCairoPDFExporter() = default;
@@ -85,7 +90,15 @@ bool THtCairoPDFExporter::RenderPage(THtMetaList* AMeta, Integer APageWidthPixel
     k = w / APageWidthPixels;
   }
   FSurface->SetPageSize(w, h);
-  if (AMeta) PlayOnSurface(AMeta, FSurface.get(), Single(k));
+  if (AMeta && MeasuringCanvas() && MeasuringCanvas()->InheritsFrom(&THtCanvasGDI::ClassInfo())) {
+    // The default canvas would place the glyphs by its own advances, and words
+    // laid out with the GDI fonts' whole-pixel ones would run together or split.
+    THtCanvasGDI canvas;
+    SetUpPrintCanvas(canvas);
+    PlayOnSurface(AMeta, FSurface.get(), Single(k), &canvas);
+  } else if (AMeta) {
+    PlayOnSurface(AMeta, FSurface.get(), Single(k));
+  }
   FSurface->NextPage();
   return true;
 }

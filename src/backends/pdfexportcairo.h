@@ -1,6 +1,7 @@
 // The PDF exporter the program starts with: each recorded page replayed by the
-// default canvas onto a page of the raster core's PDF surface, of the page's own
-// size. Text stays text; Cairo embeds the fonts. A PDF writer registered later
+// default canvas (pages measured by the GDI-role fonts: a GDI canvas as printing
+// uses it, which keeps those advances) onto a page of the raster core's PDF
+// surface, of the page's own size. Text stays text; Cairo embeds the fonts. A PDF writer registered later
 // under "PDF" replaces it.
 #pragma once
 
@@ -36,8 +37,8 @@ class TCanvas;
 void PlayOnCanvas(THtMetaList* AMeta, TCanvas* Target, const TRect& R, Single AScale);
 // The same with the given canvas; its scene is ended also on failure.
 void PlayOnCanvas(THtMetaList* AMeta, THtCanvas& Canvas, TCanvas* Target, const TRect& R, Single AScale);
-// The same onto a surface (a PDF page, a recording).
-void PlayOnSurface(THtMetaList* AMeta, TRasterSurface* ASurface, Single AScale);
+// The same onto a surface (a PDF page, a recording), with ACanvas when given.
+void PlayOnSurface(THtMetaList* AMeta, TRasterSurface* ASurface, Single AScale, THtCanvas* ACanvas = nullptr);
 
 // Registers THtCairoPDFExporter under "PDF" unless an exporter is registered there.
 void RegisterCairoPDFExporter();

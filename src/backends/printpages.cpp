@@ -66,15 +66,18 @@ bool PrintCanvasPages(THtCanvas* Canvas, TObject* PrintDialog, const String& Tit
   return result;
 }
 
+void SetUpPrintCanvas(THtCanvasGDI& Canvas) {
+  Canvas.AllowGDIP = false;
+  Canvas.PrintMode = true;
+  Canvas.SetFontCollection(Canvas.CanvasClass()->SharedFontCollection());
+}
+
 void PlayOnPrinter(THtMetaList* AMeta, TPrinter* APrinter, bool FitPrintableWidth) {
   if (!AMeta || !APrinter->Printing()) return;
   TCanvas* target = APrinter->Canvas();
   const HDC dc = APrinter->Handle();
-  // The GDI canvas in print mode: glyphs placed as on screen, no GDI+.
   THtCanvasGDI canvas;
-  canvas.AllowGDIP = false;
-  canvas.PrintMode = true;
-  canvas.SetFontCollection(canvas.CanvasClass()->SharedFontCollection());
+  SetUpPrintCanvas(canvas);
   const Integer dpi = GetDeviceCaps(dc, LOGPIXELSX);
   PlayOnCanvas(AMeta, canvas, target, target->ClipRect(),
                FitPrintableWidth ? PrinterPageScale(dpi, GetDeviceCaps(dc, HORZSIZE), GetDeviceCaps(dc, PHYSICALWIDTH))

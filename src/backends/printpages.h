@@ -18,6 +18,13 @@ using TPlayPrintedPage = std::function<void(THtPage* Page, TPrinter* APrinter)>;
 // began; an exception while printing ends the job and passes on.
 bool PrintCanvasPages(THtCanvas* Canvas, TObject* PrintDialog, const String& Title, const TPlayPrintedPage& Play);
 
+class THtCanvasGDI;
+
+// A GDI canvas as printing plays pages with: print mode (glyphs placed with the
+// screen fonts' advances, as the layout measured them), no GDI+, the shared GDI
+// fonts.
+void SetUpPrintCanvas(THtCanvasGDI& Canvas);
+
 // Plays a recorded drawing with a print-mode GDI canvas (no GDI+, the shared GDI
 // fonts) onto the printer's current page: CSS pixels at 96 per inch scaled to
 // the printer's pixels, and with FitPrintableWidth shrunk by the ratio of the

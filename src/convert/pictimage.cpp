@@ -198,7 +198,7 @@ void TPictImage::DrawText(TReader& R) {
   const String style = u"font-family: '" + CSSStringText(FFontFamily) + u"';font-size:" +
                        IntToStr(FTextSize != 0 ? FTextSize : 12) +
                        u"px;fill:" + ColorToHTML(FForeColor) + u";";
-  FBody->Text(FTextPoint.X, FTextPoint.Y, u"start", text, EncodeHTMLAttr(style), {}, {});
+  FBody->Text(FTextPoint.X, FTextPoint.Y, u"start", text, EncodeXMLAttr(style), {}, {});
 }
 
 bool TPictImage::DoOpcode(TReader& R, Word Op) {

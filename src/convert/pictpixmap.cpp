@@ -184,7 +184,7 @@ bool TPictImage::ReadPixMap(TReader& R, const TPixMapFlags& Flags) {
       .Add(u"\" height=\"")
       .AddInt(dest.Bottom - dest.Top)
       .Add(u"\" xlink:href=\"data:image/png;base64,")
-      .Add(EncodeHTMLAttr(BytesToBase64(png)))
+      .Add(EncodeXMLAttr(BytesToBase64(png)))
       .Add(u"\"/>");
   return true;
 }

@@ -211,6 +211,7 @@ void THtMetaCanvas::BuildMultipages() {
 }
 
 void THtMetaCanvas::ExportTo(THtPagedExporter* AExporter) {
+  if (auto* m = dynamic_cast<const THtReferringCanvasMeta*>(CanvasClass())) AExporter->SetMeasuringCanvas(m->RefCanvas());
   AExporter->BeginDocument();
   try {
     if (FMultipageOrientation == coDefault) {

@@ -146,6 +146,10 @@ class THtPagedExporter : public TObject {
     FPageWidthMM = W;
     FPageHeightMM = H;
   }
+  // The canvas class whose fonts measured the pages' text (nil when not known):
+  // an exporter that replays the pages draws the text with the same advances.
+  THtCanvasClass MeasuringCanvas() const { return FMeasuringCanvas; }
+  void SetMeasuringCanvas(THtCanvasClass V) { FMeasuringCanvas = V; }
 
   // Replaces the class of a registered format, else adds it.
   static void RegisterExporter(const String& AFormat, THtPagedExporterClass AExporterClass);
@@ -157,6 +161,7 @@ class THtPagedExporter : public TObject {
   Single FPageWidthPixels = 0, FPageHeightPixels = 0;
   Integer FPageDPI = 96;
   Single FPageWidthMM = 0, FPageHeightMM = 0;
+  THtCanvasClass FMeasuringCanvas = nullptr;
 };
 
 template <class T>

@@ -4,6 +4,7 @@
 
 #include "core/colors.h"
 #include "core/markupescape.h"
+#include "core/xmlescape.h"
 #include "core/serialize.h"
 #include "draw/paths.h"
 
@@ -130,7 +131,7 @@ THtSVGWriter& THtSVGWriter::BeginPath(Cardinal Fill, Cardinal Stroke, Single Str
 
 THtSVGWriter& THtSVGWriter::Path(const String& APath, Cardinal Fill, Cardinal Stroke, Single StrokeWidth) {
   BeginPath(Fill, Stroke, StrokeWidth, {}, false, {});
-  Add(EncodeHTMLAttr(APath));
+  Add(EncodeXMLAttr(APath));
   return EndPath();
 }
 
@@ -221,6 +222,6 @@ THtSVGWriter& THtSVGWriter::Text(Single X, Single Y, StringView Anchor, const St
   if (!Style.empty()) Attr(u"style", Style);
   if (!Transform.empty()) Attr(u"transform", Transform);
   if (!Attrs.empty()) AddChar(u' ').Add(Attrs);
-  AddChar(u'>').Add(EncodeHTMLText(Value)).Add(u"</text>");
+  AddChar(u'>').Add(EncodeXMLText(Value)).Add(u"</text>");
   return *this;
 }

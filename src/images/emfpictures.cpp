@@ -59,7 +59,7 @@ void THtEMFImage::WriteImageElement(const TPoint& P1, const TPoint& P2, StringVi
   b.Add(u"<image x=\"").AddInt(std::min(P1.X, P2.X)).Add(u"\" y=\"").AddInt(std::min(P1.Y, P2.Y));
   b.Add(u"\" width=\"").Add(IntToStr(std::llabs(Int64(P2.X) - P1.X)));
   b.Add(u"\" height=\"").Add(IntToStr(std::llabs(Int64(P2.Y) - P1.Y)));
-  b.Add(u"\" xlink:href=\"data:image/").Add(AFormat).Add(u";base64,").Add(EncodeHTMLAttr(BytesToBase64(ABytes)));
+  b.Add(u"\" xlink:href=\"data:image/").Add(AFormat).Add(u";base64,").Add(EncodeXMLAttr(BytesToBase64(ABytes)));
   b.Add(u"\"/>");
 }
 
@@ -69,7 +69,7 @@ bool THtEMFImage::WriteEmbeddedPicture(Int64 AHeader, const TBytes& ABits) {
   FUsesXLink = true;
   FBody->Add(compression == kBI_JPEG ? u"<image xlink:href=\"data:image/JPEG;base64,"
                                      : u"<image xlink:href=\"data:image/PNG;base64,");
-  FBody->Add(EncodeHTMLAttr(BytesToBase64(ABits))).Add(u"\"/>");
+  FBody->Add(EncodeXMLAttr(BytesToBase64(ABits))).Add(u"\"/>");
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/colors.h"
 #include "core/markupescape.h"
+#include "core/xmlescape.h"
 #include "core/numutils.h"
 #include "core/serialize.h"
 #include "core/urlcoding.h"
@@ -288,7 +289,8 @@ void THtEMFImage::PlusDrawImage(Word AFlags, bool APoints) {
   const TEmfPlusObject& o = FPlusObjects[size_t(id)];
   ReadU32();  // data size
   FPos += 8 + 16;  // image attributes, source unit and rectangle
-  const auto round = [](double V) { return Int64(std::nearbyint(std::clamp(V, -2147483648.0, 2147483647.0))); };
+  // NaN and infinities from the record's floats must not reach the conversion.
+  const auto round = [](double V) { return Int64(ClampEmfCoord(V)); };
   Int64 x, y, w, h;
   if (!APoints) {
     const TPointF p = PlusReadPoint(AFlags & 0x4000), s = PlusReadPoint(AFlags & 0x4000);
@@ -334,7 +336,7 @@ void THtEMFImage::PlusDrawImage(Word AFlags, bool APoints) {
     }
   }
   if (!o.Text.empty() || o.Data.empty()) return;
-  const String data = EncodeHTMLAttr(BytesToBase64(o.Data));
+  const String data = EncodeXMLAttr(BytesToBase64(o.Data));
   if (!TakeOutputBudget(Int64(data.size()))) return;
   FUsesXLink = true;
   TFastString& b = *FBody;
@@ -370,7 +372,7 @@ void THtEMFImage::PlusDrawString(Word AFlags, Int64 ARecordEnd) {
   TFastString& b = *FBody;
   b.Add(u"<text x=\"").Add(IntToStr(ClampEmfCoord(p.X)));
   b.Add(u"\" y=\"").Add(IntToStr(ClampEmfCoord(p.Y))).Add(u"\" ");
-  b.Add(u" style=\"").Add(EncodeHTMLAttr(style)).Add(u"\">").Add(EncodeHTMLText(text)).Add(u"</text>");
+  b.Add(u" style=\"").Add(EncodeXMLAttr(style)).Add(u"\">").Add(EncodeXMLText(text)).Add(u"</text>");
 }
 
 void THtEMFImage::PlusTransform(Word AType, Word AFlags) {

@@ -6,6 +6,7 @@
 #include "core/colormath.h"
 #include "core/colors.h"
 #include "core/markupescape.h"
+#include "core/xmlescape.h"
 #include "core/numutils.h"
 #include "core/serialize.h"
 #include "images/emfimage.h"
@@ -66,7 +67,7 @@ void THtEMFImage::WriteEMFText(const TPoint& P, const String& AText, bool ASmall
   if (FState.FontStyle & 8) style += u"text-decoration:line-through;";
   style += u"fill:" + ColorToHTML(ColorToARGB(Integer(FState.TextColor)) | 0xFF000000u) + u";font-size: " +
            IntToStr(Int64(size)) + u"px;" + FontFamilyCSS(u"font-family:");
-  b.Add(u" style=\"").Add(EncodeHTMLAttr(style)).Add(u"\">").Add(EncodeHTMLText(AText)).Add(u"</text>");
+  b.Add(u" style=\"").Add(EncodeXMLAttr(style)).Add(u"\">").Add(EncodeXMLText(AText)).Add(u"</text>");
 }
 
 void THtEMFImage::EMFExtTextOut(bool AWide, Int64 ARecordStart, Int64 ARecordEnd) {

@@ -8,6 +8,7 @@
 #include "core/colormath.h"
 #include "core/colors.h"
 #include "core/markupescape.h"
+#include "core/xmlescape.h"
 #include "core/numutils.h"
 #include "core/serialize.h"
 #include "images/emfimage.h"
@@ -330,19 +331,19 @@ void THtEMFImage::WMFText(bool AExt, Int64 ARecordEnd) {
   if (spacing.empty()) {
     start(x);
     b.Add(u" style=\"")
-        .Add(EncodeHTMLAttr(u"font-size: " + IntToStr(size) + u"px; " + family + u";fill:" + color))
+        .Add(EncodeXMLAttr(u"font-size: " + IntToStr(size) + u"px; " + family + u";fill:" + color))
         .Add(u"\">")
-        .Add(EncodeHTMLText(text))
+        .Add(EncodeXMLText(text))
         .Add(u"</text>");
     return;
   }
-  const String style = EncodeHTMLAttr(u"font-size: " + IntToStr(size) + u"px;" + family + u";fill:" + color);
+  const String style = EncodeXMLAttr(u"font-size: " + IntToStr(size) + u"px;" + family + u";fill:" + color);
   size_t k = 0;
   for (size_t i = 0; i < text.size(); ++k) {
     // A surrogate pair is one character.
     const size_t n = (text[i] & 0xFC00) == 0xD800 && i + 1 < text.size() ? 2 : 1;
     start(x);
-    b.Add(u" style=\"").Add(style).Add(u"\">").Add(EncodeHTMLText(text.substr(i, n))).Add(u"</text>");
+    b.Add(u" style=\"").Add(style).Add(u"\">").Add(EncodeXMLText(text.substr(i, n))).Add(u"</text>");
     if (k < spacing.size()) x = SmallInt(x + spacing[k]);
     i += n;
   }

@@ -519,7 +519,12 @@ void THtPDFCanvas::DrawString(const String& s, const TRectF& R, THtFont* Font, c
     size_t to = from + 1;
     while (to < T.size() && fontFor(to) == use) ++to;
     if (from == 0 && to == T.size() && use == F) {
-      DrawRun(T, G, x, R.Top, F, F->FontData->AscentEm, TextStyle.Color);
+      Single spacing = 0;
+      if (FitRunsToBoxes && !TextStyle.RTL) {
+        const Single miss = (R.Right - R.Left) - RunWidth(F, G);
+        if (std::fabs(miss) > 0.5f && std::isfinite(miss) && R.Right > R.Left) spacing = miss / Single(G.size());
+      }
+      DrawRun(T, G, x, R.Top, F, F->FontData->AscentEm, TextStyle.Color, spacing);
       return;
     }
     const String part = T.substr(from, to - from);
@@ -546,8 +551,17 @@ THtFontPDF* THtPDFCanvas::FallbackFont(THtFontPDF* F, Char C) {
   return nullptr;
 }
 
+Single THtPDFCanvas::RunWidth(THtFontPDF* F, const std::vector<Word>& G) {
+  TOTFFont* otf = F->FontData->OTFFont;
+  if (!otf || !otf->Hmtx || otf->Hmtx->Metrics.empty()) return 0;
+  const Double upem = otf->Head && otf->Head->unitsPerEm ? otf->Head->unitsPerEm : 1000;
+  Double advance = 0;
+  for (Word g : G) advance += otf->Hmtx->Metrics[std::min<size_t>(g, otf->Hmtx->Metrics.size() - 1)].advanceWidth;
+  return Single(advance * F->Height() / upem);
+}
+
 Single THtPDFCanvas::DrawRun(const String& T, const std::vector<Word>& G, Single ALeft, Single ATop, THtFontPDF* F,
-                             Single AAscentEm, Cardinal AColor) {
+                             Single AAscentEm, Cardinal AColor, Single ASpacing) {
   TPDFFontData* D = F->FontData;
   TOTFFont* otf = D->OTFFont;
   const Single size = F->Height();
@@ -570,27 +584,26 @@ Single THtPDFCanvas::DrawRun(const String& T, const std::vector<Word>& G, Single
     y = size * AAscentEm;
   }
   FLastFontColor = AColor;
-  FOut->Float(x).Float(-y).Raw("Td ").HexString(G).Raw("Tj ");
+  FOut->Float(x).Float(-y).Raw("Td ");
+  if (ASpacing != 0) FOut->Float(ASpacing).Raw("Tc ");
+  FOut->HexString(G).Raw("Tj ");
+  if (ASpacing != 0) FOut->Raw("0 Tc ");
   if (D->CIDMin == 0) {
     D->CIDMin = 65535;
     D->GIDMin = 65535;
   }
   TOTFGlyphTable* glyf = otf ? otf->Glyf : nullptr;
-  Double advance = 0;
-  const Double upem = otf && otf->Head && otf->Head->unitsPerEm ? otf->Head->unitsPerEm : 1000;
   for (size_t i = 0; i < G.size(); ++i) {
     const Word g = G[i];
     if (g) D->DrawnCodes.emplace(g, T[i]);
     D->GIDMin = std::min<Integer>(D->GIDMin, g);
     D->GIDMax = std::max<Integer>(D->GIDMax, g);
     if (glyf && g < glyf->Glyphs.size()) glyf->Glyphs[g].Used = true;
-    if (otf && otf->Hmtx && !otf->Hmtx->Metrics.empty())
-      advance += otf->Hmtx->Metrics[std::min<size_t>(g, otf->Hmtx->Metrics.size() - 1)].advanceWidth;
   }
   for (Char c : T) {
     D->CIDMin = std::min<Integer>(D->CIDMin, c);
     D->CIDMax = std::max<Integer>(D->CIDMax, c);
   }
   FLastFontX += x;
-  return Single(advance * size / upem);
+  return RunWidth(F, G) + ASpacing * Single(G.size());
 }

@@ -156,11 +156,18 @@ class THtPDFCanvas : public THtCanvas {
   void DrawString(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
                   Integer AFirstChar, Integer ALength) override;
 
+  // Text laid out by another canvas's advances (whole pixels on the GDI role)
+  // is spaced to fill the width the layout gave it, when its own advances miss
+  // that by more than half a pixel: words neither run together nor split.
+  bool FitRunsToBoxes = false;
+
  private:
-  // One run of text in one font at ALeft; answers its width (the program's
-  // advances).
+  // One run of text in one font at ALeft, each glyph followed by ASpacing more;
+  // answers its width (the program's advances).
   Single DrawRun(const String& T, const std::vector<Word>& G, Single ALeft, Single ATop, THtFontPDF* F,
-                 Single AAscentEm, Cardinal AColor);
+                 Single AAscentEm, Cardinal AColor, Single ASpacing = 0);
+  // The run's width by the program's advances.
+  static Single RunWidth(THtFontPDF* F, const std::vector<Word>& G);
   static bool HasGlyph(THtFontPDF* F, Char C);
   // A font of the collection that has C, for text the font F lacks; nil when
   // none has it.

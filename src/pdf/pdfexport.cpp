@@ -28,6 +28,8 @@ bool THtPDFExport::RenderPage(THtMetaList* AMeta, Integer APageWidthPixels, Inte
   const bool result = THtPagedExporter::RenderPage(AMeta, APageWidthPixels, APageHeightPixels);
   FPage = FDocument->AddPage(Single(APageWidthPixels * 25.4 / 96), Single(APageHeightPixels * 25.4 / 96));
   THtPDFCanvas* canvas = FPage->Canvas.get();
+  // Pages another canvas measured: text keeps the widths that layout gave it.
+  canvas->FitRunsToBoxes = MeasuringCanvas() != nullptr;
   THtCanvasScene scene;
   scene.Init(nullptr, TRect{0, 0, APageWidthPixels, APageHeightPixels});
   canvas->BeginScene(scene);

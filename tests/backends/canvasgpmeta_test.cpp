@@ -319,8 +319,14 @@ TEST(CanvasGPMeta, PlainRecordsAloneDrawThePage) {
   TRasterSurface* s = m.Surface();
   ASSERT_TRUE(s);
   s->Flush();
-  // The gradient box's first colour, the outline, the picture and the text's ink.
-  EXPECT_EQ(s->Pixel(100, 50), 0xFF0000FFu);
+  // The gradient box in bands of its colours (blue to red, left to right: 40 %
+  // of the way at x 100), the outline, the picture and the text's ink.
+  const Cardinal mid = s->Pixel(100, 50);
+  EXPECT_NEAR(Integer((mid >> 16) & 255), 102, 4);
+  EXPECT_EQ((mid >> 8) & 255, 0u);
+  EXPECT_NEAR(Integer(mid & 255), 153, 4);
+  EXPECT_GT(s->Pixel(24, 50) & 255, 240u);
+  EXPECT_GT((s->Pixel(216, 50) >> 16) & 255, 240u);
   EXPECT_EQ((s->Pixel(31, 120) >> 24), 0xFFu);
   Integer ink = 0;
   for (Integer y = 200; y < 225; ++y)

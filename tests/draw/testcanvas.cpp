@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "gdi/fontinfo.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
@@ -282,7 +283,9 @@ void TTestCanvas::DrawImage(THtImage* Image, const TRectF& R, Single Opacity) {
                         TRasterRect{R.Left, R.Top, R.Right, R.Bottom}, std::isfinite(Opacity) ? Opacity : 1, true);
 }
 
-void TTestCanvas::ListFamilies(std::vector<String>& Families) { RasterFontFamilies(Families); }
+void TTestCanvas::ListFamilies(std::vector<String>& Families) {
+  for (const TInstalledFamily& f : InstalledFontFamilies()) Families.push_back(f.Name);
+}
 
 THtStringList* TestCanvasAllFonts() {
   static THtStringList all;

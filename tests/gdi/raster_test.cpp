@@ -455,8 +455,3 @@ TEST(RasterWindow, ResizeKeepsThePixels) {
   EXPECT_THROW(w->Resize(100000, 1), ERasterError);
 }
 
-TEST(RasterFonts, FamiliesComeFromFontconfig) {
-  std::vector<String> fams;
-  RasterFontFamilies(fams);
-  EXPECT_NE(std::find(fams.begin(), fams.end(), u"DejaVu Sans"), fams.end());
-}

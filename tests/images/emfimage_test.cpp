@@ -610,6 +610,11 @@ TEST(EMFtoSVG, EMFTextAndGradients) {
        "<text x=\"10\" y=\"20\" text-anchor=\"middle\" dy=\"-3\" " + style + "a&lt;b</text>"},
       {"orientation 900", [&](TEmfBuilder& b) { arial(b, 900); b.Rec(EMR_EXTTEXTOUTW, EmfTextW(10, 20, u"A")); },
        "<text x=\"10\" y=\"20\" transform=\"rotate(270, 10, 20)\"  dy=\"12.8\" " + style + "A</text>"},
+      // XML readers know no HTML names: characters stay characters, a no-break
+      // space a numeric reference.
+      {"characters with HTML names written for XML",
+       [&](TEmfBuilder& b) { arial(b); b.Rec(EMR_EXTTEXTOUTW, EmfTextW(1, 2, u"a\u2192b\u21D2\u2122&\u00A0")); },
+       "<text x=\"1\" y=\"2\"  dy=\"12.8\" " + style + "a\u2192b\u21D2\u2122&amp;&#160;</text>"},
       {"string count held to the record",
        [&](TEmfBuilder& b) {
          arial(b);
@@ -801,6 +806,14 @@ TEST(EMFtoSVG, EMFPlusRecords) {
        "<g xmlns=\"\" width=\"100\" height=\"50\" viewbox=\"0 0 100 50\" style=\"\" transform=\"translate(0, 0) "
        "scale(2, 2)\"><rect  x=\"0\" y=\"0\" width=\"10\" height=\"10\" stroke=\"#00000000\" stroke-width=\"0\" "
        "fill=\"#ff0000\"/></g>"},
+      // Non-finite floats are not converted to integers as they stand (undefined).
+      {"image at NaN and infinite places",
+       PlusComment(PlusRec(0x4008, 0x0501, L({0xDBC01002, 1, 0, 0, 0, 0, 0}) + TBytes{0x89, 'P', 'N', 'G'}) +
+                   PlusRec(0x401A, 0x0001,
+                           L({0, 2}) + F({0, 0, 1, 1}) +
+                               F({std::nanf(""), INFINITY, 5, -INFINITY}))),
+       "<image x=\"0\" y=\"2147483647\" width=\"5\" height=\"-2147483648\" "
+       "xlink:href=\"data:image/PNG;base64,iVBORw==\"/>"},
   };
   for (const Case& c : cases) {
     TEmfBuilder b;

@@ -108,3 +108,30 @@ TEST_F(HtmlRender, SVGtoEMFRoundTrip) {
   EXPECT_TRUE(conv->SVGtoEMF(nullptr, svg, w, h).empty());
 }
 
+// Gradients keep their colours through the metafile: bands from red to blue
+// across a linear one (not its first colour alone), rings of a radial one.
+TEST_F(HtmlRender, SVGtoEMFKeepsGradients) {
+  const String svg =
+      u"<style>body {margin: 0}</style><svg style=\"display: block\" width=\"200\" height=\"100\"><defs>"
+      u"<linearGradient id=\"a\"><stop offset=\"0\" stop-color=\"#ff0000\"/><stop offset=\"1\" "
+      u"stop-color=\"#0000ff\"/></linearGradient><radialGradient id=\"b\"><stop offset=\"0\" "
+      u"stop-color=\"#ffff00\"/><stop offset=\"1\" stop-color=\"#008000\"/></radialGradient></defs>"
+      u"<rect x=\"0\" y=\"0\" width=\"100\" height=\"100\" fill=\"url(#a)\"/>"
+      u"<circle cx=\"150\" cy=\"50\" r=\"45\" fill=\"url(#b)\"/></svg>";
+  Integer w = 200, h = 100;
+  TBytes emf = Conv->SVGtoEMF(nullptr, svg, w, h);
+  const std::string back = StringToUTF8(Conv->EMFtoSVG(nullptr, emf, w, h, u"", false));
+  // The fill colours written, and how many lie between the ends of each gradient.
+  Integer purple = 0, olive = 0, red = 0;
+  for (size_t at = back.find("fill=\"#"); at != std::string::npos; at = back.find("fill=\"#", at + 1)) {
+    const unsigned long c = std::strtoul(back.substr(at + 7, 6).c_str(), nullptr, 16);
+    const unsigned r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
+    purple += g == 0 && r > 20 && r < 235 && b > 20 && b < 235;
+    olive += b == 0 && g > 140 && g < 250 && r > 20 && r < 235;
+    red += r > 235 && g == 0 && b < 20;
+  }
+  EXPECT_GE(purple, 20) << back.substr(0, 2000);
+  EXPECT_GE(olive, 10) << back.substr(0, 2000);
+  EXPECT_GE(red, 1);
+}
+

@@ -190,6 +190,28 @@ TEST_F(PDFWriting, PageCanvasWritesTheOperatorsOfEachCall) {
   }
 }
 
+// Text that another canvas measured keeps the width its layout gave it: a run
+// whose own advances miss the box by more than half a pixel is spaced to fill it
+// (and the spacing reset after it); one within half a pixel is left alone.
+TEST_F(PDFWriting, RunsFitTheirBoxesWhenAnotherCanvasMeasured) {
+  const auto draw = [&](bool Fit, Single Right) {
+    Doc = TPDFDocument::CreateNew();
+    THtPDFCanvas& c = NewCanvas();
+    c.FitRunsToBoxes = Fit;
+    c.DrawString(u"AB", TRectF{40, 40, Right, 60}, Font(u"DejaVu Sans"), PDFInk(0xFF000000), 1, -1);
+    c.EndScene();
+    return PDFWriteText(c.Data());
+  };
+  // DejaVu Sans's A and B at 16 px: 21.89 px together.
+  const std::string wide = draw(true, 60);
+  const size_t tc = wide.find(" Tc <00240025>Tj 0 Tc ");
+  ASSERT_NE(tc, std::string::npos) << wide;
+  const size_t from = wide.rfind(' ', tc - 1) + 1;
+  EXPECT_NEAR(std::stod(wide.substr(from, tc - from)), (20 - 21.89) / 2, 0.02) << wide;
+  EXPECT_EQ(draw(true, 61.7f).find("Tc"), std::string::npos);
+  EXPECT_EQ(draw(false, 60).find("Tc"), std::string::npos);
+}
+
 // Fonts of one family and style share their program and resource name, at
 // every size; a program that does not load raises and leaves nothing behind.
 TEST_F(PDFWriting, FontCollectionSharesProgramsByFamilyAndStyle) {

@@ -9,8 +9,8 @@
 //   --css FILE     style text parsed into the document's sheet before the page
 //   --load file    the page read by the document's file loader (marks, unmarked
 //                  UTF-8, line breaks as CR LF) rather than as bytes
-//   --canvas gp    measured and painted by the GDI+-role canvas (dx, the
-//                  default canvas, otherwise)
+//   --canvas gp    measured and painted by the GDI+-role canvas, gdi by the
+//                  GDI-role canvas (dx, the default canvas, otherwise)
 // Others ("--name value") go to the subcommand. The page is read as bytes, so its
 // own byte order mark or declared charset decides the encoding; relative links
 // resolve next to it. Text is measured by the default canvas.
@@ -22,6 +22,7 @@
 #include <iterator>
 
 #include "backends/canvasdx.h"
+#include "backends/canvasgdi.h"
 #include "backends/canvasgp.h"
 #include "vcl/graphics.h"
 #include "core/core_init.h"
@@ -166,8 +167,10 @@ int Run(const TProbeCommand& C, const TProbeOptions& O) {
   const std::string canvas = O.Get("canvas", "dx");
   if (canvas == "gp")
     HtDefaultCanvasClass = &THtCanvasGP::ClassInfo();
+  else if (canvas == "gdi")
+    HtDefaultCanvasClass = &THtCanvasGDI::ClassInfo();
   else if (canvas != "dx")
-    throw Exception(u"--canvas wants dx or gp");
+    throw Exception(u"--canvas wants dx, gp or gdi");
   int rc;
   {
     THtDocument doc;
