@@ -50,7 +50,7 @@ def body_of(html):
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     with tempfile.TemporaryDirectory() as tmp:
-        out = subprocess.run([os.path.join(build, "bench", "bench_glyphwick_core"), "--benchmark_filter=BM_Layout",
+        out = subprocess.run([os.path.join(build, "bin", "bench_glyphwick_core"), "--benchmark_filter=BM_Layout",
                               "--benchmark_format=json"], capture_output=True, text=True, check=True,
                              env=dict(os.environ, VM_LAYOUT_PAGES=tmp)).stdout
         ours = {b["name"].split("/")[0]: b for b in json.loads(out)["benchmarks"]}

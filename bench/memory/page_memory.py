@@ -33,7 +33,7 @@ def main():
     page = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else PAGE)
     build = sys.argv[2] if len(sys.argv) > 2 else "build"
     size_mb = os.path.getsize(page) / 1024.0 / 1024.0
-    probe = os.path.join(build, "tests", "render", "docprobe")
+    probe = os.path.join(build, "bin", "docprobe")
     rows = [("ours, parse + style", [probe, "title", page]), ("ours, parse + style + layout", [probe, "size", page])]
     browser = shutil.which("chromium-headless-shell")
     if browser:

@@ -8,9 +8,9 @@ set -eu
 build=${1:-build}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-"$build/bench/bench_pdf" --benchmark_filter='PDFExport200|PDFWriterExport200' --benchmark_repetitions=1
-"$build/src/pdf/pdfprobe" svgpages "$dir" 200
-"$build/src/pdf/pdfprobe" paint "$dir/ours.pdf" 200 > /dev/null
+"$build/bin/bench_pdf" --benchmark_filter='PDFExport200|PDFWriterExport200' --benchmark_repetitions=1
+"$build/bin/pdfprobe" svgpages "$dir" 200
+"$build/bin/pdfprobe" paint "$dir/ours.pdf" 200 > /dev/null
 best=
 for i in 1 2 3; do
   start=$(date +%s%N)

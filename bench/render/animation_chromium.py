@@ -8,7 +8,7 @@ with --disable-frame-rate-limit --disable-gpu-vsync. Prints:
   - from a trace of the same run, the median main-thread frame
     (ProxyMain::BeginMainFrame: animations, style, layout, paint recording,
     commit) and the raster work per frame on the worker threads;
-  - BM_Animate1000ColoursFrame in the same run when build/bench/bench_render exists.
+  - BM_Animate1000ColoursFrame in the same run when build/bin/bench_render exists.
 The transitions last 5 s (rather than the benchmark's 100 s) so that each frame
 changes the colours and chromium repaints; our frame repaints either way.
 
@@ -39,7 +39,7 @@ RUN = """new Promise(done => {
   requestAnimationFrame(frame);
 })""" % FRAMES
 
-OURS = "build/bench/bench_render"
+OURS = "build/bin/bench_render"
 
 
 def run_page(path, traced):

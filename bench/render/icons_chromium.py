@@ -8,7 +8,7 @@ Median of RUNS loads in one tab after a first one that warms its renderer up;
 each load gets its own copy of the page, so that no memory cache of a previous
 run is used (the icon files are read by both from the system's file cache); an
 empty page's figure is printed beside it. BM_FirstPaint500Icons runs after it when
-build/bench/bench_render exists.
+build/bin/bench_render exists.
 
   /usr/bin/python3 bench/render/icons_chromium.py
 """
@@ -24,7 +24,7 @@ from cdp_pipe import Chromium  # noqa: E402
 ICONS = "/usr/share/icons/Adwaita/32x32"
 RUNS = 7
 EMPTY = "<!DOCTYPE html><html><body></body></html>"
-OURS = "build/bench/bench_render"
+OURS = "build/bin/bench_render"
 
 WAIT = """new Promise(done => {
   const finish = () => Promise.all([...document.images].map(i => i.decode().catch(() => null))).then(() =>

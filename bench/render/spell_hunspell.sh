@@ -25,4 +25,4 @@ for _ in $(seq 20); do cat /usr/share/common-licenses/GPL-3; done > "$many"
 full=$(best "$many")
 start=$(best "$one")
 echo "hunspell -l: 20 x GPL-3 ${full} ms, start-up ${start} ms; checking one GPL-3: $(( (full - start) / 20 )).$(( (full - start) % 20 * 5 )) ms"
-"$build/bench/bench_render" --benchmark_filter='BM_Gpl(CheckSpellingHunspell|HunspellWordsAlone)'
+"$build/bin/bench_render" --benchmark_filter='BM_Gpl(CheckSpellingHunspell|HunspellWordsAlone)'

@@ -52,7 +52,7 @@ def faults(html):
 
 
 def main():
-    probe = sys.argv[1] if len(sys.argv) > 1 else "build/src/pdf/officeprobe"
+    probe = sys.argv[1] if len(sys.argv) > 1 else "build/bin/officeprobe"
     failed = 0
     for path in sorted(glob.glob("tests/fixtures/hostile/*")):
         for options in ([], ["--no-embed"]):

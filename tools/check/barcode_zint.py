@@ -17,7 +17,7 @@ import sys
 import tempfile
 
 N = int(sys.argv[1]) if len(sys.argv) > 1 else 50
-PROBE = sys.argv[2] if len(sys.argv) > 2 else "build/src/reports/reportprobe"
+PROBE = sys.argv[2] if len(sys.argv) > 2 else "build/bin/reportprobe"
 rng = random.Random(127)
 RECT = re.compile(r'<rect x="([\d.]+)" y="([\d.]+)" width="([\d.]+)" height="([\d.]+)"')
 SUB = re.compile(r"M(-?\d+) (-?\d+) h(-?\d+) v(-?\d+) h-?\d+ z")

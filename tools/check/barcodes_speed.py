@@ -60,7 +60,7 @@ def python_qrcode(texts):
 
 
 def main():
-    bench = sys.argv[1] if len(sys.argv) > 1 else "build/bench/bench_reports"
+    bench = sys.argv[1] if len(sys.argv) > 1 else "build/bin/bench_reports"
     out = subprocess.run([bench, "--benchmark_filter=BM_Barcodes", "--benchmark_format=json"],
                          check=True, stdout=subprocess.PIPE, text=True).stdout
     results = {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]}

@@ -3,7 +3,7 @@
 # noise image beside the engine's BM_BlurImageSigma5 on the same image, in one run.
 #   tools/check/blurbench.sh [path of bench_core]     (from the source root)
 set -e
-bench=${1:-build/bench/bench_core}
+bench=${1:-build/bin/bench_core}
 img=$(mktemp --suffix=.rgba)
 trap 'rm -f "$img" "$img.out"' EXIT
 /usr/bin/python3 - "$img" <<'PY'

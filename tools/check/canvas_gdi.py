@@ -17,7 +17,7 @@ import tempfile
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
 OUT = sys.argv[2] if len(sys.argv) > 2 else None
-TOOL = os.path.abspath(os.path.join(BUILD, "src/backends/canvas-render"))
+TOOL = os.path.abspath(os.path.join(BUILD, "bin/canvas-render"))
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # The scenarios of canvas_scenarios.py (its run at the end left out).

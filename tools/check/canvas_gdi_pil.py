@@ -33,7 +33,7 @@ import tempfile
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
-TOOL = os.path.abspath(os.path.join(BUILD, "src/backends/canvas-render"))
+TOOL = os.path.abspath(os.path.join(BUILD, "bin/canvas-render"))
 SIZE = 120
 EDGE_SHARE = 0.75
 

@@ -38,9 +38,9 @@ import tempfile
 from fontTools.ttLib import TTFont
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
-TOOL = os.path.abspath(os.path.join(BUILD, "src/backends/canvas-render"))
-DOCPROBE = os.path.abspath(os.path.join(BUILD, "tests/render/docprobe"))
-GLYPHPAGE = os.path.abspath(os.path.join(BUILD, "tests/app/glyphpage"))
+TOOL = os.path.abspath(os.path.join(BUILD, "bin/canvas-render"))
+DOCPROBE = os.path.abspath(os.path.join(BUILD, "bin/docprobe"))
+GLYPHPAGE = os.path.abspath(os.path.join(BUILD, "bin/glyphpage"))
 HERE = os.path.dirname(os.path.abspath(__file__))
 bad = 0
 

@@ -24,7 +24,7 @@ import sys
 import tempfile
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
-TOOL = os.path.abspath(os.path.join(BUILD, "src/backends/canvas-render"))
+TOOL = os.path.abspath(os.path.join(BUILD, "bin/canvas-render"))
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ROSE = os.path.join(ROOT, "tests/fixtures/backends/gdi/rose.png")
 # Anti-aliased edges and glyphs rasterised by poppler rather than Cairo.

@@ -13,7 +13,7 @@ set -euo pipefail
 build=${1:-build}
 out=${2:-$(mktemp -d)}
 mkdir -p "$out"
-VM_PAINTER_OUT="$out" "$build/tests/draw/test_draw" --gtest_filter='Painter.*' | grep -E "identical|FAILED" || true
+VM_PAINTER_OUT="$out" "$build/bin/test_draw" --gtest_filter='Painter.*' | grep -E "identical|FAILED" || true
 fail=0
 for svg in "$out"/page-*.svg; do
   xmllint --noout "$svg" || { echo "not well-formed: $svg"; fail=1; }

@@ -5,7 +5,7 @@ fontTools (python3-fonttools), hb-view (libharfbuzz-bin) and ImageMagick.
     tools/check/cffcheck.py [--build build] [--no-render] [font.otf ...]
 
 Without arguments the fonts of the check set below are used. The engine's helper
-(build/tests/fonts/otfcheck) loads each font, which converts its CFF program to
+(build/bin/otfcheck) loads each font, which converts its CFF program to
 TrueType outlines, and writes its glyph names, advances, character maps and the
 font saved as TrueType. Then:
   - the glyph count is len(CharStrings); glyph names equal getGlyphOrder()
@@ -174,7 +174,7 @@ def main():
     ap.add_argument("--no-render", action="store_true")
     ap.add_argument("fonts", nargs="*")
     args = ap.parse_args()
-    otfcheck = os.path.join(args.build, "tests", "fonts", "otfcheck")
+    otfcheck = os.path.join(args.build, "bin", "otfcheck")
     fonts = [f for f in (args.fonts or FONTS) if os.path.exists(f)]
     failed = 0
     with tempfile.TemporaryDirectory() as work:

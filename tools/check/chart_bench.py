@@ -71,7 +71,7 @@ def matplotlib_svg(kind):
 
 
 def main():
-    bench = sys.argv[1] if len(sys.argv) > 1 else "build/bench/bench_reports"
+    bench = sys.argv[1] if len(sys.argv) > 1 else "build/bin/bench_reports"
     cpu = pinned.pin()
     print("pinned to cpu %d, load %.1f" % (cpu, os.getloadavg()[0]))
     matplotlib_svg(0)  # the first figure pays for matplotlib's start-up

@@ -48,7 +48,7 @@ def variants():
 
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "/tmp/chart-frames"
-    probe = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "build", "src", "reports", "reportprobe")
+    probe = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "build", "bin", "reportprobe")
     os.makedirs(out, exist_ok=True)
     sources = list(variants())
     for path in sorted(glob.glob(os.path.join(ROOT, "tests", "fixtures", "charts", "*.xml"))):

@@ -8,7 +8,7 @@ same rows (lxml reads the source, the SVG and the kept numbers):
 Random sources, drawn by `reportprobe chart`.
 
 Run: /usr/bin/python3 tools/check/chart_geometry.py [COUNT] [PROBE]
-(defaults: 60 of each kind, build/src/reports/reportprobe; needs python3-lxml)."""
+(defaults: 60 of each kind, build/bin/reportprobe; needs python3-lxml)."""
 import math
 import os
 import random
@@ -101,7 +101,7 @@ def check_bubbles(rnd, probe, tmp):
 
 def main():
     count = int(sys.argv[1]) if len(sys.argv) > 1 else 60
-    probe = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "build", "src", "reports", "reportprobe")
+    probe = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "build", "bin", "reportprobe")
     rnd = random.Random(102)
     errors = []
     with tempfile.TemporaryDirectory() as tmp:

@@ -9,7 +9,7 @@ totals, the rows left by "maxcount", the category list of the last series and
 the label width estimate.
 
 Run: /usr/bin/python3 tools/check/chart_lxml.py [COUNT] [PROBE]
-(defaults: 200 sources, build/src/reports/reportprobe; needs python3-lxml).
+(defaults: 200 sources, build/bin/reportprobe; needs python3-lxml).
 Prints one line per disagreement and a summary; exit status 1 on any."""
 import decimal
 import json
@@ -233,7 +233,7 @@ def compare(name, got, want):
 
 def main():
     count = int(sys.argv[1]) if len(sys.argv) > 1 else 200
-    probe = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "build", "src", "reports", "reportprobe")
+    probe = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "build", "bin", "reportprobe")
     rnd = random.Random(101)
     errors = []
     with tempfile.TemporaryDirectory() as tmp:

@@ -18,7 +18,7 @@ from openpyxl import Workbook
 from openpyxl.chart import AreaChart, BarChart, LineChart, PieChart, Reference
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
-PROBE = os.path.join(BUILD, "src", "convert", "convprobe")
+PROBE = os.path.join(BUILD, "bin", "convprobe")
 
 
 def number_text(v):

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build}
 for t in xvfb-run xclip; do command -v $t >/dev/null || { echo "needs $t" >&2; exit 2; }; done
 cmake --build "$BUILD" --target clipboard_demo >/dev/null || exit 2
-export DEMO=$(realpath "$BUILD/tests/backends/clipboard_demo")
+export DEMO=$(realpath "$BUILD/bin/clipboard_demo")
 exec xvfb-run -a bash -c '
 fails=0
 check() { if [ "$2" = "$3" ]; then echo "ok   $1"; else echo "FAIL $1: got [$2], want [$3]"; fails=$((fails+1)); fi; }

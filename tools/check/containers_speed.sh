@@ -20,7 +20,7 @@ small = [("s%03d" % k, block[k:k + 100 + k * 9]) for k in range(400)]
 write_cdf(sys.argv[1], 9, big, small)
 PY
 fi
-"$B/bench/bench_convert" --benchmark_filter=BM_CDF 2>/dev/null | grep BM_
+"$B/bin/bench_convert" --benchmark_filter=BM_CDF 2>/dev/null | grep BM_
 ls -l "$VM_CDF_BENCH_FILE"
 /usr/bin/python3 - "$VM_CDF_BENCH_FILE" <<'PY'
 import struct, sys, time, olefile

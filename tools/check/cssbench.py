@@ -39,7 +39,7 @@ def best(job, rounds):
 
 
 def main():
-    bench = sys.argv[1] if len(sys.argv) > 1 else "build/bench/bench_css"
+    bench = sys.argv[1] if len(sys.argv) > 1 else "build/bin/bench_css"
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     text = "".join(open(p, encoding="utf-8").read() + "\n" for p in sorted(glob.glob(STATIC + "*.css")))
     big = ""

@@ -61,7 +61,7 @@ def engine(bench):
 
 
 def main():
-    bench = sys.argv[1] if len(sys.argv) > 1 else "build/bench/bench_css"
+    bench = sys.argv[1] if len(sys.argv) > 1 else "build/bin/bench_css"
     e = engine(bench)
     c = chromium()
     ours = e["BM_ReadGettersPydocPage"]

@@ -90,7 +90,7 @@ def make_files(tmp):
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else 'build'
-    probe = os.path.join(build, 'src/pdf/officeprobe')
+    probe = os.path.join(build, 'bin/officeprobe')
     bad = 0
     with tempfile.TemporaryDirectory() as tmp:
         for path in make_files(tmp):

@@ -55,8 +55,8 @@ def packet_xml():
 
 
 def main():
-    bench = sys.argv[1] if len(sys.argv) > 1 else "build/bench/bench_reports"
-    probe = sys.argv[2] if len(sys.argv) > 2 else "build/src/reports/reportprobe"
+    bench = sys.argv[1] if len(sys.argv) > 1 else "build/bin/bench_reports"
+    probe = sys.argv[2] if len(sys.argv) > 2 else "build/bin/reportprobe"
     with tempfile.TemporaryDirectory() as tmp:
         xml = os.path.join(tmp, "packet.xml")
         xsl = os.path.join(tmp, "group.xsl")

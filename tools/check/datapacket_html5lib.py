@@ -69,7 +69,7 @@ def main():
         i = args.index("--screenshot")
         shot = args[i + 1]
         del args[i:i + 2]
-    probe = args[0] if args else "build/src/reports/reportprobe"
+    probe = args[0] if args else "build/bin/reportprobe"
     rows = [dict(zip(FIELDS, r)) for r in sales.sales_rows()]
     db = sqlite3.connect(":memory:")
     db.execute("create table s (%s)" % ", ".join(FIELDS))

@@ -14,8 +14,8 @@ trap 'rm -rf "$T"' EXIT
 (cd "$T" && /usr/bin/python3 "$ROOT/tools/golden/doc_fixtures.py" --long "${2:-500}")
 ls -l "$T/long.doc"
 cd "$ROOT"
-DOC_BENCH_FILE="$T/long.doc" "$BUILD/bench/bench_convert" --benchmark_filter='BM_DOC(Text|StyledHTML|Antiword)'
-/usr/bin/time -f 'officeprobe --text: %e s, peak %M KB' "$BUILD/src/pdf/officeprobe" --text "$T/long.doc" > /dev/null
-/usr/bin/time -f 'officeprobe --html: %e s, peak %M KB' "$BUILD/src/pdf/officeprobe" --html "$T/long.doc" > /dev/null
+DOC_BENCH_FILE="$T/long.doc" "$BUILD/bin/bench_convert" --benchmark_filter='BM_DOC(Text|StyledHTML|Antiword)'
+/usr/bin/time -f 'officeprobe --text: %e s, peak %M KB' "$BUILD/bin/officeprobe" --text "$T/long.doc" > /dev/null
+/usr/bin/time -f 'officeprobe --html: %e s, peak %M KB' "$BUILD/bin/officeprobe" --html "$T/long.doc" > /dev/null
 /usr/bin/time -f 'antiword -w 0: %e s, peak %M KB' antiword -w 0 "$T/long.doc" > /dev/null
 /usr/bin/time -f 'antiword -x db: %e s, peak %M KB' antiword -x db "$T/long.doc" > /dev/null

@@ -51,7 +51,7 @@ def page_of(size):
 
 def bench_medians(build, pattern, repetitions):
     """bench_render's benchmarks matching pattern: name -> median (cpu, real) ms."""
-    out = subprocess.run([os.path.join(build, "bench", "bench_render"), "--benchmark_filter=" + pattern,
+    out = subprocess.run([os.path.join(build, "bin", "bench_render"), "--benchmark_filter=" + pattern,
                           "--benchmark_format=json", "--benchmark_repetitions=%d" % repetitions,
                           "--benchmark_report_aggregates_only=true"],
                          capture_output=True, text=True, check=True).stdout

@@ -2,7 +2,7 @@
 """Checks pages the document engine writes back against independent readers:
 html5lib (python3-html5lib), lxml (python3-lxml), iconv, python's codecs and
 chromium (chromium-headless-shell), on the pages of debian-reference-en and
-debian-reference-de. Uses docprobe (build/tests/render/docprobe).
+debian-reference-de. Uses docprobe (build/bin/docprobe).
 
   tools/check/docsave_check.py [--build build] [--only utf8,utf16,ansi,ascii,load,local,forms]
 
@@ -56,7 +56,7 @@ def fail(what):
 
 
 def probe(build, *args):
-    r = subprocess.run([os.path.join(build, "tests", "render", "docprobe")] + list(args), capture_output=True,
+    r = subprocess.run([os.path.join(build, "bin", "docprobe")] + list(args), capture_output=True,
                        text=True)
     if r.returncode != 0:
         raise RuntimeError("docprobe %s: %s" % (" ".join(args), r.stderr.strip()))

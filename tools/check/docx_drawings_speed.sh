@@ -44,7 +44,7 @@ for n in range(200):
 d.save(sys.argv[1] + "/drawings.docx")
 PY
 BUILD=$(cd "$BUILD" && pwd)
-DOCX_DRAWINGS_BENCH_FILE="$T/drawings.docx" "$BUILD/bench/bench_convert" --benchmark_filter='BM_DOCXDrawings'
-/usr/bin/time -f 'officeprobe --html: %e s, peak %M KB' "$BUILD/src/pdf/officeprobe" --html "$T/drawings.docx" > /dev/null
-/usr/bin/time -f 'officeprobe --html --no-embed: %e s, peak %M KB' "$BUILD/src/pdf/officeprobe" --html --no-embed "$T/drawings.docx" > /dev/null
+DOCX_DRAWINGS_BENCH_FILE="$T/drawings.docx" "$BUILD/bin/bench_convert" --benchmark_filter='BM_DOCXDrawings'
+/usr/bin/time -f 'officeprobe --html: %e s, peak %M KB' "$BUILD/bin/officeprobe" --html "$T/drawings.docx" > /dev/null
+/usr/bin/time -f 'officeprobe --html --no-embed: %e s, peak %M KB' "$BUILD/bin/officeprobe" --html --no-embed "$T/drawings.docx" > /dev/null
 /usr/bin/time -f 'pandoc -t html: %e s, peak %M KB' pandoc -f docx -t html "$T/drawings.docx" > /dev/null

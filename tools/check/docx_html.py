@@ -84,7 +84,7 @@ def main():
     if args[:1] == ["--look"]:
         look, args = args[1], args[2:]
     build = args[0] if args else os.path.join(ROOT, "build")
-    probe = os.path.join(build, "src", "pdf", "officeprobe")
+    probe = os.path.join(build, "bin", "officeprobe")
     failed = False
     styled = os.path.join(FIX, "styled.docx")
     html, css = run(probe, "--html", styled), run(probe, "--css", styled)
@@ -121,7 +121,7 @@ def main():
                                  (os.path.join(tmp, name.replace(".docx", ".html")), base + "-lo.png")):
                     subprocess.run(["chromium-headless-shell", "--no-sandbox", "--screenshot=" + png,
                                     "--window-size=1100,900", "file://" + src], capture_output=True)
-                docprobe = os.path.join(build, "tests", "render", "docprobe")
+                docprobe = os.path.join(build, "bin", "docprobe")
                 if os.path.exists(docprobe):
                     subprocess.run([docprobe, "png", "--width", "1100", "--height", "900", base + "-ours.html",
                                     "--out", base + "-engine.png"], capture_output=True)

@@ -71,7 +71,7 @@ def main():
     if args[:1] == ["--pdf"]:
         pdf, args = args[1], args[2:]
     build = args[0] if args else os.path.join(ROOT, "build")
-    probe = os.path.join(build, "src", "pdf", "officeprobe")
+    probe = os.path.join(build, "bin", "officeprobe")
     failures = 0
 
     def check(ok, what):

@@ -48,8 +48,8 @@ for part in range(300):
 d.save(t + "/long.docx")
 PY
 BUILD=$(cd "$BUILD" && pwd)
-DOCX_BENCH_FILE="$T/long.docx" "$BUILD/bench/bench_convert" --benchmark_filter='BM_DOCX'
-/usr/bin/time -f 'officeprobe --text: %e s, peak %M KB' "$BUILD/src/pdf/officeprobe" --text "$T/long.docx" > /dev/null
-/usr/bin/time -f 'officeprobe --html: %e s, peak %M KB' "$BUILD/src/pdf/officeprobe" --html "$T/long.docx" > /dev/null
+DOCX_BENCH_FILE="$T/long.docx" "$BUILD/bin/bench_convert" --benchmark_filter='BM_DOCX'
+/usr/bin/time -f 'officeprobe --text: %e s, peak %M KB' "$BUILD/bin/officeprobe" --text "$T/long.docx" > /dev/null
+/usr/bin/time -f 'officeprobe --html: %e s, peak %M KB' "$BUILD/bin/officeprobe" --html "$T/long.docx" > /dev/null
 /usr/bin/time -f 'pandoc -t plain: %e s, peak %M KB' pandoc -f docx -t plain "$T/long.docx" > /dev/null
 /usr/bin/time -f 'pandoc -t html: %e s, peak %M KB' pandoc -f docx -t html "$T/long.docx" > /dev/null

@@ -18,7 +18,7 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build")
-PROBE = os.path.join(BUILD, "src", "pdf", "officeprobe")
+PROBE = os.path.join(BUILD, "bin", "officeprobe")
 FIX = os.path.join(ROOT, "tests", "fixtures", "docx")
 
 

@@ -27,7 +27,7 @@ for t in soffice rsvg-convert xmllint $IM/convert $IM/compare; do
   command -v $t >/dev/null || { echo "needs $t" >&2; exit 2; }
 done
 cmake --build "$BUILD" --target imageprobe >/dev/null || exit 2
-PROBE=$(realpath "$BUILD/tests/images/imageprobe")
+PROBE=$(realpath "$BUILD/bin/imageprobe")
 OUT=$(realpath "$BUILD")/emf_render
 rm -rf "$OUT"; mkdir -p "$OUT/lo"
 /usr/bin/python3 tools/golden/emf_samples.py "$OUT" || exit 2

@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pandoc_books import READMES, word_share, write_readme  # noqa: E402
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
-PROBE = os.path.join(BUILD, "src", "convert", "convprobe")
+PROBE = os.path.join(BUILD, "bin", "convprobe")
 
 
 def main():

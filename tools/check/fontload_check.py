@@ -4,7 +4,7 @@ read whole, and OpenType-CFF fonts keep their own header values when converted.
 
     tools/check/fontload_check.py [--build build]
 
-Uses the engine's helper build/tests/fonts/otfcheck (it loads a font and saves
+Uses the engine's helper build/bin/otfcheck (it loads a font and saves
 it as TrueType). Two checks:
   - truncations: five fonts (TrueType, OpenType-CFF, a WOFF that fontTools makes)
     cut at 10 offsets each; every cut either fails with the engine's font
@@ -57,7 +57,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default="build")
     args = ap.parse_args()
-    tool = os.path.join(args.build, "tests/fonts/otfcheck")
+    tool = os.path.join(args.build, "bin/otfcheck")
     fails = 0
     tmp = tempfile.mkdtemp(prefix="fontload-")
 

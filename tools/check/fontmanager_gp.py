@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
-TOOL = os.path.abspath(os.path.join(BUILD, "src/backends/canvas-render"))
+TOOL = os.path.abspath(os.path.join(BUILD, "bin/canvas-render"))
 CASES = [("DejaVu Sans", "", ""), ("DejaVu Sans", ":bold", "bold"), ("DejaVu Serif", ":italic", "italic"),
          ("DejaVu Sans Mono", ":bold:italic", "bold italic"), ("No Such Family Qx", "", "")]
 bad = 0

@@ -6,7 +6,7 @@ compare the results with fontTools (python3-fonttools), the reference reader.
 
 Without font arguments every .ttf and .otf under /usr/share/fonts is checked,
 except fonts with CFF outlines (tools/check/cffcheck.py checks those).
-For each font the engine's helper (build/tests/fonts/otfcheck) loads the font
+For each font the engine's helper (build/bin/otfcheck) loads the font
 and writes its glyph names, advances, character maps and the font saved as
 TrueType and WOFF; then:
   - the engine's character maps equal fontTools' reading of the original;
@@ -209,7 +209,7 @@ def main():
     ap.add_argument("--limit", type=int, default=0)
     ap.add_argument("fonts", nargs="*")
     args = ap.parse_args()
-    otfcheck = os.path.join(args.build, "tests", "fonts", "otfcheck")
+    otfcheck = os.path.join(args.build, "bin", "otfcheck")
     fonts = args.fonts or sorted(glob.glob("/usr/share/fonts/**/*.ttf", recursive=True) +
                                  glob.glob("/usr/share/fonts/**/*.otf", recursive=True))
     # Fonts with CFF outlines load as TrueType outlines: tools/check/cffcheck.py

@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
-PROBE = os.path.join(BUILD, "src", "convert", "convprobe")
+PROBE = os.path.join(BUILD, "bin", "convprobe")
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 # file's type -> the key detection must give (None: any key, the file is not a
 # format detection claims).

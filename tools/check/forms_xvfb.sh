@@ -16,7 +16,7 @@ done
 cmake --build "$BUILD" --target formsdemo >/dev/null || exit 2
 OUT=$(realpath "$BUILD")/forms_xvfb
 mkdir -p "$OUT"
-export DEMO=$(realpath "$BUILD/tests/panel/formsdemo") OUT NO_AT_BRIDGE=1
+export DEMO=$(realpath "$BUILD/bin/formsdemo") OUT NO_AT_BRIDGE=1
 exec xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
 fails=0
 check() { if [ "$2" = "$3" ]; then echo "ok   $1"; else echo "FAIL $1: got [$2], want [$3]"; fails=$((fails+1)); fi; }

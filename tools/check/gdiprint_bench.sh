@@ -5,7 +5,7 @@
 # one run. The target: the print at most twice rsvg-convert's time.
 #   tools/check/gdiprint_bench.sh [path of bench_backends]     (from the source root)
 set -e
-bench=${1:-build/bench/bench_backends}
+bench=${1:-build/bin/bench_backends}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 VM_GDIPRINT_SVG_OUT="$dir" "$bench" --benchmark_filter='BM_GDIMetaPrint100Pages' --benchmark_repetitions=3 \

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Checks the GIF codec's whole-image operations against ImageMagick, PIL and
-gifsicle through the image probe (build/tests/images/imageprobe):
+gifsicle through the image probe (build/bin/imageprobe):
 
 1. bitmaps to GIF: icons written by `convert` as BMP3 (1, 4, 8 and 24 bits) and BMP
    (32 bits, RGB565), bottom-up and top-down, go through ConvertDIB; PIL decodes our
@@ -26,7 +26,7 @@ import numpy as np
 from PIL import Image
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
-PROBE = os.path.join(BUILD, "tests", "images", "imageprobe")
+PROBE = os.path.join(BUILD, "bin", "imageprobe")
 CONVERT = "/usr/bin/convert"
 TMP = tempfile.mkdtemp(prefix="i95_gifcheck_")
 fail = 0

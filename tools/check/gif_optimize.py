@@ -20,7 +20,7 @@ import numpy as np
 from PIL import Image
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
-PROBE = os.path.join(BUILD, "tests", "images", "imageprobe")
+PROBE = os.path.join(BUILD, "bin", "imageprobe")
 CONVERT = "/usr/bin/convert"
 
 

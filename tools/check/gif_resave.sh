@@ -12,7 +12,7 @@ set -e
 BUILD=${1:-build}
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
-VM_GIF_DUMP=$OUT "$BUILD"/tests/images/test_images --gtest_filter='GifGolden.*:GifLzw.EncoderRoundTripsAndLimits' >/dev/null
+VM_GIF_DUMP=$OUT "$BUILD"/bin/test_images --gtest_filter='GifGolden.*:GifLzw.EncoderRoundTripsAndLimits' >/dev/null
 fail=0
 for path in $(awk '$1 == "file" { print $2 }' tests/fixtures/images/gif/gif_codec.golden); do
   [ -f "$path" ] || continue

@@ -6,7 +6,7 @@
 
 The font defaults to DejaVuSans.ttf. Two checks:
 
-1. Pictures. The engine's helper (build/tests/fonts/otfglyphtool) writes
+1. Pictures. The engine's helper (build/bin/otfglyphtool) writes
    TOTFGlyph.AsSVG of every glyph (view box: units per em by ascender minus
    descender). The reference picture of each glyph has the same view box and
    size and one nonzero path: fontTools' pen output of the glyph's stored
@@ -251,7 +251,7 @@ def main():
     ap.add_argument("--limit", type=int, default=None, help="only the first N glyphs' pictures")
     ap.add_argument("font", nargs="?", default=DEFAULT_FONT)
     args = ap.parse_args()
-    tool = os.path.join(args.build, "tests", "fonts", "otfglyphtool")
+    tool = os.path.join(args.build, "bin", "otfglyphtool")
     ok = check_pictures(tool, args.font, args.scale, args.jobs, args.limit)
     print("saved edit:")
     ok = check_saved_edit(tool, args.font) and ok

@@ -32,9 +32,9 @@ def main():
     browser = shutil.which("chromium-headless-shell") or shutil.which("chromium")
     for name, w, h in PAGES:
         base = os.path.join(tmp, name)
-        subprocess.run([BUILD + "/tests/app/glyphpage", args.font, name, base], check=True)
+        subprocess.run([BUILD + "/bin/glyphpage", args.font, name, base], check=True)
         ours = base + "-ours.png"
-        subprocess.run([BUILD + "/tests/render/docprobe", "png", "--width", str(w), "--height", str(h),
+        subprocess.run([BUILD + "/bin/docprobe", "png", "--width", str(w), "--height", str(h),
                         "--css", base + ".css", base + ".html", ours], check=True, capture_output=True)
         subprocess.run(["/usr/bin/convert", ours, "-alpha", "off", ours], check=True)
         with open(base + ".css", encoding="utf-8") as f:

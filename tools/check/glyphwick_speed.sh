@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${BUILD:-build}
 cmake --build "$BUILD" --target bench_glyphwick_core >/dev/null
-"$BUILD/bench/bench_glyphwick_core" --benchmark_filter=Save --benchmark_min_time=1 | grep BM_
+"$BUILD/bin/bench_glyphwick_core" --benchmark_filter=Save --benchmark_min_time=1 | grep BM_
 /usr/bin/python3 - <<'PY'
 import io, time
 from fontTools.ttLib import TTFont
@@ -22,4 +22,4 @@ for _ in range(5):
     best = d if best is None else min(best, d)
 print("fontTools TTFont.save of the edited font: %.1f ms (best of 5)" % best)
 PY
-"$BUILD/bench/bench_glyphwick_core" --benchmark_filter=OpenLarge | grep BM_
+"$BUILD/bin/bench_glyphwick_core" --benchmark_filter=OpenLarge | grep BM_

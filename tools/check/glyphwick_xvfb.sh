@@ -31,7 +31,7 @@ mkdir -p "$OUT/home"
 $PY -c "from fontTools.ttLib import TTFont; f = TTFont('$LIBERATION'); f.flavor = 'woff'; f.save('$OUT/liberation.woff')"
 
 # A fresh home: no recent files in the chooser, no settings of an earlier run.
-HOME="$OUT/home" "$BUILD/app/glyphwick" > "$OUT/run.log" 2>&1 &
+HOME="$OUT/home" "$BUILD/bin/glyphwick" > "$OUT/run.log" 2>&1 &
 pid=$!
 wid=$(timeout 20 xdotool search --sync --name "Typequarry demo" | head -1)
 sleep 1
@@ -125,8 +125,8 @@ $PIX editor "$OUT/editor.png" $EDITOR "$DEJAVU" A > "$OUT/points.txt"
 # The kerning box: its pictures placed by docprobe on the editor's own page at the
 # panel's client size, each against fontTools' pair drawn with and without its
 # kern value (the pairs below the panel's bottom are not in view).
-"$BUILD/tests/app/glyphpage" "$DEJAVU" editor 36 "$OUT/editor-page"
-"$BUILD/tests/render/docprobe" boxes --width 903 --height 478 --select svg --css "$OUT/editor-page.css" \
+"$BUILD/bin/glyphpage" "$DEJAVU" editor 36 "$OUT/editor-page"
+"$BUILD/bin/docprobe" boxes --width 903 --height 478 --select svg --css "$OUT/editor-page.css" \
   "$OUT/editor-page.html" | $PY -c 'import json, sys; json.dump({"elements": json.load(sys.stdin)["elements"][1:]}, sys.stdout)' \
   > "$OUT/kernpairs.json"
 $PIX kernpairs "$OUT/editor.png" $((WX + 227)) $((WY + 399)) 478 "$OUT/kernpairs.json" "$DEJAVU" A > "$OUT/kernpairs.txt"
@@ -136,7 +136,7 @@ check "kerning box of A: a picture per fontTools pair, those in view at advance 
   "$b pictures, $bad of $shown in view off" "$n pictures, 0 of $shown in view off"
 # The kerning box is placed absolutely and reaches far below the view: the page's
 # scroll height takes in its last picture.
-read -r sh last < <("$BUILD/tests/render/docprobe" scroll --width 903 --height 478 --css "$OUT/editor-page.css" \
+read -r sh last < <("$BUILD/bin/docprobe" scroll --width 903 --height 478 --css "$OUT/editor-page.css" \
   "$OUT/editor-page.html" | $PY -c 'import json, math, sys; k = json.load(open(sys.argv[1]))["elements"]
 print(json.load(sys.stdin)["height"], math.ceil(max(e["y"] + e["h"] for e in k)))' "$OUT/kernpairs.json")
 check "kerning box of A: the last picture within the page's scroll height" \
@@ -179,7 +179,7 @@ hover() {
        END { print first, last, (n > 4 ? "steps" : "jumps"); printf "%d changes, the last at %d ms\n", n - 1, t > "/dev/stderr" }' \
     "$OUT/hover-$1-$2.txt"
 }
-read -r bx by bh < <("$BUILD/tests/render/docprobe" boxes --width 903 --height 478 --select .copysvg --css "$OUT/editor-page.css" \
+read -r bx by bh < <("$BUILD/bin/docprobe" boxes --width 903 --height 478 --select .copysvg --css "$OUT/editor-page.css" \
   "$OUT/editor-page.html" | sed -n 's/.*"x": \([0-9.]*\), "y": \([0-9.]*\), "w": [0-9.]*, "h": \([0-9.]*\).*/\1 \2 \3/p' | cut -d. -f1)
 ey=$((WY + 399 + by + bh / 2))
 check "the editor's button eases to its hover colour" "$(hover $((WX + 227 + bx + 4)) $ey $((WX + 227 + bx + 40)) $ey)" \
@@ -354,8 +354,8 @@ if [ -f "$DROID" ]; then
     "$([ -n "$first" ] && [ -n "$ready" ] && [ $((first + 1000)) -lt "$ready" ] && echo yes)" "yes"
   check "large font: the first picture shows ink in the first row" \
     "$([ -f "$OUT/droid-first.png" ] && convert "$OUT/droid-first.png" -crop 903x82+0+0 -threshold 40% -format "%[fx:minima.r]" info:)" "0"
-  "$BUILD/tests/app/glyphpage" "$DROID" table "$OUT/droid-page"
-  "$BUILD/tests/render/docprobe" png --width 903 --height $TH --css "$OUT/droid-page.css" "$OUT/droid-page.html" \
+  "$BUILD/bin/glyphpage" "$DROID" table "$OUT/droid-page"
+  "$BUILD/bin/docprobe" png --width 903 --height $TH --css "$OUT/droid-page.css" "$OUT/droid-page.html" \
     "$OUT/droid-docprobe.png" > /dev/null
   d=$(compare -metric AE "$OUT/droid-whole.png" "$OUT/droid-docprobe.png" null: 2>&1)
   check "large font: the whole table = docprobe png of its page (at most 300 pixels apart)" \
@@ -388,7 +388,7 @@ until_px $((WX + 227 + 451)) $((WY + 399 + 150)) "srgb(255,255,255)"
 sleep 1
 import -window "$wid" "$OUT/readme.png"
 # Closed as a user closes it: the window manager's close (WM_DELETE_WINDOW).
-"$BUILD/tests/app/wmclose" "$wid"
+"$BUILD/bin/wmclose" "$wid"
 for _ in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
 if kill -0 $pid 2>/dev/null; then kill $pid; wait $pid 2>/dev/null; status="still running"; else wait $pid; status="exit $?"; fi
 check "the window manager's close ends the program with status 0" "$status" "exit 0"

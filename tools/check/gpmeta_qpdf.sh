@@ -10,7 +10,7 @@ trap 'rm -rf "$out"' EXIT
 dirs="$root/fuzz/seeds/canvasgpmeta"
 [ -d "$root/fuzz/corpus/canvasgpmeta" ] && dirs="$dirs $root/fuzz/corpus/canvasgpmeta"
 # shellcheck disable=SC2086
-VM_GPMETA_PDF_DIR="$out" "$build/fuzz/fuzz_replay" canvasgpmeta $dirs > /dev/null
+VM_GPMETA_PDF_DIR="$out" "$build/bin/fuzz_replay" canvasgpmeta $dirs > /dev/null
 n=0
 bad=0
 for f in "$out"/*.pdf; do

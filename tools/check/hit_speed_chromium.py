@@ -147,7 +147,7 @@ def process_tree(root):
 
 def memory(build, tmp):
     page = os.path.join(tmp, "droid.html")
-    bench = os.path.join(build, "bench", "bench_glyphwick_core")
+    bench = os.path.join(build, "bin", "bench_glyphwick_core")
     subprocess.run([bench, "--benchmark_filter=BM_GlyphTableHitTestDroidFallback"], capture_output=True, check=True,
                    env=dict(os.environ, VM_GLYPHTABLE_HTML_LARGE=page))
     if not os.path.exists(page):
@@ -189,7 +189,7 @@ def ours_figures(build, pages, points_file, first_paint_only):
     # the large documents of the benchmarks before it leave a heap of freed pieces
     # that slows every allocation after them (about 2x on this open).
     for f in (wanted, "BM_LargeFontToTheTablesFirstPicture"):
-        out = subprocess.run(pin + [os.path.join(build, "bench", "bench_glyphwick_core"), "--benchmark_filter=" + f,
+        out = subprocess.run(pin + [os.path.join(build, "bin", "bench_glyphwick_core"), "--benchmark_filter=" + f,
                                     "--benchmark_format=json"], capture_output=True, text=True, check=True,
                              env=env).stdout
         figures.update({b["name"].split("/")[0]: b for b in json.loads(out)["benchmarks"]})

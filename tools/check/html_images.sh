@@ -16,7 +16,7 @@ for t in identify compare rsvg-convert xmllint chromium-headless-shell; do
   command -v $t >/dev/null || { echo "needs $t" >&2; exit 2; }
 done
 cmake --build "$BUILD" --target imageprobe >/dev/null || exit 2
-PROBE=$(realpath "$BUILD/tests/images/imageprobe")
+PROBE=$(realpath "$BUILD/bin/imageprobe")
 OUT=$(realpath "$BUILD")/html_images
 rm -rf "$OUT"; mkdir -p "$OUT"
 fails=0

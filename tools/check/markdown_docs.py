@@ -79,7 +79,7 @@ def main():
     args = [a for a in sys.argv[1:] if not a.startswith('-')]
     verbose = '-v' in sys.argv
     build = args[0] if args else 'build'
-    probe = os.path.join(build, 'src/pdf/officeprobe')
+    probe = os.path.join(build, 'bin/officeprobe')
     files = sorted(glob.glob('/usr/share/doc/**/*.md', recursive=True) +
                    glob.glob('/usr/share/doc/**/*.md.gz', recursive=True))
     seen = set()

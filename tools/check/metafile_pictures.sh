@@ -26,7 +26,7 @@ fail=0
 for f in emf wmf; do
   timeout 300 soffice --headless --convert-to $f --outdir "$OUT" draw.svg >/dev/null 2>&1
   for m in emf emfplain; do
-    "$BUILD"/tests/images/imageprobe $m draw.$f $m-$f.svg 300 200
+    "$BUILD"/bin/imageprobe $m draw.$f $m-$f.svg 300 200
     /usr/bin/python3 - $m-$f.svg <<'PY' || fail=1
 import base64, re, subprocess, sys
 s = open(sys.argv[1]).read()

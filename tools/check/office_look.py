@@ -21,7 +21,7 @@ def soffice(fmt, src, out, *options):
 
 def probe(build, what, path):
     """officeprobe's --html or --css of a document."""
-    return subprocess.run([os.path.join(build, "src/pdf/officeprobe"), "--" + what, path], check=True,
+    return subprocess.run([os.path.join(build, "bin/officeprobe"), "--" + what, path], check=True,
                           capture_output=True, text=True).stdout
 
 

@@ -16,7 +16,7 @@ cat > "$OUT/page.html" <<EOF
 <div id=always style="overflow:scroll;width:300px;height:60px;margin-top:10px;border:1px solid gray" onscroll=x>one line</div>
 </body>
 EOF
-"$BUILD/tests/panel/formsdemo" "$OUT/page.html" > "$OUT/demo.log" 2> "$OUT/demo.err" &
+"$BUILD/bin/formsdemo" "$OUT/page.html" > "$OUT/demo.log" 2> "$OUT/demo.err" &
 pid=$!
 wid=$(timeout 20 xdotool search --sync --name "Forms demo" | head -1)
 sleep 1.5

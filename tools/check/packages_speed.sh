@@ -30,7 +30,7 @@ package = open("tests/fixtures/agile/package.zip", "rb").read()
 info, enc = encrypt(package, "SHA512", 256, 100000, 3)
 write_cdf(os.path.join(d, "enc.docx"), 9, [("EncryptionInfo", info), ("EncryptedPackage", enc)], [])
 PY
-EPUB_BENCH_FILE="$dir/b.epub" AGILE_BENCH_FILE="$dir/enc.docx" "$B/bench/bench_convert" \
+EPUB_BENCH_FILE="$dir/b.epub" AGILE_BENCH_FILE="$dir/enc.docx" "$B/bin/bench_convert" \
   --benchmark_filter='BM_EPUBToHTML|BM_DecryptPackage' 2>/dev/null | grep BM_
 /usr/bin/python3 - "$dir" <<'PY'
 import subprocess, sys, time

@@ -25,8 +25,8 @@ done
 cmake --build "$BUILD" --target paneldemo docprobe wmclose >/dev/null || exit 2
 OUT=$(realpath "$BUILD")/panel_xvfb
 mkdir -p "$OUT"
-export DEMO=$(realpath "$BUILD/tests/panel/paneldemo") DOCPROBE=$(realpath "$BUILD/tests/render/docprobe") OUT PAGE="${1:-}" NO_AT_BRIDGE=1
-export WMCLOSE=$(realpath "$BUILD/tests/app/wmclose")
+export DEMO=$(realpath "$BUILD/bin/paneldemo") DOCPROBE=$(realpath "$BUILD/bin/docprobe") OUT PAGE="${1:-}" NO_AT_BRIDGE=1
+export WMCLOSE=$(realpath "$BUILD/bin/wmclose")
 exec xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
 fails=0
 check() { if [ "$2" = "$3" ]; then echo "ok   $1"; else echo "FAIL $1: got [$2], want [$3]"; fails=$((fails+1)); fi; }

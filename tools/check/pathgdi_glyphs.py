@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Every DejaVuSans glyph as path data (fontTools' SVGPathPen, 40 px em, y down)
-through the GDI-role path (build/src/backends/pathgdi-region): its region is
+through the GDI-role path (build/bin/pathgdi-region): its region is
 read at every pixel centre of the glyph's cell and compared with rsvg-convert's
 rendering of the same paths with shape-rendering="crispEdges" and the even-odd
 rule. Pixels that differ are counted as along an edge when rsvg's own pixel has
@@ -57,7 +57,7 @@ def main():
     img = Image.open(io.BytesIO(png)).convert("RGBA")
     alpha = img.getchannel("A").load()
     inp = "".join("%d %d %d %d %s\n" % (x, y, x + CELL, y + CELL, d) for _, x, y, d, _, _ in items)
-    out = subprocess.run([build + "/src/backends/pathgdi-region"], input=inp.encode(), capture_output=True,
+    out = subprocess.run([build + "/bin/pathgdi-region"], input=inp.encode(), capture_output=True,
                          check=True).stdout.decode().splitlines()
     inked = differ = inner = 0
     bounds_tight = bounds_control = 0

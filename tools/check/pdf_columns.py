@@ -87,7 +87,7 @@ def main():
         ours, theirs = os.path.join(tmp, "ours.pdf"), os.path.join(tmp, "chromium.pdf")
         with open(src, "w", encoding="utf-8") as f:
             f.write(page_html())
-        subprocess.run([os.path.join(a.build, "tests", "render", "docprobe"), "pdf", "--out", ours, src], check=True,
+        subprocess.run([os.path.join(a.build, "bin", "docprobe"), "pdf", "--out", ours, src], check=True,
                        capture_output=True)
         subprocess.run([browser, "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
                         "--print-to-pdf=" + theirs, "file://" + src], capture_output=True)

@@ -16,10 +16,10 @@ out=gpl1000-aes256.pdf enc 256
 out=gpl1000-aes128.pdf enc 128 --use-aes=y
 out=gpl1000-rc4.pdf enc 128
 ls -l "$dir"/gpl1000*.pdf
-"$build/bench/bench_pdf" --benchmark_filter=OpenAndDecodeEncrypted --benchmark_repetitions=5 \
+"$build/bin/bench_pdf" --benchmark_filter=OpenAndDecodeEncrypted --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true
 for f in gpl1000.pdf gpl1000-aes256.pdf; do
   echo "== rendering $f"
-  VM_PDF_RENDER_FILE=$dir/$f "$build/bench/bench_pdf" --benchmark_filter=Render --benchmark_repetitions=7 \
+  VM_PDF_RENDER_FILE=$dir/$f "$build/bin/bench_pdf" --benchmark_filter=Render --benchmark_repetitions=7 \
     --benchmark_report_aggregates_only=true
 done

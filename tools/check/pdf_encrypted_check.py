@@ -33,7 +33,7 @@ METHODS = [["40"], ["128"], ["128", "--force-V4"], ["128", "--use-aes=y"],
 
 
 def probe(build, *args):
-    return subprocess.run([os.path.join(build, "src/pdf/pdfprobe"), *args], capture_output=True, check=True).stdout
+    return subprocess.run([os.path.join(build, "bin/pdfprobe"), *args], capture_output=True, check=True).stdout
 
 
 def without_font_dates(html):

@@ -38,10 +38,10 @@ for f in /tmp/vellumary-bench/groff35.pdf tests/fixtures/pdf/fonts/libreoffice-f
   dir=$(mktemp -d)
   (cd "$dir" && mutool extract "$(cd - > /dev/null && realpath "$f")" > /dev/null 2>&1)
   echo "== $(basename "$f"): $(ls "$dir" | grep -c font-) programs"
-  echo "pdfprobe html:             $(best "$build/src/pdf/pdfprobe" html "$f")   peak $(peak "$build/src/pdf/pdfprobe" html "$f")"
+  echo "pdfprobe html:             $(best "$build/bin/pdfprobe" html "$f")   peak $(peak "$build/bin/pdfprobe" html "$f")"
   echo "fontTools, every glyph:    $(best /usr/bin/python3 /tmp/vellumary-bench/draw_programs.py "$dir")   peak $(peak /usr/bin/python3 /tmp/vellumary-bench/draw_programs.py "$dir")"
   py=$(for _ in 1 2 3 4 5; do /usr/bin/python3 /tmp/vellumary-bench/draw_programs.py "$dir" | awk '{print $3}'; done | sort -n | head -1)
-  ours=$(VM_PDF_FONTS_FILE="$(realpath "$f")" "$build/bench/bench_pdf" --benchmark_filter=BM_FontsStyledHTML \
+  ours=$(VM_PDF_FONTS_FILE="$(realpath "$f")" "$build/bin/bench_pdf" --benchmark_filter=BM_FontsStyledHTML \
     --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null | awk '/_median/ {print $2}')
   echo "in process: ours ${ours} ms (median of 5), fontTools ${py} ms (best of 5)"
   rm -rf "$dir"

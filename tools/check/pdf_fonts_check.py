@@ -102,7 +102,7 @@ STATS = {"glyphs": 0, "characters": 0}
 def check_file(pdf, build, work):
     problems, count = [], 0
     out = tempfile.mkdtemp(dir=work)
-    r = subprocess.run([os.path.join(build, "src/pdf/pdfprobe"), "fonts", pdf, out], capture_output=True, text=True)
+    r = subprocess.run([os.path.join(build, "bin/pdfprobe"), "fonts", pdf, out], capture_output=True, text=True)
     if r.returncode:
         return ["pdfprobe failed: " + r.stderr.strip()], 0
     ours = {}

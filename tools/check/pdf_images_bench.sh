@@ -95,4 +95,4 @@ echo "python3-pil decode:    $(best pil)   peak $(peak /usr/bin/python3 -c "
 import glob
 from PIL import Image
 for f in sorted(glob.glob('$dir/fax/*.tif')): Image.open(f).load()")"
-/usr/bin/time -f "bench_pdf peak %MkB" "$build/bench/bench_pdf" --benchmark_filter=Prepare
+/usr/bin/time -f "bench_pdf peak %MkB" "$build/bin/bench_pdf" --benchmark_filter=Prepare

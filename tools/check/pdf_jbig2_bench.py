@@ -143,7 +143,7 @@ def main():
                                                                                           cpu * 1000, peak))
     # Through /usr/bin/time: a child started from this large process would
     # report this process's peak memory as its own.
-    subprocess.run(["/usr/bin/time", "-f", "bench_pdf peak %M KB", os.path.join(build, "bench/bench_pdf"),
+    subprocess.run(["/usr/bin/time", "-f", "bench_pdf peak %M KB", os.path.join(build, "bin/bench_pdf"),
                     "--benchmark_filter=JBIG2"], check=True)
 
 

@@ -20,7 +20,7 @@ pages() { pdfinfo "$1" | sed -n 's/^Pages: *//p'; }
 for P in $PAGES; do
   N=$(basename "$P" .html)
   sed "s|<head>|<head><base href=\"file://$(dirname "$(realpath "$P")")/\"><style>$RULE</style>|" "$P" > "$OUT/$N.html"
-  "$BUILD/tests/render/docprobe" pdf --css "$OUT/rule.css" --out "$OUT/$N-ours.pdf" "$P" > /dev/null
+  "$BUILD/bin/docprobe" pdf --css "$OUT/rule.css" --out "$OUT/$N-ours.pdf" "$P" > /dev/null
   chromium-headless-shell --no-sandbox --headless --disable-gpu --no-pdf-header-footer \
     --print-to-pdf="$OUT/$N-chromium.pdf" "$OUT/$N.html" > /dev/null 2>&1
   weasyprint -q "$OUT/$N.html" "$OUT/$N-weasyprint.pdf" 2> /dev/null

@@ -22,7 +22,7 @@ echo '@page {size: A4 landscape}' > "$LAND"
 CHROMIUM=$(command -v chromium-headless-shell || command -v chromium || true)
 for P in $PAGES; do
   N=$(basename "$P" .html)
-  "$BUILD/tests/render/docprobe" pdf --out "$OUT/$N.pdf" "$P" > /dev/null
+  "$BUILD/bin/docprobe" pdf --out "$OUT/$N.pdf" "$P" > /dev/null
   # Exit 3 is "succeeded with warnings" (Cairo repeats a key in some resource
   # dictionaries); anything else is a broken file.
   RC=0
@@ -30,7 +30,7 @@ for P in $PAGES; do
   [ "$RC" -eq 0 ] || [ "$RC" -eq 3 ] || { echo "$N: qpdf --check failed ($RC)"; exit 1; }
   SIZE=$(pdfinfo "$OUT/$N.pdf" | sed -n 's/^Page size: *//p')
   COUNT=$(pdfinfo "$OUT/$N.pdf" | sed -n 's/^Pages: *//p')
-  "$BUILD/tests/render/docprobe" pdf --css "$LAND" --out "$OUT/$N-l.pdf" "$P" > /dev/null
+  "$BUILD/bin/docprobe" pdf --css "$LAND" --out "$OUT/$N-l.pdf" "$P" > /dev/null
   LSIZE=$(pdfinfo "$OUT/$N-l.pdf" | sed -n 's/^Page size: *//p')
   pdftotext -raw -enc UTF-8 "$OUT/$N.pdf" "$OUT/$N.txt"
   if [ -z "$CHROMIUM" ]; then

@@ -43,9 +43,9 @@ for f in "$dir/mpl-scatter.pdf" "$dir/groff50.pdf"; do
   svg=$dir/$(basename "$f" .pdf).svg
   html=$dir/$(basename "$f" .pdf).html
   pdftocairo -svg "$f" "$svg"
-  "$build/src/pdf/pdfprobe" pictures "$f" > "$html"
+  "$build/bin/pdfprobe" pictures "$f" > "$html"
   echo "== $(basename "$f"): $(stat -c %s "$f") bytes"
   echo "pdftocairo -svg:    $(best pdftocairo -svg "$f" "$svg")   peak $(peak pdftocairo -svg "$f" "$svg")   size $(stat -c %s "$svg")"
-  echo "pdfprobe pictures:  $(best "$build/src/pdf/pdfprobe" pictures "$f")   peak $(peak "$build/src/pdf/pdfprobe" pictures "$f")   size $(stat -c %s "$html")"
+  echo "pdfprobe pictures:  $(best "$build/bin/pdfprobe" pictures "$f")   peak $(peak "$build/bin/pdfprobe" pictures "$f")   size $(stat -c %s "$html")"
 done
-"$build/bench/bench_pdf" --benchmark_filter=Paths --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+"$build/bin/bench_pdf" --benchmark_filter=Paths --benchmark_repetitions=5 --benchmark_report_aggregates_only=true

@@ -29,9 +29,9 @@ make_pdf 234 "$dir/gplps2000.pdf"
 for f in "$dir/gplps1000.pdf" "$dir/gplps2000.pdf"; do
   echo "== $(basename "$f"): $(qpdf --show-npages "$f") pages, $(stat -c %s "$f") bytes"
   echo "pdftotext -raw:              $(best pdftotext -raw "$f" -)   peak $(peak pdftotext -raw "$f" -)"
-  echo "pdfprobe text (text-only):   $(best "$build/src/pdf/pdfprobe" text "$f")   peak $(peak "$build/src/pdf/pdfprobe" text "$f")"
+  echo "pdfprobe text (text-only):   $(best "$build/bin/pdfprobe" text "$f")   peak $(peak "$build/bin/pdfprobe" text "$f")"
   echo "pdftotext -bbox:             $(best pdftotext -bbox "$f" -)   peak $(peak pdftotext -bbox "$f" -)"
-  echo "pdfprobe html (pictures off): $(best "$build/src/pdf/pdfprobe" html "$f")   peak $(peak "$build/src/pdf/pdfprobe" html "$f")"
+  echo "pdfprobe html (pictures off): $(best "$build/bin/pdfprobe" html "$f")   peak $(peak "$build/bin/pdfprobe" html "$f")"
 done
-VM_PDF_RENDER_FILE=$dir/gplps1000.pdf "$build/bench/bench_pdf" --benchmark_filter=Render \
+VM_PDF_RENDER_FILE=$dir/gplps1000.pdf "$build/bin/bench_pdf" --benchmark_filter=Render \
   --benchmark_repetitions=5 --benchmark_report_aggregates_only=true

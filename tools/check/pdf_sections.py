@@ -54,7 +54,7 @@ WANT = [
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
-    probe = os.path.join(build, "tests", "render", "docprobe")
+    probe = os.path.join(build, "bin", "docprobe")
     bad = 0
     with tempfile.TemporaryDirectory() as tmp:
         src, pdf = os.path.join(tmp, "sections.html"), os.path.join(tmp, "sections.pdf")

@@ -42,7 +42,7 @@ for p in range(1000):
 s.finish()
 PY
 . tools/check/timing.sh
-probe=$build/src/pdf/pdfprobe
+probe=$build/bin/pdfprobe
 echo "== pages1000.pdf: $(stat -c %s "$pdf") bytes"
 echo "text:     pdfprobe $(best "$probe" text "$pdf")   peak $(peak "$probe" text "$pdf")"
 echo "          pdftotext $(best pdftotext "$pdf" -)   peak $(peak pdftotext "$pdf" -)"

@@ -33,6 +33,6 @@ for f in "$flat" "$dir/gpl1000-objstm.pdf"; do
   echo "qpdf --json=2 --json-key=qpdf --json-stream-data=none: $(best qpdf --json=2 --json-key=qpdf --json-stream-data=none "$f")"
   echo "qpdf --stream-data=uncompress f.pdf out.pdf:         $(best qpdf --stream-data=uncompress "$f" "$dir/out.pdf")"
   echo "peak memory, qpdf --stream-data=uncompress: $(peak qpdf --stream-data=uncompress "$f" "$dir/out.pdf")"
-  echo "peak memory, pdfprobe decodeall:            $(peak "$build/src/pdf/pdfprobe" decodeall "$f")"
+  echo "peak memory, pdfprobe decodeall:            $(peak "$build/bin/pdfprobe" decodeall "$f")"
 done
-VM_PDF_BENCH_FILE=$flat "$build/bench/bench_pdf" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+VM_PDF_BENCH_FILE=$flat "$build/bin/bench_pdf" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true

@@ -73,5 +73,5 @@ for name, im in (("CMYK", a), ("P", p)):
     # CPU time too: bench_pdf's CPU column is the figure to set beside it on a busy machine.
     print("python3-pil %s -> RGB 4000x3000: best of 5 %.1f ms, CPU %.1f ms" % (name, best * 1000, cpu * 1000))
 PY
-VM_PDF_MAPS_FILE=$pdf "$build/bench/bench_pdf" --benchmark_filter='ToUnicode|4000x3000' --benchmark_repetitions=5 \
+VM_PDF_MAPS_FILE=$pdf "$build/bin/bench_pdf" --benchmark_filter='ToUnicode|4000x3000' --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true

@@ -14,7 +14,7 @@ dirs="$root/fuzz/seeds/pdffontsubset"
 [ -d "$root/fuzz/corpus/pdffontsubset" ] && dirs="$dirs $root/fuzz/corpus/pdffontsubset"
 dirs="$dirs $*"
 # shellcheck disable=SC2086
-VM_PDFSUBSET_PDF_DIR="$out" "$build/fuzz/fuzz_replay" pdffontsubset $dirs > /dev/null
+VM_PDFSUBSET_PDF_DIR="$out" "$build/bin/fuzz_replay" pdffontsubset $dirs > /dev/null
 n=0
 bad=0
 for f in "$out"/*.pdf; do

@@ -38,7 +38,7 @@ def ae(a, b, fuzz=None):
 
 
 def main():
-    probe = os.path.join(ROOT, sys.argv[1] if len(sys.argv) > 1 else "build", "tests", "images", "pictprobe")
+    probe = os.path.join(ROOT, sys.argv[1] if len(sys.argv) > 1 else "build", "bin", "pictprobe")
     os.makedirs(OUT, exist_ok=True)
     bad = 0
     for line in open(os.path.join(FIXTURES, "pixels.tsv")):

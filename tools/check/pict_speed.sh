@@ -5,7 +5,7 @@
 set -e
 build=${1:-build}
 dir=$(mktemp -d)
-VM_BENCH_DUMP=$dir "$build/bench/bench_images" --benchmark_filter=Pict --benchmark_repetitions=3 \
+VM_BENCH_DUMP=$dir "$build/bin/bench_images" --benchmark_filter=Pict --benchmark_repetitions=3 \
   --benchmark_report_aggregates_only=true
 best=""
 for i in 1 2 3; do

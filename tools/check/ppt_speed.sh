@@ -13,9 +13,9 @@ T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
 /usr/bin/python3 tools/gen/ppt_fixtures.py --big "$T"
 ls -l "$T/deck200.ppt"
-PPT_BENCH_FILE="$T/deck200.ppt" PPT_BENCH_PROBE="$BUILD/src/pdf/officeprobe" \
-  "$BUILD/bench/bench_convert" --benchmark_filter='BM_PPT|BM_OfficeArt'
-hyperfine -N -w 5 -r 40 "$BUILD/src/pdf/officeprobe --text $T/deck200.ppt" "catppt $T/deck200.ppt"
-/usr/bin/time -f 'officeprobe --text: %e s, peak %M KB' "$BUILD/src/pdf/officeprobe" --text "$T/deck200.ppt" > /dev/null
-/usr/bin/time -f 'officeprobe --html: %e s, peak %M KB' "$BUILD/src/pdf/officeprobe" --html "$T/deck200.ppt" > /dev/null
+PPT_BENCH_FILE="$T/deck200.ppt" PPT_BENCH_PROBE="$BUILD/bin/officeprobe" \
+  "$BUILD/bin/bench_convert" --benchmark_filter='BM_PPT|BM_OfficeArt'
+hyperfine -N -w 5 -r 40 "$BUILD/bin/officeprobe --text $T/deck200.ppt" "catppt $T/deck200.ppt"
+/usr/bin/time -f 'officeprobe --text: %e s, peak %M KB' "$BUILD/bin/officeprobe" --text "$T/deck200.ppt" > /dev/null
+/usr/bin/time -f 'officeprobe --html: %e s, peak %M KB' "$BUILD/bin/officeprobe" --html "$T/deck200.ppt" > /dev/null
 /usr/bin/time -f 'catppt: %e s, peak %M KB' catppt "$T/deck200.ppt" > /dev/null

@@ -16,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-probe = sys.argv[1] if len(sys.argv) > 1 else "build/src/pdf/officeprobe"
+probe = sys.argv[1] if len(sys.argv) > 1 else "build/bin/officeprobe"
 failed = 0
 with tempfile.TemporaryDirectory() as tmp:
     for ppt in sorted(glob.glob("tests/fixtures/ppt/*.ppt")):

@@ -144,7 +144,7 @@ def main():
         subprocess.run(["soffice", "--headless", "--convert-to", fmt, "--outdir", OUT, src], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     pptx = os.path.join(OUT, "frames.pptx")
-    probe = os.path.join(BUILD, "src/pdf/officeprobe")
+    probe = os.path.join(BUILD, "bin/officeprobe")
     html = subprocess.run([probe, "--html", pptx], check=True, capture_output=True, text=True).stdout
     css = subprocess.run([probe, "--css", pptx], check=True, capture_output=True, text=True).stdout
     doc = html5lib.parse(html, namespaceHTMLElements=False)

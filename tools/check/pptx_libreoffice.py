@@ -52,7 +52,7 @@ def main():
     subprocess.run(["soffice", "--headless", "--convert-to", "pptx", "--outdir", OUT, src], check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     pptx = os.path.join(OUT, "deck.pptx")
-    probe = os.path.join(BUILD, "src/pdf/officeprobe")
+    probe = os.path.join(BUILD, "bin/officeprobe")
     parts = subprocess.run([probe, "--parts", pptx], check=True, capture_output=True, text=True).stdout.strip()
     html = subprocess.run([probe, "--html", pptx], check=True, capture_output=True, text=True).stdout
     fails = []

@@ -43,7 +43,7 @@ PROFILE=-env:UserInstallation=file:///tmp/pptx_bench_profile
 (cd "$T" && soffice --headless $PROFILE --convert-to pptx deck.fodp empty.fodp > /dev/null 2>&1)
 # The suite's first start makes its profile; that is not the export's time.
 (cd /tmp && soffice --headless $PROFILE --convert-to html --outdir /tmp/pptx_bench_out "$T/empty.pptx" > /dev/null 2>&1)
-PPTX_BENCH_FILE="$T/deck.pptx" PPTX_BENCH_EMPTY="$T/empty.pptx" "$BUILD/bench/bench_convert" --benchmark_filter='BM_PPTX'
-/usr/bin/time -f 'officeprobe --html: %e s, peak %M KB' "$BUILD/src/pdf/officeprobe" --html "$T/deck.pptx" > /dev/null
+PPTX_BENCH_FILE="$T/deck.pptx" PPTX_BENCH_EMPTY="$T/empty.pptx" "$BUILD/bin/bench_convert" --benchmark_filter='BM_PPTX'
+/usr/bin/time -f 'officeprobe --html: %e s, peak %M KB' "$BUILD/bin/officeprobe" --html "$T/deck.pptx" > /dev/null
 /usr/bin/time -f 'suite --convert-to html: %e s, peak %M KB' sh -c "cd /tmp && soffice --headless $PROFILE --convert-to html --outdir /tmp/pptx_bench_out '$T/deck.pptx' > /dev/null 2>&1"
 rm -rf /tmp/pptx_bench_out

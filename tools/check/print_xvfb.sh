@@ -15,7 +15,7 @@ done
 cmake --build "$BUILD" --target printdialog_demo >/dev/null || exit 2
 OUT=$(realpath "$BUILD")/print_xvfb
 rm -rf "$OUT"; mkdir -p "$OUT"
-export DEMO=$(realpath "$BUILD/tests/backends/printdialog_demo") OUT NO_AT_BRIDGE=1
+export DEMO=$(realpath "$BUILD/bin/printdialog_demo") OUT NO_AT_BRIDGE=1
 exec xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
 fails=0
 check() { if [ "$2" = "$3" ]; then echo "ok   $1"; else echo "FAIL $1: got [$2], want [$3]"; fails=$((fails+1)); fi; }

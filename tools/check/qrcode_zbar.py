@@ -17,7 +17,7 @@ import sys
 import tempfile
 
 N = int(sys.argv[1]) if len(sys.argv) > 1 else 20
-PROBE = sys.argv[2] if len(sys.argv) > 2 else "build/src/reports/reportprobe"
+PROBE = sys.argv[2] if len(sys.argv) > 2 else "build/bin/reportprobe"
 rng = random.Random(128)
 LEVELS = ["low", "medium", "quartile", "high"]
 ALNUM = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:"

@@ -26,7 +26,7 @@ ROW_TEMPLATE = ("<table>{{#rows}}<tr><td>{{F0}}</td><td>{{F1}}</td><td>{{F2}}</t
 
 
 def main():
-    bench = sys.argv[1] if len(sys.argv) > 1 else "build/bench/bench_reports"
+    bench = sys.argv[1] if len(sys.argv) > 1 else "build/bin/bench_reports"
     cpu = pinned.pin()
     print("pinned to cpu %d, load %.1f" % (cpu, os.getloadavg()[0]))
     rows = [{"F%d" % k: "v%d_%d" % (i, k) for k in range(10)} for i in range(100000)]

@@ -37,7 +37,7 @@ def expected(folder):
 
 
 def main():
-    probe = sys.argv[1] if len(sys.argv) > 1 else "build/src/reports/reportprobe"
+    probe = sys.argv[1] if len(sys.argv) > 1 else "build/bin/reportprobe"
     with tempfile.TemporaryDirectory() as d:
         names = ["alpha.txt", "Beta.TXT", "gamma", "delta.tar.gz", ".hidden", "zeta.md", "Émile.txt", "x y.csv"]
         for i, n in enumerate(names):

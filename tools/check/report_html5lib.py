@@ -29,7 +29,7 @@ def text_of(node):
 
 
 def main():
-    probe = sys.argv[1] if len(sys.argv) > 1 else "build/src/reports/reportprobe"
+    probe = sys.argv[1] if len(sys.argv) > 1 else "build/bin/reportprobe"
     parser = html5lib.HTMLParser(tree=treebuilders.getTreeBuilder("dom"), namespaceHTMLElements=False)
     bad = 0
     for name, params, expected in CASES:

@@ -7,7 +7,7 @@ given as \\u characters with \\uc0-\\uc2 fallbacks; the text-only paragraphs
 rtfprobe reads must equal the source texts. With soffice and pandoc present the
 same texts also go through pandoc (HTML to ODT) and LibreOffice's RTF export.
 
-    /usr/bin/python3 tools/check/rtf_codepages.py [build/src/convert/rtfprobe]
+    /usr/bin/python3 tools/check/rtf_codepages.py [build/bin/rtfprobe]
 """
 import html
 import os
@@ -18,7 +18,7 @@ import sys
 import tempfile
 import unicodedata
 
-PROBE = sys.argv[1] if len(sys.argv) > 1 else 'build/src/convert/rtfprobe'
+PROBE = sys.argv[1] if len(sys.argv) > 1 else 'build/bin/rtfprobe'
 TMP = tempfile.mkdtemp(prefix='rtfcp')
 
 # Code page -> (language of the texts, python codec or perl encoding with "perl:").

@@ -27,7 +27,7 @@ import sys
 import tempfile
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
-PROBE = os.path.join(BUILD, "src/pdf/officeprobe")
+PROBE = os.path.join(BUILD, "bin/officeprobe")
 T = tempfile.mkdtemp(prefix="rtfcmp")
 FAILS = []
 

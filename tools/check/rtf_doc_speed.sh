@@ -41,8 +41,8 @@ PY
 soffice --headless --convert-to rtf --outdir "$T" "$T/long.docx" > /dev/null 2>&1
 /usr/bin/python3 "$(dirname "$0")/rtf_repeat_body.py" "$T/long.rtf" "$T/big.rtf" 20
 BUILD=$(cd "$BUILD" && pwd)
-(cd "$T" && RTF_BENCH_FILE="$T/big.rtf" "$BUILD/bench/bench_convert" --benchmark_filter='RTFStyledHTML|PandocHTML|UnrtfHTML')
-/usr/bin/time -f 'officeprobe: %e s, peak %M KB' "$BUILD/src/pdf/officeprobe" "$T/big.rtf" > /dev/null
+(cd "$T" && RTF_BENCH_FILE="$T/big.rtf" "$BUILD/bin/bench_convert" --benchmark_filter='RTFStyledHTML|PandocHTML|UnrtfHTML')
+/usr/bin/time -f 'officeprobe: %e s, peak %M KB' "$BUILD/bin/officeprobe" "$T/big.rtf" > /dev/null
 /usr/bin/time -f 'pandoc: %e s, peak %M KB' pandoc -f rtf -t html "$T/big.rtf" > /dev/null
 # unrtf writes the pictures it finds into the working folder.
 (cd "$T" && /usr/bin/time -f 'unrtf: %e s, peak %M KB' -o "$T/unrtf.time" unrtf --html "$T/big.rtf" > /dev/null 2>&1)

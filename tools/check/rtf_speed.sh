@@ -28,4 +28,4 @@ PY
 pandoc -f html -o "$T/gpl.odt" "$T/gpl.html"
 soffice --headless --convert-to rtf --outdir "$T" "$T/gpl.odt" > /dev/null
 /usr/bin/python3 "$(dirname "$0")/rtf_repeat_body.py" "$T/gpl.rtf" "$T/big.rtf" 50
-RTF_BENCH_FILE="$T/big.rtf" "$BUILD/bench/bench_convert" --benchmark_filter='RTFTextOnly|Unrtf'
+RTF_BENCH_FILE="$T/big.rtf" "$BUILD/bin/bench_convert" --benchmark_filter='RTFTextOnly|Unrtf'

@@ -5,7 +5,7 @@
     tools/check/savecheck.py [--build build] [font ...]
 
 Without font arguments every .ttf under /usr/share/fonts is checked. The
-engine's helper (build/tests/fonts/otfcheck) loads each font and saves it as
+engine's helper (build/bin/otfcheck) loads each font and saves it as
 TrueType and WOFF; then:
   - fontTools opens both files with checkChecksums=2 (a table checksum that does
     not match raises) and reads every table, without a warning;
@@ -110,7 +110,7 @@ def main():
     ap.add_argument("--build", default="build")
     ap.add_argument("fonts", nargs="*")
     args = ap.parse_args()
-    otfcheck = os.path.join(args.build, "tests", "fonts", "otfcheck")
+    otfcheck = os.path.join(args.build, "bin", "otfcheck")
     fonts = args.fonts or sorted(glob.glob("/usr/share/fonts/**/*.ttf", recursive=True))
     failed = 0
     with tempfile.TemporaryDirectory() as work:

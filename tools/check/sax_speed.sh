@@ -6,7 +6,7 @@
 #   tools/check/sax_speed.sh [build]
 set -e
 B=${1:-build}
-"$B/bench/bench_core" --benchmark_filter='SAX' --benchmark_format=csv 2>/dev/null | awk -F, '
+"$B/bin/bench_core" --benchmark_filter='SAX' --benchmark_format=csv 2>/dev/null | awk -F, '
   /^"BM_/ {
     name = $1; gsub(/"/, "", name); sub(/\/iterations:.*/, "", name)
     t[name] = $3; printf "%-28s %8.0f ms\n", name, $3

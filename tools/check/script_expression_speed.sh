@@ -4,7 +4,7 @@
 #   tools/check/script_expression_speed.sh [build]
 set -e
 B=${1:-build}
-"$B/bench/bench_script" --benchmark_filter=BM_ExpressionCalc 2>/dev/null | grep BM_
+"$B/bin/bench_script" --benchmark_filter=BM_ExpressionCalc 2>/dev/null | grep BM_
 /usr/bin/python3 - <<'PY'
 import time
 code = compile("(a * 3 + b) / 2 > c and a < 1000", "<expr>", "eval")

@@ -4,7 +4,7 @@
 #   tools/check/script_host_speed.sh [build]
 set -e
 B=${1:-build}
-"$B/bench/bench_script" --benchmark_filter=BM_HostRoundTrip 2>/dev/null | grep BM_
+"$B/bin/bench_script" --benchmark_filter=BM_HostRoundTrip 2>/dev/null | grep BM_
 /usr/bin/python3 - <<'PY'
 import timeit
 g = {"add2": lambda a, b: a + b}

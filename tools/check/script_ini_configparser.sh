@@ -23,7 +23,7 @@ i.WriteString('Gone', 'x', '1');
 i.EraseSection('Gone');
 i.free;
 EOF
-"$build/tests/script/vtrun" "$dir/write.vt"
+"$build/bin/vtrun" "$dir/write.vt"
 /usr/bin/python3 - "$dir/script.ini" <<'PY'
 import configparser, sys
 c = configparser.ConfigParser(interpolation=None)
@@ -55,7 +55,7 @@ print(i.ReadString('Main', 'Name', '?'), '|', i.ReadInteger('Main', 'Count', 0),
   i.ReadInteger('other', 'NEG', 0));
 l.free; i.free;
 EOF
-got=$("$build/tests/script/vtrun" "$dir/read.vt")
+got=$("$build/bin/vtrun" "$dir/read.vt")
 want='Main,Other
 Name,Count,Ratio,Flag,When
 Glyph é|31|0.5|False|2024-03-05 13:45:10|-7'

@@ -48,7 +48,7 @@ while p <> '' do begin
     TPath.GetDirectoryName(x), ' | ', TPath.Combine(x, 'k'), ' | ', TPath.Combine('base', x));
 end;
 EOF
-"$build/tests/script/vtrun" "$work/io.vt" > "$work/script.out"
+"$build/bin/vtrun" "$work/io.vt" > "$work/script.out"
 
 # The same table by os and os.path.
 /usr/bin/python3 - "$dir" "$paths" > "$work/python.out" <<'PY'

@@ -23,7 +23,7 @@ ARGS = [a for a in sys.argv[1:] if a != "--write"]
 BUILD = ARGS[0] if ARGS else "build"
 GOLDEN = ["fib", "whileloop", "casestatement", "tryexcept", "tryfinally", "forloops", "repeatloop", "exitvalue",
           "compound", "reraisefinally", "forinstringlist"]
-VTRUN = os.path.join(BUILD, "tests/script/vtrun")
+VTRUN = os.path.join(BUILD, "bin/vtrun")
 PROGRAMS = "tests/script/golden/programs"
 
 # Programs whose JavaScript does not parse (none at present).

@@ -21,8 +21,8 @@ for i in range(0, n, 100):
 t.append("end;\n")
 open(sys.argv[1], "w").write("".join(t))
 PY
-"$B/tests/script/vtrun" --js "$T/p.vt" > "$T/p.js"
-"$B/bench/bench_script" --benchmark_filter=BM_Jscript 2>/dev/null | grep BM_
+"$B/bin/vtrun" --js "$T/p.vt" > "$T/p.js"
+"$B/bin/bench_script" --benchmark_filter=BM_Jscript 2>/dev/null | grep BM_
 /usr/bin/python3 - "$T/p.js" <<'PY'
 import resource, subprocess, sys
 best = None

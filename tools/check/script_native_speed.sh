@@ -6,7 +6,7 @@
 #   tools/check/script_native_speed.sh [build]
 set -e
 B=${1:-build}
-"$B/bench/bench_script" --benchmark_filter='Script(MethodCall|PropertyRead|EmptyLoop)|Reflected|DirectCall|GeneralInvoke' 2>/dev/null | grep BM_
+"$B/bin/bench_script" --benchmark_filter='Script(MethodCall|PropertyRead|EmptyLoop)|Reflected|DirectCall|GeneralInvoke' 2>/dev/null | grep BM_
 /usr/bin/python3 - <<'PY'
 import timeit
 class O:

@@ -9,7 +9,7 @@
 #   tools/check/script_program_speed.sh [build]
 set -e
 B=${1:-build}
-"$B/bench/bench_script" --benchmark_filter=BM_Program 2>/dev/null | grep BM_
+"$B/bin/bench_script" --benchmark_filter=BM_Program 2>/dev/null | grep BM_
 /usr/bin/python3 - <<'PY'
 import time
 def loop():

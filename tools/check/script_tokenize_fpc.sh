@@ -4,7 +4,7 @@
 # compares the final line count with wc -l wherever no string ran unterminated.
 #   tools/check/script_tokenize_fpc.sh [path/to/vtrun]
 set -e
-VTRUN=${1:-build-asan/tests/script/vtrun}
+VTRUN=${1:-build-asan/bin/vtrun}
 SRC=/usr/share/fpcsrc/3.2.2
 [ -d "$SRC" ] || { echo "needs fpc-source-3.2.2"; exit 1; }
 out=$(mktemp)

@@ -4,7 +4,7 @@
 #   tools/check/script_tokenizer_speed.sh [build]
 set -e
 B=${1:-build}
-"$B/bench/bench_script" --benchmark_filter=BM_TokenizeFpcSources 2>/dev/null | grep BM_
+"$B/bin/bench_script" --benchmark_filter=BM_TokenizeFpcSources 2>/dev/null | grep BM_
 /usr/bin/python3 - <<'PY'
 import io, os, time, tokenize
 files = []

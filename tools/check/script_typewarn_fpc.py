@@ -14,7 +14,7 @@ import sys
 import tempfile
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build"
-VTRUN = os.path.join(BUILD, "tests/script/vtrun")
+VTRUN = os.path.join(BUILD, "bin/vtrun")
 
 DECLS = "var x: integer; s: string; d: double; b: boolean; sl: TStringList;"
 # The faulty line and the warning type ours gives.

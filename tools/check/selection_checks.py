@@ -14,7 +14,7 @@ debian-reference-en:
 Prints one line per page and a summary; exit 1 when a check fails.
 
 Run from the source root after building docprobe:
-  /usr/bin/python3 tools/check/selection_checks.py [build/tests/render/docprobe]
+  /usr/bin/python3 tools/check/selection_checks.py [build/bin/docprobe]
 """
 import difflib
 import glob
@@ -31,7 +31,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import docprobe_chromium  # noqa: E402
 from html5lib_text import body_text_nodes  # noqa: E402
 
-PROBE = sys.argv[1] if len(sys.argv) > 1 else "build/tests/render/docprobe"
+PROBE = sys.argv[1] if len(sys.argv) > 1 else "build/bin/docprobe"
 PAGES = sorted(glob.glob("/usr/share/debian-reference/*.en.html"))
 
 

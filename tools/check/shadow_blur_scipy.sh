@@ -5,7 +5,7 @@
 # same picture.
 #   tools/check/shadow_blur_scipy.sh [path of bench_draw]     (from the source root)
 set -e
-bench=${1:-build/bench/bench_draw}
+bench=${1:-build/bin/bench_draw}
 /usr/bin/python3 - <<'PY'
 import time
 import numpy as np

@@ -29,7 +29,7 @@ import numpy
 from PIL import Image
 
 ARGS = [a for a in sys.argv[1:] if not a.startswith("--")]
-probe = ARGS[0] if ARGS else "build/src/shapes/shapeprobe"
+probe = ARGS[0] if ARGS else "build/bin/shapeprobe"
 limit = float(ARGS[1]) if len(ARGS) > 1 else 0.9
 MOVED = "--moved" in sys.argv
 PRESETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "shapes",

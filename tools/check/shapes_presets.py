@@ -6,7 +6,7 @@ montage. Needs libxml2-utils, librsvg2-bin and imagemagick.
 
     tools/check/shapes_presets.py [PROBE] [OUT.png]
 
-PROBE defaults to build/src/shapes/shapeprobe, OUT to /tmp/shapes_presets.png.
+PROBE defaults to build/bin/shapeprobe, OUT to /tmp/shapes_presets.png.
 Exits 1 when a preset fails a check.
 """
 import os
@@ -14,7 +14,7 @@ import subprocess
 import sys
 import tempfile
 
-probe = sys.argv[1] if len(sys.argv) > 1 else "build/src/shapes/shapeprobe"
+probe = sys.argv[1] if len(sys.argv) > 1 else "build/bin/shapeprobe"
 out = sys.argv[2] if len(sys.argv) > 2 else "/tmp/shapes_presets.png"
 names = subprocess.run([probe, "--list"], check=True, capture_output=True, text=True).stdout.split()
 bad = []

@@ -23,7 +23,7 @@ import zipfile
 
 import openpyxl
 
-probe = sys.argv[1] if len(sys.argv) > 1 else "build/src/shapes/shapeprobe"
+probe = sys.argv[1] if len(sys.argv) > 1 else "build/bin/shapeprobe"
 XDR = "{http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing}"
 
 FODS = """<?xml version="1.0" encoding="UTF-8"?>

@@ -7,7 +7,7 @@ workbook (the hidden row left out), the shared-string cells against openpyxl's
 values, the part count and the row limit. Prints each difference; exit status 1
 when there is one.
 
-    /usr/bin/python3 tools/check/sheets_check.py [officeprobe]   (default: build/src/pdf/officeprobe)
+    /usr/bin/python3 tools/check/sheets_check.py [officeprobe]   (default: build/bin/officeprobe)
 """
 import csv
 import json
@@ -18,7 +18,7 @@ import html5lib
 import openpyxl
 
 FIX = "tests/fixtures/sheets/"
-PROBE = sys.argv[1] if len(sys.argv) > 1 else "build/src/pdf/officeprobe"
+PROBE = sys.argv[1] if len(sys.argv) > 1 else "build/bin/officeprobe"
 
 
 def probe(*args):

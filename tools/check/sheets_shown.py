@@ -28,7 +28,7 @@ import html5lib
 import openpyxl
 from openpyxl.styles import numbers
 
-PROBE = next((a for a in sys.argv[1:] if not a.startswith("--")), "build/src/pdf/officeprobe")
+PROBE = next((a for a in sys.argv[1:] if not a.startswith("--")), "build/bin/officeprobe")
 KEEP = sys.argv[sys.argv.index("--keep") + 1] if "--keep" in sys.argv else None
 CSV_OUT = "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,true,false,false,-1"
 CSV_IN = "Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true"

@@ -17,7 +17,7 @@ for r in range(100000):
     ws.append([r * 10 + c + c / 8 if c % 3 != 2 else "text %d" % ((r + c) % 500) for c in range(10)])
 wb.save(sys.argv[1])
 PY
-XLSX_BENCH_FILE="$FILE" "$BUILD/bench/bench_convert" --benchmark_filter='BM_XLSX(OpenpyxlReadOnly|HTML|Text)/' \
+XLSX_BENCH_FILE="$FILE" "$BUILD/bin/bench_convert" --benchmark_filter='BM_XLSX(OpenpyxlReadOnly|HTML|Text)/' \
   --benchmark_repetitions=3
 # The binary reader: 65,000 rows of the same kind saved by LibreOffice as
 # "MS Excel 97", beside xlrd reading every value.
@@ -38,4 +38,4 @@ PY
   mv "$TMP/sheets_speed_65k.xls" "$XLS"
   rm -rf "$TMP"
 fi
-XLS_BENCH_FILE="$XLS" "$BUILD/bench/bench_convert" --benchmark_filter='BM_XLS(Xlrd|HTML)' --benchmark_repetitions=3
+XLS_BENCH_FILE="$XLS" "$BUILD/bin/bench_convert" --benchmark_filter='BM_XLS(Xlrd|HTML)' --benchmark_repetitions=3

@@ -86,10 +86,10 @@ def theirs(pdf, folder):
 
 def ours(path, folder):
     os.makedirs(folder, exist_ok=True)
-    out = subprocess.run([os.path.join(BUILD, "src/pdf/officeprobe"), "--html", path], capture_output=True,
+    out = subprocess.run([os.path.join(BUILD, "bin/officeprobe"), "--html", path], capture_output=True,
                          timeout=300)
     text = out.stdout.decode("utf-8", "replace")
-    css = subprocess.run([os.path.join(BUILD, "src/pdf/officeprobe"), "--css", path], capture_output=True,
+    css = subprocess.run([os.path.join(BUILD, "bin/officeprobe"), "--css", path], capture_output=True,
                          timeout=300).stdout.decode("utf-8", "replace")
     starts = [m.start() for m in re.finditer(r'<div class="slide part"', text)]
     pictures = []

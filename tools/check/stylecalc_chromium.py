@@ -72,7 +72,7 @@ def main():
                               "--dump-dom", "file://" + path], capture_output=True, text=True, check=True).stdout
     times = json.loads(re.search(r'<pre id="vm-times">(.*?)</pre>', dom, re.S).group(1))
     chromium = statistics.median(times)
-    out = subprocess.run([os.path.join(build, "bench", "bench_render"), "--benchmark_filter=BM_CalcStyle10MB",
+    out = subprocess.run([os.path.join(build, "bin", "bench_render"), "--benchmark_filter=BM_CalcStyle10MB",
                           "--benchmark_format=json"], capture_output=True, text=True, check=True).stdout
     ours = json.loads(out)["benchmarks"][0]["real_time"]
     print("chromium style recalc (median of 5): %.1f ms  %s" % (chromium, ["%.1f" % t for t in times]))

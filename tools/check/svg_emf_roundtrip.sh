@@ -23,8 +23,8 @@ cat > "$OUT/source.svg" <<SVG
 </svg>
 SVG
 { echo '<html><body style="margin: 0">'; cat "$OUT/source.svg"; echo '</body></html>'; } > "$OUT/source.html"
-"$BUILD"/tests/images/imageprobe svgemf "$OUT/source.html" 240 "$OUT/drawn.emf"
-"$BUILD"/tests/images/imageprobe emf "$OUT/drawn.emf" "$OUT/back.svg" 240 140
+"$BUILD"/bin/imageprobe svgemf "$OUT/source.html" 240 "$OUT/drawn.emf"
+"$BUILD"/bin/imageprobe emf "$OUT/drawn.emf" "$OUT/back.svg" 240 140
 rsvg-convert -w 240 -h 140 -b white "$OUT/source.svg" -o "$OUT/source.png"
 rsvg-convert -w 240 -h 140 -b white "$OUT/back.svg" -o "$OUT/back.png"
 rmse=$(/usr/bin/compare -metric RMSE "$OUT/source.png" "$OUT/back.png" null: 2>&1 | sed 's/.*(\(.*\))/\1/')

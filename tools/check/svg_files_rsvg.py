@@ -21,7 +21,7 @@ import subprocess
 import sys
 import tempfile
 
-PROBE = "build/tests/render/docprobe"
+PROBE = "build/bin/docprobe"
 
 
 def strip_text(svg):

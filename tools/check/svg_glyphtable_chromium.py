@@ -66,7 +66,7 @@ def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     with tempfile.TemporaryDirectory() as tmp:
         table = os.path.join(tmp, "table.html")
-        out = subprocess.run([os.path.join(build, "bench", "bench_glyphwick_core"),
+        out = subprocess.run([os.path.join(build, "bin", "bench_glyphwick_core"),
                               "--benchmark_filter=BM_GlyphTable(ParseAndStyle|Sizing|FirstDraw|PageDejaVu)",
                               "--benchmark_format=json"], capture_output=True, text=True, check=True,
                              env=dict(os.environ, VM_GLYPHTABLE_HTML=table)).stdout

@@ -4,7 +4,7 @@
 # text of BM_ObjectText1000Components, in one run.
 #   tools/check/svgtext_bench.sh [path of bench_render]     (from the source root)
 set -e
-bench=${1:-build/bench/bench_render}
+bench=${1:-build/bin/bench_render}
 svg=$(mktemp --suffix=.svg)
 trap 'rm -f "$svg" "$svg.png"' EXIT
 VM_SVGTEXT_OUT="$svg" "$bench" --benchmark_filter='BM_SvgTextLabels|BM_ObjectText1000' --benchmark_repetitions=3 \

@@ -8,7 +8,7 @@ differ, exactly and field by field with white space runs as one space and none
 at the ends of a field (the engine's inner text and bs4's get_text treat the
 white space of the source differently).
 
-    tools/check/table_csv_bs4.py [build/tests/render/docprobe] [page.html...] [-v]
+    tools/check/table_csv_bs4.py [build/bin/docprobe] [page.html...] [-v]
 
 -v prints the tables that differ beyond white space.
 """
@@ -78,7 +78,7 @@ def csv_of(table):
 
 def main():
     args = [a for a in sys.argv[1:] if a != "-v"]
-    probe = args.pop(0) if args and not args[0].endswith(".html") else "build/tests/render/docprobe"
+    probe = args.pop(0) if args and not args[0].endswith(".html") else "build/bin/docprobe"
     pages = args or sorted(glob.glob("/usr/share/debian-reference/*.en.html"))
     total = exact = loose = 0
     for page in pages:

@@ -9,7 +9,7 @@ deleted column goes), so they are compared apart. Also checks a column span set
 to 3 and back to 1 and a row span set to 2 and back to 1 on the first cell of
 each table: the grid keeps its size.
 
-    tools/check/table_edit_html5lib.py [build/tests/render/docprobe] [page.html...] [-v]
+    tools/check/table_edit_html5lib.py [build/bin/docprobe] [page.html...] [-v]
 """
 import csv
 import glob
@@ -58,7 +58,7 @@ def grid_size(text):
 
 def main():
     args = [a for a in sys.argv[1:] if a != "-v"]
-    exe = args.pop(0) if args and not args[0].endswith(".html") else "build/tests/render/docprobe"
+    exe = args.pop(0) if args and not args[0].endswith(".html") else "build/bin/docprobe"
     pages = args or sorted(glob.glob("/usr/share/debian-reference/*.en.html"))
     total = rows_same = cols_same = cols_only = spans_kept = failed = 0
     with tempfile.TemporaryDirectory(prefix="table_edit_") as tmp:

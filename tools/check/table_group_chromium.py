@@ -5,7 +5,7 @@ docprobe png and by chromium (chromium-headless-shell) on a 400 x 300 page, and
 the two compared by PSNR (ImageMagick's compare). PNGs are kept in the output
 folder (default /tmp/table_group_chromium).
 
-    /usr/bin/python3 tools/check/table_group_chromium.py [build/tests/render/docprobe] [outdir]
+    /usr/bin/python3 tools/check/table_group_chromium.py [build/bin/docprobe] [outdir]
 """
 import json
 import os
@@ -30,7 +30,7 @@ def page(body):
 
 
 def main():
-    exe = sys.argv[1] if len(sys.argv) > 1 else "build/tests/render/docprobe"
+    exe = sys.argv[1] if len(sys.argv) > 1 else "build/bin/docprobe"
     out = sys.argv[2] if len(sys.argv) > 2 else "/tmp/table_group_chromium"
     os.makedirs(out, exist_ok=True)
     src = os.path.join(out, "table.html")

@@ -8,7 +8,7 @@ pixels off by more than 8 % (compare -metric AE -fuzz 8%) and the PSNR. The PNGs
 and a side-by-side picture per page are kept in the output folder (default
 /tmp/table_pages_pixels).
 
-    /usr/bin/python3 tools/check/table_pages_pixels.py [build/tests/render/docprobe] [outdir] [--dpi N]
+    /usr/bin/python3 tools/check/table_pages_pixels.py [build/bin/docprobe] [outdir] [--dpi N]
 """
 import glob
 import os
@@ -42,7 +42,7 @@ def main():
     if "--dpi" in sys.argv:
         dpi = int(sys.argv[sys.argv.index("--dpi") + 1])
         args = [a for a in args if a != str(dpi)]
-    exe = args[0] if args else "build/tests/render/docprobe"
+    exe = args[0] if args else "build/bin/docprobe"
     out = args[1] if len(args) > 1 else "/tmp/table_pages_pixels"
     os.makedirs(out, exist_ok=True)
     ours_pdf, theirs_pdf = os.path.join(out, "ours.pdf"), os.path.join(out, "chromium.pdf")

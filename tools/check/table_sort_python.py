@@ -6,7 +6,7 @@ locale.strcoll over the column's texts (C.UTF-8, as the probe runs), the same ro
 must be there, and sorting a second time must give the reverse order of the texts.
 Tables with cells spanning rows are left out (sorting moves the spanned rows apart).
 
-    tools/check/table_sort_python.py [build/tests/render/docprobe] [page.html...]
+    tools/check/table_sort_python.py [build/bin/docprobe] [page.html...]
 """
 import csv
 import functools
@@ -32,7 +32,7 @@ def probe_csv(probe, page, ops):
 def main():
     locale.setlocale(locale.LC_COLLATE, "C.UTF-8")
     args = [a for a in sys.argv[1:] if a != "-v"]
-    probe = args.pop(0) if args and not args[0].endswith(".html") else "build/tests/render/docprobe"
+    probe = args.pop(0) if args and not args[0].endswith(".html") else "build/bin/docprobe"
     pages = args or sorted(glob.glob("/usr/share/debian-reference/*.en.html"))
     checked = good = 0
     for page in pages:

@@ -9,7 +9,7 @@
 XVFB_TARGETS="tabledemo wmclose" XVFB_OUT=table_xvfb XVFB_SCREEN=1024x768x24
 source "$(dirname "$0")/xvfb_common.sh"
 
-"$BUILD/tests/panel/tabledemo" > "$OUT/demo.log" 2> "$OUT/demo.err" &
+"$BUILD/bin/tabledemo" > "$OUT/demo.log" 2> "$OUT/demo.err" &
 pid=$!
 wid=$(xdotool search --sync --name "Table demo" | head -1)
 for _ in $(seq 50); do grep -q "^cell c " "$OUT/demo.log" && break; sleep 0.2; done
@@ -42,7 +42,7 @@ xdotool mouseup 1
 sleep 0.5
 import -window "$wid" "$OUT/moved.png"
 check "the drop on the last header reports a column move" "$(grep -c "^moved" "$OUT/demo.log")" "1"
-"$BUILD/tests/app/wmclose" "$wid"
+"$BUILD/bin/wmclose" "$wid"
 for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
 if kill -0 $pid 2>/dev/null; then kill $pid; wait $pid 2>/dev/null; status="still running"; else wait $pid; status="exit $?"; fi
 check "the window manager's close ends the demo" "$status" "exit 0"

@@ -34,7 +34,7 @@ def variants(text):
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else 'build'
-    probe = os.path.join(build, 'src/pdf/officeprobe')
+    probe = os.path.join(build, 'bin/officeprobe')
     bad = 0
     with tempfile.TemporaryDirectory() as tmp:
         for kind, text, mode, fmt in (('text', TEXT, '--text', 'TXT'), ('html', HTML, '--html', 'HTML')):

@@ -15,7 +15,7 @@ OUT="$BUILD/vcl_xvfb"
 mkdir -p "$OUT/files"
 : > "$OUT/files/FONT.TTF"
 : > "$OUT/files/notes.txt"
-export VCLDEMO=$(realpath "$BUILD/tests/vcl/vcldemo") OUT=$(realpath "$OUT")
+export VCLDEMO=$(realpath "$BUILD/bin/vcldemo") OUT=$(realpath "$OUT")
 exec xvfb-run -a -s "-screen 0 1600x1200x24" bash -c '
 fails=0
 check() { if [ "$2" = "$3" ]; then echo "ok   $1"; else echo "FAIL $1: got [$2], want [$3]"; fails=$((fails+1)); fi; }

@@ -6,7 +6,7 @@
 # Usage: tools/check/vclwidgets_xvfb.sh
 XVFB_TARGETS=vclwidgets_demo XVFB_OUT=vclwidgets_xvfb
 source "$(dirname "$0")/xvfb_common.sh"
-DEMO="$BUILD/tests/vcl/vclwidgets_demo"
+DEMO="$BUILD/bin/vclwidgets_demo"
 log="$OUT/demo.log"
 "$DEMO" > "$log" 2> "$OUT/demo.err" &
 pid=$!

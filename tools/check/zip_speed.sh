@@ -6,7 +6,7 @@
 set -e
 B=${1:-build}
 export VM_ZIP_BENCH_FILE=${VM_ZIP_BENCH_FILE:-/tmp/vm_zip_bench.zip}
-"$B/bench/bench_zip" --benchmark_filter=BM_Zip 2>/dev/null | grep BM_
+"$B/bin/bench_zip" --benchmark_filter=BM_Zip 2>/dev/null | grep BM_
 ls -l "$VM_ZIP_BENCH_FILE"
 /usr/bin/python3 - "$VM_ZIP_BENCH_FILE" <<'PY'
 import os, shutil, sys, tempfile, time, zipfile

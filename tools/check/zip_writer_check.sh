@@ -6,7 +6,7 @@ set -e
 build=${1:-build}
 out=$(mktemp /tmp/zipcheckXXXXXX.zip)
 trap 'rm -f "$out"' EXIT
-VM_ZIP_CHECK_OUT="$out" "$build/tests/zip/test_zip" --gtest_filter='*OtherReadersAccept' >/dev/null
+VM_ZIP_CHECK_OUT="$out" "$build/bin/test_zip" --gtest_filter='*OtherReadersAccept' >/dev/null
 unzip -t "$out"
 unzip -l "$out"
 /usr/bin/python3 - "$out" <<'PY'

@@ -34,7 +34,7 @@ from page_paint import chromium_png, picture_dir  # noqa: E402
 
 FIX = "tests/fixtures/render/paint"
 OUT = "tests/fixtures/render/box_paint.txt"
-PROBE = "build/tests/render/docprobe"
+PROBE = "build/bin/docprobe"
 WIDTH, HEIGHT = 640, 360
 P = "partial pixels along the elliptic edges"
 S = "square boxes painted unsmoothed: edges snap to whole pixels when rotated or scaled"

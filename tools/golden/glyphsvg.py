@@ -69,7 +69,7 @@ def main():
     ap.add_argument("--build", default="build")
     ap.add_argument("--jobs", type=int, default=4)
     args = ap.parse_args()
-    tool = os.path.join(args.build, "tests", "fonts", "otfglyphtool")
+    tool = os.path.join(args.build, "bin", "otfglyphtool")
     font, order, texts, diffs, _ = glyphcheck.compare_pictures(tool, FONT, jobs=args.jobs)
     bad = [(order[i], d) for i, d in enumerate(diffs) if d]
     if bad:

@@ -44,7 +44,7 @@ def chromium_copy(name, doctype, tmp):
 def main():
     with tempfile.TemporaryDirectory() as tmp, open(OUT, "w") as out:
         for name, w, h, kinds in PAGES:
-            subprocess.run(["build/tests/app/glyphpage", FONT, name, os.path.join(tmp, name)], check=True)
+            subprocess.run(["build/bin/glyphpage", FONT, name, os.path.join(tmp, name)], check=True)
             page = chromium_copy(name, "<!DOCTYPE html>", tmp)
             for kind in kinds:
                 for n, e in enumerate(probe("boxes", page, width=w, height=h, select=kind)["elements"]):

@@ -19,5 +19,5 @@ intersect 0 0 150 120
 text 10 95 180 20 family=DejaVu_Sans size=12 color=#FF000000 Page 1 of \$\$|\$#
 restore
 SCENE
-"$build/src/backends/canvas-render" --canvas gpmeta "$tmp/page.txt" "$tmp/out"
+"$build/bin/canvas-render" --canvas gpmeta "$tmp/page.txt" "$tmp/out"
 cp "$tmp/out-1.emf" "$root/tests/fixtures/backends/gpmeta/page.emf"

@@ -3,7 +3,7 @@
 Sans and Liberation Serif at 16 px, as docprobe's blocks (the default canvas)
 against hb-shape's advance sums (default features) in font units scaled to 16 px.
 
-  tools/golden/hb_advances.py [--docprobe build/tests/render/docprobe]
+  tools/golden/hb_advances.py [--docprobe build/bin/docprobe]
   tools/golden/hb_advances.py --write tests/fixtures/render/word_widths.txt
 
 Prints, per font, how many words there are, how many lie within 0.5 px and the
@@ -76,7 +76,7 @@ def our_widths(docprobe, family, ws):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--docprobe", default="build/tests/render/docprobe")
+    ap.add_argument("--docprobe", default="build/bin/docprobe")
     ap.add_argument("--write", metavar="TABLE")
     a = ap.parse_args()
     ws = words()

@@ -12,7 +12,7 @@ engines find an element, how many of them agree, and the first points that
 differ ("x,y chromium ours"), so that a change shows as a diff.
 
 Run from the source root after building docprobe:
-  /usr/bin/python3 tools/golden/hit_chromium.py [--step 37] [--docprobe build/tests/render/docprobe] [pages...]
+  /usr/bin/python3 tools/golden/hit_chromium.py [--step 37] [--docprobe build/bin/docprobe] [pages...]
 """
 import argparse
 import glob
@@ -79,7 +79,7 @@ def our_points(docprobe, page, step):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--step", type=int, default=37)
-    ap.add_argument("--docprobe", default="build/tests/render/docprobe")
+    ap.add_argument("--docprobe", default="build/bin/docprobe")
     ap.add_argument("pages", nargs="*")
     a = ap.parse_args()
     pages = a.pages or sorted(glob.glob(PAGES))

@@ -26,7 +26,7 @@ DIR = "tests/fixtures/images/pages"
 PAGES = [("pictures", 560, 240), ("backgrounds", 400, 300), ("shadows", 520, 300)]
 STEP = 8
 OUT = DIR + "/pages.golden"
-PROBE = "build/tests/render/docprobe"
+PROBE = "build/bin/docprobe"
 
 
 def make_pictures():

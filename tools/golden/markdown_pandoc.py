@@ -4,7 +4,7 @@ Markdown document (tests/fixtures/convert/markdown-pandoc.tsv).
 
   tools/golden/markdown_pandoc.py            writes the table
   tools/golden/markdown_pandoc.py --compare BUILD
-        also converts each sample with BUILD/src/pdf/officeprobe and prints the
+        also converts each sample with BUILD/bin/officeprobe and prints the
         share of samples whose HTML equals pandoc's after normalising (html5lib
         tree; tags with href/src only, text with white space collapsed), listing
         the ones that differ.
@@ -117,7 +117,7 @@ def main():
         rows.append((name, src, pandoc(src)))
     if '--compare' in sys.argv:
         build = sys.argv[sys.argv.index('--compare') + 1]
-        probe = os.path.join(build, 'src/pdf/officeprobe')
+        probe = os.path.join(build, 'bin/officeprobe')
         equal = 0
         with tempfile.TemporaryDirectory() as tmp:
             for name, src, theirs in rows:

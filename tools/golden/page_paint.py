@@ -52,7 +52,7 @@ PAGES = [
     ("debref-index-notables", DEBREF + "/index.en.html", 1024, 768, 0),
 ]
 OUT = "tests/fixtures/render/page_paint.txt"
-PROBE = "build/tests/render/docprobe"
+PROBE = "build/bin/docprobe"
 
 
 def ink_runs(path):

@@ -400,7 +400,7 @@ def pbm_rows(data, w, h):
 
 def check(build):
     """jbig2dec against our decoder on every kept stream."""
-    probe = os.path.join(build, "src/pdf/pdfprobe")
+    probe = os.path.join(build, "bin/pdfprobe")
     same = 0
     with open(os.path.join(OUT, "cases.txt")) as f:
         names = f.read().split()

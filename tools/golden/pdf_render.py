@@ -7,7 +7,7 @@ with its box in points. tests/pdf/pdfrender_real_test.cpp compares the engine's
 HTML and text with them.
 
     tools/golden/pdf_render.py           write the tables
-    tools/golden/pdf_render.py --check   also run build/src/pdf/pdfprobe html on each
+    tools/golden/pdf_render.py --check   also run build/bin/pdfprobe html on each
                                          fixture through xmllint --html and html5lib:
                                          well-formed, and page divisions hold only
                                          p, span, a, div and svg elements
@@ -68,7 +68,7 @@ def table(name):
 
 def check(name):
     import html5lib
-    out = subprocess.run(["build/src/pdf/pdfprobe", "html", "tests/fixtures/pdf/%s.pdf" % name],
+    out = subprocess.run(["build/bin/pdfprobe", "html", "tests/fixtures/pdf/%s.pdf" % name],
                          check=True, capture_output=True).stdout
     doc = b"<!DOCTYPE html><html><head><meta charset=utf-8></head><body>" + out + b"</body></html>"
     lint = subprocess.run(["xmllint", "--html", "--noout", "-"], input=doc, capture_output=True)

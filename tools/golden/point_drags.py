@@ -51,7 +51,7 @@ def main():
     out_dir = args.keep or tempfile.mkdtemp(prefix="point_drags_")
     os.makedirs(out_dir, exist_ok=True)
     env = dict(os.environ, GLYPHWICK_DRAGS_OUT=os.path.abspath(out_dir))
-    subprocess.run([os.path.join(args.build, "tests/app/test_app"), "--gtest_filter=" + TEST], env=env, check=True)
+    subprocess.run([os.path.join(args.build, "bin/test_app"), "--gtest_filter=" + TEST], env=env, check=True)
 
     before, after = TTFont(FONT), TTFont(os.path.join(out_dir, "dragged.ttf"))
     order = before.getGlyphOrder()

@@ -7,7 +7,7 @@ OLE kind 8 where the engine's have 258, so its transcription of the handlers
 tests 8 where they test 258, and names both "String"): same-kind Integer and Double
 arithmetic in typed variables under {$Q-}{$R-}, one operation per statement, and
 everything else through fpc's Variants unit on operands set from typed
-variables. With --check it also runs build/tests/script/vtrun -e on every case
+variables. With --check it also runs build/bin/vtrun -e on every case
 and prints the cases whose outcome differs.
 
     python3 tools/golden/script_expressions.py [--check]
@@ -382,7 +382,7 @@ def main():
         f.write("\n".join(rows) + "\n")
     print("%d rows -> %s" % (len(rows), OUT))
     if "--check" in sys.argv:
-        vtrun = os.path.join(ROOT, "build", "tests", "script", "vtrun")
+        vtrun = os.path.join(ROOT, "build", "bin", "vtrun")
         diffs = 0
         for row in rows:
             expr, kind, value = row.split("\t")

@@ -2,7 +2,7 @@
 """Builds tests/script/golden/library/*.vt and *.out: programs calling the
 standard library's routines, answered by fpc -Mdelphi with the engine's fixed
 format settings set first, and libraryutils, answered by python3 (urllib, zlib,
-base64). With --check it also runs build/tests/script/vtrun
+base64). With --check it also runs build/bin/vtrun
 on each and prints the programs whose output differs.
 
     python3 tools/golden/script_library.py [--check]
@@ -173,7 +173,7 @@ def library_utils():
         f.write("".join(o + "\n" for o in out))
     if "--check" in sys.argv:
         import subprocess
-        r = subprocess.run([os.path.join(ROOT, "build", "tests", "script", "vtrun"),
+        r = subprocess.run([os.path.join(ROOT, "build", "bin", "vtrun"),
                             os.path.join(OUT, "libraryutils.vt")], capture_output=True, text=True)
         want = "".join(o + "\n" for o in out)
         print("libraryutils: %s" % ("same" if r.stdout == want else "differs\n" + want + "---\n" + r.stdout + r.stderr))

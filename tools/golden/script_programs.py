@@ -2,7 +2,7 @@
 """Builds tests/script/golden/programs/*.vt and *.out: small programs written
 once, run by an independent oracle (fpc -Mdelphi, after a prelude with print and
 the forward declarations that Pascal needs) whose output is stored beside each
-program. With --check it also runs build/tests/script/vtrun on each and prints
+program. With --check it also runs build/bin/vtrun on each and prints
 the programs whose output differs.
 
     python3 tools/golden/script_programs.py [--check]
@@ -454,7 +454,7 @@ def build(programs, out, prelude=PRELUDE, settings=""):
                 f.write(r.stdout)
     print("%d programs -> %s" % (len(programs), out))
     if "--check" in sys.argv:
-        vtrun = os.path.join(ROOT, "build", "tests", "script", "vtrun")
+        vtrun = os.path.join(ROOT, "build", "bin", "vtrun")
         diffs = 0
         for name in sorted(programs):
             r = subprocess.run([vtrun, os.path.join(out, name + ".vt")], capture_output=True, text=True)

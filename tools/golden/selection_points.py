@@ -15,7 +15,7 @@ element and caret position at a point, what a click selects from) against them;
 prints the largest differences and the share within the tolerance the test uses
 (tests/render/selection_golden_test.cpp).
 
-  /usr/bin/python3 tools/golden/selection_points.py [build/tests/render/docprobe]
+  /usr/bin/python3 tools/golden/selection_points.py [build/bin/docprobe]
 """
 import html
 import json
@@ -26,7 +26,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import docprobe_chromium  # noqa: E402
 
-PROBE = sys.argv[1] if len(sys.argv) > 1 else "build/tests/render/docprobe"
+PROBE = sys.argv[1] if len(sys.argv) > 1 else "build/bin/docprobe"
 PAGE = "tests/fixtures/render/gpl3_paragraphs.html"
 OUT = "tests/fixtures/render/selection_points.txt"
 EVERY = 7

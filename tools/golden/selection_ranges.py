@@ -26,7 +26,7 @@ our start node and position, end node and position, chromium's words joined by
 one blank) for the first 40 ranges of each page (cell mode left out) whose texts are at most 400
 characters, read by tests/render/selection_golden_test.cpp.
 
-  /usr/bin/python3 tools/golden/selection_ranges.py [build/tests/render/docprobe]
+  /usr/bin/python3 tools/golden/selection_ranges.py [build/bin/docprobe]
 """
 import difflib
 import glob
@@ -41,7 +41,7 @@ import html5lib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import docprobe_chromium  # noqa: E402
 
-PROBE = sys.argv[1] if len(sys.argv) > 1 else "build/tests/render/docprobe"
+PROBE = sys.argv[1] if len(sys.argv) > 1 else "build/bin/docprobe"
 PAGES = sorted(glob.glob("/usr/share/debian-reference/*.en.html"))
 OUT = "tests/fixtures/render/selection_ranges.txt"
 PER_PAGE, SPAN, GOLDEN_PER_PAGE, GOLDEN_CHARS = 200, 30, 40, 400

@@ -169,7 +169,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default="build")
     args = ap.parse_args()
-    tool = os.path.join(args.build, "tests/fonts/otfshapetool")
+    tool = os.path.join(args.build, "bin/otfshapetool")
     lines = ["# made by tools/golden/shaping.py"]
     unexplained = []
     current = [None]

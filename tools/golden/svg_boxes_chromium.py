@@ -19,7 +19,7 @@ SvgHitsChromium.PagePointsHitAsInChromium and ClientRectsAsInChromium:
     agree ID N OF                  points of element ID (chromium's answer) where ours agrees
     differ X Y CHROMIUM OURS       each point where ours differs
 Run from the source root after building docprobe:
-  /usr/bin/python3 tools/golden/svg_boxes_chromium.py [--docprobe build/tests/render/docprobe]
+  /usr/bin/python3 tools/golden/svg_boxes_chromium.py [--docprobe build/bin/docprobe]
 """
 import argparse
 import json
@@ -67,7 +67,7 @@ def probe(docprobe, *args):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--docprobe", default="build/tests/render/docprobe")
+    ap.add_argument("--docprobe", default="build/bin/docprobe")
     args = ap.parse_args()
     with open(PAGE, encoding="utf-8") as f:
         page = f.read()

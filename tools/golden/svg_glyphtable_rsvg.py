@@ -126,12 +126,12 @@ def main():
     ap.add_argument("--dump", help="a folder for the pictures of the worst cells")
     ap.add_argument("--cache", help="a folder keeping rsvg's pictures between runs")
     args = ap.parse_args()
-    probe = os.path.join(args.build, "tests", "render", "docprobe")
+    probe = os.path.join(args.build, "bin", "docprobe")
     if args.cache:
         os.makedirs(args.cache, exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp:
         table = os.path.join(tmp, "table.html")
-        subprocess.run([os.path.join(args.build, "bench", "bench_glyphwick_core"),
+        subprocess.run([os.path.join(args.build, "bin", "bench_glyphwick_core"),
                         "--benchmark_filter=BM_GlyphTableSizing", "--benchmark_min_time=0.001"],
                        capture_output=True, check=True, env=dict(os.environ, VM_GLYPHTABLE_HTML=table))
         with open(table, encoding="utf-8") as f:

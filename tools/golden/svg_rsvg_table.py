@@ -47,7 +47,7 @@ def main():
     ap.add_argument("--build", default="build")
     ap.add_argument("--dump")
     args = ap.parse_args()
-    probe = os.path.join(args.build, "tests", "render", "docprobe")
+    probe = os.path.join(args.build, "bin", "docprobe")
     lines = ["# fixture, reference, pixels beyond 10 % in a channel, beyond 15 % RGB distance, psnr",
              "# (tools/golden/svg_rsvg_table.py; ours: docprobe png of the svg alone in a page)"]
     with tempfile.TemporaryDirectory() as tmp:

@@ -3,10 +3,10 @@
 //
 //   otfcheck <font.ttf|font.otf|font.woff> <outdir>
 //
-// writes <outdir>/saved.ttf and saved.woff (the font saved by the engine),
-// names.txt (one glyph name per line), advances.txt (one advance per line) and
-// cmap.txt (per subtable a line "subtable <platform> <encoding> <format>" and
-// then "<code> <glyph>" for every mapped code).
+// makes <outdir> when missing and writes there saved.ttf and saved.woff (the font
+// saved by the engine), names.txt (one glyph name per line), advances.txt (one
+// advance per line) and cmap.txt (per subtable a line "subtable <platform>
+// <encoding> <format>" and then "<code> <glyph>" for every mapped code).
 #include <cstdio>
 
 #include "core/core_init.h"
@@ -14,8 +14,18 @@
 #include "fonts/otffont.h"
 #include "fonts/otftables_cmap.h"
 #include "fonts/otftables_maxp.h"
+#include "rtl/fileutils.h"
 
 namespace {
+// A text file of the output folder; a folder that cannot be written is an error,
+// not a crash.
+FILE* OpenOut(const char* Dir, const char* Name) {
+  const std::string path = std::string(Dir) + "/" + Name;
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) throw Exception(u"cannot write %s", {UTF8ToString(path)});
+  return f;
+}
+
 void DumpCmap(TOTFFont& font, FILE* f) {
   if (!font.Cmap) return;
   for (Integer i = 0; i < font.Cmap->SubtableCount(); ++i) {
@@ -44,13 +54,14 @@ int main(int argc, char** argv) {
     else
       font.LoadFromFile(file);
     const Integer glyphs = font.Maxp ? font.Maxp->numGlyphs : 0;
-    FILE* f = std::fopen((argv[2] + std::string("/names.txt")).c_str(), "w");
+    ForceDirectories(dir);
+    FILE* f = OpenOut(argv[2], "names.txt");
     for (Integer g = 0; g < glyphs; ++g) std::fprintf(f, "%s\n", ToUTF8(font.GetGlyphName(g)).c_str());
     std::fclose(f);
-    f = std::fopen((argv[2] + std::string("/advances.txt")).c_str(), "w");
+    f = OpenOut(argv[2], "advances.txt");
     for (Integer g = 0; g < glyphs; ++g) std::fprintf(f, "%d\n", font.GetAdvanceWidth(g));
     std::fclose(f);
-    f = std::fopen((argv[2] + std::string("/cmap.txt")).c_str(), "w");
+    f = OpenOut(argv[2], "cmap.txt");
     DumpCmap(font, f);
     std::fclose(f);
     font.SaveToFile(dir + u"/saved.ttf");
