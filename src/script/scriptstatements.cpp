@@ -366,7 +366,7 @@ TScriptExitResult TTryExceptStatement::Run() {
       throw;
     }
     const TScriptExitResult f = StExcept->Run();
-    if (r == erNormal && (f == erExit || f == erBreak || f == erRaise)) return f;
+    if (r == erNormal && f != erNormal) return f;
     return r;
   }
   try {
@@ -395,10 +395,11 @@ TScriptExitResult TTryExceptStatement::Run() {
         P->HandledExceptions.pop_back();
       }
     } restore{p, outer};
+    // A handler's break, continue and exit act on the loop or routine around
+    // the statement, as they do in the try part.
     const TScriptExitResult r = StExcept->Run();
     if (r == erRaise) throw;
-    if (r == erExit || r == erBreak) return r;
-    return erNormal;
+    return r;
   }
 }
 
