@@ -179,6 +179,29 @@ until i >= 3;"""),
   print('next');
 end;
 print('out');"""),
+    "except_names": ("", "var i, n: integer; l: TStringList;", """l := TStringList.Create;
+for i := 1 to 3 do
+  try
+    case i of
+      1: n := StrToInt('q' + IntToStr(i));
+      2: l.Delete(5);
+      3: raise Exception.Create('plain');
+    end;
+  except
+    on E: EConvertError do print(E.ClassName + ' first');
+    on E: EListError do print('list: ' + E.ClassName);
+    on E: Exception do print(E.ClassName + ' last');
+  end;
+try
+  try
+    n := StrToInt('y');
+  except
+    on EListError do print('not this one');
+  end;
+except
+  on Exception do print('passed on');
+end;
+l.free;"""),
     "forin_array": ("", "var a: array of integer; x: integer; s: string; c: char; t: integer;", """a := [5, 7, 11, 13];
 t := 0; for x in a do t := t + x; print(t);
 for x in a do print(x);
