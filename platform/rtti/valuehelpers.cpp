@@ -307,6 +307,14 @@ VM_RTTI(TStringHelper, u"System.SysUtils") {
   HelperMethod(R, u"CompareTo", +[](S* I, const String& B) { return Sign(CompareStr(I->Value, B)); });
   HelperMethod(R, u"Contains", +[](S* I, const String& V) { return Search(I->Value, V, 0) >= 0; });
   R.Method(u"Copy", +[](const String& A) { return A; });
+  // Count characters from SourceIndex into Destination from DestinationIndex
+  // (all 0-based); a range outside either is an error.
+  HelperMethod(R, u"CopyTo", +[](S* I, Integer SourceIndex, TStrs& Destination, Integer DestinationIndex, Integer Count) {
+    CheckRange(I->Value.size(), SourceIndex, Count);
+    CheckRange(Destination.size(), DestinationIndex, Count);
+    for (Integer k = 0; k < Count; ++k)
+      Destination[size_t(DestinationIndex + k)] = String(1, I->Value[size_t(SourceIndex + k)]);
+  });
   HelperMethod(R, u"CountChar", +[](S* I, const String& C) {
     Integer n = 0;
     if (!C.empty())

@@ -254,6 +254,8 @@ TEST_F(LibraryTest, ValueHelpers) {
       {u"var s: string; begin s := 'abc'; print('[', s.Substring(100), '|', s.Substring(3), '|', s.Substring(1, -1), "
        u"'|', s.Substring(-2, 3), '|', s.Substring(1, 99), ']'); end;",
        "[|||abc|bc]\n"},
+      {u"var s: string; a: array of char; begin s := 'abc'; a := ['x', 'y']; s.CopyTo(2, a, 1, 2); end;",
+       "error: Index 2 out of range"},
       // An empty text occurs nowhere.
       {u"var s: string; begin s := 'abc'; print(s.Contains(''), s.IndexOf(''), s.IndexOf('', 1), s.Contains('c')); end;",
        "False-1-1True\n"},

@@ -123,7 +123,8 @@ print(Format('%g', [0.5])); print(Format('%g', [100.0])); print(Format('%g', [-2
 print(Format('%e', [-9876.54321])); print(Format('%e', [0.000123])); print(Format('%e', [1.0]));
 print(Format('%.3e', [1234.5])); print(Format('%.4g', [3.14159265]));
 d := 0.25; print(Format('%g', [d])); print(Format('%e', [d]));"""),
-    "str_helpers": ("", "var s: string;", """s := 'Hello';
+    "str_helpers": ("", "var s: string; a: array of char;", """s := 'Hello';
+a := ['.', '.', '.', '.', '.']; s.CopyTo(1, a, 0, 3); print(a[0] + a[1] + a[2] + a[3] + a[4]);
 print(s.Contains('')); print(s.Contains('ll')); print('[' + s.Substring(5) + ']'); print('[' + s.Substring(9) + ']');
 print('[' + s.Substring(3, 10) + ']'); print('[' + s.Substring(2, 0) + ']');"""),
     "continue_except": ("", "var i: integer; l: TStringList;", """l := TStringList.Create;
