@@ -104,9 +104,9 @@ Word TimePart(const TValue& V) {
 // conversion error, rather than a text of zeros that reads as a date.
 TDateTime CalendarDate(const TValue& V) {
   const TDateTime t = V.AsDouble();
-  Word y = 0, m = 0, d = 0;
-  DecodeDate(t, y, m, d);
-  if (y == 0) throw EConvertError(u"'%s' is not a valid date and time", {FloatToStr(t)});
+  // 0001-01-01 to the last millisecond of 9999-12-31 (values are rounded to milliseconds).
+  if (!(t >= -693593.0 && t < 2958466.0 - 0.5 / MSecsPerDay))
+    throw EConvertError(u"'%s' is not a valid date and time", {FloatToStr(t)});
   return t;
 }
 
