@@ -422,6 +422,7 @@ TScriptExitResult TTryExceptStatement::Run() {
     // same address must still reach the hook.
     if (THtScriptDebugger* d = ScriptDebugger())
       if (d->CurrentException == &e) d->CurrentException = nullptr;
+    p->RaisingFunc = nullptr;
     if (var) var->SetValue(VariantFromObject(handled));
     TObject* outer = p->ExceptionObject;
     p->ExceptionObject = handled;
