@@ -209,6 +209,52 @@ for x in a do print(x);
 s := 'abc'; for c in s do print(c);"""),
     "forin_stringlist": ("", "var l: TStringList; s, all: string;", """l := TStringList.Create; l.CommaText := 'x,y,z';
 all := ''; for s in l do all := all + s + '.'; print(all); l.free;"""),
+    "sl_csv": ("", "var rows, cells: TStringList; i, total: integer;", """rows := TStringList.Create; cells := TStringList.Create;
+rows.Text := 'apple,3,red' + #10 + 'kiwi,12,green' + #10 + '"fig, dried",7,brown';
+cells.StrictDelimiter := true; total := 0;
+for i := 0 to rows.Count - 1 do begin
+  cells.CommaText := rows[i];
+  total := total + StrToInt(cells[1]);
+  print(cells[0] + ' | ' + cells[2] + ' | ' + IntToStr(cells.Count));
+end;
+print(total); rows.free; cells.free;"""),
+    "sl_config": ("", "var l: TStringList; i: integer;", """l := TStringList.Create;
+l.Text := 'name=Glyph' + #10 + 'size=12' + #10 + 'style=bold';
+l.Sort; for i := 0 to l.Count - 1 do print(l.Names[i] + ' -> ' + l.ValueFromIndex[i]);
+print(StrToInt(l.Values['size']) * 2); l.Values['size'] := '14'; print(l.Values['size']);
+print(l.IndexOfName('style')); print(l.IndexOfName('weight'));
+l.free;"""),
+    "sl_sorted_insert": ("", "var l: TStringList; i: integer;", """l := TStringList.Create; l.Sorted := true;
+for i := 10 downto 1 do l.Add(IntToStr(i * 7 mod 11));
+print(l.CommaText); print(l.Count);
+if l.Find('7', i) then print(i) else print('no');
+l.Sorted := false; l.Insert(0, 'first'); print(l[0]); l.Sort; print(l[l.Count - 1]);
+l.free;"""),
+    "num_mixed": ("", "var d: double; i: int64;", """d := 0.1; print(d * 3); print(1.23456789012345e-5); print(1e-300 * 1e-10 = 0);
+i := 4294967296; Inc(i, 4294967296); print(i); print(i div 3); print(i mod 1000);
+print(Format('%.2f|%8.3f|%g', [3.14159265358979, 2.71828182845905, 1234567.0]));
+print(FloatToStr(2.5e-5)); print(FloatToStr(123456789012.0));"""),
+    "handlers_nested": ("", "var i, j: integer;", """for i := 1 to 3 do begin
+  for j := 1 to 3 do begin
+    try
+      try
+        if j = 2 then raise Exception.Create('x');
+        if (i = 2) and (j = 3) then break;
+      finally
+        print(IntToStr(i) + IntToStr(j) + 'f');
+      end;
+    except
+      continue;
+    end;
+    print(IntToStr(i) + IntToStr(j));
+  end;
+  if i = 3 then continue;
+  print('end ' + IntToStr(i));
+end;"""),
+    "forin_break": ("", "var a: array of string; s, all: string;", """a := ['red', 'green', 'blue', 'cyan'];
+all := ''; for s in a do begin if s = 'blue' then break; all := all + s + ';'; end; print(all);
+all := ''; for s in a do begin if s[1] = 'g' then continue; all := all + s + ';'; end; print(all);
+all := ''; for s in 'xyz' do all := s + all; print(all);"""),
 }
 
 
