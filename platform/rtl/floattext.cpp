@@ -17,13 +17,15 @@ struct TDigits {
   int exp = 0;    // value = 0.d1d2d3... * 10^exp
 };
 
-// Correctly rounded n significant digits (n >= 1) of a finite v.
+// Correctly rounded n significant digits (n >= 1) of a finite v; with n = 0 the
+// fewest digits that read back as v.
 TDigits SigDigits(double v, int n) {
   TDigits r;
   r.negative = std::signbit(v);
   if (v == 0) return r;
   char buf[80];
-  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, n - 1);
+  const auto res = n > 0 ? std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, n - 1)
+                         : std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
   const char* p = buf;
   for (; p < res.ptr && *p != 'e'; ++p)
     if (*p >= '0' && *p <= '9') r.d.push_back(*p);
@@ -134,10 +136,11 @@ String ExponentDigits(int e, int minDigits) {
 
 // General format: precision significant digits, fixed notation while the leading
 // digit's exponent is in -5 .. precision-1, else d.dddE[-]x.
-String GeneralText(double v, int precision, bool extended, const TFormatSettings& fs) {
+// Shortest takes the fewest digits that read back as v instead.
+String GeneralText(double v, int precision, bool extended, const TFormatSettings& fs, bool shortest = false) {
   if (!std::isfinite(v)) return SpecialText(v);
   precision = std::clamp(precision, 2, 17);
-  TDigits r = SigDigits(v, extended ? 17 : std::max(precision, 15));
+  TDigits r = SigDigits(v, shortest ? 0 : extended ? 17 : std::max(precision, 15));
   RoundAway(r, precision);
   if (r.d.empty()) return u"0";
   String s = r.negative ? u"-" : u"";
@@ -172,10 +175,11 @@ String GeneralText(double v, int precision, bool extended, const TFormatSettings
 
 // d.dddE+xxx with precision digits and at least minExp exponent digits; with no
 // minimum, an exponent of 0 is left out.
-String ExponentText(double v, int precision, int minExp, bool extended, const TFormatSettings& fs) {
+String ExponentText(double v, int precision, int minExp, bool extended, const TFormatSettings& fs,
+                    bool shortest = false) {
   if (!std::isfinite(v)) return SpecialText(v);
   precision = std::clamp(precision, 2, 17);
-  TDigits r = SigDigits(v, extended ? 17 : std::max(precision, 15));
+  TDigits r = SigDigits(v, shortest ? 0 : extended ? 17 : std::max(precision, 15));
   RoundAway(r, precision);
   std::string d = r.d;
   const int e10 = d.empty() ? 0 : r.exp - 1;
@@ -292,10 +296,12 @@ String FormatFloatArg(Char type, Extended v, int prec) {
   const TFormatSettings& fs = FormatSettings();
   const int decimals = prec < 0 ? 2 : std::min(prec, 18);
   switch (type) {
+    // Without a precision the digits are the value as written (the shortest that
+    // read back as it), not the binary value's 17: 0.00001, not 0.000010000000000000001.
     case u'e':
-      return ExponentText(v, prec < 0 ? 17 : prec, 3, true, fs);
+      return ExponentText(v, prec < 0 ? 17 : prec, 3, true, fs, prec < 0);
     case u'g':
-      return GeneralText(v, prec < 0 ? 17 : prec, true, fs);
+      return GeneralText(v, prec < 0 ? 17 : prec, true, fs, prec < 0);
     case u'f':
       return FixedText(v, decimals, stFormat, fs);
     case u'n': {

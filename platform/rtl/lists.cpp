@@ -170,7 +170,11 @@ TList* TList::Expand() {
 }
 
 void TList::Sort(TListSortCompare Compare) {
-  if (FCount < 2 || !Compare) return;
+  if (Compare) Sort(std::function<int(Pointer, Pointer)>(Compare));
+}
+
+void TList::Sort(const std::function<int(Pointer, Pointer)>& Compare) {
+  if (FCount < 2) return;
   rtl_detail::QuickSortIndexes(
       0, FCount - 1, [&](Integer a, Integer b) { return Compare(FList[a], FList[b]); },
       [&](Integer a, Integer b) { std::swap(FList[a], FList[b]); });

@@ -54,6 +54,7 @@ class TList : public TObject {
   void Exchange(Integer Index1, Integer Index2);
   void Move(Integer CurIndex, Integer NewIndex);
   void Sort(TListSortCompare Compare);
+  void Sort(const std::function<int(Pointer, Pointer)>& Compare);
   // Deletes every nil item.
   void Pack();
   virtual void Clear();

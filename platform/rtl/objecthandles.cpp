@@ -102,3 +102,10 @@ void rtl_detail::ForgetObject(TObject* obj) noexcept {
   // A slot whose generations are used up is retired, so no old handle revives.
   if (++s.Generation < kMaxGeneration) t.Free.push_back(slot);
 }
+
+Pointer HeldPointer(TObject* obj) { return reinterpret_cast<Pointer>(static_cast<intptr_t>(ObjectToHandle(obj))); }
+
+TObject* HeldObject(Pointer p) {
+  const Int64 v = static_cast<Int64>(reinterpret_cast<intptr_t>(p));
+  return (v & (Int64(3) << 62)) == kMarker ? HandleToObject(v) : static_cast<TObject*>(p);
+}

@@ -25,6 +25,13 @@ TObject* HandleToObject(Int64 handle);
 // Handles in use (objects alive that had one).
 Integer LiveHandleCount();
 
+// An object held in a pointer slot of a list that untrusted code fills (a TList's
+// items, a string list's objects): its handle, so that one freed while held reads
+// as nil. HeldObject reads such a slot; a pointer that native code stored there
+// (no handle) reads as it is.
+Pointer HeldPointer(TObject* obj);
+TObject* HeldObject(Pointer p);
+
 namespace rtl_detail {
 constexpr unsigned kHandleFilterBits = 16;
 extern std::atomic<uint32_t> gHandleFilter[1u << kHandleFilterBits];

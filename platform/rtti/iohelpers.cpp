@@ -28,10 +28,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TFileChangeGate gFileChangeGate = nullptr;
+TFileAccessGate gFileAccessGate = nullptr;
 
-void Changing(const char16_t* Routine) {
-  if (gFileChangeGate) gFileChangeGate(Routine);
+void Accessing(const char16_t* Routine) {
+  if (gFileAccessGate) gFileAccessGate(Routine);
 }
 
 fs::path NativePath(const String& S) {
@@ -156,13 +156,14 @@ void FindClose(TSearchRec& F) {
   F.FindHandle = nullptr;
 }
 
-void SetFileChangeGate(TFileChangeGate Gate) { gFileChangeGate = Gate; }
+void SetFileAccessGate(TFileAccessGate Gate) { gFileAccessGate = Gate; }
 
-void CheckFileChange(const char16_t* Routine) { Changing(Routine); }
+void CheckFileAccess(const char16_t* Routine) { Accessing(Routine); }
 
 bool TFile::Exists(const String& Path) { return FileExists(Path); }
 
 String TFile::ReadAllText(const String& Path) {
+  Accessing(u"TFile.ReadAllText");
   const std::string bytes = ReadFileBytes<std::string>(Path);
   std::string_view v(bytes);
   if (v.substr(0, 3) == "\xEF\xBB\xBF") v.remove_prefix(3);
@@ -170,24 +171,27 @@ String TFile::ReadAllText(const String& Path) {
 }
 
 void TFile::WriteAllText(const String& Path, const String& Contents) {
-  Changing(u"TFile.WriteAllText");
+  Accessing(u"TFile.WriteAllText");
   WriteText(Path, Contents, false);
 }
 
-TBytes TFile::ReadAllBytes(const String& Path) { return ReadFileBytes<TBytes>(Path); }
+TBytes TFile::ReadAllBytes(const String& Path) {
+  Accessing(u"TFile.ReadAllBytes");
+  return ReadFileBytes<TBytes>(Path);
+}
 
 void TFile::WriteAllBytes(const String& Path, const TBytes& Bytes) {
-  Changing(u"TFile.WriteAllBytes");
+  Accessing(u"TFile.WriteAllBytes");
   WriteFileBytes(Path, Bytes.data(), Bytes.size(), false);
 }
 
 void TFile::AppendAllText(const String& Path, const String& Contents) {
-  Changing(u"TFile.AppendAllText");
+  Accessing(u"TFile.AppendAllText");
   WriteText(Path, Contents, true);
 }
 
 void TFile::Copy(const String& Source, const String& Dest, bool Overwrite) {
-  Changing(u"TFile.Copy");
+  Accessing(u"TFile.Copy");
   std::error_code e;
   fs::copy_file(NativePath(Source), NativePath(Dest),
                 Overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none, e);
@@ -195,14 +199,14 @@ void TFile::Copy(const String& Source, const String& Dest, bool Overwrite) {
 }
 
 void TFile::Move(const String& Source, const String& Dest) {
-  Changing(u"TFile.Move");
+  Accessing(u"TFile.Move");
   std::error_code e;
   fs::rename(NativePath(Source), NativePath(Dest), e);
   if (e) Failed(Source, e);
 }
 
 void TFile::Delete(const String& Path) {
-  Changing(u"TFile.Delete");
+  Accessing(u"TFile.Delete");
   std::error_code e;
   if (!fs::remove(NativePath(Path), e) && e) Failed(Path, e);
 }
@@ -212,12 +216,12 @@ Int64 TFile::GetSize(const String& Path) { return FileSize(Path); }
 bool TDirectory::Exists(const String& Path) { return DirectoryExists(Path); }
 
 void TDirectory::CreateDirectory(const String& Path) {
-  Changing(u"TDirectory.CreateDirectory");
+  Accessing(u"TDirectory.CreateDirectory");
   if (!ForceDirectories(Path)) throw EInOutError(u"%s: cannot create the folder", {Path});
 }
 
 void TDirectory::Delete(const String& Path, bool Recursive) {
-  Changing(u"TDirectory.Delete");
+  Accessing(u"TDirectory.Delete");
   std::error_code e;
   const fs::path p = NativePath(Path);
   // A link to a folder is removed itself, never what it points to.
@@ -226,9 +230,13 @@ void TDirectory::Delete(const String& Path, bool Recursive) {
   if (e) Failed(Path, e);
 }
 
-TStringArray TDirectory::GetFiles(const String& Path, const String& Pattern) { return Entries(Path, Pattern, false); }
+TStringArray TDirectory::GetFiles(const String& Path, const String& Pattern) {
+  Accessing(u"TDirectory.GetFiles");
+  return Entries(Path, Pattern, false);
+}
 
 TStringArray TDirectory::GetDirectories(const String& Path, const String& Pattern) {
+  Accessing(u"TDirectory.GetDirectories");
   return Entries(Path, Pattern, true);
 }
 

@@ -6,13 +6,14 @@
 
 #include "rtl/sysutils.h"
 
-// Called before every operation that changes the file system, with its name
-// ("TFile.WriteAllText"); it raises to refuse. Nil lets everything through. A host
-// that runs untrusted callers sets it.
-using TFileChangeGate = void (*)(const char16_t* Routine);
-void SetFileChangeGate(TFileChangeGate Gate);
-// Asks the gate about a change that another class makes ("TZipFile.Extract").
-void CheckFileChange(const char16_t* Routine);
+// Called before every operation that reads a file's contents, lists a folder or
+// changes the file system, with its name ("TFile.WriteAllText"); it raises to
+// refuse. Existence and size queries do not ask. Nil lets everything through. A
+// host that runs untrusted callers sets it.
+using TFileAccessGate = void (*)(const char16_t* Routine);
+void SetFileAccessGate(TFileAccessGate Gate);
+// Asks the gate about an access that another class makes ("TZipFile.Extract").
+void CheckFileAccess(const char16_t* Routine);
 
 using TStringArray = std::vector<String>;
 

@@ -7,6 +7,7 @@
 
 #include "rtl/objecthandles.h"
 #include "rtl/stringlist.h"
+#include "rtti/iohelpers.h"
 #include "rtti/rttitypes.h"
 
 // ---- Types kept for the process ---------------------------------------------------
@@ -666,25 +667,131 @@ VM_RTTI(Exception, u"System") {
   R.Property(u"Message", &Exception::Message, &Exception::SetMessage, mvPublic);
 }
 
-// String lists and lists as scripts fill, read and enumerate them.
+// String lists and lists as scripts fill, read and enumerate them. Objects that
+// scripts put in are held as handles (HeldPointer), so one freed while held reads
+// as nil; files are reached only through the host's gate for file access.
+namespace {
+
+TObject* HeldSlot(TStrings* L, TObject* O) {
+  // A list that frees its objects would free a handle: scripts fill only lists that do not.
+  if (const auto* sl = dynamic_cast<TStringList*>(L); sl && sl->OwnsObjects() && O)
+    throw EStringListError(u"Objects of a list that owns them cannot be set here");
+  return static_cast<TObject*>(HeldPointer(O));
+}
+
+// The index of an object in a list that scripts fill; nil also finds the objects
+// freed while held, which read as nil.
+Integer HeldIndex(const TList* L, TObject* O) {
+  for (Integer i = 0; i < L->Count(); ++i)
+    if (HeldObject(L->Items(i)) == O) return i;
+  return -1;
+}
+
+}  // namespace
+
 VM_RTTI(TStrings, u"System.Classes") {
-  R.Method(u"Add", &TStrings::Add, {u"S"});
-  R.Method(u"Insert", &TStrings::Insert, {u"Index", u"S"});
-  R.Method(u"Delete", &TStrings::Delete, {u"Index"});
-  R.Method(u"Clear", &TStrings::Clear);
-  R.Method(u"IndexOf", &TStrings::IndexOf, {u"S"});
-  R.Property(u"Count", &TStrings::Count, nullptr, mvPublic);
+  using L = TStrings;
+  R.Method(u"Add", &L::Add, {u"S"});
+  R.Method(u"Append", &L::Append, {u"S"});
+  R.InstanceMethod(
+      u"AddObject", +[](L* I, const String& S, TObject* O) { return I->AddObject(S, HeldSlot(I, O)); },
+      {u"S", u"AObject"});
+  R.Method(u"Insert", &L::Insert, {u"Index", u"S"});
+  R.InstanceMethod(
+      u"InsertObject", +[](L* I, Integer Index, const String& S, TObject* O) { I->InsertObject(Index, S, HeldSlot(I, O)); },
+      {u"Index", u"S", u"AObject"});
+  R.Method(u"Delete", &L::Delete, {u"Index"});
+  R.Method(u"Clear", &L::Clear);
+  R.Method(u"IndexOf", &L::IndexOf, {u"S"});
+  R.Method(u"IndexOfName", &L::IndexOfName, {u"Name"});
+  R.Method(u"Exchange", &L::Exchange, {u"Index1", u"Index2"});
+  R.Method(u"Move", &L::Move, {u"CurIndex", u"NewIndex"});
+  R.InstanceMethod(u"Assign", +[](L* I, TStrings* Source) { I->Assign(Source); }, {u"Source"});
+  R.InstanceMethod(u"AddStrings", +[](L* I, TStrings* Strings) { I->AddStrings(Strings); }, {u"Strings"});
+  R.Method(u"BeginUpdate", &L::BeginUpdate);
+  R.Method(u"EndUpdate", &L::EndUpdate);
+  R.InstanceMethod(
+      u"LoadFromFile", +[](L* I, const String& FileName) {
+        CheckFileAccess(u"TStringList.LoadFromFile");
+        I->LoadFromFile(FileName);
+      },
+      {u"FileName"});
+  R.InstanceMethod(
+      u"SaveToFile", +[](L* I, const String& FileName) {
+        CheckFileAccess(u"TStringList.SaveToFile");
+        I->SaveToFile(FileName);
+      },
+      {u"FileName"});
+  R.Property(u"Count", &L::Count, nullptr, mvPublic);
   R.Property<String>(
-      u"Text", +[](TStrings* I) { return I->Text(); }, +[](TStrings* I, const String& V) { I->SetText(StringView(V)); },
+      u"Text", +[](L* I) { return I->Text(); }, +[](L* I, const String& V) { I->SetText(StringView(V)); }, mvPublic);
+  R.Property<String>(
+      u"CommaText", +[](L* I) { return I->CommaText(); }, +[](L* I, const String& V) { I->SetCommaText(V); },
       mvPublic);
   R.Property<String>(
-      u"CommaText", +[](TStrings* I) { return I->CommaText(); },
-      +[](TStrings* I, const String& V) { I->SetCommaText(V); }, mvPublic);
-  R.IndexedProperty(u"Strings", &TStrings::Strings, &TStrings::SetStrings, {u"Index"}, true);
+      u"DelimitedText", +[](L* I) { return I->DelimitedText(); },
+      +[](L* I, const String& V) { I->SetDelimitedText(V); }, mvPublic);
+  R.Property(u"Delimiter", &L::Delimiter, &L::SetDelimiter, mvPublic);
+  R.Property(u"QuoteChar", &L::QuoteChar, &L::SetQuoteChar, mvPublic);
+  R.Property(u"NameValueSeparator", &L::NameValueSeparator, &L::SetNameValueSeparator, mvPublic);
+  R.Property(u"StrictDelimiter", &L::StrictDelimiter, &L::SetStrictDelimiter, mvPublic);
+  R.Property<String>(
+      u"LineBreak", +[](L* I) { return I->LineBreak(); }, +[](L* I, const String& V) { I->SetLineBreak(V); },
+      mvPublic);
+  R.IndexedProperty(u"Strings", &L::Strings, &L::SetStrings, {u"Index"}, true);
+  R.IndexedProperty(u"Names", &L::Names, nullptr, {u"Index"});
+  R.IndexedProperty(u"Values", &L::Values, &L::SetValues, {u"Name"});
+  R.IndexedProperty(u"ValueFromIndex", &L::ValueFromIndex, &L::SetValueFromIndex, {u"Index"});
+  R.IndexedProperty<TObject*, Integer>(
+      u"Objects", +[](L* I, Integer Index) { return HeldObject(I->Objects(Index)); },
+      +[](L* I, Integer Index, TObject* O) { I->SetObjects(Index, HeldSlot(I, O)); }, {u"Index"});
+}
+
+VM_RTTI(TStringList, u"System.Classes") {
+  using L = TStringList;
+  R.Method(u"Sort", &L::Sort);
+  R.Method(u"Find", &L::Find, {u"S", u"Index"});
+  R.Property(u"Sorted", &L::Sorted, &L::SetSorted, mvPublic);
+  R.Property(u"CaseSensitive", &L::CaseSensitive, &L::SetCaseSensitive, mvPublic);
+  R.Property<Integer>(
+      u"Duplicates", +[](L* I) { return Integer(I->Duplicates()); },
+      +[](L* I, const Integer& V) {
+        if (V < dupIgnore || V > dupError) throw EArgumentOutOfRangeException(u"Invalid duplicates value %d", {V});
+        I->SetDuplicates(TDuplicates(V));
+      },
+      mvPublic);
 }
 
 VM_RTTI(TList, u"System.Classes") {
-  R.Method(u"Delete", &TList::Delete, {u"Index"});
-  R.Method(u"Clear", &TList::Clear);
-  R.Property(u"Count", &TList::Count, nullptr, mvPublic);
+  using L = TList;
+  R.InstanceMethod(u"Add", +[](L* I, TObject* Item) { return I->Add(HeldPointer(Item)); }, {u"Item"});
+  R.InstanceMethod(
+      u"Insert", +[](L* I, Integer Index, TObject* Item) { I->Insert(Index, HeldPointer(Item)); }, {u"Index", u"Item"});
+  R.Method(u"Delete", &L::Delete, {u"Index"});
+  R.Method(u"Clear", &L::Clear);
+  R.InstanceMethod(u"IndexOf", +[](L* I, TObject* Item) { return HeldIndex(I, Item); }, {u"Item"});
+  R.InstanceMethod(
+      u"Remove", +[](L* I, TObject* Item) {
+        const Integer i = HeldIndex(I, Item);
+        if (i >= 0) I->Delete(i);
+        return i;
+      },
+      {u"Item"});
+  R.InstanceMethod(
+      u"Extract", +[](L* I, TObject* Item) {
+        const Integer i = HeldIndex(I, Item);
+        if (i < 0) return static_cast<TObject*>(nullptr);
+        I->Delete(i);
+        return Item;
+      },
+      {u"Item"});
+  R.InstanceMethod(u"First", +[](L* I) { return HeldObject(I->First()); });
+  R.InstanceMethod(u"Last", +[](L* I) { return HeldObject(I->Last()); });
+  R.Method(u"Exchange", &L::Exchange, {u"Index1", u"Index2"});
+  R.Method(u"Move", &L::Move, {u"CurIndex", u"NewIndex"});
+  R.Method(u"Pack", &L::Pack);
+  R.Property(u"Count", &L::Count, nullptr, mvPublic);
+  R.IndexedProperty<TObject*, Integer>(
+      u"Items", +[](L* I, Integer Index) { return HeldObject(I->Items(Index)); },
+      +[](L* I, Integer Index, TObject* O) { I->SetItems(Index, HeldPointer(O)); }, {u"Index"}, true);
 }

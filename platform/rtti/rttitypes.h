@@ -370,19 +370,31 @@ class TRttiClassBuilder {
   TRttiIndexedProperty* IndexedProperty(const char16_t* Name, R (T::*Get)(I) const, S Set = nullptr,
                                         Names IndexNames = {}, bool IsDefault = false,
                                         TMemberVisibility Vis = mvPublic) {
-    auto p = std::make_unique<TRttiIndexedProperty>();
-    Init(p.get(), Name, Vis);
-    p->PropertyType = TypeOf<R>();
-    p->IsDefault = IsDefault;
-    const String getName = u"Get" + String(Name), setName = u"Set" + String(Name);
-    p->ReadMethod = MakeMethod(getName.c_str(), Get, NameList(IndexNames), mvPrivate);
-    if constexpr (!std::is_same_v<S, std::nullptr_t>) {
-      NameVector names(IndexNames);
-      names.push_back(u"Value");
-      p->WriteMethod = MakeMethod(setName.c_str(), Set, names, mvPrivate);
-    }
-    FType->FIndexedList.push_back(p.get());
-    return Keep(std::move(p));
+    return NewIndexedProperty<R>(
+        Name, IndexNames, IsDefault, Vis,
+        [&](const char16_t* N, const NameVector& P) { return MakeMethod(N, Get, P, mvPrivate); },
+        [&](const char16_t* N, const NameVector& P) -> TRttiMethod* {
+          if constexpr (std::is_same_v<S, std::nullptr_t>) return nullptr;
+          else return MakeMethod(N, Set, P, mvPrivate);
+        });
+  }
+
+  // An indexed property read (and written) through routines of the instance, for
+  // items whose C++ form differs from the one scripts see.
+  template <class R, class I>
+  TRttiIndexedProperty* IndexedProperty(const char16_t* Name, R (*Get)(T*, I), void (*Set)(T*, I, R) = nullptr,
+                                        Names IndexNames = {}, bool IsDefault = false,
+                                        TMemberVisibility Vis = mvPublic) {
+    return NewIndexedProperty<R>(
+        Name, IndexNames, IsDefault, Vis,
+        [&](const char16_t* N, const NameVector& P) {
+          return MakeInstanceMethod<R, I>(N, [Get](T* Self, auto&&... a) -> decltype(auto) { return Get(Self, a...); },
+                                          P, mvPrivate);
+        },
+        [&](const char16_t* N, const NameVector& P) -> TRttiMethod* {
+          if (!Set) return nullptr;
+          return MakeInstanceMethod<void, I, R>(N, [Set](T* Self, auto&&... a) { Set(Self, a...); }, P, mvPrivate);
+        });
   }
 
   // The last method's result type given explicitly (for the date identities).
@@ -419,6 +431,23 @@ class TRttiClassBuilder {
     Init(p.get(), Name, Vis);
     p->PropertyType = AType;
     FType->FPropertyList.push_back(p.get());
+    return Keep(std::move(p));
+  }
+  // The property with its reader ("Get" + Name, taking the index) and writer
+  // ("Set" + Name, the index and "Value"; nil for a read-only one).
+  template <class R, class MakeRead, class MakeWrite>
+  TRttiIndexedProperty* NewIndexedProperty(const char16_t* Name, Names IndexNames, bool IsDefault,
+                                           TMemberVisibility Vis, MakeRead Read, MakeWrite Write) {
+    auto p = std::make_unique<TRttiIndexedProperty>();
+    Init(p.get(), Name, Vis);
+    p->PropertyType = TypeOf<R>();
+    p->IsDefault = IsDefault;
+    const String getName = u"Get" + String(Name), setName = u"Set" + String(Name);
+    p->ReadMethod = Read(getName.c_str(), NameList(IndexNames));
+    NameVector names(IndexNames);
+    names.push_back(u"Value");
+    p->WriteMethod = Write(setName.c_str(), names);
+    FType->FIndexedList.push_back(p.get());
     return Keep(std::move(p));
   }
   TRttiMethod* NewMethod(const char16_t* Name, TMemberVisibility Vis, TMethodKind Kind) {

@@ -34,6 +34,11 @@ void CheckRange(size_t Len, Integer Start, Integer Count) {
 
 Integer Found(size_t At) { return At == String::npos ? -1 : Integer(At); }
 
+// Where V first occurs in S from From on; an empty V occurs nowhere (as Pos finds it).
+Integer Search(StringView S, const String& V, size_t From) {
+  return V.empty() ? -1 : Found(S.find(V, From));
+}
+
 // The first of Chars (each text's first unit) in S[Start, Start + Count), or -1.
 Integer FirstOfAny(const String& S, const TStrs& Chars, Integer Start, Integer Count) {
   CheckRange(S.size(), Start, Count);
@@ -300,8 +305,16 @@ VM_RTTI(TStringHelper, u"System.SysUtils") {
   R.Method(u"CompareOrdinal", +[](const String& A, const String& B) { return Sign(CompareStr(A, B)); });
   R.Method(u"CompareText", +[](const String& A, const String& B) { return Sign(CompareText(A, B)); });
   HelperMethod(R, u"CompareTo", +[](S* I, const String& B) { return Sign(CompareStr(I->Value, B)); });
-  HelperMethod(R, u"Contains", +[](S* I, const String& V) { return I->Value.find(V) != String::npos; });
+  HelperMethod(R, u"Contains", +[](S* I, const String& V) { return Search(I->Value, V, 0) >= 0; });
   R.Method(u"Copy", +[](const String& A) { return A; });
+  // Count characters from SourceIndex into Destination from DestinationIndex
+  // (all 0-based); a range outside either is an error.
+  HelperMethod(R, u"CopyTo", +[](S* I, Integer SourceIndex, TStrs& Destination, Integer DestinationIndex, Integer Count) {
+    CheckRange(I->Value.size(), SourceIndex, Count);
+    CheckRange(Destination.size(), DestinationIndex, Count);
+    for (Integer k = 0; k < Count; ++k)
+      Destination[size_t(DestinationIndex + k)] = String(1, I->Value[size_t(SourceIndex + k)]);
+  });
   HelperMethod(R, u"CountChar", +[](S* I, const String& C) {
     Integer n = 0;
     if (!C.empty())
@@ -341,14 +354,14 @@ VM_RTTI(TStringHelper, u"System.SysUtils") {
     for (Char c : I->Value) h = (h ^ c) * 16777619u;
     return Integer(h);
   });
-  HelperMethod(R, u"IndexOf", +[](S* I, const String& V) { return Found(I->Value.find(V)); });
+  HelperMethod(R, u"IndexOf", +[](S* I, const String& V) { return Search(I->Value, V, 0); });
   HelperMethod(R, u"IndexOf", +[](S* I, const String& V, Integer Start) {
     CheckRange(I->Value.size(), Start, 0);
-    return Found(I->Value.find(V, size_t(Start)));
+    return Search(I->Value, V, size_t(Start));
   });
   HelperMethod(R, u"IndexOf", +[](S* I, const String& V, Integer Start, Integer Count) {
     CheckRange(I->Value.size(), Start, Count);
-    return Found(I->Value.substr(0, size_t(Start + Count)).find(V, size_t(Start)));
+    return Search(StringView(I->Value).substr(0, size_t(Start + Count)), V, size_t(Start));
   });
   HelperMethod(R, u"IndexOfAny", +[](S* I, const TStrs& A) { return FirstOfAny(I->Value, A, 0, Integer(I->Value.size())); });
   HelperMethod(R, u"IndexOfAny", +[](S* I, const TStrs& A, Integer Start) {
@@ -442,14 +455,12 @@ VM_RTTI(TStringHelper, u"System.SysUtils") {
     const String head = I->Value.substr(0, V.size());
     return IgnoreCase ? AnsiLowerCase(head) == AnsiLowerCase(V) : head == V;
   });
+  // As Copy from Start + 1: a start past the end or a negative length give ''.
   HelperMethod(R, u"Substring", +[](S* I, Integer Start) {
-    CheckRange(I->Value.size(), Start, 0);
-    return I->Value.substr(size_t(Start));
+    return Start >= Integer(I->Value.size()) ? String() : Copy(I->Value, Start + 1, Integer(I->Value.size()));
   });
   HelperMethod(R, u"Substring", +[](S* I, Integer Start, Integer Length) {
-    CheckRange(I->Value.size(), Start, 0);
-    if (Length < 0) OutOfRange(Length);
-    return I->Value.substr(size_t(Start), size_t(Length));
+    return Start >= Integer(I->Value.size()) ? String() : Copy(I->Value, Start + 1, Length);
   });
   HelperMethod(R, u"ToBoolean", +[](S* I) { return TextToBoolean(I->Value); });
   HelperMethod(R, u"ToCharArray", +[](S* I) {

@@ -128,6 +128,7 @@ TZipFile::~TZipFile() {
 }
 
 bool TZipFile::IsValid(const String& ZipFileName) {
+  CheckFileAccess(u"TZipFile.IsValid");
   try {
     TFileStream f(ZipFileName, fmOpenRead | fmShareDenyNone);
     return IsValid(&f);
@@ -159,14 +160,15 @@ void TZipFile::Open(const String& ZipFileName, TZipMode OpenMode) {
   std::unique_ptr<TStream> s;
   switch (OpenMode) {
     case zmRead:
+      CheckFileAccess(u"TZipFile.Open");
       s = std::make_unique<TFileStream>(ZipFileName, fmOpenRead | fmShareDenyWrite);
       break;
     case zmReadWrite:
-      CheckFileChange(u"TZipFile.Open");
+      CheckFileAccess(u"TZipFile.Open");
       s = std::make_unique<TFileStream>(ZipFileName, fmOpenReadWrite);
       break;
     case zmWrite:
-      CheckFileChange(u"TZipFile.Open");
+      CheckFileAccess(u"TZipFile.Open");
       s = std::make_unique<TFileStream>(ZipFileName, fmCreate);
       break;
     default:
@@ -672,6 +674,7 @@ void TZipFile::Add(TStream* Data, const String& ArchiveFileName, TZipCompression
 
 void TZipFile::Add(const String& FileName, const String& ArchiveFileName, TZipCompression Compression) {
   RequireWriting();
+  CheckFileAccess(u"TZipFile.Add");
   struct stat st {};
   if (stat(ZipNativePath(FileName).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     throw EZipException(u"Cannot add \"%s\" to the zip archive", {FileName});
@@ -753,7 +756,7 @@ void TZipFile::Extract(const String& FileName, const String& Path, bool CreateSu
 void TZipFile::Extract(Integer Index, const String& Path, bool CreateSubdirs) {
   RequireReading();
   const String target = SafeTarget(Index, Path, CreateSubdirs);
-  CheckFileChange(u"TZipFile.Extract");
+  CheckFileAccess(u"TZipFile.Extract");
   if (target.back() == u'/') {
     if (CreateSubdirs) ForceDirectories(target);
     return;

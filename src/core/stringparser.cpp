@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "rtl/floattext.h"
 #include "rtl/sysutils.h"
 
 VM_IMPLEMENT_CLASS(TStringParser)
@@ -351,6 +352,7 @@ bool TStringParser::ReadIntOrFloat(Int64& IntValue, double& ExtValue) {
   const size_t n = FText.size();
   if (RaiseException && (!AtDigit() || (FText[FPos] == '0' && FPos + 1 < n && IsDigitChar(FText[FPos + 1]))))
     IncorrectNumber();
+  const size_t digits = FPos;
   bool isInt = true;
   // A digit that would take the value past the largest 64-bit integer makes it a float.
   for (; AtDigit(); ++FPos) {
@@ -385,6 +387,10 @@ bool TStringParser::ReadIntOrFloat(Int64& IntValue, double& ExtValue) {
       ExtValue *= std::pow(10.0, exponent);
     }
   }
+  // A float keeps every digit written: the double nearest to the text, as
+  // StrToFloat reads it (the sum above stays only where that overflows).
+  Extended exact;
+  if (!isInt && TryStrToFloat(StringView(FText).substr(digits, FPos - digits), exact)) ExtValue = exact;
   if (neg) {
     if (isInt) IntValue = -IntValue;
     else ExtValue = -ExtValue;

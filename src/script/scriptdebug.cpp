@@ -108,6 +108,8 @@ TExVariable* THtScriptParser::GetDebugVariable(const String& Name) {
   for (size_t i = DebugStack.size(); i-- > 0;)
     if (TExVariables* locals = DebugStack[i]->LocalVars.get())
       if (TExVariable* v = locals->GetVariable(Name, false)) return v;
+  if (RaisingFunc && RaisingFunc->LocalVars)
+    if (TExVariable* v = RaisingFunc->LocalVars->GetVariable(Name, false)) return v;
   return FindVariable(Name, false);
 }
 

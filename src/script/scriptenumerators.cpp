@@ -2,6 +2,7 @@
 #include "script/scriptenumerators.h"
 
 #include "core/nodelist.h"
+#include "rtl/objecthandles.h"
 #include "rtl/stringlist.h"
 #include "rtti/bitscollection.h"
 #include "rtti/objectcontainers.h"
@@ -66,7 +67,7 @@ TListEnumerator::TListEnumerator(TObject* AInstance)
 Integer TListEnumerator::Count() const { return fList->Count(); }
 
 Variant TListEnumerator::Item(Integer Index) const {
-  return VariantFromObject(static_cast<TObject*>(fList->Items(Index)));
+  return VariantFromObject(HeldObject(fList->Items(Index)));
 }
 
 TNodesEnumerator::TNodesEnumerator(TObject* AInstance)
@@ -113,8 +114,23 @@ void RegisterEnumerableClasses(THtScriptGlobal* Global) {
       {&TStringList::ClassInfo(), nullptr},
       {&TList::ClassInfo(), &TListEnumerator::ClassInfo()},
   };
+  TScriptClass* list = nullptr;
   for (const auto& c : classes) {
     TScriptClass* sc = Global->RegisterClass(u"Create()", CreateThroughClass, c.Native);
     if (c.Enumerator) sc->EnumeratorClass = c.Enumerator;
+    if (c.Native == &TList::ClassInfo()) list = sc;
   }
+  static const char16_t* const kDuplicates[] = {u"dupIgnore", u"dupAccept", u"dupError"};
+  for (uint8_t i = 0; i < std::size(kDuplicates); ++i) Global->RegisterConst(kDuplicates[i], Variant(i));
+  // Sort with a script function of two items that answers negative, zero or positive.
+  list->RegisterMethod(u"Sort(Compare: variant)", [](TObject* Self, const TClass*, std::vector<TValue>& A) {
+    const Variant v = A[0].AsVariant();
+    auto* f = v.VType() == varObject ? dynamic_cast<TScriptFunc*>(VariantToObjectOrNil(v)) : nullptr;
+    THtScriptParser* p = NativeCallParser();
+    if (!f || !p) throw EHtScriptException(u"TList.Sort needs a function of two items");
+    static_cast<TList*>(Self)->Sort([&](Pointer a, Pointer b) {
+      return p->RunFunction(f, {VariantFromObject(HeldObject(a)), VariantFromObject(HeldObject(b))}).AsInteger();
+    });
+    return TValue();
+  });
 }

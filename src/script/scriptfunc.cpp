@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <exception>
+
 #include "rtl/objecthandles.h"
 #include "script/scriptparser.h"
 #include "script/scriptstatements.h"
@@ -32,12 +34,15 @@ void TScriptFunc::Run(THtScriptParser* Sender, TObject* AObject, TScriptStack& S
   // error reports list the active calls from them.
   struct TFrame {
     THtScriptParser* P;
-    TFrame(THtScriptParser* p, TScriptFunc* f) : P(p) {
+    TScriptFunc* F;
+    TFrame(THtScriptParser* p, TScriptFunc* f) : P(p), F(f) {
+      if (P->DebugStack.empty()) P->RaisingFunc = nullptr;  // an outermost call: earlier failures are over
       P->DebugStack.push_back(f);
       P->DebugLineStack.push_back(P->CurrentLine());
       P->fCallDepth.store(Integer(P->DebugStack.size()), std::memory_order_relaxed);
     }
     ~TFrame() {
+      if (std::uncaught_exceptions() > 0 && !P->RaisingFunc) P->RaisingFunc = F;
       P->DebugStack.pop_back();
       P->DebugLineStack.pop_back();
       P->fCallDepth.store(Integer(P->DebugStack.size()), std::memory_order_relaxed);

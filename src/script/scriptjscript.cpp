@@ -2,6 +2,7 @@
 // translation is textual: infix text is rebuilt from the postfix items with the
 // parser's precedence table, and each construct is written in its JavaScript
 // form without checking what the result means there.
+#include <cmath>
 #include <variant>
 
 #include "core/textutils.h"
@@ -107,7 +108,12 @@ String JsString(const String& S) {
   return u"'" + e + u"'";
 }
 
-String JsFloat(double V) { return ReplaceAll(FormatFloat(u"0.########", V), u",", u"."); }
+// Every digit the value needs (a fixed count of places would write 1e-9 as 0).
+String JsFloat(double V) {
+  if (std::isnan(V)) return u"NaN";
+  if (std::isinf(V)) return V < 0 ? u"-Infinity" : u"Infinity";
+  return Format(u"%g", {V});
+}
 
 String Signed(const String& Number) { return !Number.empty() && Number[0] == u'-' ? u"(" + Number + u")" : Number; }
 
@@ -305,7 +311,8 @@ String TForStatement::AsJScript(const String& Offset, const String& ReturnVar) {
   const String v = LoopVar ? JsName(LoopVar->Name) : String(u"_i");
   String r = u"for ";
   if (IsIn) {
-    r += u"(var " + v + u" in " + Expr(FromValue, Offset) + u") ";
+    // Pascal's for-in gives the values, as JavaScript's for-of does (for-in gives the keys).
+    r += u"(var " + v + u" of " + Expr(FromValue, Offset) + u") ";
   } else {
     const String from = FromValue ? FromValue->AsJScript(Offset) : IntToStr(ConstFromValue);
     // A downward loop counts down.
@@ -374,7 +381,7 @@ String TScriptFunc::AsJScript(bool BodyOnly) const {
     if (!init.IsEmpty() && !init.IsNull()) {
       const Integer t = v->DataType();
       if (t == 2 || t == 3 || (t >= 16 && t <= 20)) r += u" = " + IntToStr(init.AsInt64());
-      else if (t >= 4 && t <= 6) r += u" = " + ReplaceAll(FormatFloat(u"0.######", init.AsDouble()), u",", u".");
+      else if (t >= 4 && t <= 6) r += u" = " + JsFloat(init.AsDouble());
       else if (t == 258) r += u" = " + JsString(VarToStr(init));
     }
     r += u";" + kCRLF + in;

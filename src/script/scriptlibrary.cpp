@@ -64,8 +64,9 @@ Int64 WholeNumber(double v) {
   return Int64(v);
 }
 
-// The routines that change the file system run only where the host allows a
-// script's external routines: a document's script must not touch the user's files.
+// The routines that read files, list folders or change the file system run only
+// where the host allows a script's external routines: a document's script must
+// neither touch the user's files nor read them (the HTTP client could send them out).
 void RequireFileAccess(const char16_t* Routine) {
   THtScriptParser* p = NativeCallParser();
   if (!p || !p->AllowExternalRoutines) {
@@ -97,6 +98,16 @@ Word TimePart(const TValue& V) {
   const Int64 v = V.AsInt64();
   if (v < 0 || v > 0xFFFF) throw EConvertError(u"Invalid argument to time encode");
   return Word(v);
+}
+
+// A date and time within the calendar (years 1 to 9999); outside it the run time's
+// conversion error, rather than a text of zeros that reads as a date.
+TDateTime CalendarDate(const TValue& V) {
+  const TDateTime t = V.AsDouble();
+  // 0001-01-01 to the last millisecond of 9999-12-31 (values are rounded to milliseconds).
+  if (!(t >= -693593.0 && t < 2958466.0 - 0.5 / MSecsPerDay))
+    throw EConvertError(u"'%s' is not a valid date and time", {FloatToStr(t)});
+  return t;
 }
 
 TValue Bytes(const TBytes& B) {
@@ -302,7 +313,7 @@ void RegisterSysUtils(THtScriptGlobal* G) {
   Fn(G, u"CurrentYear: integer", [](TArgs&) { return Int(CurrentYear()); });
   Fn(G, u"DirectoryExists(Path: string): boolean", [](TArgs& A) { return Bool(DirectoryExists(A[0].AsString())); });
   Fn(G, u"Date(): TDateTime", [](TArgs&) { return Float(Date()); });
-  Fn(G, u"DateToStr(DateTime: TDateTime): string", [](TArgs& A) { return Text(DateToStr(A[0].AsDouble())); });
+  Fn(G, u"DateToStr(DateTime: TDateTime): string", [](TArgs& A) { return Text(DateToStr(CalendarDate(A[0]))); });
   Fn(G, u"DayOfWeek(Date: TDateTime): integer", [](TArgs& A) { return Int(DayOfWeek(A[0].AsDouble())); });
   Fn(G, u"DeleteFile(FileName: string): boolean", [](TArgs& A) {
     RequireFileAccess(u"DeleteFile");
@@ -345,7 +356,7 @@ void RegisterSysUtils(THtScriptGlobal* G) {
     return TValue();
   });
   Fn(G, u"FormatDateTime(Format: string; Value: TDateTime): string",
-     [](TArgs& A) { return Text(FormatDateTime(A[0].AsString(), A[1].AsDouble())); });
+     [](TArgs& A) { return Text(FormatDateTime(A[0].AsString(), CalendarDate(A[1]))); });
   Fn(G, u"FormatFloat(Format: string; Value: extended): string",
      [](TArgs& A) { return Text(FormatFloat(A[0].AsString(), A[1].AsDouble())); });
   Fn(G, u"FloatToStr(Value: extended): string", [](TArgs& A) { return Text(FloatToStr(A[0].AsDouble())); });
@@ -499,13 +510,10 @@ void RegisterClasses(THtScriptGlobal* G) {
   static const char16_t* const kShiftStates[] = {u"ssShift",  u"ssAlt",    u"ssCtrl",  u"ssLeft", u"ssRight",
                                                  u"ssMiddle", u"ssDouble", u"ssTouch", u"ssPen",  u"ssCommand"};
   for (uint8_t i = 0; i < std::size(kShiftStates); ++i) G->RegisterConst(kShiftStates[i], Variant(i));
-  // Reading is free; writing follows the host's switch for files, taken from the
-  // script that makes the object.
+  // The file is read at creation, so making one needs the host's switch for files.
   G->RegisterClass(u"Create(const FileName: string)", [](TObject*, const TClass*, TArgs& A) {
-    auto* ini = new TIniFile(A[0].AsString());
-    const THtScriptParser* p = NativeCallParser();
-    ini->WritesAllowed = p && p->AllowExternalRoutines;
-    return TValue::From(static_cast<TObject*>(ini));
+    RequireFileAccess(u"TIniFile.Create");
+    return TValue::From(static_cast<TObject*>(new TIniFile(A[0].AsString())));
   }, &TIniFile::ClassInfo());
 }
 
@@ -513,12 +521,14 @@ void RegisterContainers(THtScriptGlobal* G) {
   for (const TClass* c : {&TObjectList::ClassInfo(), &TObjectStack::ClassInfo(), &TObjectQueue::ClassInfo()})
     G->RegisterClass(u"Create()", CreateThroughClass, c)->EnumeratorClass = &TObjectContainerEnumerator::ClassInfo();
   G->RegisterClass(u"Create()", CreateThroughClass, &TZipFile::ClassInfo());
+  for (const TZipMode m : {zmRead, zmReadWrite, zmWrite})
+    G->RegisterConst(EnumName(m), Variant(uint8_t(m)));
 }
 
 void RegisterIOHelpers(THtScriptGlobal* G) {
-  // A script's call that would change files needs the host's switch; native
-  // callers outside scripts are not held back.
-  SetFileChangeGate([](const char16_t* Routine) {
+  // A script's call that would read or change files needs the host's switch;
+  // native callers outside scripts are not held back.
+  SetFileAccessGate([](const char16_t* Routine) {
     if (NativeCallParser()) RequireFileAccess(Routine);
   });
   for (const TClass* c : {&TDirectory::ClassInfo(), &TPath::ClassInfo(), &TFile::ClassInfo()})

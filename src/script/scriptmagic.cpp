@@ -142,13 +142,20 @@ void IncFunc(THtScriptParser* P, TScriptStack& S, Integer Top, Integer N, Varian
   TExVariable* v = RequireVariable(P, Arg(S, Top, N, 0), u"Inc");
   v->Refresh();
   Variant& x = v->FValue;
+  // An Int64 (held, or declared and holding a smaller integer) steps in 64 bits.
+  if (x.VType() == varInt64 || (v->DataType() == varInt64 && x.VType() == varInteger)) {
+    const Int64 by = N == 1 ? 1 : Arg(S, Top, N, 1)->GetValue().AsInt64();
+    StoreRaw(v, Variant(Int64(uint64_t(x.AsInt64()) + uint64_t(by))));
+    v->NotifySet();
+    Res = x;
+    return;
+  }
   if (N == 1) {
     if (x.VType() == varInteger) x.SetInteger(Wrap32(x.RawInt64() + 1));
     else StoreRaw(v, Variant(Wrap32(Int64(x.AsInteger()) + 1)));
   } else {
     const Variant d = Arg(S, Top, N, 1)->GetValue();
     if (x.VType() == varInteger) x.SetInteger(Wrap32(x.RawInt64() + d.AsInteger()));
-    else if (x.VType() == varInt64) x.SetInt64(Int64(uint64_t(x.RawInt64()) + uint64_t(d.AsInt64())));
     else StoreRaw(v, x + d);
   }
   v->NotifySet();

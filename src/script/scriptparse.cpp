@@ -529,6 +529,7 @@ void THtScriptParser::Run() {
   ExceptionLine = 0;
   ExceptionStack.clear();
   ExceptionLineText.clear();
+  RaisingFunc = nullptr;
   if (THtScriptDebugger* d = ScriptDebugger()) {
     d->CurrentException = nullptr;  // a finished run's errors are gone
     d->OnRun(this);

@@ -151,6 +151,9 @@ class THtScriptParser : public TObject {
   // The active script calls, innermost last, with the lines they were called from.
   std::vector<TScriptFunc*> DebugStack;
   std::vector<Integer> DebugLineStack;
+  // The innermost call that an exception not yet handled has left: a debugger
+  // paused by the exception (in the caller) still reads its locals.
+  TScriptFunc* RaisingFunc = nullptr;
   // Written by the running thread before each expression, read by a debugger
   // that may sit on another thread.
   std::atomic<TObject*> CurrentExpression{nullptr};

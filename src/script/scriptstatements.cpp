@@ -68,7 +68,9 @@ void TScriptStatementSequence::Parse() {
   TScriptTokenizer* t = Tok();
   if (!t->Empty) Start();
   while (!t->Empty) {
-    if (IsStatementWord(t, rtEnd) || IsStatementWord(t, rtExcept) || IsStatementWord(t, rtFinally) || IsStatementWord(t, rtUntil)) break;
+    if (IsStatementWord(t, rtEnd) || IsStatementWord(t, rtExcept) || IsStatementWord(t, rtFinally) ||
+        IsStatementWord(t, rtUntil) || IsStatementWord(t, rtOn))
+      break;
     const Integer before = t->Token.StartPos;
     const bool wasEmpty = t->Empty;
     std::unique_ptr<TScriptStatement> s(fParser->ParseStatement(this));
@@ -331,24 +333,41 @@ void TTryExceptStatement::Parse() {
   if (IsStatementWord(t, rtFinally)) IsFinally = true;
   else if (!IsStatementWord(t, rtExcept)) t->Error(ScriptMessage(smExceptOrFinallyExpected));
   t->NextNonSpace();
-  if (!IsFinally && IsStatementWord(t, rtOn)) {
+  // "on [Var:] Class do": the variable is optional.
+  const auto onClause = [&](TExVariable*& Var, TScriptClass*& Class, String& ClassName) {
     t->NextNonSpace();
     if (t->Empty || (t->Token.TokenType != ttVar && t->Token.TokenType != ttFunc))
       t->Error(ScriptMessage(smVariableNameExpected));
-    ExceptVar = fParser->FindVariable(TokenText(t), true, true);
+    const String name = TokenText(t);
     t->NextNonSpace();
-    if (t->Empty || t->Token.TokenType != ttTypePref) t->Error(ScriptMessage(smColonExpected));
-    t->NextNonSpace();
-    if (ExceptVar) {
-      ExceptVar->fDataType = varObject;
-      ExceptVar->fDataClass = fParser->FindClassByName(TokenText(t));
+    if (!t->Empty && t->Token.TokenType == ttTypePref) {
+      Var = fParser->FindVariable(name, true, true);
+      t->NextNonSpace();
+      ClassName = TokenText(t);
+      Class = fParser->FindClassByName(ClassName);
+      if (Var) {
+        Var->fDataType = varObject;
+        Var->fDataClass = Class;
+      }
+      t->NextNonSpace();
+    } else {
+      ClassName = name;
+      Class = fParser->FindClassByName(name);
     }
-    t->NextNonSpace();
     if (!IsStatementWord(t, rtDo)) t->Error(ScriptMessage(smDoExpected));
     t->NextNonSpace();
-  }
+  };
+  const bool on = !IsFinally && IsStatementWord(t, rtOn);
+  if (on) onClause(ExceptVar, ExceptClass, ExceptClassName);
   StExcept = std::make_unique<TScriptStatementSequence>(fParser, this);
   StExcept->Parse();
+  while (on && IsStatementWord(t, rtOn)) {
+    TOnClause c;
+    onClause(c.Var, c.Class, c.ClassName);
+    c.Body = std::make_unique<TScriptStatementSequence>(fParser, this);
+    c.Body->Parse();
+    OtherClauses.push_back(std::move(c));
+  }
   if (!IsStatementWord(t, rtEnd)) t->ErrorFmt(ScriptMessage(smEndExpected), {t->TokenText()});
   t->NextNonSpace();
 }
@@ -366,24 +385,45 @@ TScriptExitResult TTryExceptStatement::Run() {
       throw;
     }
     const TScriptExitResult f = StExcept->Run();
-    if (r == erNormal && (f == erExit || f == erBreak || f == erRaise)) return f;
+    if (r == erNormal && f != erNormal) return f;
     return r;
   }
   try {
     return StTry->Run();
   } catch (Exception& e) {
+    // The handler sees the caught exception (for a script-raised one, the object
+    // the script raised); it is freed when the handler ends, so a value still
+    // naming it then reads as nil.
+    auto* raised = dynamic_cast<EHtScriptRaised*>(&e);
+    TObject* handled = raised ? static_cast<TObject*>(raised->Raised()) : &e;
+    TExVariable* var = ExceptVar;
+    TScriptStatementSequence* body = StExcept.get();
+    if (!ExceptClassName.empty()) {
+      const auto takes = [&](const TScriptClass* C, const String& Name) {
+        if (C && C->ClassPtr) return handled->InheritsFrom(C->ClassPtr);
+        for (const TClass* k = handled->ClassType(); k; k = k->ClassParent())
+          if (SameText(k->ClassName(), Name)) return true;
+        return false;
+      };
+      if (!takes(ExceptClass, ExceptClassName)) {
+        body = nullptr;
+        for (TOnClause& c : OtherClauses)
+          if (takes(c.Class, c.ClassName)) {
+            var = c.Var;
+            body = c.Body.get();
+            break;
+          }
+        if (!body) throw;
+      }
+    }
     if (p->ExceptionLine == 0) p->ExceptionLine = p->CurrentLine();
     p->FillExceptionInfo();
     // Handled here, the error ends with this handler: a later one made at the
     // same address must still reach the hook.
     if (THtScriptDebugger* d = ScriptDebugger())
       if (d->CurrentException == &e) d->CurrentException = nullptr;
-    // The handler sees the caught exception (for a script-raised one, the object
-    // the script raised); it is freed when the handler ends, so a value still
-    // naming it then reads as nil.
-    auto* raised = dynamic_cast<EHtScriptRaised*>(&e);
-    TObject* handled = raised ? static_cast<TObject*>(raised->Raised()) : &e;
-    if (ExceptVar) ExceptVar->SetValue(VariantFromObject(handled));
+    p->RaisingFunc = nullptr;
+    if (var) var->SetValue(VariantFromObject(handled));
     TObject* outer = p->ExceptionObject;
     p->ExceptionObject = handled;
     p->HandledExceptions.push_back(handled);
@@ -395,19 +435,22 @@ TScriptExitResult TTryExceptStatement::Run() {
         P->HandledExceptions.pop_back();
       }
     } restore{p, outer};
-    const TScriptExitResult r = StExcept->Run();
+    // A handler's break, continue and exit act on the loop or routine around
+    // the statement, as they do in the try part.
+    const TScriptExitResult r = body->Run();
     if (r == erRaise) throw;
-    if (r == erExit || r == erBreak) return r;
-    return erNormal;
+    return r;
   }
 }
 
 void TTryExceptStatement::Compile() {
   StTry->Compile();
   StExcept->Compile();
+  for (TOnClause& c : OtherClauses) c.Body->Compile();
 }
 
 void TTryExceptStatement::GetStatementsAndExpressions(THtObjectList* L, bool Recursive) {
   AddChild(L, StTry.get(), Recursive);
   AddChild(L, StExcept.get(), Recursive);
+  for (TOnClause& c : OtherClauses) AddChild(L, c.Body.get(), Recursive);
 }

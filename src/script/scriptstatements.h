@@ -127,6 +127,19 @@ class TTryExceptStatement : public TScriptStatement {
   bool IsFinally = false;
   std::unique_ptr<TScriptStatementSequence> StTry, StExcept;
   TExVariable* ExceptVar = nullptr;
+  // The class the first "on" clause names, and its name (a run-time class that
+  // scripts have no class for is matched by name).
+  TScriptClass* ExceptClass = nullptr;
+  String ExceptClassName;
+  // Further "on" clauses. An exception goes to the first clause whose class it
+  // is of; one that no clause takes passes on.
+  struct TOnClause {
+    TExVariable* Var = nullptr;
+    TScriptClass* Class = nullptr;
+    String ClassName;
+    std::unique_ptr<TScriptStatementSequence> Body;
+  };
+  std::vector<TOnClause> OtherClauses;
   void Parse() override;
   TScriptExitResult Run() override;
   void Compile() override;

@@ -366,11 +366,9 @@ void TScriptTokenizer::ReadCharCodes() {
       v = FSP->ReadInt();
     }
     TakeCursor();
-    if (v > 65535) {
-      ErrorFmt(ScriptMessage(smCharIndexOutOfRange), {v});
-      // A line break stays for the space token, which counts the line.
-      if (FPos < FLen && FText[FPos] != u'\n' && FText[FPos] != u'\r') ++FPos;
-    }
+    // The number is read whole, so an accepting handler goes on with what follows
+    // (a ";" or a line break stays for its own token).
+    if (v > 65535) ErrorFmt(ScriptMessage(smCharIndexOutOfRange), {v});
     Token.Name.push_back(static_cast<Char>(static_cast<uint64_t>(v) & 0xFFFF));
   }
 }

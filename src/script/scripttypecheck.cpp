@@ -116,7 +116,8 @@ class TTypeWalk {
     } else {
       m = instance ? Class->FindMethod(name, false, true) : Class->FindMethod(name, Kinds(Args), false);
       if (!m) {
-        if (!meta || !meta->CheckMethod(Ex, nullptr, Args, Ex->Line, It, res))
+        // Members that reflection gives at run time (ClassName of every object) are no fault.
+        if ((!meta || !meta->CheckMethod(Ex, nullptr, Args, Ex->Line, It, res)) && !(instance && Class->HasMethod(name)))
           Warn(Format(u"Method %s not found in class %s", {name, Class->Name()}));
       } else {
         ParamCheck(m, Args);
@@ -151,7 +152,14 @@ class TTypeWalk {
 
   void OnCall(TExItem& It, Integer Index) {
     if (It.CompiledFuncType == ftFunction) {
-      if (!It.Func) return;
+      if (!It.Func) {
+        // A class named as a function casts its argument to the class.
+        if (TScriptClass* cls = It.MethodName ? Parser->FindClassByName(*It.MethodName) : nullptr) {
+          PopArgs(std::max(It.ParamCount, 0));
+          PushTyped(varObject, cls, NewMeta(cls));
+        }
+        return;
+      }
       std::vector<THtTypeStackItem> args = PopArgs(std::max(It.ParamCount, 0));
       if (!It.Func->ResultType) return;
       THtTypeStackItem r;
@@ -215,7 +223,8 @@ void TScriptExpression::CheckTypes(THtTypeStackItem* ResultType) {
   for (Integer i = 0; i < Integer(FItems.size()); ++i) {
     TExItem& it = FItems[size_t(i)];
     w.Item = &it;
-    if (it.ItemType == xtFunction && it.CompiledFuncType == ftFunction && !it.Func)
+    if (it.ItemType == xtFunction && it.CompiledFuncType == ftFunction && !it.Func &&
+        !(it.MethodName && p->FindClassByName(*it.MethodName)))
       w.Warn(Format(u"Function %s not found", {it.MethodName ? *it.MethodName : String()}));
     switch (it.ItemType) {
       case xtString: w.PushConst(256, it.StringValue ? Variant(*it.StringValue) : NullVariant()); break;

@@ -135,6 +135,11 @@ const std::map<std::string, std::string>& Deliberate() {
         // Infinity is read in any letter case (the oracle's own TryStrToFloat
         // takes "inf" too; only its StrToFloat refuses the lower-case form).
         {"StrToFloat\tinf", "7FF0000000000000"},
+        // %g and %e without a precision print the value as written (the fewest
+        // digits that read back as it), as the oracle does for the Extended a
+        // literal is there; for a Double it prints the binary value's 17 digits.
+        {"Format\t%g\te:3FB999999999999A", "0.1"},
+        {"Format\t%g\te:3E7AD7F29ABCAF48", "1E-7"},
     };
     return r;
   }();

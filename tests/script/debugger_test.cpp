@@ -120,6 +120,21 @@ const char16_t* kRaises =
     u"  print('after');\n"               // 10
     u"end;\n";                           // 11
 
+// The same with a local in the raising procedure.
+const char16_t* kRaisesWithLocal =
+    u"procedure boom;\n"                 // 0
+    u"var k: integer;\n"                 // 1
+    u"begin\n"                           // 2
+    u"  k := 7; raise Exception.Create('b');\n"  // 3
+    u"end;\n"                            // 4
+    u"begin\n"                           // 5
+    u"  try\n"                           // 6
+    u"    boom;\n"                       // 7
+    u"  except\n"                        // 8
+    u"    print('caught');\n"            // 9
+    u"  end;\n"                          // 10
+    u"end;\n";                           // 11
+
 }  // namespace
 
 VM_IMPLEMENT_CLASS(TStepDebugger)
@@ -204,6 +219,8 @@ TEST_F(DebuggerTest, SteppingStopsWhereExpected) {
       // is that of the last expression run).
       {"exception", kRaises, 6, u"", {into, cont}, "6 2 2"},
       {"exception over", kRaises, 6, u"", {over, over, over}, "6 2 8 10"},
+      // At the pause the exception causes, the raising procedure's locals still read.
+      {"exception locals", kRaisesWithLocal, 7, u"k", {into, into, cont}, "7 3/0 3/7 3/7"},
   };
   for (const auto& c : cases) {
     Hook->Stops.clear();

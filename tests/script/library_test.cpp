@@ -18,10 +18,12 @@ namespace {
 
 using namespace scripttest;
 
-// Output of a program, or "error: " and the message's first line.
-std::string RunScript(const String& text) {
+// Output of a program, or "error: " and the message's first line; AllowFiles is
+// the host's switch for files.
+std::string RunScript(const String& text, bool AllowFiles = false) {
   gOut.clear();
   auto p = std::make_unique<THtScriptParser>(text);
+  p->AllowExternalRoutines = AllowFiles;
   p->RegisterMagicFunc(u"print", Print, -1, u"");
   try {
     p->Run();
@@ -50,6 +52,12 @@ class LibraryTest : public ::testing::Test {
 
 TEST_F(LibraryTest, ProgramsMatchTheOracle) {
   ExpectGoldenPrograms("tests/script/golden/library", [](const String& t) { return RunScript(t); });
+}
+
+// Lists filled, sorted, searched and split; literals, Int64 counters, %g and %e;
+// continue and break in handlers; for-in over arrays and texts.
+TEST_F(LibraryTest, EverydayProgramsMatchTheOracle) {
+  ExpectGoldenPrograms("tests/script/golden/everyday", [](const String& t) { return RunScript(t); });
 }
 
 TEST_F(LibraryTest, MagicFunctions) {
@@ -240,9 +248,18 @@ TEST_F(LibraryTest, ValueHelpers) {
        u"for i := 1 to 4 do begin if i <= 2 then v := i - 1 else v := 'true'; b := v.ToBoolean; print(b); end; "
        u"n := 7; for i := 1 to 3 do begin t := n.ToHexString(i); print(t) end; "
        u"for i := 2 downto -1 do begin t := s.Substring(i); print(t) end; end;",
-       "1\n1\n-1\n-1\n2\n2\nFalse\nTrue\nTrue\nTrue\n7\n07\n007\nnana\nanana\nbanana\nerror: Index -1 out of range"},
+       "1\n1\n-1\n-1\n2\n2\nFalse\nTrue\nTrue\nTrue\n7\n07\n007\nnana\nanana\nbanana\nbanana\n"},
+      // Substring reads as Copy does (fpc's answers): past the end or a negative
+      // length give '', a start before the text counts from its first character.
+      {u"var s: string; begin s := 'abc'; print('[', s.Substring(100), '|', s.Substring(3), '|', s.Substring(1, -1), "
+       u"'|', s.Substring(-2, 3), '|', s.Substring(1, 99), ']'); end;",
+       "[|||abc|bc]\n"},
+      {u"var s: string; a: array of char; begin s := 'abc'; a := ['x', 'y']; s.CopyTo(2, a, 1, 2); end;",
+       "error: Index 2 out of range"},
+      // An empty text occurs nowhere.
+      {u"var s: string; begin s := 'abc'; print(s.Contains(''), s.IndexOf(''), s.IndexOf('', 1), s.Contains('c')); end;",
+       "False-1-1True\n"},
       // Out-of-range positions and wrong counts are script errors.
-      {u"var s: string; begin s := 'abc'; print(s.Substring(100)); end;", "error: Index 100 out of range"},
       {u"var s: string; begin s := 'abc'; print(s.GetChars(-1)); end;", "error: Index -1 out of range"},
       {u"var s: string; begin s := 'abc'; print(s.Remove(1, 99)); end;", "error: Index 99 out of range"},
       {u"var s: string; begin s := 'abc'; print(s.PadLeft(2147483647)); end;", "error: Index 2147483647 out of range"},
@@ -353,6 +370,30 @@ TEST_F(LibraryTest, ObjectContainersHoldReferences) {
   });
 }
 
+// Lists and string lists as scripts fill them (programs beside fpc in
+// golden/everyday); here what fpc cannot show: the compare function gets the
+// objects, a freed object reads as nil, and the names of the modes.
+TEST_F(LibraryTest, ListsAndStringListsHoldObjectsByHandle) {
+  ExpectCases({
+      {u"function ByCount(a, b: TStringList): integer; begin Result := a.Count - b.Count; end; "
+       u"var l: TList; a, b, c, s: TStringList; begin l := TList.Create; a := TStringList.Create; b := TStringList.Create; "
+       u"c := TStringList.Create; a.CommaText := 'x,y,z'; b.CommaText := 'x'; c.CommaText := 'x,y'; "
+       u"l.Add(a); l.Add(b); l.Add(c); l.Sort(@ByCount); for s in l do print(s.Count); end;",
+       "1\n2\n3\n"},
+      {u"l := TList.Create; l.Add(TStringList.Create); l.Sort(1);", "error: TList.Sort needs a function of two items"},
+      {u"l := TList.Create; a := TStringList.Create; l.Add(a); a.free; print(l[0] = nil, l.IndexOf(nil)); "
+       u"s := TStringList.Create; b := TStringList.Create; s.AddObject('k', b); b.free; print(s.Objects[0] = nil);",
+       "True0\nTrue\n"},
+      {u"print(zmRead, zmReadWrite, zmWrite, dupIgnore, dupAccept, dupError);", "123012\n"},
+      {u"l := TStringList.Create; l.Duplicates := 3;", "error: Invalid duplicates value 3"},
+      // A date outside the calendar is the run time's conversion error, not zeros.
+      {u"print(FormatDateTime('yyyy-mm-dd', 1e10));", "error: '10000000000' is not a valid date and time"},
+      {u"print(DateToStr(-700000));", "error: '-700000' is not a valid date and time"},
+      {u"print(FormatDateTime('yyyy-mm-dd', -693593), ' ', FormatDateTime('yyyy-mm-dd', 2958465.5));",
+       "0001-01-01 9999-12-31\n"},
+  });
+}
+
 TEST_F(LibraryTest, IniFilesReadTypedValuesAndWriteWhenAllowed) {
   const std::string dir = "/tmp/vt-inifile-test-" + std::to_string(getpid());
   ForceDirectories(UTF8ToString(dir));
@@ -373,7 +414,7 @@ TEST_F(LibraryTest, IniFilesReadTypedValuesAndWriteWhenAllowed) {
                       u"i.ReadInteger('Other', 'neg', 0), '|', i.SectionExists('EMPTY'), i.ValueExists('Main', 'x'));"
                       u"i.ReadSections(l); print(l.CommaText); i.ReadSection('Main', l); print(l.CommaText); "
                       u"i.ReadSectionValues('Other', l); print(l.CommaText); l.free; i.free;";
-  EXPECT_EQ(RunScript(read),
+  EXPECT_EQ(RunScript(read, true),
             "Glyph \u00e9|31|True|2.5|5|none|-7|TrueFalse\nMain,Empty,Other,Dates\nname,count,flag,ratio\nneg=-7\n");
   // Dates in the short date and long time forms; what does not read gives the default.
   EXPECT_EQ(RunScript(u"i := TIniFile.Create('" + f + u"'); dflt := EncodeDate(2000, 1, 2); fmt := 'yyyy-mm-dd hh:nn:ss'; "
@@ -382,14 +423,12 @@ TEST_F(LibraryTest, IniFilesReadTypedValuesAndWriteWhenAllowed) {
                       u"FormatDateTime(fmt, i.ReadTime('Dates', 't', dflt)), '|', "
                       u"FormatDateTime(fmt, i.ReadDate('Dates', 'bad', dflt)), '|', "
                       u"FormatDateTime(fmt, i.ReadDate('Dates', 'none', dflt)), '|', "
-                      u"FormatDateTime(fmt, i.ReadTime('Dates', 'day', dflt)), '|', i.ReadDate('Dates', 'day', 0));"),
+                      u"FormatDateTime(fmt, i.ReadTime('Dates', 'day', dflt)), '|', i.ReadDate('Dates', 'day', 0));", true),
             "2024-03-05 00:00:00|2024-03-05 13:45:10|1899-12-30 13:45:00|2000-01-02 00:00:00|2000-01-02 00:00:00|"
             "2000-01-02 00:00:00|5-3-24\n");
-  // Without the host's switch a script reads but does not change the file.
-  EXPECT_EQ(RunScript(u"i := TIniFile.Create('" + f + u"'); i.WriteString('Main', 'name', 'x');"),
-            "error: TIniFile.WriteString is not allowed here");
-  EXPECT_EQ(RunScript(u"i := TIniFile.Create('" + f + u"'); i.EraseSection('Main');"),
-            "error: TIniFile.EraseSection is not allowed here");
+  // Without the host's switch a script neither reads nor changes the file.
+  EXPECT_EQ(RunScript(u"i := TIniFile.Create('" + f + u"'); print(i.ReadString('Main', 'name', '?'));"),
+            "error: TIniFile.Create is not allowed here");
   // With it, every write reaches the file at once; a new reader sees it.
   THtScriptParser w(u"i := TIniFile.Create('" + f + u"'); i.WriteInteger('New', 'n', 42); i.WriteBool('Main', 'flag', false); "
                     u"i.WriteFloat('Main', 'ratio', 0.125); i.DeleteKey('Main', 'count'); i.EraseSection('Other'); "
@@ -421,14 +460,19 @@ TEST_F(LibraryTest, FilesFoldersAndPathNames) {
        u"TPath.GetExtension('/d.x/e'), '|', TPath.GetDirectoryName('/d/e.txt'), ' ', "
        u"TPath.ChangeExtension('f.txt', 'md'), ' ', TPath.GetTempPath <> '');",
        "a/b/c.txt /abs x e.tar.gz e.tar |/d f.md True\n"},
-      // Without the host's switch a script reads files but changes none.
+      // Without the host's switch a script neither reads nor changes files, nor
+      // lists folders; asking whether a file exists still answers.
       {u"TFile.WriteAllText('/tmp/vt-never-written', 'x');", "error: TFile.WriteAllText is not allowed here"},
       {u"TDirectory.Delete('/tmp', true);", "error: TDirectory.Delete is not allowed here"},
       {u"TFile.Delete('/tmp/vt-never-written');", "error: TFile.Delete is not allowed here"},
       {u"TFile.WriteAllBytes('/tmp/vt-never-written', StringtoBytes('x'));", "error: TFile.WriteAllBytes is not allowed here"},
-      {u"TFile.ReadAllBytes('/tmp/vt-never-written');", "error: Cannot open file \"/tmp/vt-never-written\". No such file or directory"},
+      {u"TFile.ReadAllBytes('/etc/hostname');", "error: TFile.ReadAllBytes is not allowed here"},
       {u"print(TFile.Exists('/tmp/vt-never-written'), TDirectory.Exists('/tmp'));", "FalseTrue\n"},
-      {u"TFile.ReadAllText('/tmp/vt-never-written');", "error: Cannot open file \"/tmp/vt-never-written\". No such file or directory"},
+      {u"TFile.ReadAllText('/etc/hostname');", "error: TFile.ReadAllText is not allowed here"},
+      {u"TDirectory.GetFiles('/etc', '*');", "error: TDirectory.GetFiles is not allowed here"},
+      {u"TDirectory.GetDirectories('/', '*');", "error: TDirectory.GetDirectories is not allowed here"},
+      {u"l := TStringList.Create; l.LoadFromFile('/etc/hostname');", "error: TStringList.LoadFromFile is not allowed here"},
+      {u"l := TStringList.Create; l.SaveToFile('/tmp/vt-never-written');", "error: TStringList.SaveToFile is not allowed here"},
   });
   const std::string dir = "/tmp/vt-iohelpers-test-" + std::to_string(getpid());
   const String d = UTF8ToString(dir);
@@ -476,15 +520,17 @@ TEST_F(LibraryTest, ZipArchivesFromScripts) {
   gOut.clear();
   w.Run();
   EXPECT_EQ(gOut, "TrueFalse\n3 stored/in.txt 1\n2 105\nzipped textTrue\n");
-  // Without the host's switch a script reads archives but writes no file.
+  // Without the host's switch a script neither reads archives nor writes files.
   const String z = u"z := TZipFile.Create; z.Open('" + d + u"/s.zip', ";
   const std::pair<String, std::string> cases[] = {
-      {z + u"1); z.Read('in.txt', b); print(Length(b)); z.Free;", "11\n"},
+      {z + u"1);", "error: TZipFile.Open is not allowed here"},
       {z + u"3);", "error: TZipFile.Open is not allowed here"},
-      {z + u"1); z.ExtractAll('" + d + u"/again');", "error: TZipFile.Extract is not allowed here"},
-      {z + u"1); z.Read('none', b);", "error: File \"none\" not found in the zip archive"},
+      {u"print(TZipFile.IsValid('" + d + u"/s.zip'));", "error: TZipFile.IsValid is not allowed here"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(RunScript(text), expected) << U8(text);
+  // With it, reading works; extracting is a change the switch also covers.
+  EXPECT_EQ(RunScript(z + u"1); z.Read('in.txt', b); print(Length(b)); z.Free;", true), "11\n");
+  EXPECT_EQ(RunScript(z + u"1); z.Read('none', b);", true), "error: File \"none\" not found in the zip archive");
   std::filesystem::remove_all(dir);
 }
 

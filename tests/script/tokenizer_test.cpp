@@ -151,7 +151,7 @@ TEST(ScriptTokenizer, ErrorFieldsAndUnitSuffix) {
 
 TEST(ScriptTokenizer, AcceptingHandlerGoesOn) {
   InitializeScript();
-  TScriptTokenizer t(u"a ! b #70000c 'open");
+  TScriptTokenizer t(u"a ! b #70000; 'open");  // the ";" stays: a token of its own
   std::vector<String> errors;
   t.SetOnError([&](TScriptTokenizer*, const String& m) {
     errors.push_back(m);
@@ -159,7 +159,7 @@ TEST(ScriptTokenizer, AcceptingHandlerGoesOn) {
   });
   std::vector<String> names;
   while (t.NextNonSpace()) names.push_back(t.Token.Name);
-  EXPECT_EQ(names, (std::vector<String>{u"a", u"b", String(1, Char(70000 & 0xFFFF)), u"open"}));
+  EXPECT_EQ(names, (std::vector<String>{u"a", u"b", String(1, Char(70000 & 0xFFFF)), u"", u"open"}));
   ASSERT_EQ(errors.size(), 3u);
   EXPECT_EQ(errors[0], u"Unexpected symbol ! at line 1");
   EXPECT_EQ(errors[2], u"Unterminated string at line 1");

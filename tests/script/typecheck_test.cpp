@@ -96,6 +96,12 @@ TEST_F(TypeCheckTest, ResultKindsAndWarnings) {
       {u"s.IndexOf(d)", 13, "", nullptr, "1:Method IndexOf not found in class string;"},
       // An index into a text is a character.
       {u"s[1] + 'a'", 258, "", nullptr, ""},
+      // Members reflection gives every object, and a cast to a class, are no fault;
+      // the cast's result is of the class named.
+      {u"o.ClassName + ': '", 13, "", nullptr, ""},
+      {u"TStringList(o).Text", 258, "", nullptr, ""},
+      {u"TStringList(o)", 22, "TStringList", nullptr, ""},
+      {u"TStringList(o).Nothing", 13, "", nullptr, "1:Method Nothing not found in class TStringList;"},
   };
   for (const auto& c : cases) {
     const TChecked r = Check(*P, c.text);

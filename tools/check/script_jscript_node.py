@@ -35,6 +35,10 @@ RUN = ["ackermann", "argorder", "breakinfunc", "collatz", "compound", "countdown
        "fib", "forfunc", "forloops", "gcd", "globalsinfunc", "hanoi", "ifelse", "mutual", "nestedloops",
        "power", "primes", "recursivelocals", "repeatloop", "sumsquares", "whileloop", "exitvalue", "locals",
        "digits"]
+# Programs of the everyday set run by node: for-in over an array and a text,
+# whose JavaScript for-of gives the values as Pascal's for-in does.
+EVERYDAY = "tests/script/golden/everyday"
+RUN_EVERYDAY = ["forin_array"]
 # Left out of the runs: var parameters (varparams, varrecursion), 1-based string
 # indexes (casestatement, forinstring, stringfunc, strings...), reals, for-in
 # over objects, and errors JavaScript does not raise (division by zero).
@@ -69,7 +73,7 @@ def node(args, text):
 def main():
     failures = 0
     checked = ran = 0
-    for vt in sorted(glob.glob(PROGRAMS + "/*.vt")):
+    for vt in sorted(glob.glob(PROGRAMS + "/*.vt")) + [EVERYDAY + "/%s.vt" % n for n in RUN_EVERYDAY]:
         name = os.path.basename(vt)[:-3]
         rc, js, err = js_of(vt)
         if rc != 0:
@@ -85,7 +89,7 @@ def main():
             os.makedirs("tests/script/golden/jscript", exist_ok=True)
             with open("tests/script/golden/jscript/%s.js" % name, "w", newline="") as f:
                 f.write(js)
-        if name in RUN:
+        if name in RUN or name in RUN_EVERYDAY:
             rc, out, err = node([], PRELUDE + js)
             expected = open(vt[:-3] + ".out").read()
             if rc != 0 or out != expected:

@@ -2,7 +2,7 @@ function Initials(list){
   var s;
   var result;
   result = '';
-  for (var s in list) {
+  for (var s of list) {
     switch (s[1]){
       case ['a'-'m']:
         result = result + s[1];
@@ -22,13 +22,13 @@ sl.Add('three');
 sl.Add('eleven');
 sl.Add('five');
 n = 0;
-for (var s in sl) {
+for (var s of sl) {
   print(s);
   n = n + 1;
 
 };
 print(n);
-for (var s in sl) {
+for (var s of sl) {
   if (s == 'three') { 
     break;
   };
@@ -37,11 +37,11 @@ print(s);
 print(Initials(sl));
 sl.Delete(0);
 sl.Insert(1, 'inserted');
-for (var s in sl) {
+for (var s of sl) {
   print(s);
 };
 sl.Clear();
-for (var s in sl) {
+for (var s of sl) {
   print('never');
 };
 print(sl.Count());
