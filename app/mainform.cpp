@@ -117,6 +117,8 @@ void TMainForm::BuildForm() {
   GlyphTable->OnElementClick = [this](TObject* S, TElement* E) { GlyphTableElementClick(S, E); };
   // A large font's page is tens of megabytes: the document holds what it needs.
   GlyphTable->ClearHTMLAfterLoad = true;
+  // It shows its first rows at once and answers input while the rest is laid out.
+  GlyphTable->BuildInSlices = true;
   Splitter2 = NewSplitter(this, Panel1, u"Splitter2", alBottom, {0, 362, 919, 366});
   Splitter2->SetCursor(crVSplit);
   GlyphView = NewPage(this, Panel1, u"GlyphView", alBottom, {0, 366, 919, 844}, 1);

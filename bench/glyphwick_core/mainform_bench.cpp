@@ -27,6 +27,10 @@
 // probe instead of a window (the benchmark has none).
 struct THtPanelTestAccess {
   static void Preview(THtPanel* P, std::function<void(THtDocument*)> Probe) { P->FPreviewProbe = std::move(Probe); }
+  // Busy runs where the main loop's events would between the slices of a sliced
+  // build; Build runs the build the main loop would run.
+  static void Busy(THtPanel* P, std::function<void()> Busy) { P->FBusyProbe = std::move(Busy); }
+  static void Build(THtPanel* P) { P->RunSlicedBuild(); }
 };
 
 namespace {
@@ -233,10 +237,16 @@ BENCHMARK(BM_LargeFontTableMemory)->Unit(benchmark::kMillisecond)->Iterations(1)
 // beside a browser's first paint, a wall-clock time), and the process's CPU ms for
 // both.
 double ProcessCpuMs() { return ClockMs(CLOCK_PROCESS_CPUTIME_ID); }
+double Median(std::vector<double> V) {
+  std::sort(V.begin(), V.end());
+  return V[V.size() / 2];
+}
 double WallMs() { return ClockMs(CLOCK_MONOTONIC); }
 
 void BM_LargeFontToTheTablesFirstPicture(benchmark::State& state) {
   TWindow W;
+  // The table built in one piece (BM_LargeFontTableInSlices: in slices).
+  W.Form->GlyphTable->BuildInSlices = false;
   TBitmap B;
   B.SetSize(919, 362);
   std::vector<double> first, whole, firstCpu, wholeCpu;
@@ -264,16 +274,75 @@ void BM_LargeFontToTheTablesFirstPicture(benchmark::State& state) {
     state.SkipWithError("font not installed or no first picture");
     return;
   }
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
-  state.counters["first_picture_ms"] = median(first);
-  state.counters["whole_ms"] = median(whole);
-  state.counters["first_picture_cpu_ms"] = median(firstCpu);
-  state.counters["whole_cpu_ms"] = median(wholeCpu);
+  state.counters["first_picture_ms"] = Median(first);
+  state.counters["whole_ms"] = Median(whole);
+  state.counters["first_picture_cpu_ms"] = Median(firstCpu);
+  state.counters["whole_cpu_ms"] = Median(wholeCpu);
 }
 BENCHMARK(BM_LargeFontToTheTablesFirstPicture)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The open as the window makes it, the table built in slices: wall-clock ms
+// from the open to the table's first picture, to its live start (the window
+// answers input from then on: a wheel notch is answered by the start) and to the
+// whole table in place; and the ms the window's events wait between two slices
+// of the rest, median and largest; the process's peak resident MB over the
+// open (medians of the opens). The pictures go where a window would paint them.
+void BM_LargeFontTableInSlices(benchmark::State& state) {
+  TWindow W;
+  THtPanel* table = W.Form->GlyphTable;
+  TBitmap B;
+  B.SetSize(919, 362);
+  std::vector<double> first, live, whole, gapMedian, gapMax, peak;
+  std::vector<double> shown, gaps;
+  double start = 0, last = 0;
+  THtPanelTestAccess::Preview(table, [&](THtDocument* D) {
+    PaintTable(D, B, 0);
+    shown.push_back(WallMs() - start);
+  });
+  THtPanelTestAccess::Busy(table, [&] {
+    const double now = WallMs();
+    gaps.push_back(now - last);
+    last = now;
+  });
+  for (auto _ : state) {
+    state.PauseTiming();
+    table->HTML()->SetText(String());
+    shown.clear();
+    gaps.clear();
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    state.ResumeTiming();
+    start = WallMs();
+    W.Form->OpenFontFile(u"");
+    if (!table->Building() || shown.empty()) break;
+    last = WallMs();
+    THtPanelTestAccess::Build(table);
+    // The last slice ends the build.
+    gaps.push_back(WallMs() - last);
+    PaintTable(table->Document(), B, 0);
+    whole.push_back(WallMs() - start);
+    first.push_back(shown.front());
+    live.push_back(shown.back());
+    std::sort(gaps.begin(), gaps.end());
+    gapMedian.push_back(gaps[gaps.size() / 2]);
+    gapMax.push_back(gaps.back());
+    peak.push_back(ProcStatusMB("VmHWM:"));
+  }
+  THtPanelTestAccess::Preview(table, nullptr);
+  THtPanelTestAccess::Busy(table, nullptr);
+  if (whole.empty()) {
+    state.SkipWithError("font not installed or no sliced build");
+    return;
+  }
+  state.counters["first_picture_ms"] = Median(first);
+  state.counters["answers_from_ms"] = Median(live);
+  state.counters["whole_ms"] = Median(whole);
+  state.counters["slice_gap_median_ms"] = Median(gapMedian);
+  state.counters["slice_gap_max_ms"] = Median(gapMax);
+  state.counters["slices"] = double(gaps.size());
+  state.counters["peak_mb"] = Median(peak);
+}
+BENCHMARK(BM_LargeFontTableInSlices)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The large font opened and its table painted once at the top (nil, with the
 // benchmark skipped, when the font is not installed).

@@ -158,6 +158,10 @@ void THtPanel::HTMLChanged(TObject*) {
   HintElement = nullptr;
   fPopupMenuOrigin = nullptr;
   FDoc.reset();
+  // A new text overtakes a whole document still being built.
+  ++FBuildStamp;
+  FPending.reset();
+  FEndWanted = false;
   if (!Parent()) return;
   CreateDocument();
   FDoc->Surface->SetScaleFactor(zoom);
@@ -167,18 +171,10 @@ void THtPanel::HTMLChanged(TObject*) {
     if (THtScriptAdapter* sa = FDoc->GetScriptAdapter()) sa->AddScript(FScript.Text(), u"vantrel");
   FDoc->Control = this;
   const THtmlEncoding enc = ListEncoding();
-  // A large text shows a first picture before it is taken and parsed whole.
-  if (PreviewWanted(deferred)) PaintPreview(css, zoom, enc);
-  String text;
-  if (ClearHTMLAfterLoad) {
-    FHTML.OnChange = nullptr;
-    // A derived panel may give another text than its list's.
-    text = typeid(*this) == typeid(THtPanel) ? FHTML.TakeText() : GetHTMLText();
-    FHTML.Clear();
-    FHTML.OnChange = [this](TObject* S) { HTMLChanged(S); };
-  } else {
-    text = GetHTMLText();
-  }
+  // A large text shows a first picture before it is taken and parsed whole, or
+  // its start as a live document while the whole is built between events.
+  if (ShowStartOf(deferred, css, zoom, enc)) return;
+  String text = LoadedText();
   // A page script that fails to compile (the last step of the parse) or whose
   // main program fails (the end of the first layout) leaves a whole tree: the
   // panel is built and wired as usual, and the first error goes to the
@@ -205,6 +201,16 @@ void THtPanel::HTMLChanged(TObject*) {
     if (TPopupMenu* pm = PopupMenu(); pm && !pm->OnPopup) pm->OnPopup = [this](TObject* S) { BuildPopup(S); };
   }
   if (failed) GuardedCall(this, [&] { std::rethrow_exception(failed); });
+}
+
+String THtPanel::LoadedText() {
+  if (!ClearHTMLAfterLoad) return GetHTMLText();
+  FHTML.OnChange = nullptr;
+  // A derived panel may give another text than its list's.
+  String text = typeid(*this) == typeid(THtPanel) ? FHTML.TakeText() : GetHTMLText();
+  FHTML.Clear();
+  FHTML.OnChange = [this](TObject* S) { HTMLChanged(S); };
+  return text;
 }
 
 void THtPanel::CreateDocument() {
