@@ -204,12 +204,18 @@ void THtPanel::HTMLChanged(TObject*) {
 }
 
 String THtPanel::LoadedText() {
-  if (!ClearHTMLAfterLoad) return GetHTMLText();
-  FHTML.OnChange = nullptr;
-  // A derived panel may give another text than its list's.
-  String text = typeid(*this) == typeid(THtPanel) ? FHTML.TakeText() : GetHTMLText();
-  FHTML.Clear();
-  FHTML.OnChange = [this](TObject* S) { HTMLChanged(S); };
+  String text;
+  if (!ClearHTMLAfterLoad) {
+    text = GetHTMLText();
+  } else {
+    FHTML.OnChange = nullptr;
+    // A derived panel may give another text than its list's.
+    text = typeid(*this) == typeid(THtPanel) ? FHTML.TakeText() : GetHTMLText();
+    FHTML.Clear();
+    FHTML.OnChange = [this](TObject* S) { HTMLChanged(S); };
+  }
+  // The rest of a text made in pieces, made now.
+  if (FComing) AppendPieces(text, std::exchange(FComing, nullptr), FComingSize, FHTML.LineBreak(), {});
   return text;
 }
 

@@ -176,6 +176,13 @@ class THtPanel : public TCustomPanel {
   // the whole text's expected length. The list's next change, with the whole
   // text, then paints no picture of its own.
   void PaintFirstPicture(StringView Start, size_t Size);
+  // A long text made in pieces: Next writes the next piece into Piece (false
+  // when there is none) and the whole text's expected length into Expected. The
+  // same as setting the pieces joined as the list's text; a window shows the
+  // start before the rest is made, and with BuildInSlices (and
+  // ClearHTMLAfterLoad) the rest is made, parsed and laid out between its events.
+  using TTextPieces = std::function<bool(String& Piece, size_t& Expected)>;
+  void SetTextInPieces(TTextPieces Next);
   // The bytes of an image the document asks for: image-list items, "/form/"
   // components, web and local files; empty when none. Never raises.
   TBytes DefaultGetImage(THtDocument* Sender, const String& Url, TElement* Element);
@@ -319,7 +326,13 @@ class THtPanel : public TCustomPanel {
     String Text;
     THtmlEncoding Encoding = heDefault;
     Integer CodePage = 0;
+    // The rest of the text, still to be made (SetTextInPieces).
+    TTextPieces Rest;
+    size_t Expected = 0;
   };
+  // The pieces after the list's text while it is set, and the whole's length.
+  TTextPieces FComing;
+  size_t FComingSize = 0;
   std::unique_ptr<TPendingBuild> FPending;
   bool FBuildRunning = false;
   uint64_t FBuildStamp = 0;
@@ -348,6 +361,11 @@ class THtPanel : public TCustomPanel {
   void SetDisableKeyboard(bool V) { fDisableKeyboard = V; }
   const std::vector<TElement*>& ClickList() const { return fUrlClickList; }
 };
+
+// Appends what Next makes (see SetTextInPieces) to Text, which ends with
+// LineBreak (moved to the end); Between runs before each piece.
+void AppendPieces(String& Text, const THtPanel::TTextPieces& Next, size_t Expected, StringView LineBreak,
+                  const std::function<void()>& Between);
 
 // Registers the panel unit's virtual image sources and the theme colour procedure
 // (idempotent).

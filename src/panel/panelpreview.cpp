@@ -71,7 +71,7 @@ bool THtPanel::PreviewWanted(bool Deferred, size_t Size) {
 bool THtPanel::ShowStartOf(bool Deferred, const String& Css, Single Zoom, THtmlEncoding Encoding) {
   // A text whose start was pictured while it was made gets no second picture.
   const bool pictured = std::exchange(FStartPictured, false);
-  if (!PreviewWanted(Deferred, TextSize(FHTML))) return false;
+  if (!PreviewWanted(Deferred, std::max(TextSize(FHTML), FComingSize))) return false;
   if (BuildInSlices && !FScriptAdapter && StartSlicedBuild(Css, Zoom, Encoding)) return true;
   if (!pictured) PaintPreview(Css, Zoom, Encoding);
   return false;
@@ -112,6 +112,9 @@ bool THtPanel::StartSlicedBuild(const String& Css, Single Zoom, THtmlEncoding En
   job->Doc = std::move(FDoc);
   job->Encoding = Encoding;
   job->CodePage = fForcedCodePage;
+  // The rest of a text made in pieces is made with the build.
+  job->Rest = std::exchange(FComing, nullptr);
+  job->Expected = FComingSize;
   job->Text = LoadedText();
   FDoc = std::move(start);
   FPending = std::move(job);
@@ -148,7 +151,7 @@ void THtPanel::RunSlicedBuild() {
   const uint64_t stamp = FBuildStamp;
   bool stopped = false;
   auto last = std::chrono::steady_clock::now();
-  whole->OnBusy = [&] {
+  const auto busy = [&] {
     if (stopped) throw TBuildStopped{};
     if (std::chrono::steady_clock::now() - last < std::chrono::microseconds(SliceMicros)) return;
     if (FBusyProbe)
@@ -162,6 +165,7 @@ void THtPanel::RunSlicedBuild() {
       throw TBuildStopped{};
     }
   };
+  whole->OnBusy = busy;
   FBuildRunning = true;
   std::exception_ptr failed;
   // As a direct build: a parse that fails still leaves a tree to lay out.
@@ -175,6 +179,7 @@ void THtPanel::RunSlicedBuild() {
     }
   };
   try {
+    if (job->Rest) AppendPieces(job->Text, job->Rest, job->Expected, FHTML.LineBreak(), busy);
     step([&] { whole->Parse(std::move(job->Text), job->Encoding, job->CodePage); });
     step([&] { DocLayout(whole, view); });
   } catch (const TBuildStopped&) {
@@ -209,6 +214,58 @@ void THtPanel::RunSlicedBuild() {
   if (failed) GuardedCall(this, [&] { std::rethrow_exception(failed); });
 }
 
+void THtPanel::SetTextInPieces(TTextPieces Next) {
+  String text;
+  size_t expected = 0;
+  if (!Next(text, expected)) {
+    FHTML.SetText(String());
+    return;
+  }
+  if (BuildInSlices && ClearHTMLAfterLoad && FHTML.OnChange && !FInDocEvent && Parent() && !FScriptAdapter &&
+      PreviewWanted(false, expected)) {
+    // The list holds the start; the rebuild takes the rest over (or, when the
+    // start cannot stand alone, makes it at once).
+    FComing = std::move(Next);
+    FComingSize = expected;
+    struct TDone {
+      THtPanel* P;
+      ~TDone() {
+        P->FComing = nullptr;
+        P->FComingSize = 0;
+      }
+    } done{this};
+    FHTML.SetText(std::move(text));
+    return;
+  }
+  PaintFirstPicture(text, expected);
+  AppendPieces(text, Next, expected, {}, {});
+  FHTML.SetText(std::move(text));
+}
+
+void AppendPieces(String& Text, const THtPanel::TTextPieces& Next, size_t Expected, StringView LineBreak,
+                  const std::function<void()>& Between) {
+  if (!LineBreak.empty() && StringView(Text).ends_with(LineBreak)) Text.resize(Text.size() - LineBreak.size());
+  // The pieces are kept until the whole length is known, then joined once into
+  // room for it (and the line break the panel's list ends its text with): a text
+  // of tens of megabytes is not grown and copied. Between runs during the join
+  // too, which copies that much.
+  std::vector<String> rest;
+  size_t size = Text.size();
+  for (String piece;;) {
+    if (Between) Between();
+    if (!Next(piece, Expected)) break;
+    size += piece.size();
+    rest.push_back(std::move(piece));
+  }
+  Text.reserve(size + std::max<size_t>(LineBreak.size(), 2));
+  for (String& p : rest) {
+    if (Between) Between();
+    Text += p;
+    String().swap(p);
+  }
+  Text += LineBreak;
+}
+
 void THtPanel::PaintFirstPicture(StringView Start, size_t Size) {
   FStartPictured = false;
   if (FHTMLChanged || FInDocEvent || !Parent() || !PreviewWanted(false, Size)) return;
@@ -223,7 +280,8 @@ std::unique_ptr<THtDocument> THtPanel::StartDocument(const std::function<std::un
   const TRect view{0, 0, ClientWidth(), GetInnerHeight()};
   if (view.Right <= 0 || view.Bottom <= 0) return nullptr;
   std::unique_ptr<THtDocument> d;
-  const size_t cap = std::min(kPrefixCap, Start.empty() ? TextSize(FHTML) / 2 : Start.size());
+  const size_t cap =
+      std::min(kPrefixCap, Start.empty() ? std::max(TextSize(FHTML), FComingSize) / 2 : Start.size());
   for (size_t size = kFirstPrefix;; size *= 4) {
     const String prefix =
         Start.empty() ? PrefixAtTag(FHTML, std::min(size, cap)) : CutAtTag(String(Start.substr(0, std::min(size, cap))));

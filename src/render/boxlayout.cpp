@@ -467,6 +467,7 @@ void TElement::UpdateMinMaxWidths() {
 // ---- Layout ------------------------------------------------------------------------------------
 
 void TElement::BeforeCalcLayout() {
+  if (!BorrowsStyle && FDocument) FDocument->Busy();
   InvalidatePaintBounds(this);
   TElementStyle* s = GetStyle();
   if (!s || s->fDisplay == dsNone) return;

@@ -774,10 +774,24 @@ TEST_F(PanelPreview, ASlicedBuildAnswersInputWhileTheWholeIsLaidOut) {
     }
     return std::string();
   };
+  // The same text made in pieces of 100 cells.
+  auto pieces = [&] {
+    auto next = std::make_shared<Integer>(0);
+    return [next](String& Piece, size_t& Expected) {
+      if (*next >= 3000) return false;
+      Piece.clear();
+      for (Integer i = *next; i < *next + 100; ++i)
+        Piece += u"<div class=\"c\" id=\"c" + IntToStr(i) + u"\"><span>" + IntToStr(i) + u"</span></div>";
+      *next += 100;
+      Expected = Piece.size() * 30;
+      return true;
+    };
+  };
   struct Case {
     const char* what;
-    bool end;  // Ctrl+End during the build
-  } cases[] = {{"wheel and click", false}, {"Ctrl+End", true}};
+    bool end;     // Ctrl+End during the build
+    bool pieces;  // the text made in pieces (the input comes while they are made)
+  } cases[] = {{"wheel and click", false, false}, {"Ctrl+End", true, false}, {"text in pieces", false, true}};
   for (const Case& c : cases) {
     SetUp();
     P->BuildInSlices = true;
@@ -785,7 +799,12 @@ TEST_F(PanelPreview, ASlicedBuildAnswersInputWhileTheWholeIsLaidOut) {
     THtPanelTestAccess::Preview(P, 80000, [&](THtDocument* D) { start = Shot(D); });
     std::vector<std::string> clicked;
     P->OnElementClick = [&](TObject*, TElement* E) { clicked.push_back(U8(E->GetAttribute(u"id"))); };
-    P->HTML()->SetText(text);
+    if (c.pieces) {
+      P->ClearHTMLAfterLoad = true;
+      P->SetTextInPieces(pieces());
+    } else {
+      P->HTML()->SetText(text);
+    }
     // The start is shown and answers; the whole is not built yet.
     ASSERT_TRUE(P->Building()) << c.what;
     EXPECT_EQ(Shot(P->Document()), start);
@@ -815,6 +834,11 @@ TEST_F(PanelPreview, ASlicedBuildAnswersInputWhileTheWholeIsLaidOut) {
     THtPanelTestAccess::Busy(P, nullptr);
     TearDown();
   }
+  // Made in pieces without a sliced build, the text is the same.
+  SetUp();
+  P->SetTextInPieces(pieces());
+  EXPECT_EQ(Shot(P->Document()), direct);
+  TearDown();
   // A new text during the build stops it; so does the panel freed.
   SetUp();
   P->BuildInSlices = true;

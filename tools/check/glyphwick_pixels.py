@@ -25,12 +25,11 @@
                                 ms after the pointer moves to (PX, PY): each change
                                 as "ms r,g,b" (0 is the move)
   largetable X Y W H BARX T0FILE OUT SECONDS   the glyph table (screen area)
-                                while a large font opens, from the epoch seconds
-                                written to T0FILE (waited for): "first
-                                MS" (its first picture, saved as OUT), "notch MS
-                                LATENCY building|whole" per wheel notch over it
-                                (its repaint), "whole MS" (the scroll bar column
-                                BARX changes its thumb)
+                                while a large font opens, once T0FILE appears, in
+                                epoch seconds: "first T" (its first picture, saved
+                                as OUT), "notch T LATENCY_MS building|whole" per
+                                wheel notch over it (to its repaint), "whole T"
+                                (the scroll bar column BARX changes its thumb)
   fontforge T0 NAME SECONDS     ms from T0 to FontForge's font view (titled with
                                 NAME) showing its glyph grid, and the window: "MS WID"
 Uses Debian's python3 (PIL, fontTools), rsvg-convert and libX11.
@@ -226,30 +225,23 @@ def thumb_length(column):
 
 
 def large_table(x, y, w, h, bar_x, t0_file, out, seconds):
-    """The glyph table while a large font opens, timed from T0 (epoch seconds,
-    written to T0_FILE when the font is chosen; waited for): its first picture
-    (the first cell's name band after the emptied table; the picture saved as
-    OUT), then wheel notches over it one at a time, down and up in turn,
-    each timed from the press to the table's repaint; the scroll bar's thumb
-    changing length marks the whole table in place. Prints "first MS",
-    "notch MS LATENCY building|whole" a notch, and "whole MS"."""
+    """The glyph table while a large font opens, from the moment T0_FILE appears
+    (written as the font is chosen): its first picture (the first cell's name
+    band after the emptied table; the picture saved as OUT), then wheel notches
+    over it one at a time, down and up in turn, each timed from the press to the
+    table's repaint; the scroll bar's thumb changing length marks the whole table
+    in place. Prints epoch seconds: "first T", "notch T LATENCY_MS
+    building|whole" a notch, and "whole T"."""
     import time
     scr = XScreen()
-
-    def chosen():
-        try:
-            return float(open(t0_file).read())
-        except (OSError, ValueError):
-            return None
-    t0 = wait_for(chosen, time.time() + 60, 0.001)
+    wait_for(lambda: os.path.exists(t0_file), time.time() + 60, 0.001)
     until = time.time() + seconds
-    ms = lambda: (time.time() - t0) * 1000
     band = lambda: scr.image(x + 3, y + 7, 1, 1).getpixel((0, 0))
     # The table shown before is emptied first.
     if not wait_for(lambda: band() == (255, 255, 255), until) or not wait_for(lambda: band() == (238, 238, 238), until):
         print("first never")
         return
-    print("first %.0f" % ms())
+    print("first %.3f" % time.time())
     scr.image(x, y, w, h).save(out)
     column = lambda: scr.image(x + 41, y, 1, h).tobytes()
     bar = lambda: thumb_length(scr.image(bar_x, y, 1, h))
@@ -259,12 +251,11 @@ def large_table(x, y, w, h, bar_x, t0_file, out, seconds):
         sent = time.time()
         scr.wheel(down)
         changed = wait_for(lambda: column() != before, sent + 3, 0.001)
-        at = ms()
+        latency = "%.1f" % ((time.time() - sent) * 1000) if changed else "never"
         if whole is None and abs(bar() - start_thumb) > 2:
-            whole = at
-            print("whole %.0f" % whole)
-        print("notch %.0f %s %s" % ((sent - t0) * 1000, "%.1f" % ((time.time() - sent) * 1000) if changed else "never",
-                                   "building" if whole is None else "whole"))
+            whole = time.time()
+            print("whole %.3f" % whole)
+        print("notch %.3f %s %s" % (sent, latency, "building" if whole is None else "whole"))
         after += whole is not None
         down = not down
         time.sleep(0.03)

@@ -355,24 +355,26 @@ if [ -f "$DROID" ] && command -v fontforge > /dev/null; then
   # The font is chosen by the Return that closes the chooser (a completion popup
   # may take the first).
   for _ in 1 2 3; do
-    date +%s.%N > "$OUT/t0.new"
+    t0=$(date +%s.%N)
+    echo "$t0" > "$OUT/t0"
     xdotool key Return
     sleep 1.5
     xdotool search --onlyvisible --name "^Open\$" > /dev/null || break
   done
-  mv "$OUT/t0.new" "$OUT/t0"
   # The pointer over the table, off the sampled column of cells.
   xdotool mousemove $((WX + 227 + 5 * 82 + 40)) $((WY + TB + 120))
   wait $sampler
-  first=$(awk '$1 == "first" { print $2 }' "$OUT/droid-times.txt")
-  whole=$(awk '$1 == "whole" { print $2 }' "$OUT/droid-times.txt")
-  answered=$(awk '$1 == "notch" && $3 != "never" { printf "%.0f", $2 + $3; exit }' "$OUT/droid-times.txt")
+  # Epoch seconds to ms after the font was chosen.
+  since() { awk -v t="$1" -v t0="$t0" 'BEGIN { if (t ~ /^[0-9.]+$/) printf "%.0f", (t - t0) * 1000 }'; }
+  first=$(since "$(awk '$1 == "first" { print $2 }' "$OUT/droid-times.txt")")
+  whole=$(since "$(awk '$1 == "whole" { print $2 }' "$OUT/droid-times.txt")")
+  answered=$(since "$(awk '$1 == "notch" && $3 != "never" { printf "%.3f", $2 + $3 / 1000; exit }' "$OUT/droid-times.txt")")
   med() { awk -v s="$1" '$1 == "notch" && $4 == s && $3 != "never" { print $3 }' "$OUT/droid-times.txt" | sort -n |
     awk '{ v[NR] = $1 } END { if (NR) printf "%.1f ms of %d notches", v[int((NR + 1) / 2)], NR; else print "no notch" }'; }
   echo "     large font, ms after it is chosen: first picture ${first:-never}, a wheel notch answered ${answered:-never}, whole table ${whole:-never}"
   echo "     wheel notch to repaint, median: while laid out $(med building), after $(med whole)"
   echo "     the program's peak resident memory with the large font open: $(awk '/^VmHWM/ { printf "%.0f MB", $2 / 1024 }' /proc/$pid/status)"
-  ratio() { awk -v a="$1" -v b="$ff" 'BEGIN { if (a == "" || b == "" || b == "never") print "none"; else printf "%.2f", a / b }'; }
+  ratio() { awk -v a="$1" -v b="$ff" 'BEGIN { if (a !~ /^[0-9.]+$/ || b !~ /^[0-9.]+$/ || b == 0) print "none"; else printf "%.2f", a / b }'; }
   echo "     beside FontForge's grid: first picture $(ratio "$first") x, answered $(ratio "$answered") x"
   check "large font: the first picture within 0.2 x FontForge's grid time" \
     "$(awk -v r="$(ratio "$first")" 'BEGIN { print (r != "none" && r <= 0.2) ? "yes" : "no: " r }')" "yes"
