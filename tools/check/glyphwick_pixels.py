@@ -226,8 +226,8 @@ def thumb_length(column):
 
 def large_table(x, y, w, h, bar_x, t0_file, out, seconds):
     """The glyph table while a large font opens, from the moment T0_FILE appears
-    (written as the font is chosen): its first picture (the first cell's name
-    band after the emptied table; the picture saved as OUT), then wheel notches
+    (written as the font is chosen): its first picture (the second cell's border
+    after the emptied table; the picture saved as OUT), then wheel notches
     over it one at a time, down and up in turn, each timed from the press to the
     table's repaint; the scroll bar's thumb changing length marks the whole table
     in place. Prints epoch seconds: "first T", "notch T LATENCY_MS
@@ -236,7 +236,8 @@ def large_table(x, y, w, h, bar_x, t0_file, out, seconds):
     scr = XScreen()
     wait_for(lambda: os.path.exists(t0_file), time.time() + 60, 0.001)
     until = time.time() + seconds
-    band = lambda: scr.image(x + 3, y + 7, 1, 1).getpixel((0, 0))
+    # The second cell's left border (a font without glyph names has no name band).
+    band = lambda: scr.image(x + 82, y + 40, 1, 1).getpixel((0, 0))
     # The table shown before is emptied first.
     if not wait_for(lambda: band() == (255, 255, 255), until) or not wait_for(lambda: band() == (238, 238, 238), until):
         print("first never")
