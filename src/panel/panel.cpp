@@ -103,6 +103,7 @@ THtPanel::~THtPanel() {
   delete HtFloatHint;
   HtFloatHint = nullptr;
   FDoc.reset();
+  FPending.reset();
   fInetClient.reset();
   fUrlClickList.clear();
 }

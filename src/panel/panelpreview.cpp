@@ -84,7 +84,7 @@ struct TBuildStopped {};
 constexpr Integer kStartViews = 3;
 }  // namespace
 
-Integer THtPanel::SliceMicros = 8000;
+Integer THtPanel::SliceMicros = 4000;
 
 std::unique_ptr<THtDocument> THtPanel::NewWiredDocument() {
   std::unique_ptr<THtDocument> shown = std::move(FDoc);
@@ -140,8 +140,9 @@ bool THtPanel::StartSlicedBuild(const String& Css, Single Zoom, THtmlEncoding En
 }
 
 void THtPanel::RunSlicedBuild() {
-  // Ticks within a build's own events wait for it to end.
-  if (FBuildRunning) return;
+  // Ticks within a build's own events, or within an event of the shown start
+  // (a dialog's loop), come again: the start is not replaced under its handler.
+  if (FBuildRunning || FInDocEvent) return;
   if (FBuildTimer) FBuildTimer->SetEnabled(false);
   if (!FPending) return;
   std::unique_ptr<TPendingBuild> job = std::move(FPending);

@@ -48,7 +48,7 @@ struct THtPanelTestAccess {
   // Runs Busy in place of the main loop's events while a sliced build goes on
   // (at every busy call), and runs the build waiting for the main loop.
   static void Busy(THtPanel* P, std::function<void()> Busy) {
-    THtPanel::SliceMicros = Busy ? 0 : 8000;
+    THtPanel::SliceMicros = Busy ? 0 : 4000;
     P->FBusyProbe = std::move(Busy);
   }
   static void Build(THtPanel* P) { P->RunSlicedBuild(); }

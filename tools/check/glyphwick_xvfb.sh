@@ -352,8 +352,10 @@ if [ -f "$DROID" ] && command -v fontforge > /dev/null; then
   sleep 0.3
   xdotool type --delay 20 "$DROID"
   sleep 1
-  # The font is chosen by the Return that closes the chooser (a completion popup
-  # may take the first).
+  # The pointer where the table's cells will be (off the sampled column), the
+  # keyboard still in the chooser; the font is chosen by the Return that closes
+  # it (a completion popup may take the first).
+  xdotool mousemove $((WX + 227 + 5 * 82 + 40)) $((WY + TB + 120))
   for _ in 1 2 3; do
     t0=$(date +%s.%N)
     echo "$t0" > "$OUT/t0"
@@ -361,8 +363,6 @@ if [ -f "$DROID" ] && command -v fontforge > /dev/null; then
     sleep 1.5
     xdotool search --onlyvisible --name "^Open\$" > /dev/null || break
   done
-  # The pointer over the table, off the sampled column of cells.
-  xdotool mousemove $((WX + 227 + 5 * 82 + 40)) $((WY + TB + 120))
   wait $sampler
   # Epoch seconds to ms after the font was chosen.
   since() { awk -v t="$1" -v t0="$t0" 'BEGIN { if (t ~ /^[0-9.]+$/) printf "%.0f", (t - t0) * 1000 }'; }
@@ -387,8 +387,12 @@ if [ -f "$DROID" ] && command -v fontforge > /dev/null; then
   xdotool mousemove $((WX + 100)) $((WY + 500))
   sleep 1
   table_shot droid-whole
-  check "large font: the first picture = the whole table's top" \
-    "$([ -f "$OUT/droid-first.png" ] && compare -metric AE "$OUT/droid-first.png" "$OUT/droid-whole.png" null: 2>&1)" "0"
+  # The cell under the pointer may be hovered in the first picture: left out.
+  unhover() { convert "$1" -fill white -draw "rectangle 410,82 492,164" "$2"; }
+  check "large font: the first picture = the whole table's top (the hovered cell aside)" \
+    "$([ -f "$OUT/droid-first.png" ] && unhover "$OUT/droid-first.png" "$OUT/droid-first-u.png" &&
+       unhover "$OUT/droid-whole.png" "$OUT/droid-whole-u.png" &&
+       compare -metric AE "$OUT/droid-first-u.png" "$OUT/droid-whole-u.png" null: 2>&1)" "0"
   check "large font: the first picture shows ink in the first row" \
     "$([ -f "$OUT/droid-first.png" ] && convert "$OUT/droid-first.png" -crop 903x82+0+0 -threshold 40% -format "%[fx:minima.r]" info:)" "0"
   "$BUILD/tests/app/glyphpage" "$DROID" table "$OUT/droid-page"
