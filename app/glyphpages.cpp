@@ -75,41 +75,61 @@ Integer FontUnitsPerEm(const TOTFFont* Font) {
   return Font && Font->Head && Font->Head->unitsPerEm ? Font->Head->unitsPerEm : 1000;
 }
 
-String GlyphTableHTML(TOTFFont* Font, const std::function<void(StringView Start, size_t Size)>& OnStart) {
-  String R;
-  if (!FontHasGlyphs(Font)) return R;
-  const Integer Count = Font->Glyf->GlyphCount();
-  const Integer UnitsPerEm = FontUnitsPerEm(Font);
+namespace {
+// Cells a run of the table's text holds: a few hundred kilobytes of a large font.
+constexpr Integer kRun = 512;
+}  // namespace
+
+TGlyphTableWriter::TGlyphTableWriter(TOTFFont* Font)
+    : FFont(Font), FCount(FontHasGlyphs(Font) ? Font->Glyf->GlyphCount() : 0) {}
+
+size_t TGlyphTableWriter::Runs() const { return size_t((FCount + kRun - 1) / kRun); }
+
+size_t TGlyphTableWriter::ExpectedSize() const {
+  const size_t done = size_t((FNext + kRun - 1) / kRun);
+  return done ? FWritten * Runs() / done : 0;
+}
+
+bool TGlyphTableWriter::Next(String& Out) {
+  if (FNext >= FCount) return false;
+  const Integer UnitsPerEm = FontUnitsPerEm(FFont);
   const StringView Open = u"<div class=\"glyph\" id=\"", NameOpen = u"\"><div class=\"glyphname\">",
                    Close = u"</div>", SymOpen = u"<div class=\"sym\">&#", SymClose = u";</div>";
-  // A large font's table is tens of megabytes of text. The cells are written in
-  // runs of a few hundred kilobytes, each in one string, and the runs joined once
-  // into a text sized from them: no text of the whole table's size is grown and
-  // copied, and no string is kept per cell.
-  constexpr Integer Run = 512;
-  std::vector<String> Runs(static_cast<size_t>((Count + Run - 1) / Run));
-  size_t Size = 0;
-  for (size_t K = 0; K < Runs.size(); ++K) {
-    String& Out = Runs[K];
-    for (Integer I = Integer(K) * Run, End = std::min(Count, I + Run); I < End; ++I) {
-      Out += Open;
-      Out += IntToStr(I);
-      Out += NameOpen;
-      Out += EncodeHTMLText(FitGlyphName(Font->GetGlyphName(I)));
-      Out += Close;
-      if (const Word Code = CharOfGlyph(Font, I)) {
-        Out += SymOpen;
-        Out += IntToStr(Code);
-        Out += SymClose;
-      }
-      Out += Font->Glyf->Glyphs[size_t(I)].AsSVG(*Font->Glyf, u" width=\"50\" height=\"50\" ", UnitsPerEm);
-      Out += Close;
+  Out.clear();
+  for (const Integer End = std::min(FCount, FNext + kRun); FNext < End; ++FNext) {
+    const Integer I = FNext;
+    Out += Open;
+    Out += IntToStr(I);
+    Out += NameOpen;
+    Out += EncodeHTMLText(FitGlyphName(FFont->GetGlyphName(I)));
+    Out += Close;
+    if (const Word Code = CharOfGlyph(FFont, I)) {
+      Out += SymOpen;
+      Out += IntToStr(Code);
+      Out += SymClose;
     }
-    Size += Out.size();
-    if (K == 0 && Runs.size() > 1 && OnStart) OnStart(Out, Out.size() * Runs.size());
+    Out += FFont->Glyf->Glyphs[size_t(I)].AsSVG(*FFont->Glyf, u" width=\"50\" height=\"50\" ", UnitsPerEm);
+    Out += Close;
+  }
+  FWritten += Out.size();
+  return true;
+}
+
+String GlyphTableHTML(TOTFFont* Font) {
+  // A large font's table is tens of megabytes of text. The cells are written in
+  // runs, each in one string, and the runs joined once into a text sized from
+  // them: no text of the whole table's size is grown and copied, and no string
+  // is kept per cell.
+  TGlyphTableWriter W(Font);
+  std::vector<String> Runs(W.Runs());
+  size_t Size = 0;
+  for (String& Run : Runs) {
+    W.Next(Run);
+    Size += Run.size();
   }
   // Room for the line break the panel's list ends its text with, so that the
   // panel takes the text over without another copy.
+  String R;
   R.reserve(Size + 2);
   for (String& P : Runs) {
     R += P;

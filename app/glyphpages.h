@@ -4,8 +4,6 @@
 // PDF file leaves) and then writes an empty page.
 #pragma once
 
-#include <functional>
-
 #include "rtl/types.h"
 
 class TOTFFont;
@@ -27,9 +25,24 @@ String FitGlyphName(const String& Name);
 // One 80 x 80 cell per glyph: its name (as text: a post table may hold markup;
 // cut to the cell), the character mapped to it when there is one, and the
 // outline at 50 x 50.
-// OnStart, when given, sees the text's first cells as soon as they are written,
-// with the whole text's expected length, before a large table's rest is made.
-String GlyphTableHTML(TOTFFont* Font, const std::function<void(StringView Start, size_t Size)>& OnStart = {});
+String GlyphTableHTML(TOTFFont* Font);
+// The same text written a run of cells at a time, so that a large table's start
+// is there before its rest is made.
+class TGlyphTableWriter {
+ public:
+  explicit TGlyphTableWriter(TOTFFont* Font);
+  // The next run into Piece (replacing what it held); false when all are written.
+  bool Next(String& Piece);
+  // The whole text's expected length, from the runs written so far.
+  size_t ExpectedSize() const;
+  // How many runs the whole text has.
+  size_t Runs() const;
+
+ private:
+  TOTFFont* FFont;
+  Integer FCount = 0, FNext = 0;
+  size_t FWritten = 0;
+};
 // The editable outline of a glyph (of its first component when it is composite:
 // EditGlyph) with the metrics of Glyph, and the "Copy as SVG" button.
 String GlyphEditorHTML(TOTFFont* Font, Integer Glyph, Integer EditGlyph);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "app/glyphpages.h"
 #include "backends/clipboard.h"
@@ -117,6 +118,8 @@ void TMainForm::BuildForm() {
   GlyphTable->OnElementClick = [this](TObject* S, TElement* E) { GlyphTableElementClick(S, E); };
   // A large font's page is tens of megabytes: the document holds what it needs.
   GlyphTable->ClearHTMLAfterLoad = true;
+  // It shows its first rows at once and answers input while the rest is laid out.
+  GlyphTable->BuildInSlices = true;
   Splitter2 = NewSplitter(this, Panel1, u"Splitter2", alBottom, {0, 362, 919, 366});
   Splitter2->SetCursor(crVSplit);
   GlyphView = NewPage(this, Panel1, u"GlyphView", alBottom, {0, 366, 919, 844}, 1);
@@ -267,9 +270,14 @@ void TMainForm::FontListElementClick(TObject*, TElement* Sender) {
 void TMainForm::ClearFontTable() { GlyphTable->HTML()->SetText(String()); }
 
 void TMainForm::UpdateFontTable() {
-  // A large font's table shows its first cells while the rest is written.
-  GlyphTable->HTML()->SetText(
-      GlyphTableHTML(Font, [this](StringView Start, size_t Size) { GlyphTable->PaintFirstPicture(Start, Size); }));
+  // A large font's table shows its first cells while the rest is written (and,
+  // the table built in slices, laid out while the window answers).
+  auto W = std::make_shared<TGlyphTableWriter>(Font);
+  GlyphTable->SetTextInPieces([W](String& Piece, size_t& Expected) {
+    if (!W->Next(Piece)) return false;
+    Expected = W->ExpectedSize();
+    return true;
+  });
 }
 
 String TMainForm::KerningHTML() { return ::KerningHTML(Font, SelectedGlyph); }
@@ -320,7 +328,9 @@ void TMainForm::SaveTTF() {
 }
 
 void TMainForm::FormDestroy(TObject*) {
-  // The font may be one of the document's: let go of it first.
+  // The table may still be writing its text from the font; the font may be one
+  // of the document's: let go of it first.
+  if (GlyphTable) ClearFontTable();
   ReleaseFont();
   delete PDF;
   PDF = nullptr;

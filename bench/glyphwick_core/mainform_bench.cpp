@@ -27,6 +27,11 @@
 // probe instead of a window (the benchmark has none).
 struct THtPanelTestAccess {
   static void Preview(THtPanel* P, std::function<void(THtDocument*)> Probe) { P->FPreviewProbe = std::move(Probe); }
+  // Busy runs where the main loop's events would between the slices of a sliced
+  // build; Build runs the build the main loop would run.
+  static void Busy(THtPanel* P, std::function<void()> Busy) { P->FBusyProbe = std::move(Busy); }
+  static void Build(THtPanel* P) { P->RunSlicedBuild(); }
+  static bool Wheel(THtPanel* P, Integer Delta) { return P->DoMouseWheel({}, Delta, {10, 10}); }
 };
 
 namespace {
@@ -233,10 +238,16 @@ BENCHMARK(BM_LargeFontTableMemory)->Unit(benchmark::kMillisecond)->Iterations(1)
 // beside a browser's first paint, a wall-clock time), and the process's CPU ms for
 // both.
 double ProcessCpuMs() { return ClockMs(CLOCK_PROCESS_CPUTIME_ID); }
+double Median(std::vector<double> V) {
+  std::sort(V.begin(), V.end());
+  return V[V.size() / 2];
+}
 double WallMs() { return ClockMs(CLOCK_MONOTONIC); }
 
 void BM_LargeFontToTheTablesFirstPicture(benchmark::State& state) {
   TWindow W;
+  // The table built in one piece (BM_LargeFontTableInSlices: in slices).
+  W.Form->GlyphTable->BuildInSlices = false;
   TBitmap B;
   B.SetSize(919, 362);
   std::vector<double> first, whole, firstCpu, wholeCpu;
@@ -264,16 +275,133 @@ void BM_LargeFontToTheTablesFirstPicture(benchmark::State& state) {
     state.SkipWithError("font not installed or no first picture");
     return;
   }
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
-  state.counters["first_picture_ms"] = median(first);
-  state.counters["whole_ms"] = median(whole);
-  state.counters["first_picture_cpu_ms"] = median(firstCpu);
-  state.counters["whole_cpu_ms"] = median(wholeCpu);
+  state.counters["first_picture_ms"] = Median(first);
+  state.counters["whole_ms"] = Median(whole);
+  state.counters["first_picture_cpu_ms"] = Median(firstCpu);
+  state.counters["whole_cpu_ms"] = Median(wholeCpu);
 }
 BENCHMARK(BM_LargeFontToTheTablesFirstPicture)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A drag of the editor's first point of a glyph: Begin shows the glyph in the
+// editor as a click on its cell does, finds the point's marker (painted red) in
+// the 919 x 478 view and presses on it (false when there is none); Step moves the
+// pointer a little and paints the view; End lets go.
+struct TPointDrag {
+  THtPanel* View = nullptr;
+  std::unique_ptr<TCanvas> C;
+  Integer X0 = 0, Y0 = 0, Steps = 0;
+  bool Begin(TMainForm& Form, Integer G) {
+    View = Form.GlyphView;
+    View->Styles()->Add(u".point[index=\"0\"] {fill: red!important}");
+    Form.SelectedGlyph = G;
+    View->HTML()->SetText(GlyphEditorHTML(Form.Font, G, G) + KerningHTML(Form.Font, G));
+    C = std::make_unique<TCanvas>(View->Width(), View->Height());
+    View->PaintTo(*C);
+    Integer sx = 0, sy = 0, n = 0;
+    for (Integer y = 0; y < View->Height(); ++y)
+      for (Integer x = 0; x < View->Width(); ++x)
+        if (const TColor p = C->Pixels(x, y); (p & 0xFF) > 200 && ((p >> 8) & 0xFF) < 100 && ((p >> 16) & 0xFF) < 100)
+          sx += x, sy += y, ++n;
+    if (!n) return false;
+    X0 = sx / n, Y0 = sy / n;
+    View->Perform(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(X0, Y0));
+    return true;
+  }
+  void Step() {
+    ++Steps;
+    View->Perform(WM_MOUSEMOVE, MK_LBUTTON, PointToLParam(X0 + Steps % 40, Y0 - Steps % 30));
+    View->PaintTo(*C);
+  }
+  void End() { View->Perform(WM_LBUTTONUP, 0, PointToLParam(X0, Y0)); }
+};
+
+// The open as the window makes it, the table built in slices: wall-clock ms
+// from the open to the table's first picture, to its live start (the window
+// answers input from then on: a wheel notch is answered by the start) and to the
+// whole table in place; and the ms the window's events wait between two slices
+// of the rest, median and largest; the frames the window makes between two
+// slices (a wheel notch on the table, a step of a point drag in the editor),
+// median; the process's peak resident MB over the open (medians of the opens).
+// The pictures go where a window would paint them.
+void BM_LargeFontTableInSlices(benchmark::State& state) {
+  TWindow W;
+  THtPanel* table = W.Form->GlyphTable;
+  TBitmap B;
+  B.SetSize(919, 362);
+  std::vector<double> first, live, whole, gapMedian, gapMax, peak;
+  std::vector<double> shown, gaps;
+  double start = 0, last = 0;
+  THtPanelTestAccess::Preview(table, [&](THtDocument* D) {
+    PaintTable(D, B, 0);
+    shown.push_back(WallMs() - start);
+  });
+  // Between two slices, the window's events: a wheel notch on the table and
+  // its paint, or a step of a point drag in the editor (a CJK glyph) and its
+  // paint, in turn; each timed.
+  TCanvas tableCanvas(table->Width(), table->Height());
+  TPointDrag drag;
+  std::vector<double> wheelFrames, dragFrames;
+  bool down = true;
+  THtPanelTestAccess::Busy(table, [&] {
+    const double now = WallMs();
+    gaps.push_back(now - last);
+    if (gaps.size() % 2) {
+      THtPanelTestAccess::Wheel(table, (down = !down) ? -120 : 120);
+      table->PaintTo(tableCanvas);
+      wheelFrames.push_back(WallMs() - now);
+    } else if (drag.View) {
+      drag.Step();
+      dragFrames.push_back(WallMs() - now);
+    }
+    last = WallMs();
+  });
+  for (auto _ : state) {
+    state.PauseTiming();
+    table->HTML()->SetText(String());
+    shown.clear();
+    gaps.clear();
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    state.ResumeTiming();
+    start = WallMs();
+    W.Form->OpenFontFile(u"");
+    if (!table->Building() || shown.empty()) break;
+    // The open emptied the editor: a glyph of the new font in it, pressed on.
+    state.PauseTiming();
+    drag = TPointDrag();
+    if (!drag.Begin(*W.Form, W.Form->Font->Cmap->CharToGlyph(0x9F8D))) break;
+    state.ResumeTiming();
+    last = WallMs();
+    THtPanelTestAccess::Build(table);
+    // The last slice ends the build.
+    gaps.push_back(WallMs() - last);
+    PaintTable(table->Document(), B, 0);
+    whole.push_back(WallMs() - start);
+    first.push_back(shown.front());
+    live.push_back(shown.back());
+    std::sort(gaps.begin(), gaps.end());
+    gapMedian.push_back(gaps[gaps.size() / 2]);
+    gapMax.push_back(gaps.back());
+    peak.push_back(ProcStatusMB("VmHWM:"));
+    drag.End();
+  }
+  THtPanelTestAccess::Preview(table, nullptr);
+  THtPanelTestAccess::Busy(table, nullptr);
+  if (whole.empty()) {
+    state.SkipWithError("font not installed or no sliced build");
+    return;
+  }
+  state.counters["first_picture_ms"] = Median(first);
+  state.counters["answers_from_ms"] = Median(live);
+  state.counters["whole_ms"] = Median(whole);
+  state.counters["slice_gap_median_ms"] = Median(gapMedian);
+  state.counters["slice_gap_max_ms"] = Median(gapMax);
+  state.counters["slices"] = double(gaps.size());
+  state.counters["peak_mb"] = Median(peak);
+  if (!wheelFrames.empty()) state.counters["wheel_frame_median_ms"] = Median(wheelFrames);
+  if (!dragFrames.empty()) state.counters["drag_step_median_ms"] = Median(dragFrames);
+}
+BENCHMARK(BM_LargeFontTableInSlices)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The large font opened and its table painted once at the top (nil, with the
 // benchmark skipped, when the font is not installed).
@@ -474,45 +602,16 @@ void BM_EditorPointDragFrame(benchmark::State& state) {
     return;
   }
   const Integer g = form.Font->Cmap->CharToGlyph(cjk ? 0x9F8D : 'g');  // a dragon; g
-  // The first point's marker is red, to be found in the picture.
-  form.GlyphView->Styles()->Add(u".point[index=\"0\"] {fill: red!important}");
-  form.GlyphTable->HTML()->SetText(u"<div id=\"" + IntToStr(g) + u"\">x</div>");
-  THtPanel* table = form.GlyphTable;
-  TElement* cell = nullptr;
-  for (THtNode* n = table->Document(); n && !cell; n = n->NextNode())
-    if (n->Is<TElement>() && static_cast<TElement*>(n)->GetAttribute(u"id") == IntToStr(g)) cell = static_cast<TElement*>(n);
-  if (!cell) {
-    state.SkipWithError("no cell");
-    return;
-  }
-  table->Perform(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(-50, -50));
-  for (THtNode* n = cell; n; n = n->Parent())
-    if (n->Is<TElement>()) table->AddClickedElement(static_cast<TElement*>(n));
-  table->Perform(WM_LBUTTONUP, 0, PointToLParam(-50, -50));
-  THtPanel* view = form.GlyphView;
-  TCanvas c(view->Width(), view->Height());
-  view->PaintTo(c);
-  Integer sx = 0, sy = 0, n = 0;
-  for (Integer y = 0; y < view->Height(); ++y)
-    for (Integer x = 0; x < view->Width(); ++x)
-      if (const TColor p = c.Pixels(x, y); (p & 0xFF) > 200 && ((p >> 8) & 0xFF) < 100 && ((p >> 16) & 0xFF) < 100)
-        sx += x, sy += y, ++n;
-  if (!n) {
+  TPointDrag drag;
+  if (!drag.Begin(form, g)) {
     state.SkipWithError("no marker");
     return;
   }
-  const Integer x0 = sx / n, y0 = sy / n;
-  view->Perform(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(x0, y0));
-  Integer step = 0;
-  for (auto _ : state) {
-    ++step;
-    view->Perform(WM_MOUSEMOVE, MK_LBUTTON, PointToLParam(x0 + step % 40, y0 - step % 30));
-    view->PaintTo(c);
-  }
-  THtDocument* d = view->Document();
+  for (auto _ : state) drag.Step();
+  THtDocument* d = drag.View->Document();
   state.counters["dragging"] = d && d->DragElement != nullptr;
   state.counters["points"] = Integer(form.Font->Glyf->Glyphs[size_t(g)].Points.size());
-  view->Perform(WM_LBUTTONUP, 0, PointToLParam(x0, y0));
+  drag.End();
 }
 BENCHMARK(BM_EditorPointDragFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

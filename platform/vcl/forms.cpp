@@ -400,7 +400,8 @@ void TApplication::HandleMessage() {
 }
 
 void TApplication::ProcessMessages() {
-  while (g_main_context_iteration(nullptr, FALSE)) {
+  // Once terminated, as the loop of Run: nothing more of a closed window is handled.
+  while (!FTerminated && g_main_context_iteration(nullptr, FALSE)) {
   }
   GuardedCall(this, [] { CheckSynchronize(); });
 }

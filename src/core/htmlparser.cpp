@@ -61,6 +61,7 @@ bool THtmlParser::NextItem() {
     RepeatCurrent = false;
     return true;
   }
+  if (OnProgress && (++FItems & 127) == 0) OnProgress();
   THTMLTokenizer& tz = *Tokenizer;
   const THTMLToken& tk = tz.Token;
   tz.NextToken(true);

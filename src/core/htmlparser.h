@@ -3,6 +3,7 @@
 // element with its content), and the detection of a document's encoding.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "core/attributes.h"
@@ -65,6 +66,9 @@ class THtmlParser : public TObject {
 
   // Reads the next item; False at the end of the text.
   bool NextItem();
+  // Called before every 128th item is read (a long parse's host handles its
+  // events in it); it may raise to stop the parse.
+  std::function<void()> OnProgress;
   // Switches the rest of the text to UTF-8 when it holds well-formed UTF-8.
   void ChangeEncoding(THtmlEncoding NewEncoding, Cardinal NewCodePage);
 
@@ -77,6 +81,7 @@ class THtmlParser : public TObject {
 
  private:
   bool FCaseSensitive;
+  uint32_t FItems = 0;
 
   // Attributes of the current tag not yet in Attributes: a tag with many of them
   // collects them here and sorts them in once, so that its cost stays n log n.

@@ -103,6 +103,7 @@ THtPanel::~THtPanel() {
   delete HtFloatHint;
   HtFloatHint = nullptr;
   FDoc.reset();
+  FPending.reset();
   fInetClient.reset();
   fUrlClickList.clear();
 }
@@ -158,6 +159,10 @@ void THtPanel::HTMLChanged(TObject*) {
   HintElement = nullptr;
   fPopupMenuOrigin = nullptr;
   FDoc.reset();
+  // A new text overtakes a whole document still being built.
+  ++FBuildStamp;
+  FPending.reset();
+  FEndWanted = false;
   if (!Parent()) return;
   CreateDocument();
   FDoc->Surface->SetScaleFactor(zoom);
@@ -167,18 +172,10 @@ void THtPanel::HTMLChanged(TObject*) {
     if (THtScriptAdapter* sa = FDoc->GetScriptAdapter()) sa->AddScript(FScript.Text(), u"vantrel");
   FDoc->Control = this;
   const THtmlEncoding enc = ListEncoding();
-  // A large text shows a first picture before it is taken and parsed whole.
-  if (PreviewWanted(deferred)) PaintPreview(css, zoom, enc);
-  String text;
-  if (ClearHTMLAfterLoad) {
-    FHTML.OnChange = nullptr;
-    // A derived panel may give another text than its list's.
-    text = typeid(*this) == typeid(THtPanel) ? FHTML.TakeText() : GetHTMLText();
-    FHTML.Clear();
-    FHTML.OnChange = [this](TObject* S) { HTMLChanged(S); };
-  } else {
-    text = GetHTMLText();
-  }
+  // A large text shows a first picture before it is taken and parsed whole, or
+  // its start as a live document while the whole is built between events.
+  if (ShowStartOf(deferred, css, zoom, enc)) return;
+  String text = LoadedText();
   // A page script that fails to compile (the last step of the parse) or whose
   // main program fails (the end of the first layout) leaves a whole tree: the
   // panel is built and wired as usual, and the first error goes to the
@@ -205,6 +202,22 @@ void THtPanel::HTMLChanged(TObject*) {
     if (TPopupMenu* pm = PopupMenu(); pm && !pm->OnPopup) pm->OnPopup = [this](TObject* S) { BuildPopup(S); };
   }
   if (failed) GuardedCall(this, [&] { std::rethrow_exception(failed); });
+}
+
+String THtPanel::LoadedText() {
+  String text;
+  if (!ClearHTMLAfterLoad) {
+    text = GetHTMLText();
+  } else {
+    FHTML.OnChange = nullptr;
+    // A derived panel may give another text than its list's.
+    text = typeid(*this) == typeid(THtPanel) ? FHTML.TakeText() : GetHTMLText();
+    FHTML.Clear();
+    FHTML.OnChange = [this](TObject* S) { HTMLChanged(S); };
+  }
+  // The rest of a text made in pieces, made now.
+  if (FComing) AppendPieces(text, std::exchange(FComing, nullptr), FComingSize, FHTML.LineBreak(), {});
+  return text;
 }
 
 void THtPanel::CreateDocument() {

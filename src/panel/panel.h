@@ -93,6 +93,13 @@ class THtPanel : public TCustomPanel {
   bool AllowScaling = true;
   bool ScaleFromCenter = false;
   bool ClearHTMLAfterLoad = false;
+  // A large text (one that gets a first picture) is shown at once as a live
+  // document of its start, which answers input, while the whole document is
+  // parsed and laid out between the window's events; the whole one then takes its
+  // place at the same scroll position. It is the document a direct build makes.
+  bool BuildInSlices = false;
+  // Whether the whole document of such a text is still being built.
+  bool Building() const { return FPending || FBuildRunning; }
   THtQuirksMode QuirksModeSelector() const { return FQuirksModeSelector; }
   void SetQuirksModeSelector(THtQuirksMode V);
   bool AdaptiveZoom() const { return FAdaptiveZoom; }
@@ -169,6 +176,13 @@ class THtPanel : public TCustomPanel {
   // the whole text's expected length. The list's next change, with the whole
   // text, then paints no picture of its own.
   void PaintFirstPicture(StringView Start, size_t Size);
+  // A long text made in pieces: Next writes the next piece into Piece (false
+  // when there is none) and the whole text's expected length into Expected. The
+  // same as setting the pieces joined as the list's text; a window shows the
+  // start before the rest is made, and with BuildInSlices (and
+  // ClearHTMLAfterLoad) the rest is made, parsed and laid out between its events.
+  using TTextPieces = std::function<bool(String& Piece, size_t& Expected)>;
+  void SetTextInPieces(TTextPieces Next);
   // The bytes of an image the document asks for: image-list items, "/form/"
   // components, web and local files; empty when none. Never raises.
   TBytes DefaultGetImage(THtDocument* Sender, const String& Url, TElement* Element);
@@ -236,8 +250,18 @@ class THtPanel : public TCustomPanel {
   // A first picture of a large HTML text, painted before its whole parse
   // (panelpreview.cpp): whether this rebuild may have one, and the picture itself
   // made from a prefix of the text, painted on the window and freed.
-  bool PreviewWanted(bool Deferred);
   bool PreviewWanted(bool Deferred, size_t Size);
+  // The first picture or the live start of the list's text, as the panel is set;
+  // true when a sliced build took the text over (the start is shown).
+  bool ShowStartOf(bool Deferred, const String& Css, Single Zoom, THtmlEncoding Encoding);
+  // The list's text for the parse (taken out of the list after the load when so set).
+  String LoadedText();
+  // A document of the text's start (Start, else the list's) made by Make, grown
+  // until it covers Views views or reaches the cap; nil when the start holds a
+  // script or the view is empty.
+  std::unique_ptr<THtDocument> StartDocument(const std::function<std::unique_ptr<THtDocument>()>& Make,
+                                             const String& Css, Single Zoom, THtmlEncoding Encoding, StringView Start,
+                                             Integer Views);
   // Start: the text's start when the picture is made before the list holds it.
   void PaintPreview(const String& Css, Single Zoom, THtmlEncoding Encoding, StringView Start = {});
   // The encoding the list's text is parsed in.
@@ -293,6 +317,41 @@ class THtPanel : public TCustomPanel {
   static size_t PreviewMinChars;
   // Stands for the window in tests: given the laid-out picture instead of a paint.
   std::function<void(THtDocument*)> FPreviewProbe;
+  // A sliced build (panelpreview.cpp): the whole document waiting for the main
+  // loop, with its text; a stamp that any new build changes, so a build in
+  // progress knows it is overtaken; whether Ctrl+End asked for the end of the
+  // whole document while its start was shown.
+  struct TPendingBuild {
+    std::unique_ptr<THtDocument> Doc;
+    String Text;
+    THtmlEncoding Encoding = heDefault;
+    Integer CodePage = 0;
+    // The rest of the text, still to be made (SetTextInPieces).
+    TTextPieces Rest;
+    size_t Expected = 0;
+  };
+  // The pieces after the list's text while it is set, and the whole's length.
+  TTextPieces FComing;
+  size_t FComingSize = 0;
+  std::unique_ptr<TPendingBuild> FPending;
+  bool FBuildRunning = false;
+  uint64_t FBuildStamp = 0;
+  TTimer* FBuildTimer = nullptr;
+  bool FEndWanted = false;
+  // Tests: runs instead of the main loop's events while the whole is built.
+  std::function<void()> FBusyProbe;
+  // The main loop's events are handled after this much of a sliced build.
+  static Integer SliceMicros;
+  // Makes the live document of the text's start and leaves the document being
+  // made (FDoc, styled) with the text for the main loop; false, changing nothing,
+  // when the start cannot stand alone (a script in it, an empty view).
+  bool StartSlicedBuild(const String& Css, Single Zoom, THtmlEncoding Encoding);
+  // Parses and lays out the waiting document, handling the window's events every
+  // few milliseconds, and shows it.
+  void RunSlicedBuild();
+  // A document wired to the panel, as CreateDocument makes it, without
+  // replacing the shown one.
+  std::unique_ptr<THtDocument> NewWiredDocument();
 
  public:
   // A pinch: Begin, each step, End (the gesture's finger distance).
@@ -302,6 +361,11 @@ class THtPanel : public TCustomPanel {
   void SetDisableKeyboard(bool V) { fDisableKeyboard = V; }
   const std::vector<TElement*>& ClickList() const { return fUrlClickList; }
 };
+
+// Appends what Next makes (see SetTextInPieces) to Text, which ends with
+// LineBreak (moved to the end); Between runs before each piece.
+void AppendPieces(String& Text, const THtPanel::TTextPieces& Next, size_t Expected, StringView LineBreak,
+                  const std::function<void()>& Between);
 
 // Registers the panel unit's virtual image sources and the theme colour procedure
 // (idempotent).

@@ -143,6 +143,8 @@ void THtPanel::KeyDown(Word& Key, TShiftState Shift) {
     case VK_NEXT: PageDown(); break;
     case VK_END:
       if (ctrl) ScrollY(1073741823);
+      // The whole document still being built, its end comes with it.
+      if (ctrl) FEndWanted = Building();
       break;
     case VK_HOME:
       if (ctrl) ScrollY(-OffsetY);

@@ -93,6 +93,7 @@ void THtPanel::Repaint() {
 // ---- Scrolling ----------------------------------------------------------------------------------
 
 void THtPanel::Scroll(Single DX, Single DY, bool) {
+  if (DY < 0) FEndWanted = false;
   const Integer h = GetDocumentHeight(), w = GetDocumentWidth();
   const Integer ch = ClientHeight(), cw = ClientWidth();
   if (h <= ch) DY = Single(-OffsetY);

@@ -87,6 +87,7 @@ void ForgetLaidOut(TElement& N) {
 // ---- Box building -----------------------------------------------------------------------------
 
 void TElement::CalcBoxes(TFlow* AFlow) {
+  if (!BorrowsStyle && FDocument) FDocument->Busy();
   TElementStyle* s = GetStyle();
   const bool hidden = !s || s->fDisplay == dsNone;
   if (hidden || (s->fDisplay == dsInline && !IsReplacedElement())) ForgetBlockBox(*this);
@@ -466,6 +467,7 @@ void TElement::UpdateMinMaxWidths() {
 // ---- Layout ------------------------------------------------------------------------------------
 
 void TElement::BeforeCalcLayout() {
+  if (!BorrowsStyle && FDocument) FDocument->Busy();
   InvalidatePaintBounds(this);
   TElementStyle* s = GetStyle();
   if (!s || s->fDisplay == dsNone) return;
@@ -488,6 +490,7 @@ void TElement::BeforeCalcLayout() {
 }
 
 bool TElement::CalcLayout() {
+  if (!BorrowsStyle && FDocument) FDocument->Busy();
   InvalidatePaintBounds(this);
   TElementStyle* s = GetStyle();
   if (!s || s->fDisplay == dsNone) return false;

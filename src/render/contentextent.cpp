@@ -80,6 +80,7 @@ struct TExtentWalk {
   }
 
   void Box(TElement* C, TCatcher& Flow, TCatcher& Abs) {
+    D.Busy();
     TElementStyle* s = C->GetStyle();
     if (!s || s->fDisplay == dsNone) return;
     TCatcher none;

@@ -61,6 +61,7 @@ void THtDocument::Parse(String HTML, THtmlEncoding AEncoding, Integer ACodePage)
     hp.GlobalRoot = this;
     hp.BuildRoot = this;
     hp.SetCaseSensitive(false);
+    if (OnBusy) hp.OnProgress = OnBusy;
     // 7. Comments and XML declarations before the DOCTYPE are passed over, with
     // the blanks after them, so that they neither hide it nor count as content.
     const auto blankText = [&] {

@@ -244,6 +244,15 @@ class THtDocument : public TElement {
   TElementNotifyEvent OnElementEnter, OnElementExit;
   TNotifyEvent BeforePaint;
   TNotifyEvent OnSizeChanged;
+  // Called now and then by a long parse, style pass or layout (every few hundred
+  // items or elements), so that a host may handle its events while a large page
+  // is built. It may raise to stop the work: the document is then only fit to be
+  // freed.
+  std::function<void()> OnBusy;
+  void Busy() {
+    if (OnBusy && (++FBusyTicks & 127) == 0) OnBusy();
+  }
+  uint32_t FBusyTicks = 0;
   TGetUrlEvent OnGetUrl;
   TGetImageObject OnGetImageObject;
   TGetImageEvent OnGetImage;

@@ -187,6 +187,7 @@ bool TElement::CalcStaleChildren(TCSSStyleSheet* Styles) {
 }
 
 bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
+  if (!BorrowsStyle && FDocument) FDocument->Busy();
   bool changed = false;
   // Looked at now: a later mark counts again with the parent.
   StaleReported = false;

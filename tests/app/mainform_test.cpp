@@ -19,11 +19,28 @@
 #include "fonts/otffont.h"
 #include "fonts/otftables_cmap.h"
 #include "fonts/otftables_glyf.h"
+#include "panel/docdriver.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdffont.h"
 #include "render/svg/svgelements.h"
 #include "rtl/fileutils.h"
 #include "rtl/sysutils.h"
+
+// The glyph table panel's seams: its pictures go to a probe instead of a window
+// (there is none here), the main loop's events are Busy's while it builds in
+// slices, and Build runs the build the main loop would run.
+struct THtPanelTestAccess {
+  static void Window(THtPanel* P, std::function<void(THtDocument*)> Probe) {
+    THtPanel::PreviewMinChars = Probe ? 80000 : size_t(1) << 20;
+    P->FPreviewProbe = std::move(Probe);
+  }
+  static void Busy(THtPanel* P, std::function<void()> Busy) {
+    THtPanel::SliceMicros = Busy ? 0 : 4000;
+    P->FBusyProbe = std::move(Busy);
+  }
+  static void Build(THtPanel* P) { P->RunSlicedBuild(); }
+  static bool Wheel(THtPanel* P, Integer Delta) { return P->DoMouseWheel({}, Delta, {10, 10}); }
+};
 
 namespace {
 
@@ -293,6 +310,49 @@ TEST_F(MainForm, DamagedFontsAreMessagesAndTheWindowGoesOn) {
   EXPECT_LT(Loaded, Bad.size());
   Open(kDejaVuSubset);
   EXPECT_EQ(TableCells(Form->GlyphTable), 17u);
+}
+
+// A large font's table answers while it is laid out: a wheel notch scrolls its
+// start and a click picks the glyph of the cell under the pointer, the one the
+// whole table has there; the whole table then stands at the scrolled place.
+TEST_F(MainForm, ALargeTableAnswersAClickAndAWheelWhileItIsLaidOut) {
+  const String Font = u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!FileExists(Font)) GTEST_SKIP() << "DejaVu Sans is not installed";
+  THtPanel* Table = Form->GlyphTable;
+  THtPanelTestAccess::Window(Table, [](THtDocument*) {});
+  const TPoint At{15 + 82 * 2, 30};
+  Integer Busy = 0, Offset = -1, Picked = -1;
+  THtPanelTestAccess::Busy(Table, [&] {
+    if (Busy++ != 0) return;
+    EXPECT_TRUE(THtPanelTestAccess::Wheel(Table, -120));
+    Offset = Table->OffsetY;
+    // On screen as the window shows it, then clicked.
+    TCanvas Canvas(Table->Width(), Table->Height());
+    Table->PaintTo(Canvas);
+    Table->Perform(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(At.X, At.Y));
+    Table->Perform(WM_LBUTTONUP, 0, PointToLParam(At.X, At.Y));
+    Picked = Form->SelectedGlyph;
+  });
+  Open(Font);
+  ASSERT_TRUE(Table->Building());
+  EXPECT_LT(TableCells(Table), size_t(Form->Font->Glyf->GlyphCount()));
+  THtPanelTestAccess::Build(Table);
+  THtPanelTestAccess::Busy(Table, nullptr);
+  THtPanelTestAccess::Window(Table, nullptr);
+  EXPECT_FALSE(Table->Building());
+  EXPECT_GT(Busy, 1);
+  EXPECT_EQ(TableCells(Table), size_t(Form->Font->Glyf->GlyphCount()));
+  EXPECT_GT(Offset, 0);
+  EXPECT_EQ(Table->OffsetY, Offset);
+  // The cell the whole table puts under the pointer.
+  TElement* Cell = FindElement(Table, [&](TElement* E) {
+    const TRectF R = DocElementBox(E);
+    return E->GetAttribute(u"class") == u"glyph" && R.Left <= At.X && At.X < R.Right && R.Top <= At.Y + Offset &&
+           At.Y + Offset < R.Bottom;
+  });
+  ASSERT_NE(Cell, nullptr);
+  EXPECT_GT(Picked, 0);
+  EXPECT_EQ(IntToStr(Picked), Cell->GetAttribute(u"id"));
 }
 
 TEST_F(MainForm, PickingAGlyphShowsTheEditorAndItsKerningPairs) {

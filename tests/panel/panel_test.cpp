@@ -45,6 +45,13 @@ struct THtPanelTestAccess {
     THtPanel::PreviewMinChars = MinChars;
     P->FPreviewProbe = std::move(Probe);
   }
+  // Runs Busy in place of the main loop's events while a sliced build goes on
+  // (at every busy call), and runs the build waiting for the main loop.
+  static void Busy(THtPanel* P, std::function<void()> Busy) {
+    THtPanel::SliceMicros = Busy ? 0 : 4000;
+    P->FBusyProbe = std::move(Busy);
+  }
+  static void Build(THtPanel* P) { P->RunSlicedBuild(); }
 };
 
 namespace {
@@ -740,6 +747,114 @@ TEST_F(PanelPreview, NoPictureWhenItCouldShowSomethingElse) {
     EXPECT_NE(Shot(P->Document()).find("c"), std::string::npos) << c.what;
     TearDown();
   }
+}
+
+// Built in slices, a large text shows its start at once as a live document: a
+// wheel notch, a click on a cell and Ctrl+End while the whole document is built
+// are answered, the click on the cell the whole table has there; the whole
+// document then takes the start's place at the same scroll position (Ctrl+End:
+// at its end) and is the one a direct build makes. A new text or the panel freed
+// during the build stops it.
+TEST_F(PanelPreview, ASlicedBuildAnswersInputWhileTheWholeIsLaidOut) {
+  const String text = Cells(3000);
+  P->HTML()->SetText(text);
+  const std::string direct = Shot(P->Document());
+  const Integer directHeight = P->GetDocumentHeight();
+  // The cell a direct build puts at a document point.
+  auto cellAt = [&](Single X, Single Y) {
+    const std::string id = "\n" + std::string(1, 'c');
+    for (size_t at = direct.find(id); at != std::string::npos; at = direct.find(id, at + 1)) {
+      std::string name;
+      float l = 0, t = 0, r = 0, b = 0;
+      const std::string line = direct.substr(at + 1, direct.find('\n', at + 1) - at - 1);
+      char buf[32] = {};
+      if (std::sscanf(line.c_str(), "%31[^.].c %f,%f,%f,%f", buf, &l, &t, &r, &b) == 5 && X >= l && X < r && Y >= t &&
+          Y < b)
+        return std::string(buf);
+    }
+    return std::string();
+  };
+  // The same text made in pieces of 100 cells.
+  auto pieces = [&] {
+    auto next = std::make_shared<Integer>(0);
+    return [next](String& Piece, size_t& Expected) {
+      if (*next >= 3000) return false;
+      Piece.clear();
+      for (Integer i = *next; i < *next + 100; ++i)
+        Piece += u"<div class=\"c\" id=\"c" + IntToStr(i) + u"\"><span>" + IntToStr(i) + u"</span></div>";
+      *next += 100;
+      Expected = Piece.size() * 30;
+      return true;
+    };
+  };
+  struct Case {
+    const char* what;
+    bool end;     // Ctrl+End during the build
+    bool pieces;  // the text made in pieces (the input comes while they are made)
+  } cases[] = {{"wheel and click", false, false}, {"Ctrl+End", true, false}, {"text in pieces", false, true}};
+  for (const Case& c : cases) {
+    SetUp();
+    P->BuildInSlices = true;
+    std::string start;
+    THtPanelTestAccess::Preview(P, 80000, [&](THtDocument* D) { start = Shot(D); });
+    std::vector<std::string> clicked;
+    P->OnElementClick = [&](TObject*, TElement* E) { clicked.push_back(U8(E->GetAttribute(u"id"))); };
+    if (c.pieces) {
+      P->ClearHTMLAfterLoad = true;
+      P->SetTextInPieces(pieces());
+    } else {
+      P->HTML()->SetText(text);
+    }
+    // The start is shown and answers; the whole is not built yet.
+    ASSERT_TRUE(P->Building()) << c.what;
+    EXPECT_EQ(Shot(P->Document()), start);
+    EXPECT_EQ(start.find("c2999."), std::string::npos) << c.what;
+    Integer busy = 0, offset = -1;
+    std::string want;
+    THtPanelTestAccess::Busy(P, [&] {
+      if (busy++ != 0) return;
+      EXPECT_TRUE(THtPanelTestAccess::Wheel(P, {}, -120)) << c.what;
+      offset = P->OffsetY;
+      EXPECT_GT(offset, 0) << c.what;
+      want = cellAt(15, Single(offset + 15));
+      // On screen as the window shows it, then clicked.
+      TCanvas canvas(P->Width(), P->Height());
+      P->PaintTo(canvas);
+      P->Perform(WM_LBUTTONDOWN, MK_LBUTTON, PointToLParam(15, 15));
+      P->Perform(WM_LBUTTONUP, 0, PointToLParam(15, 15));
+      if (c.end) THtPanelTestAccess::Key(P, VK_END, {ssCtrl});
+    });
+    THtPanelTestAccess::Build(P);
+    EXPECT_GT(busy, 1) << c.what;
+    EXPECT_FALSE(P->Building()) << c.what;
+    ASSERT_FALSE(want.empty()) << c.what;
+    EXPECT_NE(std::find(clicked.begin(), clicked.end(), want), clicked.end()) << c.what << " " << want;
+    EXPECT_EQ(Shot(P->Document()), direct) << c.what;
+    EXPECT_EQ(P->OffsetY, c.end ? directHeight - P->ClientHeight() : offset) << c.what;
+    THtPanelTestAccess::Busy(P, nullptr);
+    TearDown();
+  }
+  // Made in pieces without a sliced build, the text is the same.
+  SetUp();
+  P->SetTextInPieces(pieces());
+  EXPECT_EQ(Shot(P->Document()), direct);
+  TearDown();
+  // A new text during the build stops it; so does the panel freed.
+  SetUp();
+  P->BuildInSlices = true;
+  THtPanelTestAccess::Preview(P, 80000, [&](THtDocument*) {});
+  P->HTML()->SetText(text);
+  THtPanelTestAccess::Busy(P, [&] { P->HTML()->SetText(Cells(3)); });
+  THtPanelTestAccess::Build(P);
+  EXPECT_FALSE(P->Building());
+  EXPECT_NE(Shot(P->Document()).find("c2."), std::string::npos);
+  EXPECT_EQ(Shot(P->Document()).find("c3."), std::string::npos);
+  P->HTML()->SetText(text);
+  THtPanelTestAccess::Busy(P, [&] { Form.reset(); });
+  THtPanelTestAccess::Build(P);
+  EXPECT_FALSE(Form);
+  P = nullptr;
+  SetUp();
 }
 
 TEST_F(PanelPreview, NothingOfTheUsersRunsForThePicture) {

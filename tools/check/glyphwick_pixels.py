@@ -24,6 +24,14 @@
   hover X Y PX PY MS            the screen pixel (X, Y) sampled every ~2 ms for MS
                                 ms after the pointer moves to (PX, PY): each change
                                 as "ms r,g,b" (0 is the move)
+  largetable X Y W H BARX T0FILE OUT SECONDS   the glyph table (screen area)
+                                while a large font opens, once T0FILE appears, in
+                                epoch seconds: "first T" (its first picture, saved
+                                as OUT), "notch T LATENCY_MS building|whole" per
+                                wheel notch over it (to its repaint), "whole T"
+                                (the scroll bar column BARX changes its thumb)
+  fontforge T0 NAME SECONDS     ms from T0 to FontForge's font view (titled with
+                                NAME) showing its glyph grid, and the window: "MS WID"
 Uses Debian's python3 (PIL, fontTools), rsvg-convert and libX11.
 """
 import json
@@ -148,24 +156,148 @@ def hb_run(path, text, kern):
     return run, pen
 
 
+class XScreen:
+    """The X screen read and driven through libX11 and libXtst: areas as PIL
+    pictures, wheel notches as a real button press."""
+
+    def __init__(self):
+        import ctypes
+        import ctypes.util
+        c = ctypes
+        self.c = c
+        x11 = c.cdll.LoadLibrary(c.util.find_library("X11"))
+        x11.XOpenDisplay.restype = c.c_void_p
+        x11.XOpenDisplay.argtypes = [c.c_char_p]
+        x11.XDefaultRootWindow.restype = c.c_ulong
+        x11.XDefaultRootWindow.argtypes = [c.c_void_p]
+        x11.XGetImage.restype = c.c_void_p
+        x11.XGetImage.argtypes = [c.c_void_p, c.c_ulong, c.c_int, c.c_int, c.c_uint, c.c_uint, c.c_ulong, c.c_int]
+        x11.XGetPixel.restype = c.c_ulong
+        x11.XGetPixel.argtypes = [c.c_void_p, c.c_int, c.c_int]
+        x11.XDestroyImage.argtypes = [c.c_void_p]
+        x11.XFlush.argtypes = [c.c_void_p]
+        self.x11 = x11
+        self.d = x11.XOpenDisplay(None)
+        self.root = x11.XDefaultRootWindow(self.d)
+
+    def image(self, x, y, w, h):
+        """The screen area as an RGB picture."""
+        c = self.c
+
+        class XImage(c.Structure):
+            _fields_ = [("width", c.c_int), ("height", c.c_int), ("xoffset", c.c_int), ("format", c.c_int),
+                        ("data", c.c_void_p), ("byte_order", c.c_int), ("bitmap_unit", c.c_int),
+                        ("bitmap_bit_order", c.c_int), ("bitmap_pad", c.c_int), ("depth", c.c_int),
+                        ("bytes_per_line", c.c_int), ("bits_per_pixel", c.c_int)]
+        im = self.x11.XGetImage(self.d, self.root, x, y, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        xi = c.cast(im, c.POINTER(XImage)).contents
+        raw = c.string_at(xi.data, xi.bytes_per_line * h)
+        self.x11.XDestroyImage(im)
+        return Image.frombuffer("RGB", (w, h), raw, "raw", "BGRX", xi.bytes_per_line, 1)
+
+    def wheel(self, down):
+        """One wheel notch where the pointer is."""
+        xtst = self.c.cdll.LoadLibrary(self.c.util.find_library("Xtst"))
+        button = 5 if down else 4
+        xtst.XTestFakeButtonEvent(self.c.c_void_p(self.d), button, True, 0)
+        xtst.XTestFakeButtonEvent(self.c.c_void_p(self.d), button, False, 0)
+        self.x11.XFlush(self.d)
+
+
+def wait_for(test, until, step=0.005):
+    """Polls test() until it answers something true or the time until (epoch
+    seconds) passes; its answer, or None."""
+    import time
+    while time.time() < until:
+        r = test()
+        if r:
+            return r
+        time.sleep(step)
+    return None
+
+
+def thumb_length(column):
+    """The scroll bar's thumb in a column of it: the pixels unlike the column's
+    commonest colour (its trough)."""
+    px = list(column.getdata())
+    trough = max(set(px), key=px.count)
+    return sum(1 for p in px if sum(abs(a - b) for a, b in zip(p, trough)) > 30)
+
+
+def large_table(x, y, w, h, bar_x, t0_file, out, seconds):
+    """The glyph table while a large font opens, from the moment T0_FILE appears
+    (written as the font is chosen): its first picture (the second cell's border
+    after the emptied table; the picture saved as OUT), then wheel notches
+    over it one at a time, down and up in turn, each timed from the press to the
+    table's repaint; the scroll bar's thumb changing length marks the whole table
+    in place. Prints epoch seconds: "first T", "notch T LATENCY_MS
+    building|whole" a notch, and "whole T"."""
+    import time
+    scr = XScreen()
+    wait_for(lambda: os.path.exists(t0_file), time.time() + 60, 0.001)
+    until = time.time() + seconds
+    # The second cell's left border (a font without glyph names has no name band).
+    band = lambda: scr.image(x + 82, y + 40, 1, 1).getpixel((0, 0))
+    # The table shown before is emptied first.
+    if not wait_for(lambda: band() == (255, 255, 255), until) or not wait_for(lambda: band() == (238, 238, 238), until):
+        print("first never")
+        return
+    print("first %.3f" % time.time())
+    scr.image(x, y, w, h).save(out)
+    column = lambda: scr.image(x + 41, y, 1, h).tobytes()
+    bar = lambda: thumb_length(scr.image(bar_x, y, 1, h))
+    start_thumb, whole, after, down = bar(), None, 0, True
+    while time.time() < until and after < 6:
+        before = column()
+        sent = time.time()
+        scr.wheel(down)
+        changed = wait_for(lambda: column() != before, sent + 3, 0.001)
+        latency = "%.1f" % ((time.time() - sent) * 1000) if changed else "never"
+        if whole is None and abs(bar() - start_thumb) > 2:
+            whole = time.time()
+            print("whole %.3f" % whole)
+        print("notch %.3f %s %s" % (sent, latency, "building" if whole is None else "whole"))
+        after += whole is not None
+        down = not down
+        time.sleep(0.03)
+    if whole is None:
+        print("whole never")
+
+
+def fontforge_grid(t0, name, seconds):
+    """The ms from T0 (epoch seconds: FontForge started with a font) to its font
+    view, titled with NAME, showing its glyph grid (rows of dark lines across);
+    prints "MS WINDOW"."""
+    import time
+    scr = XScreen()
+    until = time.time() + seconds
+
+    def window():
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True, text=True)
+        return r.stdout.split()[0] if r.stdout.split() else None
+    wid = wait_for(window, until, 0.02)
+    if not wid:
+        print("never")
+        return
+    geo = dict(l.split("=") for l in subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid],
+                                                    capture_output=True, text=True).stdout.split())
+    gx, gy, gw, gh = (int(geo[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def grid():
+        im = scr.image(gx, gy, gw, gh).convert("L")
+        rows = sum(1 for r in range(gh) if sum(1 for c in range(0, gw, 4) if im.getpixel((c, r)) < 90) > gw // 8)
+        return rows >= 3
+    if wait_for(grid, until, 0.01):
+        print("%.0f %s" % ((time.time() - t0) * 1000, wid))
+    else:
+        print("never %s" % wid)
+
+
 def sample_pixels(x, y, px, py, ms):
     """(ms since the pointer moved, (r, g, b)) each time the pixel changes."""
-    import ctypes
-    import ctypes.util
     import time
-    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XDefaultRootWindow.restype = ctypes.c_ulong
-    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x11.XGetImage.restype = ctypes.c_void_p
-    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-    x11.XGetPixel.restype = ctypes.c_ulong
-    x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
-    x11.XDestroyImage.argtypes = [ctypes.c_void_p]
-    d = x11.XOpenDisplay(None)
-    root = x11.XDefaultRootWindow(d)
+    screen = XScreen()
+    x11, d, root = screen.x11, screen.d, screen.root
 
     def pixel():
         im = x11.XGetImage(d, root, x, y, 1, 1, 0xFFFFFFFF, 2)  # ZPixmap
@@ -257,6 +389,11 @@ def main():
     elif cmd == "hover":
         for t, (r, g, b) in sample_pixels(*(int(v) for v in args[:5])):
             print(f"{t:.0f} {r},{g},{b}")
+    elif cmd == "largetable":
+        x, y, w, h, bar_x = (int(v) for v in args[:5])
+        large_table(x, y, w, h, bar_x, args[5], args[6], float(args[7]))
+    elif cmd == "fontforge":
+        fontforge_grid(float(args[0]), args[1], float(args[2]))
     elif cmd == "kernpairs":
         shot = Image.open(args[0]).convert("RGB")
         x, y, hview = (float(v) for v in args[1:4])

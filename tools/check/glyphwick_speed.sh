@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Glyphwick's speed beside fontTools in the same run: saving DejaVu Sans after a
 # point move (our save against TTFont.save of the same font), and opening
-# DroidSansFallbackFull up to its glyph table's document.
+# DroidSansFallbackFull up to its glyph table's document: in one piece, and in
+# slices (when the window answers, the waits between slices, the frames made
+# between them; tools/check/glyphwick_xvfb.sh times the window beside FontForge).
 # Usage: tools/check/glyphwick_speed.sh   (needs a build in build/ or BUILD=dir)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -22,4 +24,4 @@ for _ in range(5):
     best = d if best is None else min(best, d)
 print("fontTools TTFont.save of the edited font: %.1f ms (best of 5)" % best)
 PY
-"$BUILD/bin/bench_glyphwick_core" --benchmark_filter=OpenLarge | grep BM_
+"$BUILD/bin/bench_glyphwick_core" --benchmark_filter='OpenLarge|TablesFirstPicture|TableInSlices' | grep BM_

@@ -7,14 +7,16 @@
 # docprobe boxes of the editor's page); an outline point hovered and dragged, the
 # font saved through the GTK save dialog and read back by fontTools; Copy as SVG
 # read with xclip; sample text typed into the toolbar's field against hb-shape;
-# the PDF's font list clicked; a large font's table painted first from a prefix
-# of its page, a second or more before the window answers input (the times are
-# printed), equal to the whole table's picture; a cut font file refused with a
+# the PDF's font list clicked; a large font's table shown from a prefix of its
+# page and answering wheel notches while the rest is laid out, timed beside
+# FontForge's GUI opening the same font (the times are printed), its first picture
+# equal to the whole table's top; a cut font file refused with a
 # message, the window usable after it; the window closed through the window
 # manager's close, the program ending with status 0. Screenshots and the saved font
 # are kept in $BUILD/glyphwick_xvfb/ (readme.png is the README's picture).
 # Needs xvfb, xdotool, xclip, imagemagick, librsvg2-bin, python3-fonttools,
-# python3-pil, poppler-utils, libharfbuzz-bin and a build in build/
+# python3-pil, poppler-utils, libharfbuzz-bin, fontforge (for the large font's
+# bounds) and a build in build/
 # (or BUILD=dir; a sanitizer build checks the program's log for reports too).
 # Usage: tools/check/glyphwick_xvfb.sh
 XVFB_TARGETS="glyphwick glyphpage docprobe wmclose" XVFB_OUT=glyphwick_xvfb XVFB_TOOLS="xclip rsvg-convert pdffonts hb-shape"
@@ -312,46 +314,85 @@ read -r _ _ _ count <<< "$(grep "^font " tests/pdf/golden/fonts/libreoffice-font
 check "a PDF's font saved as TTF: fontTools reads its $count glyphs" \
   "$($PY -c "from fontTools.ttLib import TTFont; print(TTFont('$OUT/saved-pdf.ttf')['maxp'].numGlyphs)" 2>&1 | tail -1)" "$count"
 
-# --- A large font: the table's first picture while the whole page is built ----------
-# DroidSansFallbackFull (about 49,000 glyphs, a 32 MB page) takes seconds to parse
-# and lay out whole; the panel paints a prefix of the page first. The pointer
-# wiggles over the first cell from the chooser's end on, and the cell's hover
-# colour shows once the window answers input again, that is once the whole table
-# is ready. The table is read about every 0.5 s; the first read equal to the
-# whole table's picture (taken at the end, the pointer away) must come a second
-# or more before the hover colour and show ink in the first row; the whole
-# table's picture equals docprobe png of the page (made without a first picture)
-# at the panel's size, but for the cells' characters that the panel's font lacks
-# (drawn from another fallback there).
+# --- A large font: the window answers while the table is laid out ---------------------
+# DroidSansFallbackFull (about 49,000 glyphs, a 32 MB page) takes seconds to lay
+# out whole; the table shows its first rows at once as a live page and lays out
+# the rest between events. FontForge's GUI opens the same font first, in this
+# run: the ms from its start to its glyph grid drawn set the bounds. From the
+# Return that chooses the font: the table's first picture; wheel notches over
+# it one at a time (down and up in turn), each timed from the press to the
+# repaint, while the rest is laid out and after (the scroll bar's thumb
+# shrinking marks the whole table in place). The first picture equals the whole
+# table's top (taken at the end, the pointer away), which equals docprobe png of
+# the page (made in one piece) at the panel's size, but for the cells'
+# characters that the panel's font lacks (drawn from another fallback there).
 DROID=/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
-if [ -f "$DROID" ]; then
+if [ -f "$DROID" ] && command -v fontforge > /dev/null; then
   TABLE_CROP=903x$TH+$((WX + 227))+$((WY + TB))
   table_shot() { import -window root -crop "$TABLE_CROP" +repage "$OUT/$1.png"; }
+  mkdir -p "$OUT/home-ff"
+  t0=$(date +%s.%N)
+  HOME="$OUT/home-ff" fontforge -nosplash "$DROID" > "$OUT/fontforge.log" 2>&1 &
+  ffpid=$!
+  read -r ff ffwid < <($PIX fontforge "$t0" DroidSansFallbackFull.ttf 120)
+  echo "     FontForge's glyph grid drawn ${ff} ms after its start"
+  [ -n "$ffwid" ] && "$BUILD/tests/app/wmclose" "$ffwid"
+  for _ in $(seq 100); do kill -0 $ffpid 2>/dev/null || break; sleep 0.2; done
+  kill -0 $ffpid 2>/dev/null && { echo "     (FontForge stayed open: ended)"; kill $ffpid; }
+  wait $ffpid 2>/dev/null
+  rm -f "$OUT/t0" "$OUT"/droid-*.png
+  $PIX largetable $((WX + 227)) $((WY + TB)) 903 $TH $((WX + 227 + 903 + 8)) "$OUT/t0" "$OUT/droid-first.png" 60 \
+    > "$OUT/droid-times.txt" &
+  sampler=$!
   click 50 $TBY
-  chooser Open "$DROID"
-  t0=$(date +%s%N)
-  rm -f "$OUT"/droid-at-*.png
-  ready="" wiggle=0
-  for _ in $(seq 300); do
-    wiggle=$((1 - wiggle))
-    xdotool mousemove $((WX + 227 + 40 + wiggle)) $((WY + TB + 40))
-    t=$((($(date +%s%N) - t0) / 1000000))
-    table_shot "droid-at-$t"
-    # The hover colour just inside the first cell's bottom left.
-    [ "$(px "$OUT/droid-at-$t.png" 4 76)" = "srgb(221,221,255)" ] && { ready=$t; break; }
+  d=$(timeout 10 xdotool search --sync --onlyvisible --name "^Open\$" | head -1)
+  xdotool windowfocus --sync "$d"
+  sleep 0.5
+  xdotool key ctrl+l
+  sleep 0.3
+  xdotool type --delay 20 "$DROID"
+  sleep 1
+  # The pointer where the table's cells will be (off the sampled column), the
+  # keyboard still in the chooser; the font is chosen by the Return that closes
+  # it (a completion popup may take the first).
+  xdotool mousemove $((WX + 227 + 5 * 82 + 40)) $((WY + TB + 120))
+  for _ in 1 2 3; do
+    t0=$(date +%s.%N)
+    echo "$t0" > "$OUT/t0"
+    xdotool key Return
+    sleep 1.5
+    xdotool search --onlyvisible --name "^Open\$" > /dev/null || break
   done
+  wait $sampler
+  # Epoch seconds to ms after the font was chosen.
+  since() { awk -v t="$1" -v t0="$t0" 'BEGIN { if (t ~ /^[0-9.]+$/) printf "%.0f", (t - t0) * 1000 }'; }
+  first=$(since "$(awk '$1 == "first" { print $2 }' "$OUT/droid-times.txt")")
+  whole=$(since "$(awk '$1 == "whole" { print $2 }' "$OUT/droid-times.txt")")
+  answered=$(since "$(awk '$1 == "notch" && $3 != "never" { printf "%.3f", $2 + $3 / 1000; exit }' "$OUT/droid-times.txt")")
+  med() { awk -v s="$1" '$1 == "notch" && $4 == s && $3 != "never" { print $3 }' "$OUT/droid-times.txt" | sort -n |
+    awk '{ v[NR] = $1 } END { if (NR) printf "%.1f ms of %d notches", v[int((NR + 1) / 2)], NR; else print "no notch" }'; }
+  echo "     large font, ms after it is chosen: first picture ${first:-never}, a wheel notch answered ${answered:-never}, whole table ${whole:-never}"
+  echo "     wheel notch to repaint, median: while laid out $(med building), after $(med whole)"
+  echo "     the program's peak resident memory with the large font open: $(awk '/^VmHWM/ { printf "%.0f MB", $2 / 1024 }' /proc/$pid/status)"
+  ratio() { awk -v a="$1" -v b="$ff" 'BEGIN { if (a !~ /^[0-9.]+$/ || b !~ /^[0-9.]+$/ || b == 0) print "none"; else printf "%.2f", a / b }'; }
+  echo "     beside FontForge's grid: first picture $(ratio "$first") x, answered $(ratio "$answered") x"
+  check "large font: the first picture within 0.2 x FontForge's grid time" \
+    "$(awk -v r="$(ratio "$first")" 'BEGIN { print (r != "none" && r <= 0.2) ? "yes" : "no: " r }')" "yes"
+  check "large font: a wheel notch answered within 0.33 x FontForge's grid time" \
+    "$(awk -v r="$(ratio "$answered")" 'BEGIN { print (r != "none" && r <= 0.33) ? "yes" : "no: " r }')" "yes"
+  check "large font: wheel notches answered while the table is laid out, the median under 20 ms" \
+    "$(med building | awk '$1 != "no" && $1 < 20 { print "yes"; next } { print "no: " $0 }')" "yes"
+  # Back at the top, the pointer away: the whole table.
+  for _ in 1 2 3; do xdotool click 4; sleep 0.2; done
   xdotool mousemove $((WX + 100)) $((WY + 500))
   sleep 1
   table_shot droid-whole
-  # The first picture: the first read equal to the whole table's picture.
-  first=""
-  for f in $(ls "$OUT"/droid-at-*.png | sort -t- -k3 -n); do
-    [ "$(compare -metric AE "$f" "$OUT/droid-whole.png" null: 2>&1)" = 0 ] && { first=$(basename "$f" .png); first=${first#droid-at-}; cp "$f" "$OUT/droid-first.png"; break; }
-  done
-  echo "     the table's first picture ${first:-never} ms after the chooser closed; the window answers input (hover) after ${ready:-never} ms"
-  echo "     the program's peak resident memory with the large font open: $(awk '/^VmHWM/ { printf "%.0f MB", $2 / 1024 }' /proc/$pid/status)"
-  check "large font: the table's top painted a second or more before the window answers" \
-    "$([ -n "$first" ] && [ -n "$ready" ] && [ $((first + 1000)) -lt "$ready" ] && echo yes)" "yes"
+  # The cell under the pointer may be hovered in the first picture: left out.
+  unhover() { convert "$1" -fill white -draw "rectangle 410,82 492,164" "$2"; }
+  check "large font: the first picture = the whole table's top (the hovered cell aside)" \
+    "$([ -f "$OUT/droid-first.png" ] && unhover "$OUT/droid-first.png" "$OUT/droid-first-u.png" &&
+       unhover "$OUT/droid-whole.png" "$OUT/droid-whole-u.png" &&
+       compare -metric AE "$OUT/droid-first-u.png" "$OUT/droid-whole-u.png" null: 2>&1)" "0"
   check "large font: the first picture shows ink in the first row" \
     "$([ -f "$OUT/droid-first.png" ] && convert "$OUT/droid-first.png" -crop 903x82+0+0 -threshold 40% -format "%[fx:minima.r]" info:)" "0"
   "$BUILD/bin/glyphpage" "$DROID" table "$OUT/droid-page"
