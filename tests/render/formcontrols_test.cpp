@@ -362,6 +362,34 @@ TEST_F(FormControls, LabelsForwardPressAndReleaseOnce) {
   EXPECT_EQ(dynamic_cast<THtLabelElement*>(E("l4"))->Target(), nullptr);
 }
 
+// A legend is painted once, in the flow with the rest of its fieldset: legends
+// holding fieldsets again and again paint in linear time, not twice per level.
+TEST_F(FormControls, NestedLegendsPaintOnce) {
+  for (const char16_t* css : {u"", u"legend{position:absolute;left:20px;top:0}"}) {
+    SCOPED_TRACE(ToUTF8(css));
+    // How many times painting visits each legend and each div, at 1 and 10 levels.
+    const auto visits = [&](Integer Levels) {
+      String html = u"x";
+      for (Integer i = 0; i < Levels; ++i) html = u"<fieldset><legend>" + html + u"</legend><div>y</div></fieldset>";
+      Page(html, css);
+      std::pair<Integer, Integer> n{0, 0};
+      Doc->BeforeElementDraw = [&](TObject*, TElement* X) {
+        n.first += X->Tag() == u"legend";
+        n.second += X->Tag() == u"div";
+      };
+      TObject target;
+      Doc->DoubleBuffered = false;
+      Doc->Draw(&target, TRect{0, 0, 800, 600});
+      Doc->BeforeElementDraw = nullptr;
+      return n;
+    };
+    const auto one = visits(1), ten = visits(10);
+    EXPECT_EQ(one.first, one.second);
+    EXPECT_EQ(ten.first, 10 * one.first);
+    EXPECT_EQ(ten.second, 10 * one.second);
+  }
+}
+
 // The walk's own answer is always False: hover reaches the target when the
 // walk's target lies within the label, and leaves it with the pointer.
 TEST_F(FormControls, LabelsForwardHoverToTheirTarget) {
