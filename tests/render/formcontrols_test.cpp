@@ -139,6 +139,46 @@ TEST_F(FormControls, MultipleListKeepsEveryChosenOption) {
   EXPECT_EQ(Selected(s), std::vector<String>{u"b"});
 }
 
+// Options without a value attribute: their text is their value, and the rows
+// chosen are the options marked, whatever their values.
+TEST_F(FormControls, OptionsWithoutValuesKeepTheChoice) {
+  Page(u"<select id=s size=8 multiple><option>A</option><option> B  b </option><option>C</option><option>D</option>"
+       u"</select><select id=d><option>x</option><option>y</option><option>z</option></select>"
+       u"<select id=t size=3><option value=same>P</option><option value=same>Q</option></select>");
+  const auto marked = [&](const char* Id) {
+    std::vector<Integer> r;
+    for (Integer i = 0; i < E(Id)->GetCount(); ++i)
+      if (E(Id)->GetChild(i)->HasAttribute(u"selected")) r.push_back(i);
+    return r;
+  };
+  TSelectElement* s = Sel("s");
+  TListBox* l = s->ListBox();
+  ASSERT_NE(l, nullptr);
+  for (Integer row : {0, 1}) {
+    const TRect r = l->ItemRect(row);
+    l->Perform(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, PointToLParam(5, (r.Top + r.Bottom) / 2));
+    l->Perform(WM_LBUTTONUP, MK_CONTROL, PointToLParam(5, (r.Top + r.Bottom) / 2));
+  }
+  EXPECT_EQ(s->Value(), u"A,B b");
+  EXPECT_EQ(marked("s"), (std::vector<Integer>{0, 1}));
+  // A drop-down keeps its choice through a rebuild.
+  TSelectElement* d = Sel("d");
+  ASSERT_NE(d->ComboBox(), nullptr);
+  d->ComboBox()->SetItemIndex(2);
+  d->EditorChange();
+  EXPECT_EQ(marked("d"), std::vector<Integer>{2});
+  d->SetInnerHTML(d->GetInnerHTML());
+  EXPECT_EQ(d->SelectedIndex(), 2);
+  EXPECT_EQ(d->Value(), u"z");
+  d->SetValue(u"y");
+  EXPECT_EQ(d->SelectedIndex(), 1);
+  // Two options of one value: only the chosen row is marked.
+  TSelectElement* t = Sel("t");
+  t->ListBox()->SetItemIndex(1);
+  t->EditorChange();
+  EXPECT_EQ(marked("t"), std::vector<Integer>{1});
+}
+
 TEST_F(FormControls, SingleListValueLeavesTheRowAlone) {
   Page(u"<select id=s size=2><option value=a selected>A</option><option value=b>B</option></select>");
   TSelectElement* s = Sel("s");
