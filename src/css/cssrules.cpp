@@ -193,6 +193,8 @@ bool CompileValue(TCSSValue& V, TCSSSection* ASection) {
       // Clipping without a scroll position is hidden overflow that no script scrolls.
       if (k < 0 && V.PropRec->EnumType == &EnumNames<TElementOverflow>() && SameText(first.Name, u"clip"))
         k = eoHidden;
+      // The design's third flex-wrap member is the keyword CSS spells "wrap-reverse".
+      if (k < 0 && V.PropRec->Prop == cspFlexWrap && SameText(first.Name, u"wrap-reverse")) k = fwReverse;
       first.SetCode(k >= 0 ? Cardinal(k) : ccUnknownKeywordCode);
       return k >= 0 || V.PropRec->Prop != cspFontWeight;
     }
