@@ -290,8 +290,22 @@ void TCSSSection::AddPart(const TCSSValue& V, const String& APart, const TCSSTok
 void TCSSSection::Compile() {
   if (!CompiledValues.empty()) FRetired.push_back(std::move(CompiledValues));
   CompiledValues.clear();
+  // One to four values for the four sides: top, right, bottom, left.
+  const auto sides = [this](const TCSSValue& V, const auto& NameOf) {
+    static constexpr size_t kPick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+    const size_t* pick = kPick[std::min<size_t>(V.Tokens.size(), 4) - 1];
+    for (size_t k = 0; k < 4; ++k) AddPart(V, NameOf(k), V.Tokens[pick[k]]);
+  };
   for (TCSSValue& v : Values) {
     if (!v.PropRec) CompileValue(v, this);
+    // "inset" has no property of its own in the design: it stands for the four
+    // offsets it sets.
+    if (!v.Prefixed && (!v.PropRec || v.PropRec->Prop == cspUnknown) && !v.Tokens.empty() &&
+        SameText(v.Name, u"inset")) {
+      static const String kOffsets[4] = {u"top", u"right", u"bottom", u"left"};
+      sides(v, [](size_t K) { return kOffsets[K]; });
+      continue;
+    }
     if (v.Prefixed || !v.PropRec || v.PropRec->Prop == cspUnknown) continue;
     const TCSSPropRec& r = *v.PropRec;
     const auto& parts = r.Parts;
@@ -312,9 +326,7 @@ void TCSSSection::Compile() {
             AddCompiled(v);
             break;
           }
-          static constexpr size_t kPick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
-          const size_t* pick = kPick[std::min<size_t>(n, 4) - 1];
-          for (size_t k = 0; k < 4; ++k) AddPart(v, parts[k]->Name, v.Tokens[pick[k]]);
+          sides(v, [&](size_t K) { return parts[K]->Name; });
         } else if (parts.size() == 2 && n > 0) {
           AddPart(v, parts[0]->Name, v.Tokens[0]);
           AddPart(v, parts[1]->Name, v.Tokens[n > 1 ? 1 : 0]);
