@@ -523,7 +523,8 @@ static bool DecodeShadowBody(TElementShadow& S, TCSSTokenSequence& TS) {
   }
   S.Blur.Decode(TS);
   if (!TS.Next(1) || EndsShadow(TS)) return true;
-  if (TS.T->CType == ctDimension) {  // the spread, not painted
+  if (TS.T->CType == ctDimension) {
+    S.Spread.Decode(TS);
     if (!TS.Next(1) || EndsShadow(TS)) return false;
   }
   TS.ReadColor(S.Color);

@@ -110,6 +110,7 @@ struct TTransform {
 
 struct TElementShadow {
   TMeasure X, Y, Blur;
+  TMeasure Spread;  // auto when the value gives none
   Cardinal Color = 0;
   Single Opacity = 0;
   bool Inset = false;

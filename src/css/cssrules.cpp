@@ -193,6 +193,8 @@ bool CompileValue(TCSSValue& V, TCSSSection* ASection) {
       // Clipping without a scroll position is hidden overflow that no script scrolls.
       if (k < 0 && V.PropRec->EnumType == &EnumNames<TElementOverflow>() && SameText(first.Name, u"clip"))
         k = eoHidden;
+      // The design's third flex-wrap member is the keyword CSS spells "wrap-reverse".
+      if (k < 0 && V.PropRec->Prop == cspFlexWrap && SameText(first.Name, u"wrap-reverse")) k = fwReverse;
       first.SetCode(k >= 0 ? Cardinal(k) : ccUnknownKeywordCode);
       return k >= 0 || V.PropRec->Prop != cspFontWeight;
     }
@@ -288,8 +290,22 @@ void TCSSSection::AddPart(const TCSSValue& V, const String& APart, const TCSSTok
 void TCSSSection::Compile() {
   if (!CompiledValues.empty()) FRetired.push_back(std::move(CompiledValues));
   CompiledValues.clear();
+  // One to four values for the four sides: top, right, bottom, left.
+  const auto sides = [this](const TCSSValue& V, const auto& NameOf) {
+    static constexpr size_t kPick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+    const size_t* pick = kPick[std::min<size_t>(V.Tokens.size(), 4) - 1];
+    for (size_t k = 0; k < 4; ++k) AddPart(V, NameOf(k), V.Tokens[pick[k]]);
+  };
   for (TCSSValue& v : Values) {
     if (!v.PropRec) CompileValue(v, this);
+    // "inset" has no property of its own in the design: it stands for the four
+    // offsets it sets.
+    if (!v.Prefixed && (!v.PropRec || v.PropRec->Prop == cspUnknown) && !v.Tokens.empty() &&
+        SameText(v.Name, u"inset")) {
+      static const String kOffsets[4] = {u"top", u"right", u"bottom", u"left"};
+      sides(v, [](size_t K) { return kOffsets[K]; });
+      continue;
+    }
     if (v.Prefixed || !v.PropRec || v.PropRec->Prop == cspUnknown) continue;
     const TCSSPropRec& r = *v.PropRec;
     const auto& parts = r.Parts;
@@ -310,9 +326,7 @@ void TCSSSection::Compile() {
             AddCompiled(v);
             break;
           }
-          static constexpr size_t kPick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
-          const size_t* pick = kPick[std::min<size_t>(n, 4) - 1];
-          for (size_t k = 0; k < 4; ++k) AddPart(v, parts[k]->Name, v.Tokens[pick[k]]);
+          sides(v, [&](size_t K) { return parts[K]->Name; });
         } else if (parts.size() == 2 && n > 0) {
           AddPart(v, parts[0]->Name, v.Tokens[0]);
           AddPart(v, parts[1]->Name, v.Tokens[n > 1 ? 1 : 0]);

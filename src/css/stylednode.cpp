@@ -362,9 +362,12 @@ Integer TStyledHTMLNode::StyleHeight() {
 }
 
 void TStyledHTMLNode::FindContainer() {
+  // Past this many inline ancestors the nearest one's own container answers:
+  // thousands of nested inline elements must not each walk up through all.
+  constexpr Integer kInlineWalk = 64;
   THtNode* n = FParent;
   TStyledHTMLNode* found = nullptr;
-  for (; n; n = n->Parent()) {
+  for (Integer steps = 0; n; n = n->Parent(), ++steps) {
     TStyledHTMLNode* s = AsStyledNode(n);
     if (!s) break;
     const TBaseElementStyle* st = s->BaseStyle();
@@ -372,6 +375,10 @@ void TStyledHTMLNode::FindContainer() {
                            !(st->Declared(cspFloat) && st->GetProp(cspFloat) && st->GetProp(cspFloat)->Code() != fNone);
     if (!inlineBox) {
       found = s;
+      break;
+    }
+    if (steps >= kInlineWalk && !s->BorrowsStyle && s->FContainer && s->FContainer != s) {
+      found = s->FContainer;
       break;
     }
   }

@@ -30,6 +30,9 @@ struct TFlexItem {
   Single Size;      // outer main size
   Single Grow, Shrink;
   bool Percent;     // flex-basis in percent
+  // The size before flexing: shrinking takes from each item in proportion to
+  // its shrink factor times this.
+  Single Base = 0;
   THtLineBlock* Last = nullptr;
   // A text item's extent across the main axis, and where it is placed along (P)
   // and across (C); its widest unbreakable piece and its lines.
@@ -308,9 +311,20 @@ bool TFlow::CalcFlexLines() {
   const auto minimum = [&](const TFlexItem& it) {
     TElement* e = it.E;
     if (!e) return vertical ? it.Size : it.Min;
-    if (!vertical)
-      return std::max(Single(e->MinWidth()), Bounded(e->MinContentWidth())) + Bounded(e->OuterDeltaX()) +
-             Bounded(e->InnerDeltaX());
+    if (!vertical) {
+      // A declared width is no floor: the item shrinks down to its content's
+      // min-content width (or to the declared width when that is smaller).
+      Single content = Bounded(e->MinContentWidth());
+      TElementStyle* s = e->GetStyle();
+      if (s && !e->IsReplacedElement()) {
+        const TMeasure w = s->Width();
+        if (!w.GetAuto() && w.MUnit() != muPercent) {
+          const TFlow* f = e->SelfFlow();
+          content = std::min(content, f && !e->Flags.Contains(efVertical) ? Bounded(f->MinWidth) : 0.0f);
+        }
+      }
+      return std::max(Single(e->MinWidth()), content) + Bounded(e->OuterDeltaX()) + Bounded(e->InnerDeltaX());
+    }
     return std::max(Single(e->MinHeight()), Bounded(e->Box().ContentHeight)) + Bounded(e->OuterDeltaY()) +
            Bounded(e->InnerDeltaY());
   };
@@ -330,8 +344,9 @@ bool TFlow::CalcFlexLines() {
       TFlexItem& it = all[next];
       measure(it);
       if (S + it.Size > A + 0.1f && wraps && !line.empty()) break;
+      it.Base = it.Size;
       G += it.Grow;
-      K += it.Shrink;
+      K += it.Shrink * it.Base;
       S += it.Size;
       line.push_back(&it);
     }
@@ -381,13 +396,13 @@ bool TFlow::CalcFlexLines() {
           if (PercentOnly && !it.Percent) continue;
           const Single old = it.Size;
           if (growRatio != 0 && it.Grow != 0) it.Size = Bounded(it.Size + it.Grow * growRatio);
-          if (shrinkRatio != 0 && it.Shrink != 0 && !pinned[i]) {
-            it.Size = Bounded(it.Size - shrinkRatio * it.Shrink);
+          if (shrinkRatio != 0 && it.Shrink != 0 && it.Base > 0 && !pinned[i]) {
+            it.Size = Bounded(it.Size - shrinkRatio * it.Shrink * it.Base);
             const Single m = minimum(it);
             if (it.Size < m) {
               it.Size = m;
               pinned[i] = true;
-              K -= it.Shrink;
+              K -= it.Shrink * it.Base;
             }
           }
           R -= double(old) - double(it.Size);
@@ -556,6 +571,37 @@ bool TFlow::CalcFlexLines() {
       }
       const TRectF& r = it.E->Box().OuterRect;
       it.E->OffsetRects(extent - r.Left - r.Right, 0);
+    }
+  }
+
+  // wrap-reverse: the lines run from the cross end, and within each line the
+  // cross start and end change places: a mirror across the whole cross extent.
+  if (os->FlexWrap() == fwReverse && !all.empty()) {
+    if (!vertical) {
+      const Single c0 = Single(StartY);
+      const Single c1 = std::max(FCurrentY, definiteH ? c0 + Bounded(owner->Box().InnerHeight) : FCurrentY);
+      for (TFlexItem& it : all) {
+        if (!it.E) {
+          it.C = c0 + c1 - it.C - it.Cross;
+          continue;
+        }
+        const TRectF& r = it.E->Box().OuterRect;
+        it.E->OffsetRects(0, c0 + c1 - r.Top - r.Bottom);
+      }
+      for (Integer i = 0; i <= Line && size_t(i) < FLines.size(); ++i) {
+        TLineInfo& li = FLines[size_t(i)];
+        li.Y = c0 + c1 - li.Y - li.Height;
+      }
+    } else {
+      const Single extent = std::max(owner->Box().InnerWidth, FCurrentY);
+      for (TFlexItem& it : all) {
+        if (!it.E) {
+          it.C = extent - it.C - it.Cross;
+          continue;
+        }
+        const TRectF& r = it.E->Box().OuterRect;
+        it.E->OffsetRects(extent - r.Left - r.Right, 0);
+      }
     }
   }
 

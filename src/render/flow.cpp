@@ -281,6 +281,7 @@ void TFlow::Reset() {
   FirstBlocktoPrint = LastBlocktoPrint = FirstNonPrintedBlock = nullptr;
   FLineMinWidth = FLineMaxWidth = FFloatsWidth = 0;
   FBreakAnywhereStyle = nullptr;
+  ForgetSkipRun();
   if (FRare) FRare->Paging = {};
   FCurrentX = FCurrentY = FContentHeight = 0;
   MinWidth = MaxContentWidth = 0;

@@ -536,8 +536,16 @@ class TFlow : public TObject {
     std::shared_ptr<TFlowPaintIndex> PaintIndex;
     std::shared_ptr<TFlowHitIndex> HitIndex;
     TPaging Paging;
+    // While a long run of inline edges and out-of-flow blocks is being added:
+    // the last of them and the block before the run, so that the run (thousands
+    // of nested inline elements) is not walked back once per block.
+    THtLineBlock* SkipRunEnd = nullptr;
+    THtLineBlock* SkipRunBefore = nullptr;
   };
   std::unique_ptr<TRare> FRare;
+  void ForgetSkipRun() {
+    if (FRare) FRare->SkipRunEnd = FRare->SkipRunBefore = nullptr;
+  }
   TRare& Rare() {
     if (!FRare) FRare = std::make_unique<TRare>();
     return *FRare;
@@ -651,6 +659,9 @@ class TFlow : public TObject {
 
  private:
   static const TPaging NoPaging;
+  // AddBlock with P, the last block before ABlock that is not skipped (the
+  // steps may move it).
+  bool AddBlockAfter(THtLineBlock* ABlock, THtLineBlock*& P);
 };
 
 // Places a laid-out float in its container's float map: the first place at or

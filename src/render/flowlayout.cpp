@@ -169,8 +169,27 @@ void TopMarginParts(TElement* E, Single& Pos, Single& Neg, Integer Depth = 0) {
 // ---- Box building ------------------------------------------------------------------------------
 
 bool TFlow::AddBlock(THtLineBlock* ABlock) {
+  // The last block before ABlock that is not skipped. A run of skipped blocks
+  // long enough to matter keeps its answer, so that the run is walked once.
+  constexpr Integer kLongSkipRun = 32;
   THtLineBlock* p = LastBlock;
-  while (p && Skipped(p)) p = p->PreviousBlock;
+  bool longRun = false;
+  if (p && FRare && FRare->SkipRunEnd == p) {
+    p = FRare->SkipRunBefore;
+    longRun = true;
+  } else {
+    for (Integer walked = 0; p && Skipped(p); p = p->PreviousBlock) longRun = ++walked > kLongSkipRun;
+  }
+  ForgetSkipRun();
+  const bool r = AddBlockAfter(ABlock, p);
+  if (longRun && LastBlock == ABlock && Skipped(ABlock)) {
+    Rare().SkipRunEnd = ABlock;
+    Rare().SkipRunBefore = p;
+  }
+  return r;
+}
+
+bool TFlow::AddBlockAfter(THtLineBlock* ABlock, THtLineBlock*& p) {
   const THtTextRunFlags& f = ABlock->Flags;
   // A block or a break after a text's folded last blank removes it: the blank
   // gets its block back first.
@@ -261,8 +280,10 @@ bool TFlow::AddBlock(THtLineBlock* ABlock) {
     maxPart = std::fabs(ABlock->BlankFolded() ? FoldedWordWidth(ABlock) : ABlock->LogicalWidth);
     minPart = maxPart;
     const TBaseElementStyle* es = e ? e->BaseStyle() : nullptr;
-    if (es && (es->WhiteSpace == wsNormal || es->WhiteSpace == wsPreLine || es->WhiteSpace == wsPreWrap)) {
-      // word-break is an ancestor walk: read once per run of blocks of one style.
+    // word-break is an ancestor walk: read once per run of blocks of one style,
+    // and not for what has no width (the edges of nested inline elements).
+    if (es && (minPart != 0 || ABlock->BlankFolded()) &&
+        (es->WhiteSpace == wsNormal || es->WhiteSpace == wsPreLine || es->WhiteSpace == wsPreWrap)) {
       if (es != FBreakAnywhereStyle) {
         const TCSSWordBreak wb = es->WordBreak();
         FBreakAnywhereStyle = es;
@@ -313,6 +334,7 @@ bool TFlow::AddBlock(THtLineBlock* ABlock) {
 }
 
 THtLineBlock* TFlow::UnfoldLast(THtLineBlock* B) {
+  ForgetSkipRun();
   THtLineBlock* blank = static_cast<TTextElement*>(B->E)->UnfoldBlank(B);
   if (B == LastBlock) LastBlock = blank;
   return blank;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/colormath.h"
 #include "css/csstokenizer.h"
 #include "css/numconv.h"
 #include "draw/canvas.h"
@@ -50,6 +51,22 @@ void TElement::DrawBoxShadow(const THtDrawInfo& DI, TElementShadow& Shadow) {
          r.Bottom - Box().BorderBottom};
     inset = std::max({Box().BorderLeft, Box().BorderTop, Box().BorderRight, Box().BorderBottom, 0.0f});
     if (!(r.Width() > 0) || !(r.Height() > 0)) return;
+    // A spread moves the shadow's inner edge in: the band it covers is the
+    // shadow's colour outright, and the offset, blurred shadow falls inside it.
+    const Single spread = Shadow.Spread.GetAuto() ? 0 : Clamp(Shadow.Spread.GetPx(), 0, kMaxOffset);
+    if (spread > 0) {
+      const TRectF hole{r.Left + spread, r.Top + spread, r.Right - spread, r.Bottom - spread};
+      const bool open = hole.Width() > 0 && hole.Height() > 0;
+      TPathFree band{RoundedRectPath(r, false)};
+      band.P->SetFillModeWinding(false);
+      if (open) band.P->AddRectangle(hole);
+      const Single opacity = Shadow.Opacity * s->CalculatedOpacity;
+      THtCanvas* g = Document()->Surface.get();
+      g->FillPath(g->GetBrush(ScaleAlpha(Shadow.Color, std::clamp(opacity, 0.0f, 1.0f))), band.P);
+      if (!open) return;
+      r = hole;
+      inset += spread;
+    }
   }
   THtShadowProps p;
   p.R = r;

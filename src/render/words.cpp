@@ -42,6 +42,7 @@ void THtLineBlock::RemoveFromFlow() {
 }
 
 void TFlow::Unlink(THtLineBlock* B) {
+  if (FRare && (B == FRare->SkipRunEnd || B == FRare->SkipRunBefore)) ForgetSkipRun();
   if (FirstBlock == B) FirstBlock = B->NextBlock;
   if (LastBlock == B) LastBlock = B->PreviousBlock;
   for (THtLineBlock** p : {&FirstBlocktoPrint, &LastBlocktoPrint, &FirstNonPrintedBlock})

@@ -24,6 +24,9 @@ TEST_F(Rules, ShorthandExpansion) {
        "border-top-style solid; border-right-style dashed; border-bottom-style dotted; border-left-style double"},
       {u"margin: 1px + 2px", "margin 1px + 2px"},
       {u"overflow: hidden", "overflow-x hidden; overflow-y hidden"},
+      // inset stands for the four offsets.
+      {u"inset: 0", "top 0; right 0; bottom 0; left 0"},
+      {u"inset: 1px 2px", "top 1px; right 2px; bottom 1px; left 2px"},
       {u"background-position: left 10%", "background-position-x left; background-position-y 10%"},
       {u"font: italic bold 12px/1.5 Arial",
        "font-style italic; font-weight bold; font-size 12px; line-height 1.5; font-family Arial"},

@@ -105,6 +105,10 @@ TEST_F(Flex, MainAxisCases) {
        u"<div style='display:flex;width:100px'><div id=a style='width:80px;flex-shrink:0'></div>"
        u"<div id=b style='width:80px;flex-shrink:0'></div></div>",
        {{"a", 0, 0, 80, -1}, {"b", 80, 0, 80, -1}}},
+      {"items of a fixed width shrink by their share of the overflow",
+       u"<div style='display:flex;width:200px'><div id=a style='width:120px'></div><div id=b style='width:120px'></div>"
+       u"<div id=c style='width:60px'></div></div>",
+       {{"a", 0, 0, 80, -1}, {"b", 80, 0, 80, -1}, {"c", 160, 0, 40, -1}}},
       {"text items take their max-content",
        u"<div style='display:flex;width:400px'><div id=a>abc de</div><div id=b>fgh</div></div>",
        {{"a", 0, 0, 30, -1}, {"b", 30, 0, 15, -1}}},
@@ -135,6 +139,13 @@ TEST_F(Flex, CrossAxisCases) {
        u"<div style='display:flex;flex-wrap:wrap;width:100px;height:100px'><div id=a style='width:60px;height:10px'></div>"
        u"<div id=b style='width:60px'></div></div>",
        {{"a", 0, 0, 60, 10}, {"b", 0, 55, 60, 45}}},
+      {"wrap-reverse stacks the lines upwards, their items from the line's bottom",
+       String(u"<div style='display:flex;width:250px;flex-wrap:wrap-reverse;align-items:flex-start'>") + kThree,
+       {{"a", 0, 40, 100, 10}, {"b", 100, 30, 100, 20}, {"c", 0, 0, 100, 30}}},
+      {"wrap-reverse in a definite height",
+       u"<div style='display:flex;flex-wrap:wrap-reverse;width:100px;height:100px;align-items:flex-start'>"
+       u"<div id=a style='width:60px;height:10px'></div><div id=b style='width:60px;height:20px'></div></div>",
+       {{"a", 0, 90, 60, 10}, {"b", 0, 35, 60, 20}}},
       {"column stacks items and stretches them to the widest",
        u"<div style='display:flex;flex-direction:column;width:200px'><div id=a style='height:10px'></div>"
        u"<div id=b style='height:20px;width:50px'></div><div id=c style='height:5px;align-self:center;width:40px'></div></div>",

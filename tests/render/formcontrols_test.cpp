@@ -139,6 +139,46 @@ TEST_F(FormControls, MultipleListKeepsEveryChosenOption) {
   EXPECT_EQ(Selected(s), std::vector<String>{u"b"});
 }
 
+// Options without a value attribute: their text is their value, and the rows
+// chosen are the options marked, whatever their values.
+TEST_F(FormControls, OptionsWithoutValuesKeepTheChoice) {
+  Page(u"<select id=s size=8 multiple><option>A</option><option> B  b </option><option>C</option><option>D</option>"
+       u"</select><select id=d><option>x</option><option>y</option><option>z</option></select>"
+       u"<select id=t size=3><option value=same>P</option><option value=same>Q</option></select>");
+  const auto marked = [&](const char* Id) {
+    std::vector<Integer> r;
+    for (Integer i = 0; i < E(Id)->GetCount(); ++i)
+      if (E(Id)->GetChild(i)->HasAttribute(u"selected")) r.push_back(i);
+    return r;
+  };
+  TSelectElement* s = Sel("s");
+  TListBox* l = s->ListBox();
+  ASSERT_NE(l, nullptr);
+  for (Integer row : {0, 1}) {
+    const TRect r = l->ItemRect(row);
+    l->Perform(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, PointToLParam(5, (r.Top + r.Bottom) / 2));
+    l->Perform(WM_LBUTTONUP, MK_CONTROL, PointToLParam(5, (r.Top + r.Bottom) / 2));
+  }
+  EXPECT_EQ(s->Value(), u"A,B b");
+  EXPECT_EQ(marked("s"), (std::vector<Integer>{0, 1}));
+  // A drop-down keeps its choice through a rebuild.
+  TSelectElement* d = Sel("d");
+  ASSERT_NE(d->ComboBox(), nullptr);
+  d->ComboBox()->SetItemIndex(2);
+  d->EditorChange();
+  EXPECT_EQ(marked("d"), std::vector<Integer>{2});
+  d->SetInnerHTML(d->GetInnerHTML());
+  EXPECT_EQ(d->SelectedIndex(), 2);
+  EXPECT_EQ(d->Value(), u"z");
+  d->SetValue(u"y");
+  EXPECT_EQ(d->SelectedIndex(), 1);
+  // Two options of one value: only the chosen row is marked.
+  TSelectElement* t = Sel("t");
+  t->ListBox()->SetItemIndex(1);
+  t->EditorChange();
+  EXPECT_EQ(marked("t"), std::vector<Integer>{1});
+}
+
 TEST_F(FormControls, SingleListValueLeavesTheRowAlone) {
   Page(u"<select id=s size=2><option value=a selected>A</option><option value=b>B</option></select>");
   TSelectElement* s = Sel("s");
@@ -360,6 +400,34 @@ TEST_F(FormControls, LabelsForwardPressAndReleaseOnce) {
   EXPECT_EQ(Runs(), (std::vector<std::string>{"run c1 change c1", "run c2 change c2"}));
   EXPECT_EQ(dynamic_cast<THtLabelElement*>(E("l3"))->Target(), nullptr);
   EXPECT_EQ(dynamic_cast<THtLabelElement*>(E("l4"))->Target(), nullptr);
+}
+
+// A legend is painted once, in the flow with the rest of its fieldset: legends
+// holding fieldsets again and again paint in linear time, not twice per level.
+TEST_F(FormControls, NestedLegendsPaintOnce) {
+  for (const char16_t* css : {u"", u"legend{position:absolute;left:20px;top:0}"}) {
+    SCOPED_TRACE(ToUTF8(css));
+    // How many times painting visits each legend and each div, at 1 and 10 levels.
+    const auto visits = [&](Integer Levels) {
+      String html = u"x";
+      for (Integer i = 0; i < Levels; ++i) html = u"<fieldset><legend>" + html + u"</legend><div>y</div></fieldset>";
+      Page(html, css);
+      std::pair<Integer, Integer> n{0, 0};
+      Doc->BeforeElementDraw = [&](TObject*, TElement* X) {
+        n.first += X->Tag() == u"legend";
+        n.second += X->Tag() == u"div";
+      };
+      TObject target;
+      Doc->DoubleBuffered = false;
+      Doc->Draw(&target, TRect{0, 0, 800, 600});
+      Doc->BeforeElementDraw = nullptr;
+      return n;
+    };
+    const auto one = visits(1), ten = visits(10);
+    EXPECT_EQ(one.first, one.second);
+    EXPECT_EQ(ten.first, 10 * one.first);
+    EXPECT_EQ(ten.second, 10 * one.second);
+  }
 }
 
 // The walk's own answer is always False: hover reaches the target when the

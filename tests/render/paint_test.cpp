@@ -189,6 +189,25 @@ TEST_F(Paint, ShadowsOrderAndOpacity) {
   EXPECT_GT(at(shadows[1]), at("FillRectangle FFFFFFFF 0,50,100,50"));
 }
 
+// An inset shadow's spread covers a band inside the padding box in its colour;
+// the offset shadow falls inside the band; a spread past the middle fills all.
+TEST_F(Paint, InsetShadowSpread) {
+  Page(u"<div id=s></div><div id=b></div><div id=f></div>",
+       u"#s{box-shadow:inset 0 0 0 6px red}#b{box-shadow:inset 2px 2px 3px 6px blue}"
+       u"#f{box-shadow:inset 0 0 0 40px green}");
+  Box(E("s"), 0, 0, 100, 50);
+  Box(E("b"), 0, 50, 100, 100);
+  Box(E("f"), 0, 100, 100, 150);
+  Draw();
+  const Lines fills = Canvas->Only("FillPath");
+  ASSERT_EQ(fills.size(), 3u) << ::testing::PrintToString(Canvas->Calls);
+  const char* colours[] = {"FFFF0000", "FF0000FF", "FF008000"};
+  for (size_t i = 0; i < 3; ++i) EXPECT_NE(fills[i].find(colours[i]), std::string::npos) << fills[i];
+  const Lines shadows = Canvas->Only("DrawShadow");
+  ASSERT_EQ(shadows.size(), 2u) << "the filled box casts nothing more";
+  EXPECT_EQ(shadows[1], "DrawShadow 6,56,88,38 off2,2 blur3 FF0000FF op255 inset r0 one");
+}
+
 TEST_F(Paint, OverflowClipsAndCollapsedBoxes) {
   Page(u"<div id=h><div id=a></div></div><div id=x><div id=b></div></div><div id=z><div id=c></div></div>",
        u"#h{overflow:hidden;border:1px solid red} #x{overflow-x:hidden;padding:2px} #z{overflow:hidden;"

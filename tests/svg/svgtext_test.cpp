@@ -68,6 +68,12 @@ TEST_F(SvgText, BlocksGoWhereXYDxDyAndTheAnchorPutThem) {
       {"<text x=10 y=20><tspan x=50 id=r>Cd</tspan><tspan id=a dx=5>Ef</tspan></text>", "a", NAN, "r", 5},
       {"<text x=10 y=20><tspan dx=5 id=r>Cd</tspan><tspan id=a>Ef</tspan></text>", "a", NAN, "r", 0},
       {"<text x=10 y=20 dx=7><tspan id=a>Hello</tspan></text>", "a", 17, nullptr, 0},
+      // Nested tspans: the outer one's x and dx place the inner one's text (as
+      // LibreOffice writes text: paragraph, position, run), and text after an
+      // inner tspan goes on after it rather than back to the outer x.
+      {"<text><tspan><tspan x=60 y=20><tspan id=a>Hello</tspan></tspan></tspan></text>", "a", 60, nullptr, 0},
+      {"<text x=10 y=20><tspan x=40 dx=3><tspan id=a dx=2>Hi</tspan></tspan></text>", "a", 45, nullptr, 0},
+      {"<text x=10 y=20><tspan x=40><tspan id=r>Ab</tspan><tspan id=a>Cd</tspan></tspan></text>", "a", NAN, "r", 0},
   };
   for (const Case& c : kCases) {
     Page(UTF8ToString(std::string(svg) + c.Markup + "</svg>"), 400, 300);
@@ -102,6 +108,10 @@ TEST_F(SvgText, BlocksGoWhereXYDxDyAndTheAnchorPutThem) {
   EXPECT_NEAR(a->Top + a->Ascent(), 40, 1);
   EXPECT_NEAR(FirstBlockOf("b")->Top - a->Top, 10, 0.5);
   EXPECT_NEAR(FirstBlockOf("c")->Top - a->Top, 60, 0.5);
+  // A nested tspan takes its ancestor's y.
+  Page(UTF8ToString(std::string(svg) + "<text><tspan x=10 y=70><tspan id=a>Ab</tspan></tspan></text></svg>"), 400, 300);
+  ASSERT_TRUE(FirstBlockOf("a"));
+  EXPECT_NEAR(FirstBlockOf("a")->Top + FirstBlockOf("a")->Ascent(), 70, 1);
 }
 
 TEST_F(SvgText, BadNumbersAndEmptyTextsLayOutFinite) {

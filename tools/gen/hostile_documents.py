@@ -14,9 +14,13 @@ format with links, under tests/fixtures/hostile/:
                a base; a style sheet that would end the style element
   book.fb2     script and frames among the body's elements, a style sheet the same
   links.pdf    link annotations to script and to a web page, rich text with script
+  deep_inline.html
+               40,000 nested inline elements (<b><i> pairs, never closed) around
+               a line of text: markup that makes layout quadratic in the depth
+               unless the tree stays shallow
 
 Each also holds what must stay: the text, the safe links, a picture, styles.
-The tests (tests/hostile/activecontent_test.cpp) and the html5lib check
+The tests (tests/hostile/activecontent_test.cpp, deepnesting_test.cpp) and the html5lib check
 (tools/check/active_content_html5lib.py) read them. The same documents go to
 the fuzz targets that read their formats whole (fuzz/seeds/<target>/hostile,
 after the target's flag byte where it has one).
@@ -226,6 +230,17 @@ def pdf():
     write("links.pdf", out)
 
 
+DEEP_PAIRS = 40000
+
+
+def deep_inline(pairs):
+    return "<!DOCTYPE html><body>" + "<b><i>" * pairs + "deep text</body>"
+
+
+def deep_nesting():
+    write("deep_inline.html", deep_inline(DEEP_PAIRS))
+
+
 # Fuzz targets that read a whole document of a format: file, flag byte or None.
 SEEDS = {"epub": ("book.epub", b"\0"), "fictionbook": ("book.fb2", b"\0"), "markdown": ("links.md", b"\0"),
          "rtfdocument": ("links.rtf", b"\0"), "pdfdocument": ("links.pdf", None)}
@@ -239,6 +254,7 @@ def main():
     epub()
     fb2()
     pdf()
+    deep_nesting()
     for target, (name, flag) in SEEDS.items():
         with open(os.path.join(OUT, name), "rb") as f:
             data = f.read()
@@ -246,6 +262,11 @@ def main():
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write((flag or b"") + data)
+    # The layout target reads at most 20,000 bytes: 3,000 pairs are still far past
+    # the tree builder's depth limit.
+    path = os.path.join(ROOT, "fuzz", "seeds", "doclayout", "deep_inline")
+    with open(path, "w") as f:
+        f.write(deep_inline(3000))
 
 
 if __name__ == "__main__":

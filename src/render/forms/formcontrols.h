@@ -139,7 +139,9 @@ class TFieldSetElement : public TElement {
   // The gap in the top border, from the border box's left edge.
   void LegendGap(Single& X1, Single& X2);
   void CalcBoxes(TFlow* AFlow) override;
-  void DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) override;
+  // The legend is painted where the flow places it, with the other children, and
+  // only there: painting it once more before them would paint a legend nested
+  // in a legend's fieldset twice per level.
   void DrawBorder(const THtDrawInfo& DI) override;
 
  private:

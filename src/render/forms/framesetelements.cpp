@@ -36,11 +36,6 @@ void TFieldSetElement::CalcBoxes(TFlow* AFlow) {
   TElement::CalcBoxes(AFlow);
 }
 
-void TFieldSetElement::DrawInnerElements(TFlow* Flow, const THtDrawInfo& DI) {
-  if (TElement* l = Legend()) l->Draw(Flow, DI);
-  TElement::DrawInnerElements(Flow, DI);
-}
-
 void TFieldSetElement::LegendGap(Single& X1, Single& X2) {
   X1 = X2 = 0;
   TElement* l = Legend();

@@ -17,6 +17,27 @@ VM_IMPLEMENT_CLASS(TSelectElement)
 
 namespace {
 
+// An option's value: its "value" attribute, or else its text with the white
+// space at its ends stripped and each run inside made one space, as HTML has it.
+String OptionValue(TElement* O) {
+  if (O->HasAttribute(u"value")) return O->GetAttribute(u"value");
+  String text;
+  for (THtNode* n = O->NextNode(); n && n->HasAsParent(O); n = n->NextNode())
+    if (n->Tag().empty() && n->TagType == htString) text += n->Content();
+  String r;
+  bool blank = false;
+  for (Char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+      blank = !r.empty();
+      continue;
+    }
+    if (blank) r.push_back(' ');
+    blank = false;
+    r.push_back(c);
+  }
+  return r;
+}
+
 TSelectElement* LiveSelect(Int64 H) { return static_cast<TSelectElement*>(HandleToObject(H)); }
 
 // The leading integer of a "size" (at least 1): any other text is one row.
@@ -130,7 +151,7 @@ void TSelectElement::RebuildOptions() {
     THtNode* n = GetChild(i);
     if (!n || !SameText(n->Tag(), u"option") || !n->Is<TElement>()) continue;
     auto* o = static_cast<TElement*>(n);
-    FValues->Add(o->GetAttribute(u"value"));
+    FValues->Add(OptionValue(o));
     FOptions.push_back(ObjectToHandle(o));
     FItems->Add(o->GetInnerHTML());
     if (o->HasAttribute(u"selected")) FSelectedIndex = FValues->Count() - 1;
@@ -174,7 +195,7 @@ void TSelectElement::AddString(const String& AName, const String& AKey) {
     return;
   }
   n->SetTag(u"option");
-  n->SetAttribute(u"value", AKey);
+  if (!AKey.empty()) n->SetAttribute(u"value", AKey);
   if (n->Is<TElement>()) static_cast<TElement*>(n)->SetInnerText(AName);
   FOptions.push_back(ObjectToHandle(n));
 }
@@ -369,22 +390,22 @@ void TSelectElement::EditorChange() {
   if (!HandleToObject(self)) return;
   --FInEvent;
   StyleChanged(true);
-  // Each option whose value is among the chosen ones keeps "selected".
-  const String v = GetValue();
-  std::vector<String> chosen;
+  // The chosen rows' options keep "selected", and no other: rows, not values,
+  // tell them apart (options may share a value).
+  std::vector<bool> chosen(FOptions.size());
   if (FListBox && FListBox->MultiSelect()) {
-    for (Integer i = 0; i < FValues->Count(); ++i)
-      if (FListBox->Selected(i)) chosen.push_back(FValues->Strings(i));
+    for (size_t i = 0; i < chosen.size(); ++i) chosen[i] = FListBox->Selected(Integer(i));
   } else {
-    chosen.push_back(v);
+    const Integer i = FComboBox ? FComboBox->ItemIndex() : FListBox ? FListBox->ItemIndex() : -1;
+    if (i >= 0 && size_t(i) < chosen.size()) chosen[size_t(i)] = true;
   }
   for (Integer i = 0; i < GetCount(); ++i) {
     THtNode* n = GetChild(i);
-    if (!n || !SameText(n->Tag(), u"option")) continue;
-    if (THtAttributes* a = n->Attributes()) a->ClearAttr(u"selected");
-    const String& ov = n->GetAttribute(u"value");
-    if (std::find(chosen.begin(), chosen.end(), ov) != chosen.end()) n->SetAttribute(u"selected", u"true");
+    if (n && SameText(n->Tag(), u"option"))
+      if (THtAttributes* a = n->Attributes()) a->ClearAttr(u"selected");
   }
+  for (size_t i = 0; i < chosen.size(); ++i)
+    if (TElement* o = OptionOf(Integer(i)); o && chosen[i]) o->SetAttribute(u"selected", u"true");
   if (Document()) Document()->Repaint();
 }
 

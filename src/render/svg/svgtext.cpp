@@ -3,6 +3,8 @@
 // places and paints them in its fill colour.
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 #include "draw/canvas.h"
 #include "draw/font.h"
@@ -147,13 +149,22 @@ void TSVGTextElement::PlaceBlocks() {
   const Single asc = f->LineCount() > 0 ? SVGFinite(f->FLines[0].Ascent) : 0;
   Single sx = 0, sy = 0;
   const THtNode* lastOwner = nullptr;
+  // The tspans whose x, y, dx and dy are applied: each at the first block of
+  // its text, its own or a nested tspan's, outer ones before inner ones.
+  std::unordered_set<const THtNode*> placed;
+  std::vector<TSVGBaseElement*> chain;
   bool any = false;
   TRectF outer{};
   for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) {
     const THtNode* owner = b->E ? b->E->Parent() : nullptr;
-    if (owner && owner != this && owner != lastOwner && owner->Is<TSVGBaseElement>()) {
-      auto* o = static_cast<TSVGBaseElement*>(const_cast<THtNode*>(owner));
-      if (TSVGElementStyle* os = o->SVGStyle()) {
+    if (owner && owner != this && owner != lastOwner) {
+      chain.clear();
+      for (const THtNode* n = owner; n && n != this && n->Is<TSVGBaseElement>(); n = n->Parent())
+        if (!placed.count(n)) chain.push_back(static_cast<TSVGBaseElement*>(const_cast<THtNode*>(n)));
+      for (auto o = chain.rbegin(); o != chain.rend(); ++o) {
+        placed.insert(*o);
+        TSVGElementStyle* os = (*o)->SVGStyle();
+        if (!os) continue;
         const TMeasure ol = os->Left(), ot = os->Top();
         if (!ol.GetAuto()) sx = TextLengthPx(ol, rootW) - b->Left - x0;
         if (!ot.GetAuto()) sy = TextLengthPx(ot, rootH) - y0;
