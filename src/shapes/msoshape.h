@@ -67,6 +67,9 @@ class TMSOShape : public TObject {
   // With Absolute the block is moved to (X, Y), otherwise shifted by it.
   String AsHTML(bool TextOn, bool Absolute, Single X, Single Y);
   String GetPlainText();
+  // The source of a picture that can fill a drawn outline as a pattern (one
+  // element with a source); empty otherwise.
+  String PicturePattern(THtXMLNode* Blip);
 
   // ---- Fills and effects ----
   String FillColor(THtXMLNode* Fill, bool SVGMode);

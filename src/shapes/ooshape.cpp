@@ -269,7 +269,12 @@ String TOOShape::AsSVG(const TRectF& ARect, const String& Fill, const String& St
     AddWhole(svg, Width);
     svg.s(u"\" height=\"");
     AddWhole(svg, Height);
-    svg.s(u"\"><image xlink:href=\"").s(EncodeHTMLAttr(picture)).s(u"\"/></pattern></defs>");
+    // The picture is stretched over the box, as a blip fill's a:stretch has it.
+    svg.s(u"\"><image xlink:href=\"").s(EncodeHTMLAttr(picture)).s(u"\" width=\"");
+    AddWhole(svg, Width);
+    svg.s(u"\" height=\"");
+    AddWhole(svg, Height);
+    svg.s(u"\" preserveAspectRatio=\"none\"/></pattern></defs>");
   }
 
   Width *= 9525;

@@ -321,7 +321,8 @@ TEST(OOShapeSVG, GradientAndPictureFills) {
                                         String(), 0));
   const std::string pb = ToUTF8(b.AsSVG(kBox100x50, u"data:image/png;base64,BBBB", String(), u"1px", String(), String(), 0));
   const std::regex pattern("<defs><pattern id=\"(img[0-9]+)\" patternUnits=\"userSpaceOnUse\" width=\"11\" height=\"20\">"
-                           "<image xlink:href=\"data:image/png;base64,AAAA\"/></pattern></defs>");
+                           "<image xlink:href=\"data:image/png;base64,AAAA\" width=\"11\" height=\"20\" "
+                           "preserveAspectRatio=\"none\"/></pattern></defs>");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(pa, m, pattern)) << pa;
   EXPECT_NE(pa.find("<path fill=\"url(#" + m[1].str() + ")\""), std::string::npos);

@@ -219,6 +219,29 @@ TEST(PPTXSlide, PicturesAndResources) {
       << ToUTF8(lazy->GetHTML());
 }
 
+// A picture that fills a custom outline fills it as a pattern stretched over the
+// shape's box, not as a picture placed after the outline.
+TEST(PPTXSlide, PictureFillsACustomOutline) {
+  const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "jfif";
+  const std::string sp =
+      "<p:sp><p:nvSpPr><p:cNvPr id=\"5\" name=\"\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm>"
+      "<a:off x=\"0\" y=\"0\"/><a:ext cx=\"952500\" cy=\"476250\"/></a:xfrm><a:custGeom><a:pathLst>"
+      "<a:path w=\"10\" h=\"10\"><a:moveTo><a:pt x=\"0\" y=\"0\"/></a:moveTo><a:lnTo><a:pt x=\"10\" y=\"10\"/>"
+      "</a:lnTo><a:close/></a:path></a:pathLst></a:custGeom><a:blipFill><a:blip r:embed=\"rIdJ\"/><a:stretch/>"
+      "</a:blipFill></p:spPr></p:sp>";
+  TSlideTestParts parts = SlideTestDeck({sp}, {{"ppt/media/a.jpg", jpeg}});
+  parts["ppt/slides/_rels/slide1.xml.rels"] =
+      SlideTestRels(SlideTestRel("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml") +
+                    SlideTestRel("rIdJ", "image", "../media/a.jpg"));
+  const String html = SlideTestDocument(parts)->GetHTML();
+  EXPECT_NE(html.find(u"<image xlink:href=\"data:image/jpeg;base64,/9j/4GpmaWY=\" width=\"100\" height=\"50\" "
+                      u"preserveAspectRatio=\"none\"/>"),
+            String::npos)
+      << ToUTF8(html);
+  EXPECT_NE(html.find(u"<path fill=\"url(#img"), String::npos) << ToUTF8(html);
+  EXPECT_EQ(html.find(u"<img"), String::npos) << ToUTF8(html);
+}
+
 // A colour change to transparent: the keyed colour becomes the PNG's
 // transparent colour (a tRNS chunk); without the change the picture is as stored.
 TEST(PPTXSlide, ColourChangeToTransparent) {
