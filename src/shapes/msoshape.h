@@ -122,4 +122,4 @@ String ShapeStyleAttr(const TCSSStyleSet& S);
 // One run (a:r, a:fld or a:endParaRPr) as a span, sup or sub; FontSize gets its
 // font-size (possibly empty).
 String RunToHTML(TMSOShape* Shape, THtXMLNode* Run, const TCSSStyleSet* StartStyle, const TCSSStyleSet* MergeStyle,
-                 String& FontSize);
+                 String& FontSize, const String* Text = nullptr);

@@ -360,3 +360,31 @@ TEST(PPTXSlide, GroupsPlaceMembersThroughTheirChildSpace) {
   auto nested = SlideTestDocument(SlideTestDeck({deep}));
   EXPECT_EQ(CountOf(nested->GetHTML(), u"class=\"groupshape\""), 65u);
 }
+
+// A bullet takes its size share and stands in the paragraph's hanging indent,
+// the text starting at the margin; a symbol the tables do not know is a plain
+// bullet. Slide-number fields show the number of the slide being written, in
+// the master's shapes too.
+TEST(PPTXText, BulletSizesIndentsAndSlideNumbers) {
+  const std::string box =
+      "<p:sp><p:nvSpPr><p:cNvPr id=\"5\" name=\"x\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr/>"
+      "<p:txBody><a:bodyPr/><a:p><a:pPr marL=\"216000\" indent=\"-216000\"><a:buSzPct val=\"45000\"/>"
+      "<a:buFont typeface=\"starbats\" charset=\"2\"/><a:buChar char=\"&#xE095;\"/></a:pPr><a:r><a:rPr sz=\"2000\"/>"
+      "<a:t>item</a:t></a:r></a:p><a:p><a:pPr marL=\"95250\"><a:buSzPts val=\"1200\"/><a:buChar char=\"-\"/>"
+      "</a:pPr><a:r><a:t>flat</a:t></a:r></a:p></p:txBody></p:sp>";
+  const std::string number =
+      "<p:sp><p:nvSpPr><p:cNvPr id=\"6\" name=\"n\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr/>"
+      "<p:txBody><a:bodyPr/><a:p><a:fld id=\"{1}\" type=\"slidenum\"><a:t>&lt;number&gt;</a:t></a:fld></a:p>"
+      "</p:txBody></p:sp>";
+  auto d = SlideTestDocument(SlideTestDeck(
+      {box, ""}, {{"ppt/slideMasters/slideMaster1.xml", SlideTestPart("sldMaster", number)}}));
+  const String html = d->GetHTML();
+  const String wants[] = {
+      u"<div style=\"margin-left:23px;text-indent:-23px;\"><span style=\"display:inline-block;font-family:Arial;"
+      u"font-size:12px;text-indent:0;width:23px;\">&#8226;</span>",
+      u"<div style=\"margin-left:10px;\"><span style=\"font-size:12pt;\">-</span>",
+  };
+  for (const String& want : wants) EXPECT_NE(html.find(want), String::npos) << ToUTF8(want) << "\n" << ToUTF8(html);
+  EXPECT_EQ(html.find(u"&lt;number&gt;"), String::npos) << ToUTF8(html);
+  for (const char16_t* n : {u">1</span>", u">2</span>"}) EXPECT_NE(html.find(n), String::npos) << ToUTF8(n);
+}
