@@ -174,6 +174,17 @@ std::vector<std::pair<String, Double>> TOfficeArtShape::PresetAdjusts(const Stri
   std::vector<std::pair<String, Double>> out;
   const auto rule = std::find_if(std::begin(kOArtArrowAdjusts), std::end(kOArtArrowAdjusts),
                                  [&](const TOArtArrowAdjust& r) { return AName == r.Name; });
+  // A callout's tip is a point of the binary geometry; the preset measures it
+  // from the centre in 100000ths of the box.
+  if (AName == u"wedgeRectCallout" || AName == u"wedgeRoundRectCallout" || AName == u"wedgeEllipseCallout" ||
+      AName == u"cloudCallout") {
+    const Integer defaults[2] = {1350, 25920};
+    if (AHas[0] || AHas[1])
+      for (int i = 0; i < 2; ++i)
+        out.emplace_back(u"adj" + IntToStr(i + 1), (double(AHas[i] ? AValues[i] : defaults[i]) - kOArtGeometry / 2) *
+                                                       100000.0 / kOArtGeometry);
+    return out;
+  }
   if (rule == std::end(kOArtArrowAdjusts)) {
     for (int i = 0; i < 8; ++i)
       if (AHas[i]) out.emplace_back(u"adj" + IntToStr(i + 1), AValues[i]);

@@ -89,7 +89,7 @@ TEST(MSOShape, GeometryKinds) {
                                              grad));
   const String c = custom.Shape.AsHTML(true, false, 0, 0);
   const String id = IntToStr(custom.Shape.Number());
-  EXPECT_NE(c.find(u"shape-fill=\"\" shape-stroke=\"\" width=\"100\" height=\"50\" ><linearGradient id=\"" + id +
+  EXPECT_NE(c.find(u"shape-fill=\"\" shape-stroke=\"\" width=\"100\" height=\"50\" overflow=\"visible\"><linearGradient id=\"" + id +
                    u"\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"),
             String::npos) << ToUTF8(c);
   EXPECT_NE(c.find(u"<path fill=\"url(#" + id + u")\" stroke=\"none\" stroke-width=\"1px\" d=\"M0 0L100 50\"/>"),

@@ -253,7 +253,12 @@ TEST(OfficeArtHtml, BinaryAdjustsBecomePresetGuides) {
       // None set: the preset's own defaults.
       {u"rightArrow", {}, 144, 48, {}},
       // Presets whose adjusts mean the same stay as they are.
-      {u"wedgeRectCallout", {{0, -8000}, {2, 7}}, 100, 50, {{u"adj1", -8000}, {u"adj3", 7}}},
+      {u"star5", {{0, -8000}, {2, 7}}, 100, 50, {{u"adj1", -8000}, {u"adj3", 7}}},
+      // A callout's tip, a point of the 21600 geometry, measured from the centre;
+      // the one not set is the binary default.
+      {u"wedgeRectCallout", {{0, -8000}}, 100, 50, {{u"adj1", -87037}, {u"adj2", 70000}}},
+      {u"cloudCallout", {{1, 10800}}, 100, 50, {{u"adj1", -43750}, {u"adj2", 0}}},
+      {u"wedgeEllipseCallout", {}, 100, 50, {}},
   };
   for (const Case& c : cases) {
     Integer values[8] = {};
