@@ -198,8 +198,8 @@ String TMSOShape::AsHTML(bool TextOn, bool Absolute, Single X, Single Y) {
     FMatrix.Reset();
     html += u"left:" + PxText(left) + u"px;top:" + PxText(top) + u"px;";
   } else {
+    // About the box's centre (the default origin), as a turned shape turns.
     html += u"left:0px;top:0px;transform:" + FMatrix.AsString(true) + u";";
-    if (rot != 0) html += u"transform-origin:0 0;";
   }
 
   const bool svgMode = custGeom || !(prst.empty() || prst == u"rect" || prst == u"line" || prst == u"ellipse");
