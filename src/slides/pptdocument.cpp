@@ -161,6 +161,14 @@ void PPTWriteWithText(TOfficeArtShape* AShape, const String& AText, const std::f
 }  // namespace
 
 void TPowerPointSlide::WriteShapes(const std::function<void(TOfficeArtShape*, const String&)>& AWrite) {
+  auto own = [&](bool ABackground) {
+    for (Integer i = 0; i < Shapes.Count(); ++i) {
+      TOfficeArtShape* s = Shapes.Shapes(i);
+      if (s->IsBackground() == ABackground) AWrite(s, u"position:absolute;");
+    }
+  };
+  // Backgrounds lie beneath every shape, the master's too: the slide's own
+  // background comes before the master's shapes.
   if (Master) {
     std::unordered_set<Integer> replaced;
     for (Integer i = 0; i < Shapes.Count(); ++i)
@@ -171,6 +179,7 @@ void TPowerPointSlide::WriteShapes(const std::function<void(TOfficeArtShape*, co
       TOfficeArtShape* m = ms.Shapes(i);
       if (!replaced.count(m->ShapeId) && m->IsBackground() && !m->IsHidden()) AWrite(m, masterStyle);
     }
+    own(true);
     const TPPTHeadersFooters& hf = HeadersFooters.Found ? HeadersFooters : Document->SlideHeadersFooters;
     for (Integer i = 0; i < ms.Count(); ++i) {
       TOfficeArtShape* m = ms.Shapes(i);
@@ -188,12 +197,10 @@ void TPowerPointSlide::WriteShapes(const std::function<void(TOfficeArtShape*, co
       else if (m->PlaceholderType == kPPTMasterFooter && (hf.Flags & 0x20)) field = hf.Footer;
       PPTWriteWithText(m, field, [&] { AWrite(m, masterStyle); });
     }
+  } else {
+    own(true);
   }
-  for (bool background : {true, false})
-    for (Integer i = 0; i < Shapes.Count(); ++i) {
-      TOfficeArtShape* s = Shapes.Shapes(i);
-      if (s->IsBackground() == background) AWrite(s, u"position:absolute;");
-    }
+  own(false);
 }
 
 namespace {

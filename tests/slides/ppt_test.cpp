@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -295,4 +296,30 @@ TEST(PPTDocument, MasterFieldsShowTheSlidesText) {
   slide.HeadersFooters = {};
   doc.SlideHeadersFooters = {true, 0x8, u"", u""};
   EXPECT_EQ(Count(slide.GetHTML(), u">12<"), 1u);
+}
+
+// A slide's own background lies beneath the master's shapes, as the master's does.
+TEST(PPTDocument, BackgroundsBeneathMasterShapes) {
+  TPPTTestDocument doc;
+  TPowerPointSlide master(&doc), slide(&doc);
+  slide.Master = &master;
+  auto add = [](TPowerPointSlide& AOn, Integer AId, bool ABackground) {
+    auto* s = new TOfficeArtShape(&AOn, false);
+    s->ShapeId = AId;
+    s->ShapeFlags = ABackground ? 0x400 : 0;
+    s->ClientAnchor = {0, 0, 50, 20};
+    s->Properties.push_back({OfficeArtProp::FillColor, 0x0000FF, {}});
+    AOn.Shapes.Add(s);
+  };
+  add(master, 1, true);
+  add(master, 2, false);
+  add(slide, 3, false);
+  add(slide, 4, true);
+  const String html = slide.GetHTML();
+  std::vector<size_t> at;
+  for (const char16_t* id : {u"shape-id=\"1\"", u"shape-id=\"4\"", u"shape-id=\"2\"", u"shape-id=\"3\""}) {
+    at.push_back(html.find(id));
+    ASSERT_NE(at.back(), String::npos) << ToUTF8(id);
+  }
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << ToUTF8(html);
 }
