@@ -198,8 +198,8 @@ String TMSOShape::AsHTML(bool TextOn, bool Absolute, Single X, Single Y) {
     FMatrix.Reset();
     html += u"left:" + PxText(left) + u"px;top:" + PxText(top) + u"px;";
   } else {
+    // About the box's centre (the default origin), as a turned shape turns.
     html += u"left:0px;top:0px;transform:" + FMatrix.AsString(true) + u";";
-    if (rot != 0) html += u"transform-origin:0 0;";
   }
 
   const bool svgMode = custGeom || !(prst.empty() || prst == u"rect" || prst == u"line" || prst == u"ellipse");
@@ -220,9 +220,21 @@ String TMSOShape::AsHTML(bool TextOn, bool Absolute, Single X, Single Y) {
     html += u"color:" + EncodeHTMLAttr(ColorToCSS(fontRef, String(), false)) + u";";
 
   const TRectF box{0, 0, width, height};
+  // The picture of a blip fill; finding it sets the relationships it needs.
+  auto fillBlip = [&]() -> THtXMLNode* {
+    THtXMLNode* blipFill = ShapeNode(prefix + u"spPr/a:blipFill");
+    if (!blipFill) blipFill = ShapeNode(prefix + u"blipFill");
+    return blipFill ? blipFill->NodebyName(u"a:blip") : nullptr;
+  };
+  bool pictureDrawn = false;
   if (custGeom) {
     html += u"\">";
     if (THtXMLNode* grad = ShapeNode(prefix + u"spPr/a:gradFill")) fill = GradientToSVG(grad);
+    // A picture fills the outline, as a preset's does.
+    if (const String src = PicturePattern(fillBlip()); !src.empty()) {
+      fill = src;
+      pictureDrawn = true;
+    }
     TOOShape geometry(custGeom->Code(), u"a:");
     html += geometry.AsSVG(box, fill, strokeColor, strokeWidthText, String(), String(), dash);
   } else if (prstGeom) {
@@ -251,16 +263,7 @@ String TMSOShape::AsHTML(bool TextOn, bool Absolute, Single X, Single Y) {
         if (f) fill = FillColor(f, svgMode);
         if (THtXMLNode* grad = ShapeNode(prefix + u"spPr/a:gradFill")) fill = GradientToSVG(grad);
         if (FindOwnNode(prefix + u"spPr/a:noFill")) fill.clear();
-        if (THtXMLNode* blip = ShapeNode(prefix + u"blipFill/a:blip")) {
-          const String picture = PictureToHTML(blip, FRels, 0, 0, String());
-          // Only a picture that is one element with a source becomes a pattern.
-          try {
-            THtXMLNode element(picture);
-            if (!element.Attr(u"src").empty()) fill = element.Attr(u"src");
-          } catch (const EHtXML&) {
-          } catch (const EHtmlParserException&) {
-          }
-        }
+        if (const String src = PicturePattern(ShapeNode(prefix + u"blipFill/a:blip")); !src.empty()) fill = src;
         html += geometry.AsSVG(box, fill, strokeColor, strokeWidthText, String(), String(), dash);
         html += TextBodyToHTML(geometry.TextRect);
         return html + u"</div>\r\n";
@@ -270,11 +273,22 @@ String TMSOShape::AsHTML(bool TextOn, bool Absolute, Single X, Single Y) {
     html += u"\">\r\n";
   }
   html += TextBodyToHTML(box);
-  THtXMLNode* blipFill = ShapeNode(prefix + u"spPr/a:blipFill");
-  if (!blipFill) blipFill = ShapeNode(prefix + u"blipFill");
-  if (THtXMLNode* blip = blipFill ? blipFill->NodebyName(u"a:blip") : nullptr)
+  if (THtXMLNode* blip = pictureDrawn ? nullptr : fillBlip())
     html += PictureToHTML(blip, FRels, RoundPixels(width), RoundPixels(height), String());
   return html + u"</div>\r\n";
+}
+
+String TMSOShape::PicturePattern(THtXMLNode* Blip) {
+  if (!Blip) return String();
+  const String picture = PictureToHTML(Blip, FRels, 0, 0, String());
+  // Only a picture that is one element with a source becomes a pattern.
+  try {
+    THtXMLNode element(picture);
+    return element.Attr(u"src");
+  } catch (const EHtXML&) {
+  } catch (const EHtmlParserException&) {
+  }
+  return String();
 }
 
 String TMSOShape::GetPlainText() {

@@ -67,6 +67,9 @@ class TMSOShape : public TObject {
   // With Absolute the block is moved to (X, Y), otherwise shifted by it.
   String AsHTML(bool TextOn, bool Absolute, Single X, Single Y);
   String GetPlainText();
+  // The source of a picture that can fill a drawn outline as a pattern (one
+  // element with a source); empty otherwise.
+  String PicturePattern(THtXMLNode* Blip);
 
   // ---- Fills and effects ----
   String FillColor(THtXMLNode* Fill, bool SVGMode);
@@ -119,4 +122,4 @@ String ShapeStyleAttr(const TCSSStyleSet& S);
 // One run (a:r, a:fld or a:endParaRPr) as a span, sup or sub; FontSize gets its
 // font-size (possibly empty).
 String RunToHTML(TMSOShape* Shape, THtXMLNode* Run, const TCSSStyleSet* StartStyle, const TCSSStyleSet* MergeStyle,
-                 String& FontSize);
+                 String& FontSize, const String* Text = nullptr);

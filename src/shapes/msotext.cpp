@@ -60,6 +60,11 @@ void TMSOShape::ParagraphPropertiesToCSS(TCSSStyleSet& Style, THtXMLNode* PPr) {
   else if (algn == u"r") Style.SetValue(u"text-align", u"right");
   else if (algn == u"l") Style.SetValue(u"text-align", u"left");
   else if (algn == u"just" || algn == u"distr") Style.SetValue(u"text-align", u"justify");
+  // The paragraph's left margin and its first line's indent (negative: a
+  // hanging bullet, which the paragraph writers place in it).
+  if (!PPr->Attr(u"marL").empty()) Style.SetValue(u"margin-left", IntToStr(EMUToPixels(StrToIntDef(PPr->Attr(u"marL"), 0))) + u"px");
+  if (!PPr->Attr(u"indent").empty())
+    Style.SetValue(u"text-indent", IntToStr(EMUToPixels(StrToIntDef(PPr->Attr(u"indent"), 0))) + u"px");
   if (PPr->Attr(u"latinLnBrk") == u"0") Style.SetValue(u"word-break", String());
   else if (PPr->GetAttrB(u"latinLnBrk")) Style.SetValue(u"word-break", u"break-all");
   if (THtXMLNode* tabs = PPr->NodebyName(u"a:tabLst")) {
@@ -153,7 +158,7 @@ String TMSOShape::TextBodyToHTML(TRectF Box) {
 }
 
 String RunToHTML(TMSOShape* Shape, THtXMLNode* Run, const TCSSStyleSet* StartStyle, const TCSSStyleSet* MergeStyle,
-                 String& FontSize) {
+                 String& FontSize, const String* Text) {
   TCSSStyleSet s;
   if (StartStyle) s.Assign(*StartStyle);
   THtXMLNode* paragraph = Run->Parent();
@@ -168,6 +173,7 @@ String RunToHTML(TMSOShape* Shape, THtXMLNode* Run, const TCSSStyleSet* StartSty
     else if (c->Tag() == u"a:t") text = c->TextContent();
   }
   if (Run->Tag() == u"a:endParaRPr") text = u" ";
+  if (Text) text = *Text;
   String element = s.GetValue(u"tag");
   if (element.empty()) element = u"span";
   else s.SetValue(u"tag", String());

@@ -174,6 +174,17 @@ std::vector<std::pair<String, Double>> TOfficeArtShape::PresetAdjusts(const Stri
   std::vector<std::pair<String, Double>> out;
   const auto rule = std::find_if(std::begin(kOArtArrowAdjusts), std::end(kOArtArrowAdjusts),
                                  [&](const TOArtArrowAdjust& r) { return AName == r.Name; });
+  // A callout's tip is a point of the binary geometry; the preset measures it
+  // from the centre in 100000ths of the box.
+  if (AName == u"wedgeRectCallout" || AName == u"wedgeRoundRectCallout" || AName == u"wedgeEllipseCallout" ||
+      AName == u"cloudCallout") {
+    const Integer defaults[2] = {1350, 25920};
+    if (AHas[0] || AHas[1])
+      for (int i = 0; i < 2; ++i)
+        out.emplace_back(u"adj" + IntToStr(i + 1), (double(AHas[i] ? AValues[i] : defaults[i]) - kOArtGeometry / 2) *
+                                                       100000.0 / kOArtGeometry);
+    return out;
+  }
   if (rule == std::end(kOArtArrowAdjusts)) {
     for (int i = 0; i < 8; ++i)
       if (AHas[i]) out.emplace_back(u"adj" + IntToStr(i + 1), AValues[i]);
@@ -239,6 +250,11 @@ String TOfficeArtShape::CustomGeometrySVG(const TBytes& AVertices, const TRect& 
            IntToStr(AFillPicture ? AFillPicture->Height : 0) + u"\"><image xlink:href=\"" + fill +
            u"\"/></pattern></defs>";
     fill = u"url(#" + id + u")";
+  } else if (const size_t at = fill.find(u"id=\""); fill.starts_with(u"<") && at != String::npos) {
+    // A gradient element: defined here, the path refers to it.
+    const size_t to = fill.find(u'"', at + 4);
+    svg += u"<defs>" + fill + u"</defs>";
+    fill = u"url(#" + fill.substr(at + 4, to == String::npos ? String::npos : to - at - 4) + u")";
   }
   svg += u"<path stroke=\"" + line + u"\"  fill=\"" + fill + u"\"";
   if (const TOfficeArtProperty* w = FindOfficeArtProperty(Properties, OfficeArtProp::LineWidth))
@@ -302,19 +318,74 @@ String TOfficeArtShape::CustomGeometrySVG(const TBytes& AVertices, const TRect& 
   return svg + w.AsString() + u"\"/></svg>";
 }
 
-String TOfficeArtShape::ShadeColorsGradient() const {
-  const TOfficeArtProperty* p = FindOfficeArtProperty(Properties, OfficeArtProp::FillShadeColors);
-  if (!p || p->Data.size() <= 5) return String();
-  const size_t count = OArtHtmlWord(p->Data, 0);
-  if (count == 0 || p->Data.size() < 6 + count * 8) return String();
-  String g = u"linear-gradient(to bottom, ";
-  for (size_t i = 0; i < count; ++i) {
-    const Cardinal c = Cardinal(OArtHtmlLong(p->Data, 6 + i * 8));
-    const Integer pos = OArtHtmlLong(p->Data, 10 + i * 8);
-    g += ColorToHTML(SwapRedBlue(c) | 0xFF000000u) + u" " + FloatToStrDot(FixedToFloat(pos) * 100, 1) + u"%,";
+namespace {
+
+// A shade fill: its direction as a CSS angle (clockwise from up) and its stops.
+struct TOArtShade {
+  bool HasAngle = false;
+  double Angle = 180;
+  std::vector<std::pair<String, double>> Stops;  // colour, percent
+
+  String AsCSS() const {
+    if (Stops.empty()) return String();
+    String g = u"linear-gradient(" + (HasAngle ? FloatToStrDot(Angle, 1) + u"deg, " : String(u"to bottom, "));
+    for (const auto& [colour, at] : Stops) g += colour + u" " + FloatToStrDot(at, 1) + u"%,";
+    g.back() = u')';
+    return g;
   }
-  g.back() = u')';
-  return g;
+  // An SVG gradient element: SVG paths cannot take CSS gradients.
+  String AsSVG(const String& AId) const {
+    if (Stops.empty()) return String();
+    const double a = Angle * M_PI / 180, dx = std::sin(a) / 2, dy = -std::cos(a) / 2;
+    String g = u"<linearGradient id=\"" + AId + u"\" x1=\"" + FloatToStrDot(0.5 - dx, 3) + u"\" y1=\"" +
+               FloatToStrDot(0.5 - dy, 3) + u"\" x2=\"" + FloatToStrDot(0.5 + dx, 3) + u"\" y2=\"" +
+               FloatToStrDot(0.5 + dy, 3) + u"\">";
+    for (const auto& [colour, at] : Stops)
+      g += u"<stop offset=\"" + FloatToStrDot(at, 1) + u"%\" stop-color=\"" + colour + u"\"/>";
+    return g + u"</linearGradient>";
+  }
+};
+
+}  // namespace
+
+// The shade fill of the shape's properties: shade colours, or a two-colour
+// gradient (fill type 7). Its angle is a fixed-point count of degrees
+// counter-clockwise; at 0 the fill colour is at the top. The focus is where the
+// back colour stands, in percent; 0 puts it at the far end.
+static TOArtShade OArtHtmlShade(const TOfficeArtShape& AShape, TOfficeObject* AOwner, const String& AFill) {
+  using namespace OfficeArtProp;
+  const TOfficeArtProperties& P = AShape.Properties;
+  TOArtShade shade;
+  if (const TOfficeArtProperty* a = FindOfficeArtProperty(P, FillAngle)) {
+    shade.HasAngle = true;
+    shade.Angle = std::fmod(180 - FixedToFloat(a->Value), 360.0);
+    if (shade.Angle < 0) shade.Angle += 360;
+  }
+  if (const TOfficeArtProperty* p = FindOfficeArtProperty(P, FillShadeColors)) {
+    if (p->Data.size() <= 5) return shade;
+    const size_t count = OArtHtmlWord(p->Data, 0);
+    if (count == 0 || p->Data.size() < 6 + count * 8) return shade;
+    for (size_t i = 0; i < count; ++i) {
+      const Cardinal c = Cardinal(OArtHtmlLong(p->Data, 6 + i * 8));
+      const Integer pos = OArtHtmlLong(p->Data, 10 + i * 8);
+      shade.Stops.emplace_back(ColorToHTML(SwapRedBlue(c) | 0xFF000000u), FixedToFloat(pos) * 100);
+    }
+    return shade;
+  }
+  if (OArtHtmlProp(P, FillType, 0) != 7) return shade;
+  const String first = AFill.empty() ? String(u"#ffffff") : AFill;
+  const TOfficeArtProperty* b = FindOfficeArtProperty(P, FillBackColor);
+  const String second = b ? ColorToHTML(AShape.ResolveColor(Cardinal(b->Value), AOwner)) : String(u"#ffffff00");
+  const Integer focus = std::clamp(std::abs(OArtHtmlProp(P, FillFocus, 0)), 0, 100);
+  const double back = focus == 0 ? 100 : focus;
+  shade.Stops = {{first, 0}, {second, back}};
+  if (back < 100) shade.Stops.emplace_back(first, 100);
+  return shade;
+}
+
+String TOfficeArtShape::ShadeColorsGradient() const {
+  if (!FindOfficeArtProperty(Properties, OfficeArtProp::FillShadeColors)) return String();
+  return OArtHtmlShade(*this, nullptr, String()).AsCSS();
 }
 
 String ShapeTextToHTML(const String& AText) {
@@ -410,18 +481,14 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
     if (has(FillRectBottom)) box.Bottom = OArtHtmlCoord(EMUToPixels(prop(FillRectBottom, 0)));
   }
 
-  // Gradients.
-  if (has(FillShadeColors)) {
-    fill = ShadeColorsGradient();
-  } else if (AText && prop(FillType, 0) == 7) {
+  // Gradients: CSS for boxes, an SVG element for drawn paths.
+  String svgFill;
+  if (AText && (has(FillShadeColors) || prop(FillType, 0) == 7)) {
     fill = u"#";
-  } else if (prop(FillType, 0) == 7) {
-    String g = u"linear-gradient(" + (has(FillAngle) ? IntToStr(prop(FillAngle, 0) / 300000) + u"deg," : u"to bottom,");
-    const String second =
-        has(FillBackColor) ? ColorToHTML(ResolveColor(Cardinal(prop(FillBackColor, 0)), AOwner)) : u"#ffffff00";
-    const Integer focus = prop(FillFocus, 100);
-    g += fill + u" 0%, " + second + u" " + IntToStr(focus) + u"%";
-    fill = focus == 100 ? g + u")" : g + u"," + fill + u" 100%)";
+  } else if (has(FillShadeColors) || prop(FillType, 0) == 7) {
+    const TOArtShade shade = OArtHtmlShade(*this, AOwner, fill);
+    fill = shade.AsCSS();
+    svgFill = shade.AsSVG(u"oartshade" + IntToStr(ShapeId));
   }
 
   const double angle = !AText && prop(Rotation, 0) != 0 ? FixedToFloat(prop(Rotation, 0)) : 0;
@@ -558,7 +625,7 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
       } else if (!name.empty()) {
         const TRect at = box;
         TRect textBox = box;
-        const String svg = PresetSVG(name, fill, line, textBox, dashKind);
+        const String svg = PresetSVG(name, svgFill.empty() || fill.empty() ? fill : svgFill, line, textBox, dashKind);
         if (!svg.empty()) {
           if (AText) {
             const size_t mark = AText->Mark();
@@ -679,7 +746,7 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
       AText->Open(u"svg");
       AText->Close();
     } else {
-      html += CustomGeometrySVG(v->Data, box, geometry, fill, line, fillPicture);
+      html += CustomGeometrySVG(v->Data, box, geometry, svgFill.empty() || fill.empty() ? fill : svgFill, line, fillPicture);
     }
     // A path with an outline only is still drawn.
     drawn = true;

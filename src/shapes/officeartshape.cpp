@@ -98,6 +98,9 @@ void TOfficeArtShape::LoadFromStream(TStream* AStream, Integer AEndPosition) {
           }
           // Master units (576 per inch) to pixels, truncating.
           ClientAnchor = {v[1] / 6, v[0] / 6, v[2] / 6, v[3] / 6};
+          // A hairline keeps a pixel: an empty anchor would read as none at all.
+          if (v[2] > v[1] && ClientAnchor.Right == ClientAnchor.Left) ++ClientAnchor.Right;
+          if (v[3] > v[0] && ClientAnchor.Bottom == ClientAnchor.Top) ++ClientAnchor.Bottom;
         }
         break;
       case 0xF011:

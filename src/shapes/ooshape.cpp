@@ -257,7 +257,8 @@ String TOOShape::AsSVG(const TRectF& ARect, const String& Fill, const String& St
   svg.s(u"\" shape-fill=\"").s(EncodeHTMLAttr(fill)).s(u"\" shape-stroke=\"").s(EncodeHTMLAttr(Stroke)).s(u"\" ");
   if (Width != 0) svg.s(u"width=\"").s(FloatToStrDot(Width, 2)).s(u"\" ");
   if (Height != 0) svg.s(u"height=\"").s(FloatToStrDot(Height, 2)).s(u"\" ");
-  svg.s(u">");
+  // Callout tails and outlines reach past the box: an inline SVG would clip them.
+  svg.s(u"overflow=\"visible\">");
   if (!defs.empty()) {
     THtXMLNode fragment(defs);
     svg.s(defs);
@@ -269,7 +270,12 @@ String TOOShape::AsSVG(const TRectF& ARect, const String& Fill, const String& St
     AddWhole(svg, Width);
     svg.s(u"\" height=\"");
     AddWhole(svg, Height);
-    svg.s(u"\"><image xlink:href=\"").s(EncodeHTMLAttr(picture)).s(u"\"/></pattern></defs>");
+    // The picture is stretched over the box, as a blip fill's a:stretch has it.
+    svg.s(u"\"><image xlink:href=\"").s(EncodeHTMLAttr(picture)).s(u"\" width=\"");
+    AddWhole(svg, Width);
+    svg.s(u"\" height=\"");
+    AddWhole(svg, Height);
+    svg.s(u"\" preserveAspectRatio=\"none\"/></pattern></defs>");
   }
 
   Width *= 9525;

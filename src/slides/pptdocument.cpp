@@ -28,6 +28,12 @@ Cardinal PPTRead32(TStream* AStream) {
   return v;
 }
 
+Word PPTReadWord(TStream* AStream) {
+  Word v = 0;
+  AStream->ReadData(v);
+  return v;
+}
+
 [[noreturn]] void PPTEncrypted() { throw EHtOfficeFileEncrypted(u"File is encrypted"); }
 
 // A child record's end inside its container.
@@ -123,7 +129,46 @@ void TPowerPointSlide::GetInnerText(TInnerTextWriter& AOut) {
   AOut.Close();
 }
 
+namespace {
+
+// Placeholder kinds of the master's field placeholders.
+constexpr Byte kPPTMasterDate = 7, kPPTMasterSlideNumber = 8, kPPTMasterFooter = 9;
+
+// Writes a shared master shape with a text of the slide's: its own text and
+// runs come back afterwards. The last runs reach to the new text's end.
+void PPTWriteWithText(TOfficeArtShape* AShape, const String& AText, const std::function<void()>& AWrite) {
+  String text = AText;
+  TOfficeTextRuns paragraphs = AShape->ParagraphRuns, characters = AShape->CharacterRuns;
+  std::swap(AShape->Text, text);
+  std::swap(AShape->ParagraphRuns, paragraphs);
+  std::swap(AShape->CharacterRuns, characters);
+  const Integer length = Integer(AShape->Text.size());
+  for (TOfficeTextRuns* runs : {&AShape->ParagraphRuns, &AShape->CharacterRuns})
+    if (!runs->empty() && runs->back().Start <= length) runs->back().Length = length - runs->back().Start + 1;
+  struct TRestore {
+    TOfficeArtShape* S;
+    String& T;
+    TOfficeTextRuns &P, &C;
+    ~TRestore() {
+      std::swap(S->Text, T);
+      std::swap(S->ParagraphRuns, P);
+      std::swap(S->CharacterRuns, C);
+    }
+  } restore{AShape, text, paragraphs, characters};
+  AWrite();
+}
+
+}  // namespace
+
 void TPowerPointSlide::WriteShapes(const std::function<void(TOfficeArtShape*, const String&)>& AWrite) {
+  auto own = [&](bool ABackground) {
+    for (Integer i = 0; i < Shapes.Count(); ++i) {
+      TOfficeArtShape* s = Shapes.Shapes(i);
+      if (s->IsBackground() == ABackground) AWrite(s, u"position:absolute;");
+    }
+  };
+  // Backgrounds lie beneath every shape, the master's too: the slide's own
+  // background comes before the master's shapes.
   if (Master) {
     std::unordered_set<Integer> replaced;
     for (Integer i = 0; i < Shapes.Count(); ++i)
@@ -134,20 +179,28 @@ void TPowerPointSlide::WriteShapes(const std::function<void(TOfficeArtShape*, co
       TOfficeArtShape* m = ms.Shapes(i);
       if (!replaced.count(m->ShapeId) && m->IsBackground() && !m->IsHidden()) AWrite(m, masterStyle);
     }
+    own(true);
+    const TPPTHeadersFooters& hf = HeadersFooters.Found ? HeadersFooters : Document->SlideHeadersFooters;
     for (Integer i = 0; i < ms.Count(); ++i) {
       TOfficeArtShape* m = ms.Shapes(i);
       if (replaced.count(m->ShapeId) || m->IsBackground() || m->IsHidden()) continue;
-      // A placeholder's sample text is the master's, never the slide's; the
-      // master's own texts (shapes that are no placeholders) show on the slide.
-      if (!m->IsUserDrawn() && m->PlaceholderType != 0) m->Text.clear();
-      AWrite(m, masterStyle);
+      // The master's own texts (shapes that are no placeholders) show on the
+      // slide. A placeholder's sample text is the master's, never the slide's,
+      // but the date, number and footer placeholders show the slide's fields.
+      if (m->IsUserDrawn() || m->PlaceholderType == 0) {
+        AWrite(m, masterStyle);
+        continue;
+      }
+      String field;
+      if (m->PlaceholderType == kPPTMasterDate && (hf.Flags & 0x1) && (hf.Flags & 0x4)) field = hf.UserDate;
+      else if (m->PlaceholderType == kPPTMasterSlideNumber && (hf.Flags & 0x8)) field = IntToStr(SlideNumber);
+      else if (m->PlaceholderType == kPPTMasterFooter && (hf.Flags & 0x20)) field = hf.Footer;
+      PPTWriteWithText(m, field, [&] { AWrite(m, masterStyle); });
     }
+  } else {
+    own(true);
   }
-  for (bool background : {true, false})
-    for (Integer i = 0; i < Shapes.Count(); ++i) {
-      TOfficeArtShape* s = Shapes.Shapes(i);
-      if (s->IsBackground() == background) AWrite(s, u"position:absolute;");
-    }
+  own(false);
 }
 
 namespace {
@@ -359,6 +412,9 @@ void TPowerPointDocument::Parse() {
       case 1010: ReadEnvironment(childEnd); break;
       case 1033: ReadOleObjects(childEnd); break;
       case 1035: ReadPictures(childEnd); break;
+      case 4057:
+        if (h.Instance() == 3) ReadHeadersFooters(childEnd, SlideHeadersFooters);
+        break;
       case 4080:
         if (h.VerInstance == 0x001F)
           ReadSlideList(childEnd, Masters);
@@ -391,6 +447,26 @@ void TPowerPointDocument::ReadEnvironment(Int64 AEnd) {
       }
     } else if (h.RecType == 4003) {
       ReadTextMasterStyle(TextInfo, s, Integer(childEnd - s->Position()), h.Instance(), h.Instance() >= 5);
+    }
+    s->SetPosition(childEnd);
+  }
+}
+
+void TPowerPointDocument::ReadHeadersFooters(Int64 AEnd, TPPTHeadersFooters& AInto) {
+  TStream* s = FMainStream.get();
+  AInto = {};
+  AInto.Found = true;
+  TOfficeArtRecordHeader h;
+  while (s->Position() < AEnd && ReadOfficeArtHeader(s, h)) {
+    const Int64 childEnd = PPTChildEnd(s, h, AEnd);
+    const Integer len = Integer(childEnd - s->Position());
+    if (h.RecType == 4058 && len >= 4) {
+      PPTReadWord(s);  // the date's format
+      AInto.Flags = PPTReadWord(s);
+    } else if (h.RecType == 4026 && (h.Instance() == 0 || h.Instance() == 2)) {
+      String text(size_t(len / 2), u'\0');
+      if (!text.empty()) s->Read(text.data(), Integer(text.size() * 2));
+      (h.Instance() == 0 ? AInto.UserDate : AInto.Footer) = std::move(text);
     }
     s->SetPosition(childEnd);
   }
@@ -540,6 +616,7 @@ void TPowerPointDocument::LoadSlide(TPowerPointSlide* ASlide) {
       case 4003:
         ReadTextMasterStyle(TextInfo, s, Integer(childEnd - s->Position()), h.Instance(), h.Instance() >= 5);
         break;
+      case 4057: ReadHeadersFooters(childEnd, ASlide->HeadersFooters); break;
       default: break;
     }
     s->SetPosition(childEnd);
@@ -609,6 +686,7 @@ void TPowerPointDocument::LoadSlidesAndMasters() {
   const size_t n = std::min(Slides.size(), size_t(std::max(0, MaxParts)));
   for (size_t i = 0; i < n; ++i) {
     TPowerPointSlide* slide = Slides[i].get();
+    slide->SlideNumber = Integer(i + 1);
     LoadSlide(slide);
     if (TextOnly) {
       // Text alone needs the runs, not their styles.

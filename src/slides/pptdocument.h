@@ -27,6 +27,13 @@ struct TPPTOleObject {
 };
 
 // One slide or master of the document.
+// What a slide's headers and footers show (a headers-footers container).
+struct TPPTHeadersFooters {
+  bool Found = false;
+  Word Flags = 0;  // 1 date, 2 today's date, 4 the user's date, 8 slide number, 0x20 footer
+  String UserDate, Footer;
+};
+
 class TPowerPointSlide : public TOfficeObject {
   VM_CLASS(TPowerPointSlide, TOfficeObject)
  public:
@@ -42,6 +49,8 @@ class TPowerPointSlide : public TOfficeObject {
   Integer SlideId = 0;
   TPowerPointDocument* Document;
   TOfficeArtShapes Shapes;  // every level in file order; groups head their members
+  TPPTHeadersFooters HeadersFooters;
+  Integer SlideNumber = 0;  // from 1 in the deck's order; 0 for masters
 
   bool GetImagesEnabled() override;
   String GetFontName(Integer AIndex) override;
@@ -83,6 +92,8 @@ class TPowerPointDocument : public THtOfficeBinaryDocument {
   std::vector<TPPTOleObject> OleObjects;
   TPPTTextInfoContainer TextInfo;
   std::vector<TOfficeArtPicture> Pictures;
+  // The slides' headers and footers where a slide has none of its own.
+  TPPTHeadersFooters SlideHeadersFooters;
 
   String GetFontName(Integer AIndex) override { return TextInfo.GetFontName(AIndex); }
   // Null outside the store and for a picture that could not be read.
@@ -118,6 +129,7 @@ class TPowerPointDocument : public THtOfficeBinaryDocument {
   void ReadEnvironment(Int64 AEnd);
   void ReadOleObjects(Int64 AEnd);
   void ReadPictures(Int64 AEnd);
+  void ReadHeadersFooters(Int64 AEnd, TPPTHeadersFooters& AInto);
   void ReadSlideList(Int64 AEnd, std::vector<std::unique_ptr<TPowerPointSlide>>& AList);
   void LoadSlidesAndMasters();
 };

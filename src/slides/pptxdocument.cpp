@@ -7,6 +7,7 @@
 #include "core/colors.h"
 #include "core/faststring.h"
 #include "core/markupescape.h"
+#include "core/numutils.h"
 #include "core/serialize.h"
 #include "core/urlcoding.h"
 #include "convert/symbolchars.h"
@@ -140,7 +141,11 @@ String TPPTXShape::ParagraphToHTML(THtXMLNode* Paragraph, Integer Number, const 
     auto* c = static_cast<THtXMLNode*>(n);
     const String& tag = c->Tag();
     String size;
-    if (tag == u"a:r" || tag == u"a:fld") {
+    if (tag == u"a:fld" && c->Attr(u"type") == u"slidenum" && slide->Document->ShownSlideNumber > 0) {
+      // The number of the slide being written, also in a master's or layout's shape.
+      const String number = IntToStr(slide->Document->ShownSlideNumber);
+      runs += RunToHTML(this, c, BaseStyle, &d, size, &number);
+    } else if (tag == u"a:r" || tag == u"a:fld") {
       runs += RunToHTML(this, c, BaseStyle, &d, size);
     } else if (tag == u"a:br") {
       runs += u"<br>";
@@ -156,9 +161,23 @@ String TPPTXShape::ParagraphToHTML(THtXMLNode* Paragraph, Integer Number, const 
   String html = u"<div style=\"" + ShapeStyleAttr(p) + u"\">";
   if (!bullet.empty()) {
     if (fontSize.empty()) fontSize = p.GetValue(u"font-size");
+    // A hanging indent is the bullet's room: the text starts at the margin.
+    const String hanging = p.GetValue(u"text-indent");
+    const Single room = hanging.empty() ? 0 : -p.GetPx(u"text-indent");
     p.Clear();
     GetDefaultTextStyle(p);
     p.SetValue(u"font-size", fontSize);
+    // The bullet's size: a share of the text's, or points of its own.
+    if (THtXMLNode* pct = pPr->NodebyName(u"a:buSzPct"); pct && !fontSize.empty()) {
+      p.SetValue(u"font-size", fontSize);
+      const Single size = p.GetPx(u"font-size") * Single(StrToIntDef(pct->Attr(u"val"), 100000)) / 100000;
+      p.SetValue(u"font-size", FloatToStrDot(std::clamp<Single>(size, 0, 4000), 2) + u"px");
+    } else if (THtXMLNode* pts = pPr->NodebyName(u"a:buSzPts")) {
+      p.SetValue(u"font-size", FloatToStrDot(std::clamp(StrToIntDef(pts->Attr(u"val"), 0), 0, 400000) / 100.0, 2) + u"pt");
+    }
+    if (room > 0)
+      p.SetValue(u"display", u"inline-block"), p.SetValue(u"width", FloatToStrDot(room, 2) + u"px"),
+          p.SetValue(u"text-indent", u"0");
     String text = EncodeHTMLText(bullet);
     if (THtXMLNode* font = pPr->NodebyName(u"a:buFont")) {
       if (!font->Attr(u"typeface").empty()) p.SetValue(u"font-family", CSSFontString(doc->GetThemeFont(font->Attr(u"typeface"))));
@@ -166,9 +185,12 @@ String TPPTXShape::ParagraphToHTML(THtXMLNode* Paragraph, Integer Number, const 
         const bool wingdings = font->Attr(u"typeface") == u"Wingdings";
         text.clear();
         for (Char ch : bullet) {
-          const Integer code = wingdings ? WingdingsCharToUnicode(ch)
-                               : PDFDocEncodingCMap ? Integer(PDFDocEncodingCMap->Decode(Word(ch)))
-                                                    : Integer(ch);
+          Integer code = wingdings ? WingdingsCharToUnicode(ch)
+                         : PDFDocEncodingCMap ? Integer(PDFDocEncodingCMap->Decode(Word(ch)))
+                                              : Integer(ch);
+          // A symbol the table does not know (a private-use code) is a plain
+          // bullet: a NUL reference would show nothing or a replacement mark.
+          if (code <= 0 || (code >= 0xE000 && code <= 0xF8FF)) code = 0x2022;
           text += u"&#" + IntToStr(code) + u";";
         }
         p.SetValue(u"font-family", u"Arial");
@@ -434,6 +456,12 @@ String TPPTXSlide::GetHTML() {
     out.Add(u"</div>");
     return out.AsString();
   }
+  struct TShown {
+    TPPTXDocument* D;
+    Integer Was;
+    ~TShown() { D->ShownSlideNumber = Was; }
+  } shown{Document, Document->ShownSlideNumber};
+  Document->ShownSlideNumber = Index + 1;
   out.Add(u"<div class=\"slide part\" style=\"position: relative; overflow: hidden; width: ")
       .AddInt(Document->SlideWidth)
       .Add(u"px; height: ")

@@ -99,6 +99,9 @@ class TPPTXDocument : public TOODocument {
   std::vector<std::unique_ptr<TPPTXSlide>> Layouts;
   Integer SlideWidth = 0;
   Integer SlideHeight = 0;
+  // The number of the slide being written (from 1; 0 outside a slide): its
+  // slide-number fields show it, in the master's and layout's shapes too.
+  Integer ShownSlideNumber = 0;
 
   void Parse() override;
   String GetHTML() override;

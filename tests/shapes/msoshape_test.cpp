@@ -32,7 +32,8 @@ TEST(MSOShape, TransformsOfRotationAndFlips) {
     const char16_t* Attrs;
     const char16_t* Want;
   } cases[] = {
-      {u"rot=\"5400000\"", u"left:0px;top:0px;transform:matrix(0,1,-1,0,10,20);transform-origin:0 0;"},
+      // Turned about the box's centre: a quarter turn of 100 x 50 at (10, 20) spans 35..85 x 20..70.
+      {u"rot=\"5400000\"", u"left:0px;top:0px;transform:matrix(0,1,-1,0,10,20);"},
       {u"flipH=\"1\"", u"left:0px;top:0px;transform: translate(10px,20px) scale(-1,1);"},
       {u"flipV=\"true\"", u"left:0px;top:0px;transform: translate(10px,20px) scale(1,-1);"},
       {u"flipH=\"on\" flipV=\"1\"", u"left:0px;top:0px;transform: translate(10px,20px) scale(-1,-1);"},
@@ -89,7 +90,7 @@ TEST(MSOShape, GeometryKinds) {
                                              grad));
   const String c = custom.Shape.AsHTML(true, false, 0, 0);
   const String id = IntToStr(custom.Shape.Number());
-  EXPECT_NE(c.find(u"shape-fill=\"\" shape-stroke=\"\" width=\"100\" height=\"50\" ><linearGradient id=\"" + id +
+  EXPECT_NE(c.find(u"shape-fill=\"\" shape-stroke=\"\" width=\"100\" height=\"50\" overflow=\"visible\"><linearGradient id=\"" + id +
                    u"\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"),
             String::npos) << ToUTF8(c);
   EXPECT_NE(c.find(u"<path fill=\"url(#" + id + u")\" stroke=\"none\" stroke-width=\"1px\" d=\"M0 0L100 50\"/>"),

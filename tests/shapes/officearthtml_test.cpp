@@ -114,6 +114,39 @@ TEST(OfficeArtHtml, PresetAndCustomGeometry) {
   EXPECT_LT(centred.find(u"<svg"), centred.find(u"top: 50%")) << ToUTF8(centred);
 }
 
+// Two-colour gradients: the angle counts degrees counter-clockwise from the fill
+// colour at the top; a drawn path takes them as an SVG element it refers to.
+TEST(OfficeArtHtml, GradientFills) {
+  THtmlTestOwner owner;
+  using namespace OfficeArtProp;
+  const struct {
+    Integer Angle;
+    Integer Focus;
+    const char16_t* CSS;
+    const char16_t* SVG;
+  } cases[] = {
+      {0, 0, u"linear-gradient(180deg, #ff0000 0%,#0000ff 100%)", u"x1=\".5\" y1=\"0\" x2=\".5\" y2=\"1\""},
+      {-90, 0, u"linear-gradient(270deg, #ff0000 0%,#0000ff 100%)", u"x1=\"1\" y1=\".5\" x2=\"0\" y2=\".5\""},
+      {30 - 360, 0, u"linear-gradient(150deg, #ff0000 0%,#0000ff 100%)", nullptr},
+      {0, -50, u"linear-gradient(180deg, #ff0000 0%,#0000ff 50%,#ff0000 100%)", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto box = HtmlShape(1, {{FillColor, 0x0000FF}, {FillBackColor, 0xFF0000}, {FillType, 7},
+                             {FillAngle, Cardinal(c.Angle * 65536)}, {FillFocus, Cardinal(c.Focus)}});
+    const String html = box->AsHTML(&owner, u"");
+    EXPECT_TRUE(Has(html, (u"background: " + String(c.CSS) + u";").c_str())) << ToUTF8(html);
+    if (!c.SVG) continue;
+    auto path = HtmlShape(0, {{FillColor, 0x0000FF}, {FillBackColor, 0xFF0000}, {FillType, 7},
+                              {FillAngle, Cardinal(c.Angle * 65536)}});
+    path->Properties.push_back({Vertices, 0, TOArtWriter().U16(2).U16(2).U16(0xFFF0).U32(0).U32(0x00100010).B});
+    const String svg = path->AsHTML(&owner, u"");
+    EXPECT_TRUE(Has(svg, u"<defs><linearGradient id=\"oartshade1025\" ")) << ToUTF8(svg);
+    EXPECT_TRUE(Has(svg, c.SVG)) << ToUTF8(svg);
+    EXPECT_TRUE(Has(svg, u"fill=\"url(#oartshade1025)\"")) << ToUTF8(svg);
+    EXPECT_FALSE(Has(svg, u"fill=\"linear-gradient")) << ToUTF8(svg);
+  }
+}
+
 TEST(OfficeArtHtml, TextAndRuns) {
   const struct {
     const char16_t* In;
@@ -220,7 +253,12 @@ TEST(OfficeArtHtml, BinaryAdjustsBecomePresetGuides) {
       // None set: the preset's own defaults.
       {u"rightArrow", {}, 144, 48, {}},
       // Presets whose adjusts mean the same stay as they are.
-      {u"wedgeRectCallout", {{0, -8000}, {2, 7}}, 100, 50, {{u"adj1", -8000}, {u"adj3", 7}}},
+      {u"star5", {{0, -8000}, {2, 7}}, 100, 50, {{u"adj1", -8000}, {u"adj3", 7}}},
+      // A callout's tip, a point of the 21600 geometry, measured from the centre;
+      // the one not set is the binary default.
+      {u"wedgeRectCallout", {{0, -8000}}, 100, 50, {{u"adj1", -87037}, {u"adj2", 70000}}},
+      {u"cloudCallout", {{1, 10800}}, 100, 50, {{u"adj1", -43750}, {u"adj2", 0}}},
+      {u"wedgeEllipseCallout", {}, 100, 50, {}},
   };
   for (const Case& c : cases) {
     Integer values[8] = {};

@@ -85,6 +85,11 @@ TEST(OfficeArtShape, LoadsRecordsAndAnchors) {
   auto w = LoadShape(OArtShapeContainer(wide.B), &owner);
   EXPECT_EQ(w->ClientAnchor, (TRect{1, -100, 2, 200}));
   EXPECT_EQ(w->Text, u"Hi");
+
+  // A hairline narrower than a pixel keeps one: an empty anchor reads as none.
+  TOArtWriter thin;
+  thin.Rec(0, 0, 0xF010, TOArtWriter().U16(299).U16(6186).U16(6191).U16(610).B);
+  EXPECT_EQ(LoadShape(OArtShapeContainer(thin.B), &owner)->ClientAnchor, (TRect{1031, 49, 1032, 101}));
 }
 
 // Records that claim more than the shape container stops the walk; nothing is read

@@ -215,7 +215,7 @@ TEST(OOShapePresets, RectangleIsWrittenExactly) {
   TOOShape shape(Preset(u"rect"), u"");
   EXPECT_EQ(shape.AsSVG(kBox100x50, u"#ff0000", u"#000000", u"1px", String(), String(), 0),
             u"<svg style=\"\" class=\"oo-shape\" shape-type=\"rect\" shape-fill=\"#ff0000\" shape-stroke=\"#000000\" "
-            u"width=\"100\" height=\"50\" ><path fill=\"#ff0000\" stroke=\"#000000\" stroke-width=\"1px\" "
+            u"width=\"100\" height=\"50\" overflow=\"visible\"><path fill=\"#ff0000\" stroke=\"#000000\" stroke-width=\"1px\" "
             u"d=\"M0 0L100 0L100 50L0 50z\"/><foreignObject x=\"0\" y=\"0\" width=\"100\" height=\"50\"><div "
             u"style=\"width:100%;height:100%;text-align:center;display:table-cell;vertical-align:middle\">&nbsp;</div>"
             u"</foreignObject></svg>");
@@ -312,7 +312,7 @@ TEST(OOShapeSVG, GradientAndPictureFills) {
   TOOShape grad(Preset(u"rect"), u"");
   const std::string g = ToUTF8(grad.AsSVG(kBox100x50, u"<linearGradient id=\"g1\"><stop offset=\"0%\"/></linearGradient>",
                                           String(), u"1px", String(), String(), 0));
-  EXPECT_NE(g.find("shape-fill=\"\" shape-stroke=\"\" width=\"100\" height=\"50\" ><linearGradient id=\"g1\">"),
+  EXPECT_NE(g.find("shape-fill=\"\" shape-stroke=\"\" width=\"100\" height=\"50\" overflow=\"visible\"><linearGradient id=\"g1\">"),
             std::string::npos) << g;
   EXPECT_NE(g.find("<path fill=\"url(#g1)\" stroke=\"none\""), std::string::npos) << g;
 
@@ -321,7 +321,8 @@ TEST(OOShapeSVG, GradientAndPictureFills) {
                                         String(), 0));
   const std::string pb = ToUTF8(b.AsSVG(kBox100x50, u"data:image/png;base64,BBBB", String(), u"1px", String(), String(), 0));
   const std::regex pattern("<defs><pattern id=\"(img[0-9]+)\" patternUnits=\"userSpaceOnUse\" width=\"11\" height=\"20\">"
-                           "<image xlink:href=\"data:image/png;base64,AAAA\"/></pattern></defs>");
+                           "<image xlink:href=\"data:image/png;base64,AAAA\" width=\"11\" height=\"20\" "
+                           "preserveAspectRatio=\"none\"/></pattern></defs>");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(pa, m, pattern)) << pa;
   EXPECT_NE(pa.find("<path fill=\"url(#" + m[1].str() + ")\""), std::string::npos);
@@ -380,7 +381,7 @@ TEST(OOShapeSVG, PathSizesTextRectangleAndEmptyGeometry) {
   TOOShape noPaths(u"<a:custGeom><a:rect l=\"0\" t=\"0\" r=\"0\" b=\"0\"/></a:custGeom>", u"a:");
   EXPECT_EQ(noPaths.AsSVG({0, 0, 0, 7}, u"red", String(), u"1px", String(), String(), 0),
             u"<svg style=\"\" class=\"oo-shape\" shape-type=\"a:custGeom\" shape-fill=\"red\" shape-stroke=\"\" "
-            u"height=\"7\" ></svg>");
+            u"height=\"7\" overflow=\"visible\"></svg>");
   TOOShape noRect(CustomGeometry(String(), String()), u"a:");
   const std::string s = ToUTF8(noRect.AsSVG({0, 0, 30.4f, 20.6f}, u"red", String(), u"1px", String(), u"<b>t</b>", 0));
   EXPECT_NE(s.find("<foreignObject x=\"0\" y=\"0\" width=\"30\" height=\"21\" ><b>t</b></foreignObject></svg>"),

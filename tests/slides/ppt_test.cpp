@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -247,4 +248,78 @@ TEST(PPTDocument, DrawingGroupsAndSchemeColours) {
   master.Master = &slide;
   slide.HasColorScheme = master.HasColorScheme = false;
   EXPECT_EQ(slide.GetColor(0x01000000), 0x01000000);
+}
+
+// The master's date, number and footer placeholders show the slide's fields
+// where its headers and footers turn them on; other placeholders show no sample
+// text, and the master's shapes keep their own text for the next slide.
+TEST(PPTDocument, MasterFieldsShowTheSlidesText) {
+  TOArtWriter fields, container;
+  fields.Rec(0, 0, 4058, TOArtWriter().U16(0).U16(0x2D).B);
+  fields.Rec(0, 0, 4026, TOArtWriter().U16('1').U16('/').U16('2').B);
+  fields.Rec(0, 2, 4026, TOArtWriter().U16('F').U16('t').B);
+  TOArtWriter atom;
+  for (int i = 0; i < 6; ++i) atom.U32(0);
+  container.Rec(2, 0, 1007, atom.B).Rec(0xF, 0, 4057, fields.B);
+  TOArtWriter slideRecord;
+  slideRecord.Rec(0xF, 0, 1006, container.B);
+  TPPTTestDocument doc;
+  doc.SetMainStream(slideRecord.B, TOArtWriter().U32(1 | (1 << 20)).U32(0).B);
+  TPowerPointSlide master(&doc), slide(&doc);
+  slide.PersistId = 1;
+  doc.LoadSlide(&slide);
+  ASSERT_TRUE(slide.HeadersFooters.Found);
+  EXPECT_EQ(slide.HeadersFooters.Flags, 0x2D);
+  EXPECT_EQ(slide.HeadersFooters.UserDate, u"1/2");
+  EXPECT_EQ(slide.HeadersFooters.Footer, u"Ft");
+  slide.Master = &master;
+  slide.SlideNumber = 12;
+  for (const Byte type : {7, 8, 9, 1}) {
+    auto* m = new TOfficeArtShape(&master, false);
+    m->ShapeId = 100 + type;
+    m->PlaceholderType = type;
+    m->ClientAnchor = {0, 0, 50, 20};
+    m->Text = u"*";
+    m->AddParagraphRun(1, 2, TCSSStyleSet(), String(), 0);
+    m->AddCharacterRun(1, 2, nullptr, 0, -1);
+    master.Shapes.Add(m);
+  }
+  for (const Word flags : {Word(0x2D), Word(0)}) {
+    SCOPED_TRACE(flags);
+    slide.HeadersFooters.Flags = flags;
+    const String html = slide.GetHTML();
+    for (const char16_t* text : {u">1/2<", u">12<", u">Ft<"}) EXPECT_EQ(Count(html, text), flags ? 1u : 0u) << ToUTF8(html);
+    EXPECT_EQ(Count(html, u"*"), 0u) << ToUTF8(html);
+  }
+  EXPECT_EQ(master.Shapes.Shapes(1)->Text, u"*");
+  // Without a container of its own the slide takes the document's.
+  slide.HeadersFooters = {};
+  doc.SlideHeadersFooters = {true, 0x8, u"", u""};
+  EXPECT_EQ(Count(slide.GetHTML(), u">12<"), 1u);
+}
+
+// A slide's own background lies beneath the master's shapes, as the master's does.
+TEST(PPTDocument, BackgroundsBeneathMasterShapes) {
+  TPPTTestDocument doc;
+  TPowerPointSlide master(&doc), slide(&doc);
+  slide.Master = &master;
+  auto add = [](TPowerPointSlide& AOn, Integer AId, bool ABackground) {
+    auto* s = new TOfficeArtShape(&AOn, false);
+    s->ShapeId = AId;
+    s->ShapeFlags = ABackground ? 0x400 : 0;
+    s->ClientAnchor = {0, 0, 50, 20};
+    s->Properties.push_back({OfficeArtProp::FillColor, 0x0000FF, {}});
+    AOn.Shapes.Add(s);
+  };
+  add(master, 1, true);
+  add(master, 2, false);
+  add(slide, 3, false);
+  add(slide, 4, true);
+  const String html = slide.GetHTML();
+  std::vector<size_t> at;
+  for (const char16_t* id : {u"shape-id=\"1\"", u"shape-id=\"4\"", u"shape-id=\"2\"", u"shape-id=\"3\""}) {
+    at.push_back(html.find(id));
+    ASSERT_NE(at.back(), String::npos) << ToUTF8(id);
+  }
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << ToUTF8(html);
 }

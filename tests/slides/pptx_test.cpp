@@ -219,6 +219,29 @@ TEST(PPTXSlide, PicturesAndResources) {
       << ToUTF8(lazy->GetHTML());
 }
 
+// A picture that fills a custom outline fills it as a pattern stretched over the
+// shape's box, not as a picture placed after the outline.
+TEST(PPTXSlide, PictureFillsACustomOutline) {
+  const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "jfif";
+  const std::string sp =
+      "<p:sp><p:nvSpPr><p:cNvPr id=\"5\" name=\"\"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm>"
+      "<a:off x=\"0\" y=\"0\"/><a:ext cx=\"952500\" cy=\"476250\"/></a:xfrm><a:custGeom><a:pathLst>"
+      "<a:path w=\"10\" h=\"10\"><a:moveTo><a:pt x=\"0\" y=\"0\"/></a:moveTo><a:lnTo><a:pt x=\"10\" y=\"10\"/>"
+      "</a:lnTo><a:close/></a:path></a:pathLst></a:custGeom><a:blipFill><a:blip r:embed=\"rIdJ\"/><a:stretch/>"
+      "</a:blipFill></p:spPr></p:sp>";
+  TSlideTestParts parts = SlideTestDeck({sp}, {{"ppt/media/a.jpg", jpeg}});
+  parts["ppt/slides/_rels/slide1.xml.rels"] =
+      SlideTestRels(SlideTestRel("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml") +
+                    SlideTestRel("rIdJ", "image", "../media/a.jpg"));
+  const String html = SlideTestDocument(parts)->GetHTML();
+  EXPECT_NE(html.find(u"<image xlink:href=\"data:image/jpeg;base64,/9j/4GpmaWY=\" width=\"100\" height=\"50\" "
+                      u"preserveAspectRatio=\"none\"/>"),
+            String::npos)
+      << ToUTF8(html);
+  EXPECT_NE(html.find(u"<path fill=\"url(#img"), String::npos) << ToUTF8(html);
+  EXPECT_EQ(html.find(u"<img"), String::npos) << ToUTF8(html);
+}
+
 // A colour change to transparent: the keyed colour becomes the PNG's
 // transparent colour (a tRNS chunk); without the change the picture is as stored.
 TEST(PPTXSlide, ColourChangeToTransparent) {
@@ -336,4 +359,32 @@ TEST(PPTXSlide, GroupsPlaceMembersThroughTheirChildSpace) {
     deep = "<p:grpSp><p:grpSpPr>" + xfrm("a:xfrm", 0, 0, 100, 100, 0, 0, 200, 200) + "</p:grpSpPr>" + deep + "</p:grpSp>";
   auto nested = SlideTestDocument(SlideTestDeck({deep}));
   EXPECT_EQ(CountOf(nested->GetHTML(), u"class=\"groupshape\""), 65u);
+}
+
+// A bullet takes its size share and stands in the paragraph's hanging indent,
+// the text starting at the margin; a symbol the tables do not know is a plain
+// bullet. Slide-number fields show the number of the slide being written, in
+// the master's shapes too.
+TEST(PPTXText, BulletSizesIndentsAndSlideNumbers) {
+  const std::string box =
+      "<p:sp><p:nvSpPr><p:cNvPr id=\"5\" name=\"x\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr/>"
+      "<p:txBody><a:bodyPr/><a:p><a:pPr marL=\"216000\" indent=\"-216000\"><a:buSzPct val=\"45000\"/>"
+      "<a:buFont typeface=\"starbats\" charset=\"2\"/><a:buChar char=\"&#xE095;\"/></a:pPr><a:r><a:rPr sz=\"2000\"/>"
+      "<a:t>item</a:t></a:r></a:p><a:p><a:pPr marL=\"95250\"><a:buSzPts val=\"1200\"/><a:buChar char=\"-\"/>"
+      "</a:pPr><a:r><a:t>flat</a:t></a:r></a:p></p:txBody></p:sp>";
+  const std::string number =
+      "<p:sp><p:nvSpPr><p:cNvPr id=\"6\" name=\"n\"/><p:cNvSpPr txBox=\"1\"/><p:nvPr/></p:nvSpPr><p:spPr/>"
+      "<p:txBody><a:bodyPr/><a:p><a:fld id=\"{1}\" type=\"slidenum\"><a:t>&lt;number&gt;</a:t></a:fld></a:p>"
+      "</p:txBody></p:sp>";
+  auto d = SlideTestDocument(SlideTestDeck(
+      {box, ""}, {{"ppt/slideMasters/slideMaster1.xml", SlideTestPart("sldMaster", number)}}));
+  const String html = d->GetHTML();
+  const String wants[] = {
+      u"<div style=\"margin-left:23px;text-indent:-23px;\"><span style=\"display:inline-block;font-family:Arial;"
+      u"font-size:12px;text-indent:0;width:23px;\">&#8226;</span>",
+      u"<div style=\"margin-left:10px;\"><span style=\"font-size:12pt;\">-</span>",
+  };
+  for (const String& want : wants) EXPECT_NE(html.find(want), String::npos) << ToUTF8(want) << "\n" << ToUTF8(html);
+  EXPECT_EQ(html.find(u"&lt;number&gt;"), String::npos) << ToUTF8(html);
+  for (const char16_t* n : {u">1</span>", u">2</span>"}) EXPECT_NE(html.find(n), String::npos) << ToUTF8(n);
 }

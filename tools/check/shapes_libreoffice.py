@@ -118,8 +118,8 @@ def main():
             svg = subprocess.run([probe, "--standalone", "--fill", "#000000", "--stroke", "", *adj, name, str(W),
                                   str(H)], check=True, capture_output=True).stdout
             svg = svg.replace(b'style=""', b'viewBox="%d %d %d %d"' % (-m, -m, W + 2 * m, H + 2 * m), 1)
-            svg = re.sub(rb' width="[0-9.]+" height="[0-9.]+" >', b' width="%d" height="%d" >' % (W + 2 * m, H + 2 * m),
-                         svg, count=1)
+            svg = re.sub(rb' width="[0-9.]+" height="[0-9.]+" (overflow="visible")?>',
+                         b' width="%d" height="%d" >' % (W + 2 * m, H + 2 * m), svg, count=1)
             png = subprocess.run(["rsvg-convert", "-w", str(W + 2 * m), "-h", str(H + 2 * m)], input=svg,
                                  check=True, capture_output=True).stdout
             ours = numpy.asarray(Image.open(io.BytesIO(png)).convert("RGBA"))[:, :, 3] >= 128
