@@ -10,7 +10,7 @@ properties below compared: colours and keywords exactly, lengths within 0.05 px.
 Prints one line per page and the share of equal values over all pages.
 
 Run from the source root after building docprobe:
-  /usr/bin/python3 tools/check/pydoc_styles.py [build/tests/render/docprobe]
+  /usr/bin/python3 tools/check/pydoc_styles.py [build/bin/docprobe]
 """
 import difflib
 import json
@@ -23,7 +23,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden"))
 import docprobe_chromium  # noqa: E402
 
-PROBE = sys.argv[1] if len(sys.argv) > 1 else "build/tests/render/docprobe"
+PROBE = sys.argv[1] if len(sys.argv) > 1 else "build/bin/docprobe"
 DOCS = "/usr/share/doc/python3.11-doc/html"
 PAGES = ["library/os.html", "library/functions.html", "tutorial/introduction.html", "reference/datamodel.html",
          "library/re.html", "howto/logging.html", "whatsnew/3.11.html", "glossary.html", "index.html",

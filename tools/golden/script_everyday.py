@@ -4,7 +4,7 @@ writes every day (string lists and lists filled, sorted, searched and split;
 number literals, Int64 counters, %g and %e; continue and break in handlers;
 for-in over arrays and texts), each answered by fpc -Mdelphi with the engine's
 fixed format settings set first. With --check it also runs
-build/tests/script/vtrun on each and prints the programs whose output differs.
+build/bin/vtrun on each and prints the programs whose output differs.
 
     python3 tools/golden/script_everyday.py [--check]
 
