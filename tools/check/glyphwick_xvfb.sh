@@ -336,7 +336,7 @@ if [ -f "$DROID" ] && command -v fontforge > /dev/null; then
   ffpid=$!
   read -r ff ffwid < <($PIX fontforge "$t0" DroidSansFallbackFull.ttf 120)
   echo "     FontForge's glyph grid drawn ${ff} ms after its start"
-  [ -n "$ffwid" ] && "$BUILD/tests/app/wmclose" "$ffwid"
+  [ -n "$ffwid" ] && "$BUILD/bin/wmclose" "$ffwid"
   for _ in $(seq 100); do kill -0 $ffpid 2>/dev/null || break; sleep 0.2; done
   kill -0 $ffpid 2>/dev/null && { echo "     (FontForge stayed open: ended)"; kill $ffpid; }
   wait $ffpid 2>/dev/null
