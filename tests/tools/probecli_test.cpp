@@ -72,9 +72,10 @@ std::vector<TProbeCase> ProbeCases() {
       {"rtfprobe", VM_TOOL_RTFPROBE, "text", "text nosuch.rtf", "text " + png},
       {"convprobe", VM_TOOL_CONVPROBE, "bogus x.epub", "epub-text nosuch.epub", "epub-text " + png},
       {"docprobe", VM_TOOL_DOCPROBE, "png", "png nosuch.html", "png tests/fixtures/pdf/groff.pdf"},
-      {"imageprobe", VM_TOOL_IMAGEPROBE, "svg x.html", "svg nosuch.html " + (Scratch() / "o").string(), ""},
-      {"pictprobe", VM_TOOL_PICTPROBE, "a.pict b.pict", "nosuch.pict", ""},
-      {"reportprobe", VM_TOOL_REPORTPROBE, "bogus x", "template nosuch.txt nosuch.xml", ""},
+      {"imageprobe", VM_TOOL_IMAGEPROBE, "svg x.html", "svg nosuch.html " + (Scratch() / "o").string(),
+       "emf " + png + " " + (Scratch() / "o.svg").string()},
+      {"pictprobe", VM_TOOL_PICTPROBE, "a.pict b.pict", "nosuch.pict", png},
+      {"reportprobe", VM_TOOL_REPORTPROBE, "bogus x", "template nosuch.txt nosuch.xml", "render " + png},
       {"shapeprobe", VM_TOOL_SHAPEPROBE, "--bogus", "--custom nosuch.xml 10 10", "--xlsx " + png},
       {"canvas-render", VM_TOOL_CANVAS_RENDER, "one-file-only", "nosuch.txt " + (Scratch() / "o.png").string(), ""},
   };
@@ -132,6 +133,10 @@ TEST(ProbeContract, WrongKindsAndFoldersAreNamed) {
   const fs::path named = Scratch() / "document.docx";
   fs::copy_file("tests/fixtures/pdf/groff.pdf", named, fs::copy_options::overwrite_existing);
   EXPECT_EQ(RunTool(office + "--text '" + named.string() + "'").Code, 0);
+  // A book whose folder is not OEBPS, found by its media type.
+  const fs::path book = Scratch() / "book";
+  fs::copy_file("tests/fixtures/tools/sample.epub", book, fs::copy_options::overwrite_existing);
+  EXPECT_NE(RunTool(office + "--text '" + book.string() + "'").Out.find("Second paragraph"), std::string::npos);
   const TRun page = RunTool(std::string("'") + VM_TOOL_DOCPROBE + "' png tests/fixtures/pdf/groff.pdf");
   EXPECT_NE(page.Err.find("not an HTML page (it is a PDF document)"), std::string::npos) << page.Err;
 }

@@ -18,6 +18,7 @@
 
 #include "backends/canvasdx.h"
 #include "core/core_init.h"
+#include "convert/documentformat.h"
 #include "core/filetext.h"
 #include "css/css_init.h"
 #include "draw/docconverter.h"
@@ -107,6 +108,21 @@ int GifProbe(const std::string& Mode, int argc, char** argv) {
   return -1;
 }
 
+// An enhanced metafile (its header record and " EMF" signature), a placeable
+// metafile or a standard one (memory or disk, a 9-word header); anything else
+// would be played as garbage records.
+void CheckMetafile(const char* APath, const TBytes& D) {
+  const bool emf = D.size() >= 44 && D[0] == 1 && D[1] == 0 && D[2] == 0 && D[3] == 0 && D[40] == ' ' &&
+                   D[41] == 'E' && D[42] == 'M' && D[43] == 'F';
+  const bool placeable = D.size() >= 4 && D[0] == 0xD7 && D[1] == 0xCD && D[2] == 0xC6 && D[3] == 0x9A;
+  const bool wmf = D.size() >= 18 && (D[0] == 1 || D[0] == 2) && D[1] == 0 && D[2] == 9 && D[3] == 0;
+  if (emf || placeable || wmf) return;
+  TBytesStream s(D);
+  const String kind = SniffDocumentFormat(&s);
+  throw Exception(u"%s: not a metafile%s", {std::string(APath),
+                                            kind.empty() ? String() : u" (it is a " + DocumentKindName(kind) + u")"});
+}
+
 int Run(const std::string& mode, int argc, char** argv) {
   if (const int rc = GifProbe(mode, argc, argv); rc >= 0) return rc;
   InitializeCore();
@@ -118,6 +134,7 @@ int Run(const std::string& mode, int argc, char** argv) {
   if ((mode == "emf" || mode == "emfplain") && (argc == 4 || argc == 6)) {
     if (mode == "emf") THtDocumentConverter::RegisterImageConverter(IPtr<IHtImageConverter>(conv));
     TBytes data = ReadAll(argv[2]);
+    CheckMetafile(argv[2], data);
     const Integer w = argc > 5 ? std::atoi(argv[4]) : 0, h = argc > 5 ? std::atoi(argv[5]) : 0;
     return WriteOut(argv[3], StringToUTF8(conv->EMFtoSVG(nullptr, data, w, h, u"", false))) ? 0 : 1;
   }

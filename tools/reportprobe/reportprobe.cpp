@@ -230,9 +230,25 @@ const TProbeCli Cli{
     "  --help                        this text\n"
     "Exit status: 0 done, 1 a file cannot be read, 2 a usage error.\n"};
 
+// Templates and data are text: a file with NUL bytes near its start (a picture,
+// a PDF, an Office package) would be rendered as its bytes.
+void CheckIsText(const char* APath) {
+  FILE* f = fopen(APath, "rb");
+  if (!f) throw Exception(u"cannot open %s", {std::string(APath)});
+  char head[512];
+  const size_t n = fread(head, 1, sizeof head, f);
+  fclose(f);
+  // UTF-16 text has NUL bytes too; its byte-order mark says so.
+  const bool utf16 = n >= 2 && ((head[0] == '\xff' && head[1] == '\xfe') || (head[0] == '\xfe' && head[1] == '\xff'));
+  if (!utf16 && memchr(head, 0, n)) throw Exception(u"%s: not a text file", {std::string(APath)});
+}
+
 int Run(int argc, char** argv) {
   InitializeReports();
   const std::string cmd = argv[1];
+  if (cmd == "render" || cmd == "template" || cmd == "rows" || cmd == "table" || cmd == "chart" ||
+      cmd == "chartinfo")
+    CheckIsText(argv[2]);
   if (cmd == "render") {
     // Charts in reports measure their legends with the Cairo back end.
     InitializeBackends();
