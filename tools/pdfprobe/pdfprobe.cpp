@@ -337,35 +337,34 @@ void PrintUTF8(const String& s) {
   fwrite(u.data(), 1, u.size(), stdout);
 }
 
+// The file opened with the password given, pictures on or off.
+std::unique_ptr<TPDFDocument> OpenPDF(const char* path, bool pictures) {
+  auto doc = std::make_unique<TPDFDocument>();
+  doc->Password = gPassword;
+  doc->SetImagesEnabled(pictures);
+  doc->LoadFromFile(UTF8ToString(path));
+  return doc;
+}
+
 int RunHTML(const char* path, bool pictures = false) {
-  TPDFDocument doc;
-  doc.Password = gPassword;
-  doc.SetImagesEnabled(pictures);
-  doc.LoadFromFile(UTF8ToString(path));
-  PrintUTF8(gStandalone ? doc.GetStandaloneHTML() : doc.GetStyledHTML());
+  auto doc = OpenPDF(path, pictures);
+  PrintUTF8(gStandalone ? doc->GetStandaloneHTML() : doc->GetStyledHTML());
   return 0;
 }
 
 int RunCSS(const char* path) {
-  TPDFDocument doc;
-  doc.Password = gPassword;
-  doc.SetImagesEnabled(false);
-  doc.LoadFromFile(UTF8ToString(path));
-  PrintUTF8(doc.GetCSS() + u"\n");
+  PrintUTF8(OpenPDF(path, false)->GetCSS() + u"\n");
   return 0;
 }
 
 int RunPage(const char* path, const char* number, bool pictures = false) {
-  TPDFDocument doc;
-  doc.Password = gPassword;
-  doc.SetImagesEnabled(pictures);
-  doc.LoadFromFile(UTF8ToString(path));
+  auto doc = OpenPDF(path, pictures);
   const int n = std::atoi(number);
-  if (n < 0 || n >= doc.GetPartCount()) {
+  if (n < 0 || n >= doc->GetPartCount()) {
     fprintf(stderr, "pdfprobe: no page %s\n", number);
     return 1;
   }
-  PrintUTF8(doc.Page(n)->GetHTML());
+  PrintUTF8(doc->Page(n)->GetHTML());
   return 0;
 }
 
