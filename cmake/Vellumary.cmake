@@ -43,6 +43,14 @@ function(vm_unity target)
   if(VM_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
       UNITY_BUILD_BATCH_SIZE ${VM_UNITY_BATCH})
+    # A batch includes each source file as GCC includes a header, so a class of a
+    # source whose member or base comes from that source's anonymous namespace
+    # draws -Wsubobject-linkage, which guards headers shared by several
+    # translation units; a source is still compiled once, so the warning is wrong
+    # here.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 
@@ -88,6 +96,12 @@ function(vm_add_test name)
   add_executable(test_${name} ${srcs})
   target_include_directories(test_${name} PRIVATE ${VM_INCLUDE_DIRS})
   target_link_libraries(test_${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  # GoogleTest's assertions expand to an if/else behind a switch that keeps a
+  # following else from binding to them, but GCC still asks for braces around
+  # every "if (c) EXPECT_...(...);".
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(test_${name} PRIVATE -Wno-dangling-else)
+  endif()
   vm_test_code(test_${name})
   vm_unity(test_${name})
   vm_precompile_headers(test_${name} ${ARGN})

@@ -54,14 +54,14 @@ constexpr int kProperties = 24;
 double ReadAll(TBaseElementStyle& s) {
   double r = 0;
   TMeasure x, y;
-  r += s.Display() + s.Float() + s.Direction() + s.TextAlign() + s.VerticalAlign();
+  r += int(s.Display()) + int(s.Float()) + int(s.Direction()) + int(s.TextAlign()) + int(s.VerticalAlign());
   r += s.FontSize().GetPx() + s.LineHeight().FValue;
   r += double(s.TextColor()) + double(s.BackgroundColor()) + s.Opacity();
   r += s.Width().GetPx() + s.Height().GetPx() + s.MarginTop().GetPx() + s.MarginLeft().GetPx();
-  r += s.PaddingTop().GetPx() + s.PaddingLeft().GetPx() + s.BorderTopWidthPx() + s.BorderLeftStyle();
+  r += s.PaddingTop().GetPx() + s.PaddingLeft().GetPx() + s.BorderTopWidthPx() + int(s.BorderLeftStyle());
   s.BorderTopLeftRadius(x, y);
   r += x.GetPx();
-  r += s.HasTransform() + s.BoxShadow().X.GetPx() + s.TextShadow().X.GetPx() + s.OverflowX() + s.ListStyleType();
+  r += s.HasTransform() + s.BoxShadow().X.GetPx() + s.TextShadow().X.GetPx() + int(s.OverflowX()) + int(s.ListStyleType());
   return r;
 }
 

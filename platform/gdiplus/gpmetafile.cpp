@@ -1000,7 +1000,7 @@ struct TPlayState {
 class TEmfPlayer {
  public:
   TEmfPlayer(TRasterContext& C, const TRasterMatrix& M, const std::vector<IPtr<TRasterFontSet>>* Sets)
-      : FC(C), FM(M), FSets(Sets) {}
+      : FSets(Sets), FC(C), FM(M) {}
   bool Play(const Byte* P, size_t N);
 
  private:

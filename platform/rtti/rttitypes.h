@@ -196,14 +196,15 @@ struct TArgs {
   static constexpr size_t Count() { return (size_t(0) + ... + (IsOpenArray<A> ? 2 : 1)); }
   template <size_t... I>
   static Storage Read(std::vector<TValue>& Args, std::index_sequence<I...>) {
-    size_t pos[sizeof...(A) + 1] = {};
-    size_t at = 0;
+    // Unused when the method takes no parameters.
+    [[maybe_unused]] size_t pos[sizeof...(A) + 1] = {};
+    [[maybe_unused]] size_t at = 0;
     ((pos[I] = at, at += IsOpenArray<A> ? 2 : 1), ...);
     return Storage(FromValue<std::tuple_element_t<I, Storage>>(Args[pos[I]])...);
   }
   template <size_t... I>
   static void WriteBack(Storage& S, std::vector<TValue>& Args, std::index_sequence<I...>) {
-    size_t at = 0;
+    [[maybe_unused]] size_t at = 0;
     (
         [&] {
           if constexpr (std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>)
@@ -460,7 +461,7 @@ class TRttiClassBuilder {
   template <class... A>
   static void AddParams(TRttiMethod* M, const NameVector& ParamNames) {
     auto it = ParamNames.begin();
-    auto next = [&]() -> const char16_t* { return it != ParamNames.end() ? *it++ : nullptr; };
+    [[maybe_unused]] auto next = [&]() -> const char16_t* { return it != ParamNames.end() ? *it++ : nullptr; };
     (M->Parameters.push_back(rtti_detail::ParamOf<A>(next())), ...);
     for (size_t i = 0; i < M->Parameters.size(); ++i)
       if (M->Parameters[i].Name.empty()) M->Parameters[i].Name = u"A" + IntToStr(Integer(i + 1));

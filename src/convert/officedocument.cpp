@@ -7,6 +7,7 @@
 #include "convert/pictimage.h"
 #include "convert/officetext.h"
 #include "core/htmlnode.h"
+#include "core/serialize.h"
 #include "rtl/fileutils.h"
 
 VM_IMPLEMENT_CLASS(EHtOfficeException)
@@ -163,6 +164,14 @@ String THtOfficeDocument::GetStyledHTML() {
   String html = GetHTML(), css = GetCSS();
   if (css.empty()) return html;
   return StyleElement(css) + html;
+}
+
+String THtOfficeDocument::GetStandaloneHTML() {
+  // The HTML first: some readers make their style sheet while writing it.
+  const String html = GetHTML();
+  return u"<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">" +
+         (Title.empty() ? String() : u"<title>" + EncodeHTMLText(Title) + u"</title>") + u"\n<style>\n" + GetCSS() +
+         u"\n</style></head><body>\n" + html + u"\n</body></html>\n";
 }
 
 void THtOfficeDocument::SaveToStream(TStream* AStream) {

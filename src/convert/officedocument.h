@@ -156,6 +156,9 @@ class THtOfficeDocument : public TOfficeObject {
   virtual String GetCSS() { return String(); }
   // "<style>" + CSS + "</style>" + HTML, or the HTML alone when there is no CSS.
   virtual String GetStyledHTML();
+  // A page a browser shows on its own: doctype, UTF-8 charset, the title, the
+  // style sheet in a style element and the HTML as the body.
+  String GetStandaloneHTML();
   // The first part (or the whole document) as a PNG within the size, through
   // the registered image converter; false without one.
   virtual bool RenderToPNG(TBytes& PNG, Integer MaxWidth, Integer MaxHeight);

@@ -161,7 +161,9 @@ class TPDFDocument : public THtOfficeDocument {
   // In text-only mode each page's plain text (OnText after each page, False
   // stops); otherwise the text of the HTML.
   String GetText(const THtTextCallback& OnText) override;
-  String GetCSS() override { return CSSText; }
+  // The style sheet names the fonts and classes the pages use: the pages are
+  // rendered first when they have not been.
+  String GetCSS() override;
   // The style sheet of the page output: page size, positioning rules, the
   // embedded fonts' faces (FontCSS) and the shared classes.
   void BuildCSS();

@@ -200,6 +200,11 @@ String TPDFDocument::GetText(const THtTextCallback& OnText) {
   return text.AsString();
 }
 
+String TPDFDocument::GetCSS() {
+  if (FHTML->TotalLength() == 0 && Pages.Count() > 0) GetHTML();
+  return CSSText;
+}
+
 void TPDFDocument::BuildCSS() {
   TFastString css(65535);
   if (Pages.Count() > 0) {

@@ -2,14 +2,7 @@
 
 #include <vector>
 
-#include "convert/epubdocument.h"
-#include "convert/fb2document.h"
-#include "convert/formatqualifier.h"
-#include "convert/outlookmessage.h"
-#include "convert/pictimage.h"
-#include "convert/rtf/rtfdocument.h"
-#include "convert/rtf/rtfprocessor.h"
-#include "convert/textdocuments.h"
+#include "convert/convert_init.h"
 #include "draw/docconverter.h"
 #include "pdf/pdfcmap.h"
 #include "pdf/pdfdocument.h"
@@ -28,26 +21,9 @@ void InitializeDocumentReaders() {
   if (StartCount++ != 0) return;
   Lock = new TCriticalSection();
   InitPDFCharClasses();
-  // The converters in the registry's order; readers that are not built yet join
-  // in their places.
-  THtDocumentConverter::RegisterConverter(u"EPUB", u"*.epub", u"EPub", IPtr<IHtDocumentConverter>(new TEPUBConverterInt()));
+  // The PDF converter first, then those of the converter folder.
   THtDocumentConverter::RegisterConverter(u"PDF", u"*.pdf", u"PDF", IPtr<IHtDocumentConverter>(new TPDFConverterInt()));
-  THtDocumentConverter::RegisterConverter(u"RTF", u"*.rtf", u"Rich Text Format",
-                                          IPtr<IHtDocumentConverter>(new TRTFConverterInt()));
-  THtDocumentConverter::RegisterConverter(u"HTML", u"*.html", u"HTML", IPtr<IHtDocumentConverter>(new THTMLConverterInt()));
-  THtDocumentConverter::RegisterConverter(u"HTM", u"*.htm", u"HTML", IPtr<IHtDocumentConverter>(new THTMLConverterInt()));
-  THtDocumentConverter::RegisterConverter(u"TXT", u"*.txt", u"Text", IPtr<IHtDocumentConverter>(new TTextConverterInt()));
-  THtDocumentConverter::RegisterConverter(u"CSV", u"*.csv", u"Comma Separated",
-                                          IPtr<IHtDocumentConverter>(new TCSVConverterInt()));
-  THtDocumentConverter::RegisterConverter(u"CFG", u"*.cfg", u"Config", IPtr<IHtDocumentConverter>(new TTextConverterInt()));
-  THtDocumentConverter::RegisterConverter(u"MD", u"*.md", u"Markdown",
-                                          IPtr<IHtDocumentConverter>(new TMarkDownConverterInt()));
-  THtDocumentConverter::RegisterConverter(u"MSG", u"*.msg", u"Message",
-                                          IPtr<IHtDocumentConverter>(new TOutlookOfficeMessageConverterInt()));
-  THtDocumentConverter::RegisterConverter(u"FB2", u"*.fb2", u"FB2", IPtr<IHtDocumentConverter>(new TFB2ConverterInt()));
-  THtDocumentConverter::RegisterConverter(u"PICT", u"*.pict", u"PICT", IPtr<IHtDocumentConverter>(new TPictConverterInt()));
-  THtDocumentConverter::RegisterConverter(u"PCT", u"*.pct", u"PICT", IPtr<IHtDocumentConverter>(new TPictConverterInt()));
-  THtDocumentConverter::RegisterFormatQualifier(IPtr<IHtDocumentFormatQualifier>(new THtFormatQualifier()));
+  InitializeConverters();
   BuildAfiiCMap();
   // The engine's own PDF writer takes over from the one the drawing back end
   // registered as a fallback.
@@ -63,7 +39,7 @@ void FinalizeDocumentReaders() {
   }
   FreeAndNil(Lock);
   FreePDFOperators();
-  TRTFProcessor::FreeCommandTable();
+  FinalizeConverters();
   FreeAfiiCMap();
 }
 

@@ -1,7 +1,7 @@
-// Start-up and shut-down of the document-reader component (the office base and
-// the PDF engine; later readers add their steps). Each runs once per process: a
-// counter shared by the two makes a second start-up, or a shut-down without a
-// start-up, do nothing.
+// Start-up and shut-down of the document-reader component: the PDF engine and the
+// converters of the converter folder (convert/convert_init.h). Each runs once per
+// process: a counter shared by the two makes a second start-up, or a shut-down
+// without a start-up, do nothing.
 #pragma once
 
 class TCriticalSection;

@@ -11,10 +11,6 @@
 
 namespace {
 
-bool IsTextElement(TElement* E) { return E->IsText(); }
-
-TElement* AsElement(THtNode* N) { return N && N->Is<TElement>() ? static_cast<TElement*>(N) : nullptr; }
-
 bool IsFloatedStyle(const TBaseElementStyle* S) {
   const TFloat f = S->Float();
   return f == fLeft || f == fRight;

@@ -39,7 +39,7 @@ struct TFlexItem {
   Single Cross = 0, P = 0, C = 0, Min = 0;
   THtLineBlock* First = nullptr;  // its blocks without the blanks at either end
   THtLineBlock* End = nullptr;
-  std::vector<TTextLine> Lines;
+  std::vector<TTextLine> Lines{};
 };
 
 bool BlankFlexBlock(const THtLineBlock* B) {

@@ -92,6 +92,8 @@ void THtLineBlock::UpdateFlags() {
 
 void* THtLineBlock::operator new(size_t Size) { return PoolAllocateCompact(Size); }
 
+void THtLineBlock::operator delete(void* P, size_t Size) noexcept { PoolFreeCompact(P, Size); }
+
 void THtLineBlock::operator delete(THtLineBlock* P, std::destroying_delete_t) noexcept {
   if (P->FEdge) {
     // What the destructor does, the block kept for the pair's destructor.

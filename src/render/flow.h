@@ -109,6 +109,8 @@ class THtLineBlock : public THtRunFields {
   static void* operator new(size_t Size);
   // Frees a box block with its own size.
   static void operator delete(THtLineBlock* P, std::destroying_delete_t) noexcept;
+  // Frees the memory of a block whose constructor did not finish.
+  static void operator delete(void* P, size_t Size) noexcept;
 
   // First: it fills the run fields' last word.
   TVAlign VAlign = vaBaseLine;

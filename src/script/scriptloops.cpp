@@ -373,7 +373,7 @@ bool CaseOrdinal(const Variant& V, Int64& N) {
 bool CaseLabelMatches(const Variant& Selector, const Variant& Label) {
   if (Selector.VType() == varInteger && Label.VType() == varInteger) return Integer(Selector.RawInt64()) == Integer(Label.RawInt64());
   if (Label.VType() == varRange) {
-    Int64 lo, n;
+    Int64 lo = 0, n = 0;
     Integer hi;
     DecodeRange(Label, lo, hi);
     return CaseOrdinal(Selector, n) && lo <= n && n <= hi;

@@ -27,8 +27,6 @@ TValue ClassChecked(const Variant& V, const TRttiType* T, const String& MethodNa
   return TValue::FromObject(T, o);
 }
 
-const TRttiType* IntegerType() { return TypeOf<Integer>(); }
-
 }  // namespace
 
 Cardinal VariantToSet(const Variant& V) {

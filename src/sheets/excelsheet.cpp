@@ -403,19 +403,28 @@ String TExcelSheet::GetText(const THtTextCallback& OnText) {
   const Integer lastCol = LastColumn();
   const Integer lastRow = LastTextRow();
   TFastString s(131072);
+  if (lastRow == 0 && IsRowEmpty(0)) return String();
+  // A row a line, its shown cells separated by tabs (as a tab-separated table);
+  // the texts of drawings anchored in a cell go before the cell's own.
   for (Integer i = 0; i <= lastRow; ++i) {
     const TExcelRow& row = FRows[size_t(i)];
     const Integer upto = std::min(lastCol, Integer(row.FCells.size()) - 1);
+    bool first = true;
     for (Integer j = 0; j <= upto; ++j) {
       const TExcelCell& c = row.FCells[size_t(j)];
       if (IsColHidden(j) || c.FCovered) continue;
+      if (!first) s.AddChar(u'\t');
+      first = false;
+      String field;
       for (Integer k = j; k <= upto; ++k) {
         const TExcelCell& oc = row.FCells[size_t(k)];
         if (k > j && !oc.FCovered && !IsColHidden(k)) break;
-        if (const TExcelOverlay* o = FindOverlay(i, k, oc)) s.Add(HTMLToText(o->FHTML)).AddChar(u' ');
+        if (const TExcelOverlay* o = FindOverlay(i, k, oc)) field += (field.empty() ? u"" : u" ") + HTMLToText(o->FHTML);
       }
-      s.Add(c.FIsHTML ? HTMLToText(c.FText) : c.FText).AddChar(u' ');
+      const String text = c.FIsHTML ? HTMLToText(c.FText) : c.FText;
+      s.Add(field.empty() || text.empty() ? field + text : field + u" " + text);
     }
+    s.AddChar(u'\n');
     if (OnText && !OnText(this, s)) break;
   }
   return s.AsString();

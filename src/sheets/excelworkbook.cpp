@@ -47,7 +47,8 @@ String TExcelWorkbook::WorkbookStyledHTML() const { return SheetsHTML(FSheets, M
 
 String TExcelWorkbook::WorkbookText(const THtTextCallback& OnText) const {
   TFastString s(131072);
-  for (Integer i = 0; i < SheetCount(); ++i) s.Add(GetSheet(i)->GetText(OnText)).Add(u"\r\n");
+  // A blank line after each sheet.
+  for (Integer i = 0; i < SheetCount(); ++i) s.Add(GetSheet(i)->GetText(OnText)).AddChar(u'\n');
   return s.AsString();
 }
 

@@ -224,13 +224,12 @@ void TXLSXDocument::ReadCell(THtSAXXMLParser& P, Integer Row) {
   }
   TExcelCell& cell = CellAt(Row, col);
   Integer fmtId = 0;
-  if (!TextOnly) {
+  {
     const String& s = P.GetAttr(u"s");
-    if (!s.empty())
-      cell.FXF = Word(StrToIntDef(s, 0));
-    else
-      cell.FXF = Word(FCurrentSheet->FCols[size_t(col)].FXF);
-    if (cell.FXF != 0xFFFF) fmtId = XFNumFmtId(cell.FXF);
+    const Word xf = !s.empty() ? Word(StrToIntDef(s, 0)) : Word(FCurrentSheet->FCols[size_t(col)].FXF);
+    if (!TextOnly) cell.FXF = xf;
+    // Text-only mode too writes values as their cells show them (dates, percentages).
+    if (xf != 0xFFFF) fmtId = XFNumFmtId(xf);
   }
   const String& t = P.GetAttr(u"t");
   // Read before the children: the attribute's text lives in the parser.

@@ -229,7 +229,7 @@ TEST(HtmlParser, DetectUTF8) {
       {"\xe0\x80\x80", false},  // overlong
       // Long ASCII runs (read eight bytes at a time) up to the first other byte.
       {"0123456789abcdefg\xc3\xa9", true},
-      {"0123456789abcdefg\xc0\xaf0123456789abcdefg\xc3\xa9", false},
+      {"0123456789abcdefg\xc0\xaf" "0123456789abcdefg\xc3\xa9", false},
       {"01234567\xc3\xa9", true},
       {"0123456\xc3", false},
       {"0123456789abcdef0123456789abcdef", false},

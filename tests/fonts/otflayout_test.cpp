@@ -499,7 +499,7 @@ TEST_F(Shaping, KerningComesFromGPOSWhenItKernsTheRunsScript) {
   for (const auto& k : cases) {
     auto font = TestFont({{"kern", kern}, {"GPOS", k.GPOS}});
     // A leading space belongs to every script: the run's script is the A's.
-    for (const String text : {String(u"AV"), String(u" AV")}) {
+    for (const String& text : {String(u"AV"), String(u" AV")}) {
       THtLayout run;
       font->Layout(text, 1000, run);
       run.Flags = k.Flags;

@@ -299,7 +299,7 @@ TEST(GifLzw, EncoderRoundTripsAndLimits) {
   std::mt19937 rnd(7);
   const struct {
     Integer W, H, Bits;
-    bool Runs;
+    bool Runs = false;
   } sizes[] = {{1, 1, 1}, {3, 2, 2}, {2000, 3, 8}, {640, 48, 4}, {300, 300, 8, true}, {7, 9, 1}, {1200, 40, 3}};
   for (const auto& s : sizes) {
     for (const bool interlaced : {false, true}) {

@@ -160,7 +160,8 @@ TEST_F(PDFRender, PageFrames) {
 
 TEST_F(PDFRender, DocumentRendersPagesOnce) {
   auto d = Open(OnePagePDF("BT /F1 12 Tf 72 700 Td (Hello) Tj ET"));
-  EXPECT_EQ(d->GetCSS(), String());
+  // The style sheet renders the pages when they have not been: it names their classes.
+  EXPECT_NE(d->GetCSS().find(u".f0{"), String::npos);
   const String h = d->GetHTML();
   const Integer classes = d->StyleIndexer.Count;
   const Integer fonts = d->FontDictionary.Count;
@@ -588,8 +589,8 @@ TEST_F(PDFRender, AnnotationCases) {
       {"under half the narrower width links nothing",
        "[<</Subtype/Link/Rect[90 695 300 715]/A<</URI(http://b)>>>>]", hello + "Hello</p>\n"},
       {"free text, disarmed",
-       "[<</Subtype/FreeText/Rect[100 500 200 550]/RC(<body class=\"x\" style=\"color:red\"><p onclick=\"evil\(\)\" "
-       "title=\"t\">Hi</p><script>alert\(1\)</script><iframe src=\"x\"></iframe></body>)>>]",
+       "[<</Subtype/FreeText/Rect[100 500 200 550]/RC(<body class=\"x\" style=\"color:red\"><p onclick=\"evil\\(\\)\" "
+       "title=\"t\">Hi</p><script>alert\\(1\\)</script><iframe src=\"x\"></iframe></body>)>>]",
        hello + "Hello</p>\n<div class=\"x ann xfreetext\" style=\"position:absolute;left:133px;top:303px;color:red\">"
                "<p title=\"t\">Hi</p></div>\n"},
       {"text field value", "[<</Subtype/Widget/FT/Tx/Rect[100 200 200 220]/T(name)/V(A\"B <c>)>>]",

@@ -246,8 +246,8 @@ TEST_F(TablePages, EveryLineOfACellPrintsOnce) {
   struct TCase {
     const char* What;
     String Cells;
-    std::vector<std::string> Beside;  // the words of other cells, in order
-    String Open = u"<table>";         // the table's tag, and a header repeated on every page
+    std::vector<std::string> Beside{};  // the words of other cells, in order
+    String Open = u"<table>";           // the table's tag, and a header repeated on every page
   } cases[] = {
       {"a cell ending in a tall block", u"<td>" + tall + u"</td>"},
       {"a cell ending in a tall paragraph", u"<td><p style='height:1500px'>x</p></td>"},

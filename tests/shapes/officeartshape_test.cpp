@@ -13,7 +13,10 @@ class TOArtTestOwner : public TOfficeObject {
     TOfficeText t;
     if (Index == 7) {
       t.Text = u"Seven";
-      t.CharacterRuns.push_back({1, 5});
+      TOfficeTextRun run;
+      run.Start = 1;
+      run.Length = 5;
+      t.CharacterRuns.push_back(run);
     }
     return t;
   }

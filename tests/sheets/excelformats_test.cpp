@@ -162,7 +162,7 @@ TEST_F(ExcelFormatsTest, CodesShowWhatLibreOfficeShows) {
       {u"0.0 \\m", 2, u"2.0 m"},
       // fractions of so many digits, whole numbers with blanks
       {u"# ?/?", 1234.5678, u"1234 4/7"},
-      {u"# ??/??", 1234.5678, u"1234 46/81"},
+      {u"# ?\?/??", 1234.5678, u"1234 46/81"},
       {u"?/8", 0.3, u"2/8"},
       {u"# ?/?", 5, u"5    "},
       {u"# #/#", 0.25, u"1/4"},

@@ -176,7 +176,7 @@ TEST_F(SheetModelTest, TrailingEmptyRowsAreCutOnlyBeyondRow1000) {
   for (size_t p = html.find("<tr "); p != std::string::npos; p = html.find("<tr ", p + 1)) ++rows;
   EXPECT_EQ(rows, 1002u);
   // Text stops at the last row with text; rows without cells add nothing.
-  EXPECT_EQ(s.GetText(THtTextCallback()), u"v ");
+  EXPECT_EQ(s.GetText(THtTextCallback()), u"\n\n\n\n\n\n\n\n\n\nv\n");
 }
 
 TEST_F(SheetModelTest, TextOfCellsAndOverlays) {
@@ -184,15 +184,15 @@ TEST_F(SheetModelTest, TextOfCellsAndOverlays) {
   PutText(s, 0, 0, u"a");
   s.GetCell(0, 1);
   PutText(s, 0, 2, u"b");
-  EXPECT_EQ(s.GetText(THtTextCallback()), u"a  b ");
+  EXPECT_EQ(s.GetText(THtTextCallback()), u"a\t\tb\n");
   PutText(s, 1, 0, u"<b>x</b> &amp; y");
   s.GetCell(1, 0).FIsHTML = true;
   s.Overlay(1, 1).FHTML = u"<p>shape</p>";
   s.GetCell(1, 2).FCovered = true;
-  EXPECT_EQ(s.GetText(THtTextCallback()), u"a  b x & y shape  ");
+  EXPECT_EQ(s.GetText(THtTextCallback()), u"a\t\tb\nx & y\tshape\n");
   // The callback stops the text after a row.
   Integer calls = 0;
-  EXPECT_EQ(s.GetText([&](TObject*, TFastString&) { return ++calls < 1; }), u"a  b ");
+  EXPECT_EQ(s.GetText([&](TObject*, TFastString&) { return ++calls < 1; }), u"a\t\tb\n");
 }
 
 TEST_F(SheetModelTest, ColumnsAndEmptiness) {

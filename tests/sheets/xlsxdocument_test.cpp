@@ -297,7 +297,7 @@ TEST_F(XLSXTest, DocumentOutputs) {
                                          ToUTF8(doc->GetSheet(0)->GetHTML()) + "</div><div class=\"part sheet\">" + one +
                                          "</div>"));
   EXPECT_NE(one.find("id=\"sheet1\""), std::string::npos);
-  EXPECT_EQ(doc->GetText(THtTextCallback()), u"v \r\nv \r\n");
+  EXPECT_EQ(doc->GetText(THtTextCallback()), u"v\n\nv\n\n");
   EXPECT_EQ(ToUTF8(doc->GetCSS()).rfind(".sheettable{font-size:11pt;} .sheet {", 0), 0u);
   EXPECT_TRUE(doc->SupportsTextOnly());
   auto empty = Load(SheetTestParts("", {{"xl/workbook.xml", "<workbook><sheets/></workbook>"}}));
@@ -312,7 +312,7 @@ TEST_F(XLSXTest, DocumentOutputs) {
   const TBytes bytes = SheetTestPackage(parts);
   s.WriteBuffer(bytes.data(), Integer(bytes.size()));
   s.SetPosition(0);
-  EXPECT_NE(ToUTF8(c->StreamtoText(&s, THtPasswordEvent(), THtTextCallback())).find("v \r\nv"), std::string::npos);
+  EXPECT_NE(ToUTF8(c->StreamtoText(&s, THtPasswordEvent(), THtTextCallback())).find("v\n\nv"), std::string::npos);
 }
 
 TEST_F(XLSXTest, ReferencesAndDigits) {

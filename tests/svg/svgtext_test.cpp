@@ -251,7 +251,7 @@ TEST_F(SvgText, FixturesDrawAsRsvgDraws) {
     for (Integer y = 0; y < want->Height(); ++y)
       for (Integer x = 0; x < want->Width(); ++x) {
         if (!NearDistance(Pixel(x, y), want->GetPixel(x, y))) ++differ;
-        if (want->GetPixel(x, y) & 0xFFFFFF ^ 0xFFFFFF)  // rsvg's ink: any pixel not white
+        if ((want->GetPixel(x, y) & 0xFFFFFF) != 0xFFFFFF)  // rsvg's ink: any pixel not white
           ink = {std::min(ink.Left, x), std::min(ink.Top, y), std::max(ink.Right, x + 1), std::max(ink.Bottom, y + 1)};
       }
     EXPECT_LE(differ, want->Width() * want->Height() * 3 / 100) << what;

@@ -223,7 +223,7 @@ TEST_F(DOCXDocument, StyledHTMLAgreesWithTheOracle) {
     at = next + 1;
   }
   String golden;
-  for (const String& item : {u"one:0", u"two:0", u"dot:0"}) golden += (golden.empty() ? u"" : u" ") + item;
+  for (const char16_t* item : {u"one:0", u"two:0", u"dot:0"}) golden += String(golden.empty() ? u"" : u" ") + item;
   EXPECT_TRUE(DOCXGolden("styled.docx", "list-levels").starts_with(golden));
   EXPECT_EQ(levels, golden);
   EXPECT_NE(html.find(u"3. three"), String::npos);  // the interrupted list goes on counting

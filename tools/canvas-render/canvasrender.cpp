@@ -39,7 +39,9 @@
 namespace {
 
 const char* kHelp =
-    "usage: canvas-render SCENARIO OUT.png|OUT.pdf [--size WxH] [--scale S] [--dc X,Y] [--canvas dx|gp]\n"
+    "usage: canvas-render SCENARIO OUT.png|OUT.pdf [--size WxH] [--scale S] [--dc X,Y] [--canvas KIND]\n"
+    "       canvas-render --help\n"
+    "Exit status: 0 done, 1 the scenario cannot be read or drawn, 2 a usage error.\n"
     "\n"
     "Draws SCENARIO (one operation a line, '#' starts a comment) on a transparent\n"
     "W x H surface (200 x 200 unless --size) in one scene of the default canvas,\n"
@@ -115,11 +117,18 @@ const char* kHelp =
     "  antialias on|off\n"
     "  blend over|copy\n";
 
+// A scenario that cannot be drawn: exit status 1.
 [[noreturn]] void Fail(const std::string& Msg, Integer Line = 0) {
   if (Line)
     std::cerr << "canvas-render: line " << Line << ": " << Msg << "\n";
   else
     std::cerr << "canvas-render: " << Msg << "\n";
+  std::exit(1);
+}
+
+// A wrong option: exit status 2.
+[[noreturn]] void FailUsage(const std::string& Msg) {
+  std::cerr << "canvas-render: " << Msg << "\n" << kHelp;
   std::exit(2);
 }
 
@@ -834,22 +843,22 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (args[i] == "--size" && i + 1 < args.size()) {
-      if (std::sscanf(args[++i].c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) Fail("--size wants WxH");
+      if (std::sscanf(args[++i].c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) FailUsage("--size wants WxH");
     } else if (args[i] == "--scale" && i + 1 < args.size()) {
       scale = std::atof(args[++i].c_str());
-      if (!(scale > 0) || !std::isfinite(scale)) Fail("--scale wants a positive number");
+      if (!(scale > 0) || !std::isfinite(scale)) FailUsage("--scale wants a positive number");
     } else if (args[i] == "--canvas" && i + 1 < args.size()) {
       const std::string c = args[++i];
       if (c != "dx" && c != "gp" && c != "gdi" && c != "gdi-nogp" && c != "gpmeta" && c != "gdimeta" &&
           c != "dxmeta" && c != "gpprint")
-        Fail("--canvas wants dx, gp, gdi, gdi-nogp, gpmeta, gdimeta, dxmeta or gpprint");
+        FailUsage("--canvas wants dx, gp, gdi, gdi-nogp, gpmeta, gdimeta, dxmeta or gpprint");
       metaKind = (c.size() > 4 && c.compare(c.size() - 4, 4, "meta") == 0) || c == "gpprint" ? c : "";
       gpMeta = !metaKind.empty();
       gp = c == "gp";
       gdi = c == "gdi" || c == "gdi-nogp";
       gdiNoGP = c == "gdi-nogp";
     } else if (args[i] == "--dc" && i + 1 < args.size()) {
-      if (std::sscanf(args[++i].c_str(), "%d,%d", &dcx, &dcy) != 2 || dcx < 0 || dcy < 0) Fail("--dc wants X,Y");
+      if (std::sscanf(args[++i].c_str(), "%d,%d", &dcx, &dcy) != 2 || dcx < 0 || dcy < 0) FailUsage("--dc wants X,Y");
     } else {
       files.push_back(args[i]);
     }
@@ -859,7 +868,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ifstream in(files[0]);
-  if (!in) Fail("cannot read " + files[0]);
+  if (!in) {
+    std::cerr << "canvas-render: cannot read " << files[0] << "\n";
+    return 1;
+  }
   const std::string& out = files[1];
   const bool pdf = out.size() > 4 && out.compare(out.size() - 4, 4, ".pdf") == 0;
   InitializeDraw();

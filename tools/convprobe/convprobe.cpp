@@ -19,8 +19,22 @@
 #include "zip/zipfile.h"
 #include "css/css_init.h"
 #include "fonts/fonts_init.h"
+#include "tools/probecli.h"
 
 namespace {
+
+const TProbeCli Cli{"convprobe",
+                    "usage: convprobe COMMAND FILE [ARG]\n"
+                    "What the package readers make of a file.\n"
+                    "  epub-html FILE           the book's HTML (style block and chapters)\n"
+                    "  epub-text FILE           the book's text in text-only mode\n"
+                    "  epub-time FILE N         N HTML conversions; prints the best time in ms\n"
+                    "  format FILE...           each file's format key from its content (\"-\": none)\n"
+                    "  chart-xml FILE           the chart source XML of each xl/charts/chartN.xml\n"
+                    "  fb2-text FILE            a FictionBook's text in text-only mode\n"
+                    "  fb2-resource FILE ID     the bytes of the book's binary ID, as hexadecimal\n"
+                    "  --help                   this text\n"
+                    "Exit status: 0 done, 1 a file cannot be read, 2 a usage error.\n"};
 
 // A package whose theme is the spreadsheet's.
 class TProbePackage : public TOODocument {
@@ -34,7 +48,7 @@ class TProbePackage : public TOODocument {
 VM_IMPLEMENT_CLASS(TProbePackage)
 
 void PrintText(const String& S) {
-  const std::string s = ToUTF8(S);
+  const std::string s = PlainTextLines(ToUTF8(S));
   fwrite(s.data(), 1, s.size(), stdout);
   fputc('\n', stdout);
 }
@@ -49,10 +63,8 @@ String EPUBOf(const char* APath, bool ATextOnly) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    fprintf(stderr, "usage: convprobe epub-html|epub-text FILE | epub-time FILE N\n");
-    return 2;
-  }
+  if (Cli.HelpAsked(argc, argv)) return Cli.Help();
+  if (argc < 3) return Cli.UsageError(argc < 2 ? "no command" : "no file");
   InitializeCSS();
   InitializeFonts();
   try {
@@ -102,10 +114,8 @@ int main(int argc, char** argv) {
       printf("%.1f\n", best);
       return 0;
     }
-  } catch (const Exception& e) {
-    fprintf(stderr, "error: %s\n", e.what());
-    return 1;
+  } catch (const std::exception& e) {
+    return Cli.Failed(e.what());
   }
-  fprintf(stderr, "unknown command %s\n", argv[1]);
-  return 2;
+  return Cli.UsageError(std::string("wrong command or arguments: ") + argv[1]);
 }

@@ -17,6 +17,7 @@
 #include "docprobe.h"
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -25,12 +26,14 @@
 #include "backends/canvasgdi.h"
 #include "backends/canvasgp.h"
 #include "vcl/graphics.h"
+#include "convert/documentformat.h"
 #include "core/core_init.h"
 #include "gdi/raster.h"
 #include "css/css_init.h"
 #include "draw/draw_init.h"
 #include "rtl/codepages.h"
 #include "rtl/fileutils.h"
+#include "tools/probecli.h"
 
 std::vector<TProbeCommand>& ProbeCommands() {
   static std::vector<TProbeCommand> commands;
@@ -151,11 +154,43 @@ std::string ReadBytes(const std::string& Path) {
   return bytes;
 }
 
-int Usage() {
-  fprintf(stderr, "usage: docprobe COMMAND [--width N] [--height N] [--dpi N] [--media screen|print] [--css FILE] "
-                  "[options] page.html [out]\ncommands:\n");
-  for (const TProbeCommand& c : ProbeCommands()) fprintf(stderr, "  %-8s %s\n", c.Name, c.Usage);
-  return 2;
+std::string UsageText() {
+  std::string u =
+      "usage: docprobe COMMAND [OPTIONS] page.html [out]\n"
+      "What the document engine makes of an HTML page, as JSON.\n"
+      "Options:\n"
+      "  --width N       viewport width in CSS pixels (1024)\n"
+      "  --height N      viewport height (768)\n"
+      "  --dpi N         the host's resolution (96)\n"
+      "  --media M       screen or print\n"
+      "  --css FILE      style text parsed into the document's sheet before the page\n"
+      "  --load file     the page read by the document's file loader\n"
+      "  --canvas KIND   the canvas that measures and paints: dx (default), gp or gdi\n"
+      "  --select SEL    the elements a command reports (tag, #id or .class)\n"
+      "  --NAME VALUE    a command's own option (see below)\n"
+      "  --help          this text\n"
+      "Commands:\n";
+  for (const TProbeCommand& c : ProbeCommands()) {
+    char line[512];
+    snprintf(line, sizeof line, "  %-8s %s\n", c.Name, c.Usage);
+    u += line;
+  }
+  u += "Exit status: 0 done, 1 the page cannot be read (or is not HTML), 2 a usage error.\n";
+  return u;
+}
+
+// A file whose content is a document of another kind (a PDF, a picture, an
+// Office package) would be laid out as its bytes.
+void CheckIsPage(const std::string& APath) {
+  const String name = UTF8ToString(APath);
+  if (DirectoryExists(name)) throw Exception(u"%s is a folder", {name});
+  // A pipe is read once, by the parse.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(APath, ec)) return;
+  TFileStream f(name, fmOpenRead | fmShareDenyNone);
+  const String kind = SniffDocumentFormat(&f);
+  if (!kind.empty() && kind != u"HTML" && kind != u"TXT" && kind != u"EML")
+    throw Exception(u"%s: not an HTML page (it is a %s)", {name, DocumentKindName(kind)});
 }
 
 int Run(const TProbeCommand& C, const TProbeOptions& O) {
@@ -171,6 +206,7 @@ int Run(const TProbeCommand& C, const TProbeOptions& O) {
     HtDefaultCanvasClass = &THtCanvasGDI::ClassInfo();
   else if (canvas != "dx")
     throw Exception(u"--canvas wants dx, gp or gdi");
+  CheckIsPage(O.Page);
   int rc;
   {
     THtDocument doc;
@@ -210,12 +246,16 @@ int Run(const TProbeCommand& C, const TProbeOptions& O) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string usage = UsageText();
+  const TProbeCli cli{"docprobe", usage.c_str()};
+  if (cli.HelpAsked(argc, argv)) return cli.Help();
   TProbeOptions o;
   std::vector<std::string> rest;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.size() > 2 && a.starts_with("--")) {
-      const std::string v = i + 1 < argc ? argv[++i] : "";
+      if (i + 1 >= argc) return cli.UsageError(a + " wants a value");
+      const std::string v = argv[++i];
       if (a == "--width")
         o.Width = std::atoi(v.c_str());
       else if (a == "--height")
@@ -233,7 +273,7 @@ int main(int argc, char** argv) {
     }
   }
   // A third word is the output file of a subcommand that writes one.
-  if (rest.size() != 2 && rest.size() != 3) return Usage();
+  if (rest.size() != 2 && rest.size() != 3) return cli.UsageError(rest.empty() ? "no command" : "wrong arguments");
   o.Command = rest[0];
   o.Page = rest[1];
   if (rest.size() == 3) o.Extra["out"] = rest[2];
@@ -241,11 +281,9 @@ int main(int argc, char** argv) {
     if (o.Command != c.Name) continue;
     try {
       return Run(c, o);
-    } catch (const Exception& e) {
-      fprintf(stderr, "docprobe: %s\n", e.what());
-      return 1;
+    } catch (const std::exception& e) {
+      return cli.Failed(e.what());
     }
   }
-  fprintf(stderr, "docprobe: unknown command %s\n", o.Command.c_str());
-  return Usage();
+  return cli.UsageError("unknown command " + o.Command);
 }

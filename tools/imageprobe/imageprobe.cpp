@@ -18,6 +18,7 @@
 
 #include "backends/canvasdx.h"
 #include "core/core_init.h"
+#include "convert/documentformat.h"
 #include "core/filetext.h"
 #include "css/css_init.h"
 #include "draw/docconverter.h"
@@ -26,20 +27,23 @@
 #include "imaging/htgif.h"
 #include "render/htglobal.h"
 #include "rtl/unicode.h"
+#include "tools/probecli.h"
 
 namespace {
 
-int ProbeUsage() {
-  std::fprintf(stderr,
-               "usage: imageprobe png FILE.html PAGE MAXWIDTH MAXHEIGHT OUT.png\n"
-               "       imageprobe svg FILE.html OUTPREFIX\n"
-               "       imageprobe emf|emfplain FILE OUT.svg [WIDTH HEIGHT]\n"
-               "       imageprobe svgemf FILE WIDTH OUT.emf\n"
-               "       imageprobe gifdib FILE.bmp OUT.gif\n"
-               "       imageprobe gifquant IN.rgb W H BITS nearest|fs OUT.gif\n"
-               "       imageprobe gifopt IN.gif OUT.gif all|colortable\n");
-  return 2;
-}
+const TProbeCli Cli{"imageprobe",
+                    "usage: imageprobe COMMAND ARGS\n"
+                    "The image service's renderings of HTML and the GIF codec's operations.\n"
+                    "  png FILE.html PAGE MAXWIDTH MAXHEIGHT OUT.png   one printed page\n"
+                    "  svg FILE.html OUTPREFIX       OUTPREFIX-N.svg per page, each standalone\n"
+                    "  emf FILE OUT.svg [WIDTH HEIGHT]   an EMF or WMF metafile as SVG\n"
+                    "  emfplain FILE OUT.svg [WIDTH HEIGHT]   the same without an image service\n"
+                    "  svgemf FILE WIDTH OUT.emf     SVG or HTML drawn into an enhanced metafile\n"
+                    "  gifdib FILE.bmp OUT.gif       a BMP file's bitmap through ConvertDIB\n"
+                    "  gifquant IN.rgb W H BITS nearest|fs OUT.gif   raw RGB reduced to a frame\n"
+                    "  gifopt IN.gif OUT.gif all|colortable   Optimize or OptimizeColorTable\n"
+                    "  --help                        this text\n"
+                    "Exit status: 0 done, 1 a file cannot be read or written, 2 a usage error.\n"};
 
 bool WriteOut(const std::string& Name, const std::string& Bytes) {
   std::ofstream out(Name, std::ios::binary);
@@ -49,6 +53,7 @@ bool WriteOut(const std::string& Name, const std::string& Bytes) {
 
 TBytes ReadAll(const char* Name) {
   std::ifstream in(Name, std::ios::binary);
+  if (!in) throw Exception(u"cannot open %s", {std::string(Name)});
   return TBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
@@ -103,62 +108,72 @@ int GifProbe(const std::string& Mode, int argc, char** argv) {
   return -1;
 }
 
-}  // namespace
+// An enhanced metafile (its header record and " EMF" signature), a placeable
+// metafile or a standard one (memory or disk, a 9-word header); anything else
+// would be played as garbage records.
+void CheckMetafile(const char* APath, const TBytes& D) {
+  const bool emf = D.size() >= 44 && D[0] == 1 && D[1] == 0 && D[2] == 0 && D[3] == 0 && D[40] == ' ' &&
+                   D[41] == 'E' && D[42] == 'M' && D[43] == 'F';
+  const bool placeable = D.size() >= 4 && D[0] == 0xD7 && D[1] == 0xCD && D[2] == 0xC6 && D[3] == 0x9A;
+  const bool wmf = D.size() >= 18 && (D[0] == 1 || D[0] == 2) && D[1] == 0 && D[2] == 9 && D[3] == 0;
+  if (emf || placeable || wmf) return;
+  TBytesStream s(D);
+  const String kind = SniffDocumentFormat(&s);
+  throw Exception(u"%s: not a metafile%s", {std::string(APath),
+                                            kind.empty() ? String() : u" (it is a " + DocumentKindName(kind) + u")"});
+}
 
-int main(int argc, char** argv) {
-  if (argc < 4) return ProbeUsage();
-  const std::string mode = argv[1];
-  try {
-    if (const int rc = GifProbe(mode, argc, argv); rc >= 0) return rc;
-  } catch (const Exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
+int Run(const std::string& mode, int argc, char** argv) {
+  if (const int rc = GifProbe(mode, argc, argv); rc >= 0) return rc;
   InitializeCore();
   InitializeCSS();
   InitializeDraw();
   InitializeBackends();
   InitializeRender();
   IPtr<THtImageConverter> conv(new THtImageConverter);
-  if (mode == "emf" || mode == "emfplain") {
+  if ((mode == "emf" || mode == "emfplain") && (argc == 4 || argc == 6)) {
     if (mode == "emf") THtDocumentConverter::RegisterImageConverter(IPtr<IHtImageConverter>(conv));
-    std::ifstream in(argv[2], std::ios::binary);
-    THtBytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TBytes data = ReadAll(argv[2]);
+    CheckMetafile(argv[2], data);
     const Integer w = argc > 5 ? std::atoi(argv[4]) : 0, h = argc > 5 ? std::atoi(argv[5]) : 0;
-    try {
-      return WriteOut(argv[3], StringToUTF8(conv->EMFtoSVG(nullptr, data, w, h, u"", false))) ? 0 : 1;
-    } catch (const Exception& e) {
-      std::fprintf(stderr, "%s\n", e.what());
-      return 1;
-    }
+    return WriteOut(argv[3], StringToUTF8(conv->EMFtoSVG(nullptr, data, w, h, u"", false))) ? 0 : 1;
   }
+  if (!(mode == "svgemf" && argc == 5) && !(mode == "png" && argc == 7) && !(mode == "svg" && argc == 4))
+    return Cli.UsageError("wrong command or arguments: " + mode);
   const String html = ReadFileText(UTF8ToString(argv[2]));
-  if (mode == "svgemf" && argc == 5) {
+  if (mode == "svgemf") {
     Integer w = std::atoi(argv[3]), h = 0;
     const THtBytes emf = conv->SVGtoEMF(nullptr, html, w, h);
     return !emf.empty() && WriteOut(argv[4], std::string(emf.begin(), emf.end())) ? 0 : 1;
   }
-  if (mode == "png" && argc == 7) {
+  if (mode == "png") {
     THtBytes png;
-    if (!conv->HTMLtoPNG(nullptr, html, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), png)) {
-      std::fprintf(stderr, "no such page\n");
-      return 1;
-    }
+    if (!conv->HTMLtoPNG(nullptr, html, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), png))
+      return Cli.Failed("no such page");
     return WriteOut(argv[6], std::string(png.begin(), png.end())) ? 0 : 1;
   }
-  if (mode == "svg") {
-    const std::string all = StringToUTF8(conv->HTMLtoSVG(html, u"", 0, 0, true));
-    const size_t style0 = all.find("<style>") + 7, style1 = all.find("</style>");
-    const std::string style = all.substr(style0, style1 - style0);
-    Integer n = 0;
-    for (size_t at = all.find("<svg"); at != std::string::npos; at = all.find("<svg", at + 1)) {
-      const size_t open = all.find('>', at) + 1, end = all.find("</svg>", at) + 6;
-      const std::string page = all.substr(at, open - at) + "<style><![CDATA[" + style + "]]></style>" +
-                               all.substr(open, end - open);
-      if (!WriteOut(std::string(argv[3]) + "-" + std::to_string(++n) + ".svg", page)) return 1;
-    }
-    std::printf("%d pages\n", n);
-    return 0;
+  const std::string all = StringToUTF8(conv->HTMLtoSVG(html, u"", 0, 0, true));
+  const size_t style0 = all.find("<style>") + 7, style1 = all.find("</style>");
+  const std::string style = all.substr(style0, style1 - style0);
+  Integer n = 0;
+  for (size_t at = all.find("<svg"); at != std::string::npos; at = all.find("<svg", at + 1)) {
+    const size_t open = all.find('>', at) + 1, end = all.find("</svg>", at) + 6;
+    const std::string page =
+        all.substr(at, open - at) + "<style><![CDATA[" + style + "]]></style>" + all.substr(open, end - open);
+    if (!WriteOut(std::string(argv[3]) + "-" + std::to_string(++n) + ".svg", page)) return 1;
   }
-  return ProbeUsage();
+  std::printf("%d pages\n", n);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (Cli.HelpAsked(argc, argv)) return Cli.Help();
+  if (argc < 4) return Cli.UsageError(argc < 2 ? "no command" : "too few arguments");
+  try {
+    return Run(argv[1], argc, argv);
+  } catch (const std::exception& e) {
+    return Cli.Failed(e.what());
+  }
 }

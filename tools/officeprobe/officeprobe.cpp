@@ -1,19 +1,6 @@
 // officeprobe: a document through the converter registry, for checks against other
-// tools.
-//
-//   officeprobe [--html | --styled | --text | --css | --parts | --part I] [--no-embed] [--prefix P]
-//               [--row-limit N] [--part-limit N] [--time N] [--format KEY]
-//               [--locale NAME] FILE
-//
-// The format is KEY when given, else it comes from the file's content, else from
-// its extension. --html (the default) prints the HTML without its style sheet,
-// --styled the style element and the HTML as the registry's converter gives them,
-// --text the text the converters give for plain-text use, --css the style sheet, --parts the number of parts,
-// --part I the HTML of part I (from 0). --no-embed writes pictures as links of
-// prefix + index. --row-limit and --part-limit set the document's row and part
-// limits. --time N loads the file N times and prints the best time in
-// milliseconds, with the styled HTML made each time. --locale sets the locale of
-// spreadsheet cell texts (en-US, en-GB, de-DE, fr-FR; en-US by default).
+// tools. The format is KEY when given, else it comes from the file's content, else
+// from its extension (see the usage text below for the options).
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +8,7 @@
 #include <string>
 
 #include "backends/canvasdx.h"
+#include "convert/documentformat.h"
 #include "convert/officedocument.h"
 #include "convert/oodocument.h"
 #include "core/core_init.h"
@@ -36,12 +24,41 @@
 #include "slides/pptdocument.h"
 #include "slides/slides_init.h"
 #include "sheets/xlsxdocument.h"
+#include "tools/probecli.h"
 #include "word/word_init.h"
 
 namespace {
 
-void PrintText(const String& S) {
-  const std::string s = ToUTF8(S);
+const TProbeCli Cli{"officeprobe",
+                    "usage: officeprobe [MODE] [OPTIONS] FILE\n"
+                    "A document through the converter registry; the format comes from the file's\n"
+                    "content, else from its extension.\n"
+                    "Modes (one; --html by default):\n"
+                    "  --html          the HTML without its style sheet\n"
+                    "  --styled        the style element and the HTML\n"
+                    "  --page          a standalone HTML page: doctype, charset, the style sheet\n"
+                    "                  in a style element, the HTML as its body\n"
+                    "  --text          the plain text (lines end in \"\\n\"; spreadsheet cells\n"
+                    "                  separated by tabs)\n"
+                    "  --css           the style sheet\n"
+                    "  --parts         the number of parts (sheets, slides, pages)\n"
+                    "  --part I        the HTML of part I (from 0)\n"
+                    "  --time N        loads the file N times; prints the best time in ms\n"
+                    "Options:\n"
+                    "  --password P    the password of an encrypted Office package or PDF\n"
+                    "  --format KEY    the converter's key (DOCX, XLSX, PDF, RTF, ...) instead of\n"
+                    "                  the one the file's content or extension gives\n"
+                    "  --no-embed      pictures as links of the prefix and an index, not data\n"
+                    "  --prefix P      the prefix of --no-embed's links\n"
+                    "  --row-limit N   the most spreadsheet rows read\n"
+                    "  --part-limit N  the most parts read\n"
+                    "  --locale NAME   the locale of spreadsheet cell texts: en-US (default),\n"
+                    "                  en-GB, de-DE, fr-FR\n"
+                    "  --help          this text\n"
+                    "Exit status: 0 done, 1 the document cannot be read, 2 a usage error.\n"};
+
+void PrintText(const String& S, bool APlain = false) {
+  const std::string s = APlain ? PlainTextLines(ToUTF8(S)) : ToUTF8(S);
   fwrite(s.data(), 1, s.size(), stdout);
   if (s.empty() || s.back() != '\n') fputc('\n', stdout);
 }
@@ -68,49 +85,55 @@ String RenderFirstChart(const String& ASource) {
   return renderer && renderer != RenderFirstChart ? renderer(ASource) : String();
 }
 
-int Usage() {
-  fprintf(stderr,
-          "usage: officeprobe [--html | --styled | --text | --css | --parts | --part I] [--no-embed] [--prefix P]\n"
-          "                   [--row-limit N] [--part-limit N] [--time N] [--format KEY]\n"
-          "                   [--locale NAME] FILE\n");
-  return 2;
+// A whole number option's value, else a usage error.
+bool NumberArg(const char* AText, int& AValue) {
+  char* end = nullptr;
+  const long v = strtol(AText, &end, 10);
+  if (!*AText || *end || v < 0 || v > 2147483647) return false;
+  AValue = int(v);
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (Cli.HelpAsked(argc, argv)) return Cli.Help();
   std::string mode = "html", file;
   bool embed = true;
-  String prefix, format, locale;
+  String prefix, format, locale, password;
   int runs = 0, part = -1;
-  Integer rowLimit = 2147483647, partLimit = 2147483647;
+  int rowLimit = 2147483647, partLimit = 2147483647;
   for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (!strcmp(a, "--html") || !strcmp(a, "--styled") || !strcmp(a, "--text") || !strcmp(a, "--css") ||
-        !strcmp(a, "--parts"))
-      mode = a + 2;
-    else if (!strcmp(a, "--part") && i + 1 < argc)
-      mode = "part", part = atoi(argv[++i]);
-    else if (!strcmp(a, "--row-limit") && i + 1 < argc)
-      rowLimit = atoi(argv[++i]);
-    else if (!strcmp(a, "--part-limit") && i + 1 < argc)
-      partLimit = atoi(argv[++i]);
-    else if (!strcmp(a, "--no-embed"))
+    const std::string a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (a == "--html" || a == "--styled" || a == "--text" || a == "--css" || a == "--parts" || a == "--page") {
+      mode = a.substr(2);
+    } else if (a == "--no-embed") {
       embed = false;
-    else if (!strcmp(a, "--prefix") && i + 1 < argc)
-      prefix = UTF8ToString(argv[++i]);
-    else if (!strcmp(a, "--time") && i + 1 < argc)
-      runs = atoi(argv[++i]);
-    else if (!strcmp(a, "--locale") && i + 1 < argc)
-      locale = UTF8ToString(argv[++i]);
-    else if (!strcmp(a, "--format") && i + 1 < argc)
-      format = UTF8ToString(argv[++i]);
-    else if (a[0] == '-' || !file.empty())
-      return Usage();
-    else
+    } else if (a == "--part" || a == "--row-limit" || a == "--part-limit" || a == "--time") {
+      int v = 0;
+      if (!hasValue || !NumberArg(argv[++i], v)) return Cli.UsageError(a + " wants a whole number");
+      if (a == "--part")
+        mode = "part", part = v;
+      else if (a == "--row-limit")
+        rowLimit = v;
+      else if (a == "--part-limit")
+        partLimit = v;
+      else
+        runs = v;
+    } else if (a == "--prefix" || a == "--locale" || a == "--format" || a == "--password") {
+      if (!hasValue) return Cli.UsageError(a + " wants a value");
+      const String v = UTF8ToString(argv[++i]);
+      (a == "--prefix" ? prefix : a == "--locale" ? locale : a == "--format" ? format : password) = v;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return Cli.UsageError("unknown option " + a);
+    } else if (!file.empty()) {
+      return Cli.UsageError("one file only");
+    } else {
       file = a;
+    }
   }
-  if (file.empty()) return Usage();
+  if (file.empty()) return Cli.UsageError("no file");
   InitializeCore();
   InitializeDocumentReaders();
   InitializeSheetReaders();
@@ -122,9 +145,7 @@ int main(int argc, char** argv) {
   int rc = 0;
   try {
     const String name = UTF8ToString(file);
-    if (format.empty()) format = THtDocumentConverter::GetFileFormat(name);
-    const String ext = UpperCase(ExtractFileExt(name));
-    if (format.empty() && !ext.empty()) format = ext.substr(1);
+    if (format.empty()) format = DocumentFormatOfFile(name);
     IPtr<IHtDocumentConverter> converter = THtDocumentConverter::GetConverter(format);
     if (!converter) throw Exception(u"no converter for the format \"%s\"", {format});
     // The font engine's tables (glyph names, encodings, scripts) serve readers of
@@ -143,6 +164,7 @@ int main(int argc, char** argv) {
       d->ImageURLPrefix = prefix;
       d->MaxRows = rowLimit;
       d->MaxParts = partLimit;
+      d->Password = password;
       TFormatSettings* cells = nullptr;
       if (auto* x = dynamic_cast<TXLSXDocument*>(d.get())) cells = &x->CellSettings;
       if (auto* x = dynamic_cast<TExcelDocument*>(d.get())) cells = &x->CellSettings;
@@ -166,12 +188,16 @@ int main(int argc, char** argv) {
       d->LoadFromFile(name);
       if (mode == "parts")
         printf("%d\n", int(d->GetPartCount()));
-      else if (mode == "part")
+      else if (mode == "part") {
+        if (part >= d->GetPartCount()) throw Exception(u"no part %d (the document has %d)", {part, d->GetPartCount()});
         PrintText(d->GetPart(part)->GetHTML());
+      } else if (mode == "page")
+        PrintText(d->GetStandaloneHTML());
       else if (mode == "styled")
         PrintText(d->GetStyledHTML());
       else
-        PrintText(mode == "css" ? d->GetCSS() : mode == "text" ? d->GetText(THtTextCallback()) : d->GetHTML());
+        PrintText(mode == "css" ? d->GetCSS() : mode == "text" ? d->GetText(THtTextCallback()) : d->GetHTML(),
+                  mode == "text");
     }
   } catch (const std::exception& e) {
     fprintf(stderr, "officeprobe: %s\n", e.what());

@@ -36,9 +36,10 @@
 //                              and recorded on the recording canvas over the GDI+-role
 //                              canvas, exported as PREFIX-engine.pdf (the engine's
 //                              exporter) and PREFIX-cairo.pdf (the Cairo one)
-//   open, stream, decodeall, html, pictures and text take the password of an
-//   encrypted file as a last argument (the user password; for AES-256 files the
-//   owner password too)
+//   pdfprobe css FILE          the style sheet of the pages' HTML
+// Options: --password P (or a last argument to open, stream, decodeall, html,
+// pictures, page, picpage, text and css) is the user or owner password of an
+// encrypted file; --page makes html and pictures a standalone HTML page.
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -47,6 +48,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backends/canvasdx.h"
 #include "backends/canvasgpmeta.h"
@@ -68,6 +70,7 @@
 #include "pdf/pdfjbig2.h"
 #include "pdf/readers_init.h"
 #include "rtl/base64.h"
+#include "tools/probecli.h"
 
 namespace {
 
@@ -253,6 +256,38 @@ int RunWrite(const char* path, const char* outPath) {
 }  // namespace
 
 String gPassword;
+bool gStandalone = false;
+
+const TProbeCli Cli{
+    "pdfprobe",
+    "usage: pdfprobe COMMAND [--password P] [--page] ARGS\n"
+    "What the PDF engine reads in a file.\n"
+    "  json FILE               every object read, as JSON\n"
+    "  write FILE OUT          the objects written back with one cross-reference table\n"
+    "  open FILE               page count, page objects, title and outline\n"
+    "  stream FILE N           the decoded data of stream object N\n"
+    "  decodeall FILE          decodes every stream; prints their count and bytes\n"
+    "  html FILE               the styled HTML of every page, pictures off\n"
+    "  pictures FILE           the same with pictures\n"
+    "  page FILE N             the HTML of page N (from 0), pictures off\n"
+    "  picpage FILE N          the same with pictures\n"
+    "  css FILE                the style sheet of the pages' HTML\n"
+    "  text FILE               the plain text (lines end in \"\\n\")\n"
+    "  fonts FILE [DIR]        each font: object number, program, name, glyph count;\n"
+    "                          with DIR the programs saved there\n"
+    "  ccitt K COLUMNS ROWS BLACKIS1 ALIGN   fax-coded standard input decoded\n"
+    "  jbig2 PAGE [GLOBALS]    a JBIG2 page stream decoded\n"
+    "  paint OUT PAGES [cairo] the writer checks' pages saved as OUT\n"
+    "  svgpages DIR PAGES      the same pages as DIR/page-NNN.svg\n"
+    "  counted PREFIX PICTURE  the print canvas checks' pages as PREFIX-*.pdf\n"
+    "Options:\n"
+    "  --password P   the user (or owner) password of an encrypted file; open, stream,\n"
+    "                 decodeall, html, pictures, page, picpage, css and text also take\n"
+    "                 it as a last argument\n"
+    "  --page         html and pictures print a standalone page (doctype, charset,\n"
+    "                 the style sheet in a style element)\n"
+    "  --help         this text\n"
+    "Exit status: 0 done, 1 the file cannot be read, 2 a usage error.\n"};
 
 int RunOpen(const char* path) {
   TPDFDocument doc;
@@ -302,25 +337,34 @@ void PrintUTF8(const String& s) {
   fwrite(u.data(), 1, u.size(), stdout);
 }
 
+// The file opened with the password given, pictures on or off.
+std::unique_ptr<TPDFDocument> OpenPDF(const char* path, bool pictures) {
+  auto doc = std::make_unique<TPDFDocument>();
+  doc->Password = gPassword;
+  doc->SetImagesEnabled(pictures);
+  doc->LoadFromFile(UTF8ToString(path));
+  return doc;
+}
+
 int RunHTML(const char* path, bool pictures = false) {
-  TPDFDocument doc;
-  doc.Password = gPassword;
-  doc.SetImagesEnabled(pictures);
-  doc.LoadFromFile(UTF8ToString(path));
-  PrintUTF8(doc.GetStyledHTML());
+  auto doc = OpenPDF(path, pictures);
+  PrintUTF8(gStandalone ? doc->GetStandaloneHTML() : doc->GetStyledHTML());
+  return 0;
+}
+
+int RunCSS(const char* path) {
+  PrintUTF8(OpenPDF(path, false)->GetCSS() + u"\n");
   return 0;
 }
 
 int RunPage(const char* path, const char* number, bool pictures = false) {
-  TPDFDocument doc;
-  doc.SetImagesEnabled(pictures);
-  doc.LoadFromFile(UTF8ToString(path));
+  auto doc = OpenPDF(path, pictures);
   const int n = std::atoi(number);
-  if (n < 0 || n >= doc.GetPartCount()) {
+  if (n < 0 || n >= doc->GetPartCount()) {
     fprintf(stderr, "pdfprobe: no page %s\n", number);
     return 1;
   }
-  PrintUTF8(doc.Page(n)->GetHTML());
+  PrintUTF8(doc->Page(n)->GetHTML());
   return 0;
 }
 
@@ -329,10 +373,8 @@ int RunText(const char* path) {
   doc.Password = gPassword;
   doc.SetTextOnly(true);
   doc.LoadFromFile(UTF8ToString(path));
-  String t = doc.GetText(nullptr);
-  for (Char& c : t)
-    if (c == u'\r') c = u'\n';
-  PrintUTF8(t);
+  const std::string t = PlainTextLines(ToUTF8(doc.GetText(nullptr)));
+  fwrite(t.data(), 1, t.size(), stdout);
   return 0;
 }
 
@@ -462,6 +504,24 @@ int RunSVGPages(const std::string& ADir, const char* APages) {
 }
 
 int main(int argc, char** argv) {
+  if (Cli.HelpAsked(argc, argv)) return Cli.Help();
+  // The options, wherever they stand; the rest are the command and its arguments.
+  std::vector<char*> args{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--page") {
+      gStandalone = true;
+    } else if (a == "--password") {
+      if (i + 1 >= argc) return Cli.UsageError("--password wants a value");
+      gPassword = UTF8ToString(argv[++i]);
+    } else if (a.size() > 2 && a.starts_with("--")) {
+      return Cli.UsageError("unknown option " + a);
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  argc = int(args.size());
+  argv = args.data();
   InitializeCore();
   InitializeFonts();
   InitializeDocumentReaders();
@@ -479,23 +539,19 @@ int main(int argc, char** argv) {
     if (cmd == "decodeall" && password(3)) return RunDecodeAll(argv[2]);
     if (cmd == "stream" && password(4)) return RunStream(argv[2], argv[3]);
     if (cmd == "html" && password(3)) return RunHTML(argv[2]);
+    if (cmd == "css" && password(3)) return RunCSS(argv[2]);
     if (cmd == "text" && password(3)) return RunText(argv[2]);
-    if (cmd == "page" && argc == 4) return RunPage(argv[2], argv[3]);
+    if (cmd == "page" && password(4)) return RunPage(argv[2], argv[3]);
     if (cmd == "ccitt" && argc == 7) return RunCCITT(argv);
     if (cmd == "jbig2" && (argc == 3 || argc == 4)) return RunJBIG2(argv[2], argc == 4 ? argv[3] : nullptr);
     if (cmd == "svgpages" && argc == 4) return RunSVGPages(argv[2], argv[3]);
     if (cmd == "paint" && (argc == 4 || argc == 5)) return RunPaint(argv[2], argv[3], argc == 5);
     if (cmd == "counted" && argc == 4) return RunCounted(argv[2], argv[3]);
     if (cmd == "pictures" && password(3)) return RunHTML(argv[2], true);
-    if (cmd == "picpage" && argc == 4) return RunPage(argv[2], argv[3], true);
+    if (cmd == "picpage" && password(4)) return RunPage(argv[2], argv[3], true);
     if (cmd == "fonts" && (argc == 3 || argc == 4)) return RunFonts(argv[2], argc == 4 ? argv[3] : nullptr);
-    fprintf(stderr,
-            "usage: pdfprobe json FILE | write FILE OUT | open FILE [PASSWORD] | stream FILE N [PASSWORD] | "
-            "decodeall FILE [PASSWORD] | html FILE [PASSWORD] | page FILE N | pictures FILE [PASSWORD] | "
-            "picpage FILE N | text FILE [PASSWORD] | fonts FILE [DIR] | jbig2 PAGE [GLOBALS] | paint OUT PAGES [cairo] | svgpages DIR PAGES | counted PREFIX PICTURE\n");
-    return 2;
+    return Cli.UsageError(cmd.empty() ? "no command" : "wrong command or arguments: " + cmd);
   } catch (const std::exception& e) {
-    fprintf(stderr, "pdfprobe: %s\n", e.what());
-    return 1;
+    return Cli.Failed(e.what());
   }
 }

@@ -13,8 +13,21 @@
 #include "convert/pictimage.h"
 #include "images/images_init.h"
 #include "rtl/streams.h"
+#include "tools/probecli.h"
+
+namespace {
+const TProbeCli Cli{"pictprobe",
+                    "usage: pictprobe [--no-pictures] [--raw] [--time N] FILE\n"
+                    "A PICT file to SVG (printed).\n"
+                    "  --no-pictures  pixel maps left out\n"
+                    "  --raw          picture bytes without the 512-byte file header\n"
+                    "  --time N       converts N times; prints the best time in ms\n"
+                    "  --help         this text\n"
+                    "Exit status: 0 done, 1 the file cannot be read, 2 a usage error.\n"};
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (Cli.HelpAsked(argc, argv)) return Cli.Help();
   bool noPictures = false, raw = false;
   int runs = 0;
   std::string file;
@@ -25,13 +38,12 @@ int main(int argc, char** argv) {
       raw = true;
     else if (!strcmp(argv[i], "--time") && i + 1 < argc)
       runs = atoi(argv[++i]);
+    else if (argv[i][0] == '-' || !file.empty())
+      return Cli.UsageError(std::string("unexpected argument ") + argv[i]);
     else
       file = argv[i];
   }
-  if (file.empty()) {
-    fprintf(stderr, "usage: pictprobe [--no-pictures] [--raw] [--time N] FILE\n");
-    return 2;
-  }
+  if (file.empty()) return Cli.UsageError("no file");
   InitializeImages();
   try {
     TFileStream f(UTF8ToString(file), fmOpenRead);
@@ -51,9 +63,8 @@ int main(int argc, char** argv) {
       const std::string s = ToUTF8(svg);
       fwrite(s.data(), 1, s.size(), stdout);
     }
-  } catch (const Exception& e) {
-    fprintf(stderr, "%s\n", e.what());
-    return 1;
+  } catch (const std::exception& e) {
+    return Cli.Failed(e.what());
   }
   return 0;
 }

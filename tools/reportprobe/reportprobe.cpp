@@ -28,7 +28,7 @@
 //                                             as DIR/<line number>.svg, 20 high
 //   reportprobe qrcodes LIST DIR              the same for lines "ECC<tab>TEXT" (ECC a
 //                                             level name), QR symbols 400 wide
-// Errors go to stderr with exit status 1.
+// Errors go to stderr with exit status 1, usage errors with 2.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "core/filetext.h"
+#include "tools/probecli.h"
 #include "backends/canvasdx.h"
 #include "core/htmlparser.h"
 #include "core/numutils.h"
@@ -212,9 +213,42 @@ int RunSymbols(const std::string& cmd, const char* list, const std::string& dir)
   return 0;
 }
 
+const TProbeCli Cli{
+    "reportprobe",
+    "usage: reportprobe COMMAND FILE [ARGS]\n"
+    "The report engine from the command line.\n"
+    "  render FILE [name=value...]   the report template rendered to HTML\n"
+    "  template FILE DATA            the text template rendered over the XML file DATA\n"
+    "  rows FILE                     a datapacket's rows through the XML adapter, as JSON\n"
+    "  dir PATH                      the directory adapter's rows for PATH, as JSON\n"
+    "  table FILE [rows]             a datapacket as an HTML table, or its prepared rows\n"
+    "  chart FILE                    the SVG of a chart source\n"
+    "  chartinfo FILE                a chart's measures as JSON\n"
+    "  legendwidth SIZE TEXT...      the legend item width of each text\n"
+    "  barcodes LIST DIR             each line's barcode as DIR/<line>.svg\n"
+    "  qrcodes LIST DIR              each line's QR symbol as DIR/<line>.svg\n"
+    "  --help                        this text\n"
+    "Exit status: 0 done, 1 a file cannot be read, 2 a usage error.\n"};
+
+// Templates and data are text: a file with NUL bytes near its start (a picture,
+// a PDF, an Office package) would be rendered as its bytes.
+void CheckIsText(const char* APath) {
+  FILE* f = fopen(APath, "rb");
+  if (!f) throw Exception(u"cannot open %s", {std::string(APath)});
+  char head[512];
+  const size_t n = fread(head, 1, sizeof head, f);
+  fclose(f);
+  // UTF-16 text has NUL bytes too; its byte-order mark says so.
+  const bool utf16 = n >= 2 && ((head[0] == '\xff' && head[1] == '\xfe') || (head[0] == '\xfe' && head[1] == '\xff'));
+  if (!utf16 && memchr(head, 0, n)) throw Exception(u"%s: not a text file", {std::string(APath)});
+}
+
 int Run(int argc, char** argv) {
   InitializeReports();
   const std::string cmd = argv[1];
+  if (cmd == "render" || cmd == "template" || cmd == "rows" || cmd == "table" || cmd == "chart" ||
+      cmd == "chartinfo")
+    CheckIsText(argv[2]);
   if (cmd == "render") {
     // Charts in reports measure their legends with the Cairo back end.
     InitializeBackends();
@@ -270,21 +304,17 @@ int Run(int argc, char** argv) {
   }
   if (cmd == "chart" || cmd == "chartinfo" || cmd == "legendwidth") return RunChart(cmd, argc, argv);
   if ((cmd == "barcodes" || cmd == "qrcodes") && argc >= 4) return RunSymbols(cmd, argv[2], argv[3]);
-  fprintf(stderr, "unknown command %s\n", argv[1]);
-  return 1;
+  return Cli.UsageError("wrong command or arguments: " + cmd);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    fprintf(stderr, "usage: reportprobe render|template|rows|dir|table|chart|chartinfo|legendwidth FILE [...]\n");
-    return 1;
-  }
+  if (Cli.HelpAsked(argc, argv)) return Cli.Help();
+  if (argc < 3) return Cli.UsageError(argc < 2 ? "no command" : "no file");
   try {
     return Run(argc, argv);
-  } catch (const Exception& e) {
-    fprintf(stderr, "%s\n", e.what());
-    return 1;
+  } catch (const std::exception& e) {
+    return Cli.Failed(e.what());
   }
 }

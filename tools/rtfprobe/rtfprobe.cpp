@@ -13,9 +13,21 @@
 #include <iterator>
 #include <string>
 
+#include "convert/documentformat.h"
 #include "convert/rtf/rtfprocessor.h"
+#include "tools/probecli.h"
 
 namespace {
+
+const TProbeCli Cli{"rtfprobe",
+                    "usage: rtfprobe COMMAND FILE [N]\n"
+                    "What the RTF processor reads in a file.\n"
+                    "  text FILE     the body's paragraphs in text-only mode, one a line\n"
+                    "  html FILE     the HTML of each body paragraph, one a line\n"
+                    "  tokens FILE   the tokenizer's tokens, one a line\n"
+                    "  time FILE N   N text-only runs; prints the best time in ms\n"
+                    "  --help        this text\n"
+                    "Exit status: 0 done, 1 the file cannot be read, 2 a usage error.\n"};
 
 class TRTFProbeDocument : public THtOfficeDocument {
  public:
@@ -25,11 +37,17 @@ class TRTFProbeDocument : public THtOfficeDocument {
 TBytes ReadRTFFile(const char* APath) {
   std::ifstream f(APath, std::ios::binary);
   if (!f) throw Exception(u"cannot open %s", {std::string(APath)});
-  return TBytes(std::istreambuf_iterator<char>(f), {});
+  TBytes bytes(std::istreambuf_iterator<char>(f), {});
+  // A document of another kind would be read as text.
+  TBytesStream s(bytes);
+  const String kind = SniffDocumentFormat(&s);
+  if (!kind.empty() && kind != u"RTF" && kind != u"TXT" && kind != u"HTML")
+    throw Exception(u"%s: not an RTF document (it is a %s)", {std::string(APath), DocumentKindName(kind)});
+  return bytes;
 }
 
 void PrintLine(const String& S) {
-  const std::string s = ToUTF8(S);
+  const std::string s = PlainTextLines(ToUTF8(S));
   fwrite(s.data(), 1, s.size(), stdout);
   fputc('\n', stdout);
 }
@@ -83,16 +101,15 @@ int RunTime(const char* APath, int ARuns) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (Cli.HelpAsked(argc, argv)) return Cli.Help();
   try {
     const std::string cmd = argc > 1 ? argv[1] : "";
     if (cmd == "text" && argc == 3) return RunParas(argv[2], true);
     if (cmd == "html" && argc == 3) return RunParas(argv[2], false);
     if (cmd == "tokens" && argc == 3) return RunTokens(argv[2]);
     if (cmd == "time" && argc == 4) return RunTime(argv[2], std::max(1, atoi(argv[3])));
-    fprintf(stderr, "usage: rtfprobe text FILE | html FILE | tokens FILE | time FILE N\n");
-    return 2;
+    return Cli.UsageError(cmd.empty() ? "no command" : "wrong command or arguments: " + cmd);
   } catch (const std::exception& e) {
-    fprintf(stderr, "rtfprobe: %s\n", e.what());
-    return 1;
+    return Cli.Failed(e.what());
   }
 }

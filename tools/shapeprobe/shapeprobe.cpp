@@ -26,17 +26,31 @@
 #include "shapes/ooshape.h"
 #include "shapes/ooshapelibrary.h"
 #include "shapes/xlsxdrawing.h"
+#include "tools/probecli.h"
 
 namespace {
 
-int Usage() {
-  fprintf(stderr,
-          "usage: shapeprobe [--fill C] [--stroke C] [--stroke-width W] [--dash N] [--adj NAME=V]...\n"
-          "                  [--standalone] [--text-rect] [--time N] (NAME | --custom FILE) WIDTH HEIGHT\n"
-          "       shapeprobe --list\n"
-          "       shapeprobe [--no-embed] --xlsx FILE [DRAWING]\n");
-  return 2;
-}
+const TProbeCli Cli{"shapeprobe",
+                    "usage: shapeprobe [--fill C] [--stroke C] [--stroke-width W] [--dash N] [--adj NAME=V]...\n"
+                    "                  [--standalone] [--text-rect] [--time N] (NAME | --custom FILE) WIDTH HEIGHT\n"
+                    "       shapeprobe --list\n"
+                    "       shapeprobe [--no-embed] --xlsx FILE [DRAWING]\n"
+                    "A preset or custom shape as SVG, the preset names, or a workbook drawing's shapes.\n"
+                    "  --fill C, --stroke C     fill and line colours\n"
+                    "  --stroke-width W         line width (a CSS length)\n"
+                    "  --dash N                 the line's dash style (0: solid)\n"
+                    "  --adj NAME=V             an adjust value of the shape\n"
+                    "  --standalone             a standalone SVG document\n"
+                    "  --text-rect              also the shape's text rectangle\n"
+                    "  --time N                 draws N times; prints the best time in microseconds\n"
+                    "  --custom FILE            a custom geometry's XML instead of a preset NAME\n"
+                    "  --list                   the preset names\n"
+                    "  --xlsx FILE [DRAWING]    the shapes of a workbook's drawing part\n"
+                    "  --no-embed               pictures of --xlsx as links\n"
+                    "  --help                   this text\n"
+                    "Exit status: 0 done, 1 a file cannot be read, 2 a usage error.\n"};
+
+int Usage() { return Cli.UsageError(""); }
 
 void Print(const String& S) {
   const std::string s = ToUTF8(S);
@@ -67,6 +81,7 @@ String Standalone(String S) {
 
 int main(int argc, char** argv) {
   String fill = u"#4472c4", stroke = u"#000000", strokeWidth = u"1px", name, custom;
+  if (Cli.HelpAsked(argc, argv)) return Cli.Help();
   std::vector<std::pair<String, Double>> adjust;
   int dash = 0, runs = 0;
   bool standalone = false, textRect = false, list = false, embed = true;
@@ -147,9 +162,8 @@ int main(int argc, char** argv) {
                 u" " + FloatToStrDot(text.Bottom, 2));
       }
     }
-  } catch (const Exception& e) {
-    fprintf(stderr, "shapeprobe: %s\n", e.what());
-    rc = 1;
+  } catch (const std::exception& e) {
+    rc = Cli.Failed(e.what());
   }
   FinalizeDocumentReaders();
   return rc;

@@ -29,12 +29,6 @@ struct TSpanEnds {
 
 namespace {
 
-// Zero within 1e-4 relative to the smaller magnitude of the two values
-// compared, at least 1e-4 (with one value, relative to nothing).
-bool SameSingle(double A, double B) {
-  const double tol = std::max(1e-4, 1e-4 * std::min(std::fabs(A), std::fabs(B)));
-  return std::fabs(A - B) <= tol;
-}
 bool ZeroSingle(double A) { return std::fabs(A) <= 1e-4; }
 
 Single Store(double V) { return std::isfinite(V) ? Single(std::clamp(V, -1e9, 1e9)) : 0.0f; }

@@ -1,0 +1,220 @@
+// The contract every probe and the program keep on the command line: --help on
+// standard output with exit 0, 2 on a usage error, 1 with a message on standard
+// error for a missing file, a folder or a file of the wrong kind, and plain text
+// without carriage returns for every format.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TRun {
+  int Code = -1;
+  std::string Out, Err;
+};
+
+std::string Slurp(const fs::path& P) {
+  std::ifstream f(P, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+fs::path Scratch() {
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("vm_probecli_" + std::to_string(getpid()));
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+// Runs a command line (probe path and arguments, already quoted) with an empty
+// standard input.
+TRun RunTool(const std::string& ACommand, const std::string& AEnv = "") {
+  const fs::path out = Scratch() / "out", err = Scratch() / "err";
+  const std::string line = AEnv + ACommand + " </dev/null >'" + out.string() + "' 2>'" + err.string() + "'";
+  const int status = std::system(line.c_str());
+  TRun r;
+  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.Out = Slurp(out);
+  r.Err = Slurp(err);
+  return r;
+}
+
+// A PNG picture under a document's name.
+std::string PictureNamed(const std::string& AName) {
+  const fs::path p = Scratch() / AName;
+  fs::copy_file("tests/fixtures/images/rgb8.png", p, fs::copy_options::overwrite_existing);
+  return p.string();
+}
+
+struct TProbeCase {
+  const char* Name;
+  const char* Tool;
+  std::string UsageError;  // arguments that are wrong
+  std::string Missing;     // arguments naming a file that is not there
+  std::string WrongKind;   // arguments naming a file of another kind ("" to skip)
+};
+
+std::vector<TProbeCase> ProbeCases() {
+  const std::string png = PictureNamed("picture.png");
+  return {
+      {"officeprobe", VM_TOOL_OFFICEPROBE, "--bogus x.docx", "--text nosuch.docx", "--text " + PictureNamed("picture.docx")},
+      {"pdfprobe", VM_TOOL_PDFPROBE, "bogus x.pdf", "text nosuch.pdf", "text " + png},
+      {"rtfprobe", VM_TOOL_RTFPROBE, "text", "text nosuch.rtf", "text " + png},
+      {"convprobe", VM_TOOL_CONVPROBE, "bogus x.epub", "epub-text nosuch.epub", "epub-text " + png},
+      {"docprobe", VM_TOOL_DOCPROBE, "png", "png nosuch.html", "png tests/fixtures/pdf/groff.pdf"},
+      {"imageprobe", VM_TOOL_IMAGEPROBE, "svg x.html", "svg nosuch.html " + (Scratch() / "o").string(),
+       "emf " + png + " " + (Scratch() / "o.svg").string()},
+      {"pictprobe", VM_TOOL_PICTPROBE, "a.pict b.pict", "nosuch.pict", png},
+      {"reportprobe", VM_TOOL_REPORTPROBE, "bogus x", "template nosuch.txt nosuch.xml", "render " + png},
+      {"shapeprobe", VM_TOOL_SHAPEPROBE, "--bogus", "--custom nosuch.xml 10 10", "--xlsx " + png},
+      {"canvas-render", VM_TOOL_CANVAS_RENDER, "one-file-only", "nosuch.txt " + (Scratch() / "o.png").string(), ""},
+  };
+}
+
+TEST(ProbeContract, HelpUsageAndUnreadableFiles) {
+  for (const TProbeCase& c : ProbeCases()) {
+    SCOPED_TRACE(c.Name);
+    const std::string tool = std::string("'") + c.Tool + "' ";
+    const TRun help = RunTool(tool + "--help");
+    EXPECT_EQ(help.Code, 0);
+    EXPECT_NE(help.Out.find("usage: "), std::string::npos);
+    EXPECT_NE(help.Out.find("--help"), std::string::npos);
+    EXPECT_EQ(help.Err, "");
+
+    const TRun usage = RunTool(tool + c.UsageError);
+    EXPECT_EQ(usage.Code, 2);
+    EXPECT_NE(usage.Err.find("usage: "), std::string::npos);
+    EXPECT_EQ(usage.Out, "");
+
+    const TRun missing = RunTool(tool + c.Missing);
+    EXPECT_EQ(missing.Code, 1) << missing.Err;
+    EXPECT_NE(missing.Err.find("nosuch"), std::string::npos) << missing.Err;
+
+    if (!c.WrongKind.empty()) {
+      const TRun wrong = RunTool(tool + c.WrongKind);
+      EXPECT_EQ(wrong.Code, 1) << wrong.Out.substr(0, 200);
+      EXPECT_FALSE(wrong.Err.empty());
+    }
+  }
+}
+
+// Every option the probe reads is in its help.
+TEST(ProbeContract, HelpListsEveryOption) {
+  const std::string help = RunTool(std::string("'") + VM_TOOL_OFFICEPROBE + "' --help").Out;
+  for (const char* o : {"--html", "--styled", "--page", "--text", "--css", "--parts", "--part ", "--time",
+                        "--password", "--format", "--no-embed", "--prefix", "--row-limit", "--part-limit",
+                        "--locale"})
+    EXPECT_NE(help.find(o), std::string::npos) << o;
+  const std::string pdf = RunTool(std::string("'") + VM_TOOL_PDFPROBE + "' --help").Out;
+  for (const char* o : {"--password", "--page", " css ", " text "}) EXPECT_NE(pdf.find(o), std::string::npos) << o;
+}
+
+TEST(ProbeContract, WrongKindsAndFoldersAreNamed) {
+  const std::string office = std::string("'") + VM_TOOL_OFFICEPROBE + "' ";
+  EXPECT_NE(RunTool(office + PictureNamed("picture.docx")).Err.find("not a Word document (it is a PNG picture)"),
+            std::string::npos);
+  const TRun folder = RunTool(office + "tests/fixtures");
+  EXPECT_EQ(folder.Code, 1);
+  EXPECT_NE(folder.Err.find("is a folder"), std::string::npos) << folder.Err;
+  // Content first: a PDF without an extension, and under a Word document's name.
+  const fs::path bare = Scratch() / "document";
+  fs::copy_file("tests/fixtures/pdf/groff.pdf", bare, fs::copy_options::overwrite_existing);
+  EXPECT_EQ(RunTool(office + "--text '" + bare.string() + "'").Code, 0);
+  const fs::path named = Scratch() / "document.docx";
+  fs::copy_file("tests/fixtures/pdf/groff.pdf", named, fs::copy_options::overwrite_existing);
+  EXPECT_EQ(RunTool(office + "--text '" + named.string() + "'").Code, 0);
+  // A book whose folder is not OEBPS, found by its media type.
+  const fs::path book = Scratch() / "book";
+  fs::copy_file("tests/fixtures/tools/sample.epub", book, fs::copy_options::overwrite_existing);
+  EXPECT_NE(RunTool(office + "--text '" + book.string() + "'").Out.find("Second paragraph"), std::string::npos);
+  const TRun page = RunTool(std::string("'") + VM_TOOL_DOCPROBE + "' png tests/fixtures/pdf/groff.pdf");
+  EXPECT_NE(page.Err.find("not an HTML page (it is a PDF document)"), std::string::npos) << page.Err;
+}
+
+// A valid file of each format: --text exits 0, holds a word of the document and
+// no carriage return.
+TEST(ProbeContract, TextOfEachFormatEndsLinesWithNewline) {
+  struct TCase {
+    const char* File;
+    const char* Word;
+  };
+  const TCase cases[] = {
+      {"tests/fixtures/docx/plain.docx", ""},       {"tests/fixtures/doc/body.doc", ""},
+      {"tests/fixtures/sheets/formats.xlsx", ""},   {"tests/fixtures/sheets/formats.xls", ""},
+      {"tests/fixtures/sheets/tables.sxc", ""},     {"tests/fixtures/ppt/deck.ppt", ""},
+      {"tests/fixtures/tools/sample.pptx", "Second paragraph"},
+      {"tests/fixtures/tools/sample.rtf", "Second paragraph"},
+      {"tests/fixtures/tools/sample.epub", "Second paragraph"},
+      {"tests/fixtures/tools/sample.fb2", "Second paragraph"},
+      {"tests/fixtures/tools/sample.md", "Second paragraph"},
+      {"tests/fixtures/pdf/groff.pdf", ""},         {"tests/fixtures/msg/full.msg", ""},
+      {"tests/fixtures/markup/cyrillic-utf8.html", ""},
+      {"tests/fixtures/sheets/formats.csv", ""},
+  };
+  const std::string office = std::string("'") + VM_TOOL_OFFICEPROBE + "' --text ";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    const TRun r = RunTool(office + c.File);
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_GT(r.Out.size(), 1u);
+    EXPECT_EQ(r.Out.find('\r'), std::string::npos);
+    EXPECT_NE(r.Out.find(c.Word), std::string::npos) << r.Out;
+  }
+  const TRun pdf = RunTool(std::string("'") + VM_TOOL_PDFPROBE + "' text tests/fixtures/pdf/groff.pdf");
+  EXPECT_EQ(pdf.Code, 0);
+  EXPECT_EQ(pdf.Out.find('\r'), std::string::npos);
+}
+
+// A standalone page carries its doctype, charset and style sheet; a PDF's style
+// sheet comes without asking for its HTML first.
+TEST(ProbeContract, StandalonePagesAndStyleSheets) {
+  const std::string office = std::string("'") + VM_TOOL_OFFICEPROBE + "' ";
+  for (const char* file : {"tests/fixtures/docx/plain.docx", "tests/fixtures/pdf/groff.pdf"}) {
+    SCOPED_TRACE(file);
+    const TRun r = RunTool(office + "--page " + file);
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(r.Out.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(r.Out.find("<meta charset=\"utf-8\">"), std::string::npos);
+    EXPECT_NE(r.Out.find("<style>"), std::string::npos);
+    EXPECT_NE(r.Out.find("</body></html>"), std::string::npos);
+  }
+  const TRun css = RunTool(office + "--css tests/fixtures/pdf/groff.pdf");
+  EXPECT_NE(css.Out.find(".pdfpage"), std::string::npos) << css.Out.substr(0, 200);
+  const TRun page = RunTool(std::string("'") + VM_TOOL_PDFPROBE + "' html --page tests/fixtures/pdf/groff.pdf");
+  EXPECT_EQ(page.Out.rfind("<!DOCTYPE html>", 0), 0u);
+}
+
+// An encrypted PDF opens through officeprobe with its password and not without.
+TEST(ProbeContract, PasswordOfEncryptedFiles) {
+  const std::string office = std::string("'") + VM_TOOL_OFFICEPROBE + "' --text ";
+  const std::string file = "tests/fixtures/pdf/encrypted/secret-aes-256.pdf";
+  if (!fs::exists(file)) GTEST_SKIP() << "no " << file;
+  EXPECT_EQ(RunTool(office + "--password secret " + file).Code, 0);
+  const TRun wrong = RunTool(office + "--password wrong " + file);
+  EXPECT_EQ(wrong.Code, 1);
+  EXPECT_FALSE(wrong.Err.empty());
+}
+
+// The program without a display stops at once and says why.
+TEST(ProbeContract, ProgramWithoutDisplay) {
+  const std::string program = std::string("'") + VM_TOOL_GLYPHWICK + "'";
+  const TRun help = RunTool(program + " --help");
+  EXPECT_EQ(help.Code, 0);
+  EXPECT_NE(help.Out.find("--help"), std::string::npos);
+  EXPECT_EQ(RunTool(program + " --bogus").Code, 2);
+  const TRun r = RunTool("timeout 20 " + program, "env -u DISPLAY -u WAYLAND_DISPLAY ");
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("cannot open display"), std::string::npos) << r.Err;
+}
+
+}  // namespace
