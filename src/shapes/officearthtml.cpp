@@ -324,11 +324,18 @@ namespace {
 struct TOArtShade {
   bool HasAngle = false;
   double Angle = 180;
+  // Shades from a centre (fill types 5 and 6) spread as an ellipse that meets
+  // the box's farthest sides; the centre is in percent of the box.
+  bool Centred = false;
+  double CentreX = 50, CentreY = 50;
   std::vector<std::pair<String, double>> Stops;  // colour, percent
 
   String AsCSS() const {
     if (Stops.empty()) return String();
-    String g = u"linear-gradient(" + (HasAngle ? FloatToStrDot(Angle, 1) + u"deg, " : String(u"to bottom, "));
+    String g = Centred ? u"radial-gradient(farthest-side at " + FloatToStrDot(CentreX, 1) + u"% " +
+                             FloatToStrDot(CentreY, 1) + u"%, "
+                       : u"linear-gradient(" +
+                             (HasAngle ? FloatToStrDot(Angle, 1) + u"deg, " : String(u"to bottom, "));
     for (const auto& [colour, at] : Stops) g += colour + u" " + FloatToStrDot(at, 1) + u"%,";
     g.back() = u')';
     return g;
@@ -336,6 +343,14 @@ struct TOArtShade {
   // An SVG gradient element: SVG paths cannot take CSS gradients.
   String AsSVG(const String& AId) const {
     if (Stops.empty()) return String();
+    if (Centred) {
+      const double r = std::max(std::max(CentreX, 100 - CentreX), std::max(CentreY, 100 - CentreY)) / 100;
+      String g = u"<radialGradient id=\"" + AId + u"\" cx=\"" + FloatToStrDot(CentreX / 100, 3) + u"\" cy=\"" +
+                 FloatToStrDot(CentreY / 100, 3) + u"\" r=\"" + FloatToStrDot(r, 3) + u"\">";
+      for (const auto& [colour, at] : Stops)
+        g += u"<stop offset=\"" + FloatToStrDot(at, 1) + u"%\" stop-color=\"" + colour + u"\"/>";
+      return g + u"</radialGradient>";
+    }
     const double a = Angle * M_PI / 180, dx = std::sin(a) / 2, dy = -std::cos(a) / 2;
     String g = u"<linearGradient id=\"" + AId + u"\" x1=\"" + FloatToStrDot(0.5 - dx, 3) + u"\" y1=\"" +
                FloatToStrDot(0.5 - dy, 3) + u"\" x2=\"" + FloatToStrDot(0.5 + dx, 3) + u"\" y2=\"" +
@@ -372,10 +387,24 @@ static TOArtShade OArtHtmlShade(const TOfficeArtShape& AShape, TOfficeObject* AO
     }
     return shade;
   }
-  if (OArtHtmlProp(P, FillType, 0) != 7) return shade;
+  const Integer type = OArtHtmlProp(P, FillType, 0);
+  if (type < 4 || type > 7) return shade;
   const String first = AFill.empty() ? String(u"#ffffff") : AFill;
   const TOfficeArtProperty* b = FindOfficeArtProperty(P, FillBackColor);
-  const String second = b ? ColorToHTML(AShape.ResolveColor(Cardinal(b->Value), AOwner)) : String(u"#ffffff00");
+  String second = b ? ColorToHTML(AShape.ResolveColor(Cardinal(b->Value), AOwner)) : String(u"#ffffff00");
+  if (const TOfficeArtProperty* o = FindOfficeArtProperty(P, FillBackOpacity); o && b)
+    second = ColorToHTML(ScaleAlpha(ParseColor(second), Single(FixedToFloat(o->Value))));
+  if (type == 5 || type == 6) {
+    // The back colour stands at the centre and the fill colour at the edge.
+    // A shade that follows the outline is centred in the box.
+    shade.Centred = true;
+    if (type == 5) {
+      shade.CentreX = std::clamp(FixedToFloat(OArtHtmlProp(P, FillToLeft, 0)) * 100, 0.0, 100.0);
+      shade.CentreY = std::clamp(FixedToFloat(OArtHtmlProp(P, FillToTop, 0)) * 100, 0.0, 100.0);
+    }
+    shade.Stops = {{second, 0}, {first, 100}};
+    return shade;
+  }
   const Integer focus = std::clamp(std::abs(OArtHtmlProp(P, FillFocus, 0)), 0, 100);
   const double back = focus == 0 ? 100 : focus;
   shade.Stops = {{first, 0}, {second, back}};
@@ -483,9 +512,10 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
 
   // Gradients: CSS for boxes, an SVG element for drawn paths.
   String svgFill;
-  if (AText && (has(FillShadeColors) || prop(FillType, 0) == 7)) {
+  const bool shaded = has(FillShadeColors) || (prop(FillType, 0) >= 4 && prop(FillType, 0) <= 7);
+  if (AText && shaded) {
     fill = u"#";
-  } else if (has(FillShadeColors) || prop(FillType, 0) == 7) {
+  } else if (shaded) {
     const TOArtShade shade = OArtHtmlShade(*this, AOwner, fill);
     fill = shade.AsCSS();
     svgFill = shade.AsSVG(u"oartshade" + IntToStr(ShapeId));

@@ -160,6 +160,23 @@ void PPTWriteWithText(TOfficeArtShape* AShape, const String& AText, const std::f
 
 }  // namespace
 
+String PPTDateFieldText(Integer AFormat, TDateTime AMoment) {
+  static const Char* const kForms[] = {
+      u"m/d/yyyy",           u"dddd, mmmm dd, yyyy",        u"dd mmmm yyyy",
+      u"mmmm dd, yyyy",      u"dd-mmm-yy",                  u"mmmm yy",
+      u"mmm-yy",             u"m/d/yyyy h:nn AM/PM",        u"m/d/yyyy h:nn:ss AM/PM",
+      u"h:nn",               u"h:nn:ss",                    u"h:nn AM/PM",
+      u"h:nn:ss AM/PM"};
+  static const TFormatSettings kSettings = [] {
+    TFormatSettings fs;
+    fs.DateSeparator = u'/';
+    fs.TimeSeparator = u':';
+    return fs;
+  }();
+  const Integer form = AFormat >= 0 && AFormat < Integer(std::size(kForms)) ? AFormat : 0;
+  return FormatDateTime(kForms[form], AMoment, kSettings);
+}
+
 void TPowerPointSlide::WriteShapes(const std::function<void(TOfficeArtShape*, const String&)>& AWrite) {
   auto own = [&](bool ABackground) {
     for (Integer i = 0; i < Shapes.Count(); ++i) {
@@ -192,7 +209,10 @@ void TPowerPointSlide::WriteShapes(const std::function<void(TOfficeArtShape*, co
         continue;
       }
       String field;
-      if (m->PlaceholderType == kPPTMasterDate && (hf.Flags & 0x1) && (hf.Flags & 0x4)) field = hf.UserDate;
+      if (m->PlaceholderType == kPPTMasterDate && (hf.Flags & 0x1)) {
+        if (hf.Flags & 0x4) field = hf.UserDate;
+        else if (hf.Flags & 0x2) field = PPTDateFieldText(hf.DateFormat, Now());
+      }
       else if (m->PlaceholderType == kPPTMasterSlideNumber && (hf.Flags & 0x8)) field = IntToStr(SlideNumber);
       else if (m->PlaceholderType == kPPTMasterFooter && (hf.Flags & 0x20)) field = hf.Footer;
       PPTWriteWithText(m, field, [&] { AWrite(m, masterStyle); });
@@ -461,7 +481,7 @@ void TPowerPointDocument::ReadHeadersFooters(Int64 AEnd, TPPTHeadersFooters& AIn
     const Int64 childEnd = PPTChildEnd(s, h, AEnd);
     const Integer len = Integer(childEnd - s->Position());
     if (h.RecType == 4058 && len >= 4) {
-      PPTReadWord(s);  // the date's format
+      AInto.DateFormat = SmallInt(PPTReadWord(s));
       AInto.Flags = PPTReadWord(s);
     } else if (h.RecType == 4026 && (h.Instance() == 0 || h.Instance() == 2)) {
       String text(size_t(len / 2), u'\0');

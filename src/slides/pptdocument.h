@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert/binarydocument.h"
+#include "rtl/datetime.h"
 #include "shapes/officeartshape.h"
 #include "shapes/ppttextprops.h"
 
@@ -31,8 +32,14 @@ struct TPPTOleObject {
 struct TPPTHeadersFooters {
   bool Found = false;
   Word Flags = 0;  // 1 date, 2 today's date, 4 the user's date, 8 slide number, 0x20 footer
+  SmallInt DateFormat = 0;  // which of the thirteen date and time forms today's date takes
   String UserDate, Footer;
 };
+
+// A date field's text at the given moment in one of the thirteen forms a
+// headers-footers atom or a date-time field names (0 "12/16/2026" ... 12
+// "1:05:09 PM"); other indexes take form 0.
+String PPTDateFieldText(Integer AFormat, TDateTime AMoment);
 
 class TPowerPointSlide : public TOfficeObject {
   VM_CLASS(TPowerPointSlide, TOfficeObject)

@@ -147,6 +147,33 @@ TEST(OfficeArtHtml, GradientFills) {
   }
 }
 
+// Shades from a centre: the back colour (with its opacity) at the centre, the
+// fill colour at the edge. A shade after the outline stays centred in the box.
+TEST(OfficeArtHtml, CentredGradientFills) {
+  THtmlTestOwner owner;
+  using namespace OfficeArtProp;
+  const struct {
+    Cardinal Type;
+    const char16_t* CSS;
+    const char16_t* SVG;
+  } cases[] = {
+      {6, u"radial-gradient(farthest-side at 50% 50%, #0000ff80 0%,#ff0000 100%)",
+       u"<radialGradient id=\"oartshade1025\" cx=\".5\" cy=\".5\" r=\".5\">"},
+      {5, u"radial-gradient(farthest-side at 25% 100%, #0000ff80 0%,#ff0000 100%)",
+       u"<radialGradient id=\"oartshade1025\" cx=\".25\" cy=\"1\" r=\"1\">"},
+  };
+  for (const auto& c : cases) {
+    const std::initializer_list<std::pair<Word, Cardinal>> props = {{FillColor, 0x0000FF}, {FillBackColor, 0xFF0000}, {FillBackOpacity, 0x8000},
+                              {FillType, c.Type},    {FillToLeft, 0x4000},      {FillToTop, 0x10000}};
+    const String html = HtmlShape(1, props)->AsHTML(&owner, u"");
+    EXPECT_TRUE(Has(html, (u"background: " + String(c.CSS) + u";").c_str())) << ToUTF8(html);
+    auto path = HtmlShape(0, props);
+    path->Properties.push_back({Vertices, 0, TOArtWriter().U16(2).U16(2).U16(0xFFF0).U32(0).U32(0x00100010).B});
+    const String svg = path->AsHTML(&owner, u"");
+    EXPECT_TRUE(Has(svg, c.SVG)) << ToUTF8(svg);
+  }
+}
+
 TEST(OfficeArtHtml, TextAndRuns) {
   const struct {
     const char16_t* In;

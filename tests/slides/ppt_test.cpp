@@ -255,7 +255,7 @@ TEST(PPTDocument, DrawingGroupsAndSchemeColours) {
 // text, and the master's shapes keep their own text for the next slide.
 TEST(PPTDocument, MasterFieldsShowTheSlidesText) {
   TOArtWriter fields, container;
-  fields.Rec(0, 0, 4058, TOArtWriter().U16(0).U16(0x2D).B);
+  fields.Rec(0, 0, 4058, TOArtWriter().U16(3).U16(0x2D).B);
   fields.Rec(0, 0, 4026, TOArtWriter().U16('1').U16('/').U16('2').B);
   fields.Rec(0, 2, 4026, TOArtWriter().U16('F').U16('t').B);
   TOArtWriter atom;
@@ -270,6 +270,7 @@ TEST(PPTDocument, MasterFieldsShowTheSlidesText) {
   doc.LoadSlide(&slide);
   ASSERT_TRUE(slide.HeadersFooters.Found);
   EXPECT_EQ(slide.HeadersFooters.Flags, 0x2D);
+  EXPECT_EQ(slide.HeadersFooters.DateFormat, 3);
   EXPECT_EQ(slide.HeadersFooters.UserDate, u"1/2");
   EXPECT_EQ(slide.HeadersFooters.Footer, u"Ft");
   slide.Master = &master;
@@ -292,10 +293,39 @@ TEST(PPTDocument, MasterFieldsShowTheSlidesText) {
     EXPECT_EQ(Count(html, u"*"), 0u) << ToUTF8(html);
   }
   EXPECT_EQ(master.Shapes.Shapes(1)->Text, u"*");
+  // Today's date in the field's form, unless the user's date is chosen.
+  slide.HeadersFooters.Flags = 0x2B;
+  const String today = PPTDateFieldText(3, Now());
+  EXPECT_EQ(Count(slide.GetHTML(), u">" + today + u"<"), 1u) << ToUTF8(slide.GetHTML());
+  slide.HeadersFooters.Flags = 0x2F;
+  EXPECT_EQ(Count(slide.GetHTML(), u">1/2<"), 1u);
   // Without a container of its own the slide takes the document's.
   slide.HeadersFooters = {};
-  doc.SlideHeadersFooters = {true, 0x8, u"", u""};
+  doc.SlideHeadersFooters = {true, 0x8, 0, u"", u""};
   EXPECT_EQ(Count(slide.GetHTML(), u">12<"), 1u);
+}
+
+TEST(PPTDocument, DateFieldForms) {
+  const TDateTime moment = EncodeDate(2026, 12, 6) + EncodeTime(13, 5, 9, 0);
+  const struct {
+    Integer Format;
+    const char16_t* Text;
+  } cases[] = {{0, u"12/6/2026"},
+               {1, u"Sunday, December 06, 2026"},
+               {2, u"06 December 2026"},
+               {3, u"December 06, 2026"},
+               {4, u"06-Dec-26"},
+               {5, u"December 26"},
+               {6, u"Dec-26"},
+               {7, u"12/6/2026 1:05 PM"},
+               {8, u"12/6/2026 1:05:09 PM"},
+               {9, u"13:05"},
+               {10, u"13:05:09"},
+               {11, u"1:05 PM"},
+               {12, u"1:05:09 PM"},
+               {13, u"12/6/2026"},
+               {-1, u"12/6/2026"}};
+  for (const auto& c : cases) EXPECT_EQ(PPTDateFieldText(c.Format, moment), c.Text) << c.Format;
 }
 
 // A slide's own background lies beneath the master's shapes, as the master's does.

@@ -99,9 +99,11 @@ def ours(path, folder):
         w, h = (int(m.group(1)), int(m.group(2))) if m else (1058, 595)
         page = os.path.join(folder, "s%03d.html" % i)
         png = os.path.join(folder, "s%03d.png" % i)
+        # The stylesheet's on-screen margin only spaces the slides apart in a
+        # viewer (printed slides have none): the picture is the slide alone.
         with open(page, "w", encoding="utf-8") as f:
-            f.write('<!DOCTYPE html><html><head><meta charset="utf-8"><style>body{margin:0}%s</style></head>'
-                    '<body>%s</body></html>' % (css, part))
+            f.write('<!DOCTYPE html><html><head><meta charset="utf-8"><style>body{margin:0}%s'
+                    '.slide.part{margin:0}</style></head><body>%s</body></html>' % (css, part))
         subprocess.run(["chromium-headless-shell", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
                         "--screenshot=" + png, "--window-size=%d,%d" % (w, h), "file://" + os.path.abspath(page)],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
