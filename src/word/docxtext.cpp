@@ -210,9 +210,9 @@ void TDOCXFieldNode::AsHTML(TFastString& Out) {
 void TDOCXInstrNode::AsHTML(TFastString& Out) {
   const String instr = Trim(Content());
   if (instr.starts_with(u"PAGE"))
-    Out.Add(u"<span class=\"pagenum\"/>");
+    Out.Add(u"<span class=\"pagenum\"></span>");
   else if (instr.starts_with(u"NUMPAGES"))
-    Out.Add(u"<span class=\"pagecount\"/>");
+    Out.Add(u"<span class=\"pagecount\"></span>");
   else if (instr.starts_with(u"DATE")) {
     // The field's stored result, when it has one, is the date written.
     for (THtNode* n = NextNode(); n; n = n->NextNode()) {

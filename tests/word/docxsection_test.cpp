@@ -95,7 +95,7 @@ TEST_F(DOCXSections, SectionsWriteTheirPagesAndRunningParts) {
   EXPECT_EQ(Count(html, "Foot one"), 2u);
   EXPECT_NE(html.find("<div class=\"pageheader\" id=\"rId5\" style=\"page:9922;"), std::string::npos) << html;
   EXPECT_NE(html.find("Title head two"), std::string::npos);
-  EXPECT_NE(html.find("<span class=\"pagenum\"/>"), std::string::npos);
+  EXPECT_NE(html.find("<span class=\"pagenum\"></span>"), std::string::npos);
   EXPECT_EQ(Count(html, "<div class=\"pageheader\" id=\"rId4\" style=\"page:9922;"), 2u) << html;
 }
 
@@ -202,9 +202,9 @@ TEST_F(DOCXSections, FieldPlaceholdersAndTheDate) {
     const char* Instr;
     String Want;
   } cases[] = {
-      {" PAGE ", u"<span class=\"pagenum\"/>"},
-      {"PAGEREF _Toc1 \\h", u"<span class=\"pagenum\"/>"},
-      {"NUMPAGES", u"<span class=\"pagecount\"/>"},
+      {" PAGE ", u"<span class=\"pagenum\"></span>"},
+      {"PAGEREF _Toc1 \\h", u"<span class=\"pagenum\"></span>"},
+      {"NUMPAGES", u"<span class=\"pagecount\"></span>"},
       {"DATE \\@ \"d.M.yyyy\"", DateToStr(EncodeDate(2024, 3, 5))},
       {"AUTHOR", u""},
   };
