@@ -99,14 +99,15 @@ void THtFontGP::RealizeFont() {
   Font = std::move(font);
   RealName = Font->Family().Name();
   const GpFontFamily& family = Font->Family();
-  Ascent = Single(family.CellAscent(style));
-  Descent = Single(family.CellDescent(style));
-  LineHeight = Font->Height();
-  if (Ascent + Descent != 0) {
-    const Single sum = Ascent + Descent;
-    Ascent = LineHeight * Ascent / sum;
-    Descent = LineHeight * Descent / sum;
-  }
+  // The cell ascent and descent in pixels, the line gap left to the line
+  // height: layout rounds each on its own, as browsers and the default canvas
+  // do. Folding the gap into the ascent and descent rounded them up and spaced
+  // lines of faces with a gap a pixel further apart.
+  const Integer units = family.EmHeight(style);
+  const double k = units > 0 ? double(Font->PixelSize()) / units : 0;
+  Ascent = Single(family.CellAscent(style) * k);
+  Descent = Single(family.CellDescent(style) * k);
+  LineHeight = std::max(Font->Height(), Ascent + Descent);
   SpaceWidth = MeasureTextGP(u"Z Z", *Font) - MeasureTextGP(u"ZZ", *Font);
   if (privateFamily) return;
   const GpTextMetrics tm = FontTextMetrics(RealName, Font->PixelSize(), style & FontStyleBold, style & FontStyleItalic);

@@ -314,9 +314,17 @@ TEST(CanvasGP, FontsRealiseMeasureAndUnderline) {
   auto* f = static_cast<THtFontGP*>(GPFont(u"No Such Family 4711", 16));
   EXPECT_EQ(f->RealName, GpFontFamily(u"Arial").Name());
   auto* dv = static_cast<THtFontGP*>(GPFont(u"DejaVu Sans", 16));
-  // Ascent and descent share the line height as the face's cell does.
-  EXPECT_NEAR(dv->Ascent + dv->Descent, dv->LineHeight, 1e-3);
   EXPECT_NEAR(dv->Ascent / dv->Descent, 1901.0 / 483.0, 1e-3);
+  // Ascent, descent and line height as the default canvas reads them, the line
+  // gap apart (Liberation Serif has one): layout rounds each on its own.
+  for (const String family : {u"DejaVu Sans", u"Liberation Serif", u"Noto Serif"})
+    for (const Single size : {13.0f, 16.0f}) {
+      const THtFont* g = GPFont(family, size);
+      const THtFont* d = THtCanvasDX::ClassInfo().SharedFontCollection()->GetFont(family, size, {}, {});
+      EXPECT_NEAR(g->Ascent, d->Ascent, 1e-2) << ToUTF8(family) << size;
+      EXPECT_NEAR(g->Descent, d->Descent, 1e-2) << ToUTF8(family) << size;
+      EXPECT_NEAR(g->LineHeight, d->LineHeight, 1e-2) << ToUTF8(family) << size;
+    }
   EXPECT_GT(dv->SpaceWidth, 4);
   EXPECT_FALSE(dv->Fixed);
   EXPECT_TRUE(static_cast<THtFontGP*>(GPFont(u"DejaVu Sans Mono", 16))->Fixed);

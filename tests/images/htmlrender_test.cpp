@@ -2,6 +2,7 @@
 
 #include "backends/canvasdx.h"
 #include "core/core_init.h"
+#include "core/filetext.h"
 #include "css/css_init.h"
 #include "draw/draw_init.h"
 #include "gdi/raster.h"
@@ -106,6 +107,28 @@ TEST_F(HtmlRender, SVGtoEMFRoundTrip) {
   EXPECT_EQ(h, 70);
   w = 0;
   EXPECT_TRUE(conv->SVGtoEMF(nullptr, svg, w, h).empty());
+}
+
+// An SVG with an internal DTD subset (tests/fixtures/render/dtd_subset.svg):
+// drawn into a metafile at its own size, no "]>" drawn as text, its entities
+// expanded in the text and in the style that fills the box red.
+TEST_F(HtmlRender, SVGtoEMFReadsAnInternalSubset) {
+  const String svg = ReadFileText(u"tests/fixtures/render/dtd_subset.svg");
+  ASSERT_NE(svg.find(u"<!ENTITY"), String::npos);
+  Integer w = 120, h = 0;
+  TBytes emf = Conv->SVGtoEMF(nullptr, svg, w, h);
+  ASSERT_FALSE(emf.empty());
+  EXPECT_GE(h, 80);
+  const std::string back = StringToUTF8(Conv->EMFtoSVG(nullptr, emf, w, h, u"", false));
+  EXPECT_EQ(back.find("]&gt;"), std::string::npos) << back;
+  EXPECT_EQ(back.find("]>"), std::string::npos) << back;
+  EXPECT_EQ(back.find("&amp;ns_"), std::string::npos) << back;
+  // The words are written one text element each.
+  std::string text;
+  for (size_t at = back.find('>'); at != std::string::npos; at = back.find('>', at + 1))
+    text += back.substr(at + 1, back.find('<', at) - at - 1);
+  EXPECT_EQ(text, "Fill &amp; stroke") << back;
+  EXPECT_NE(back.find("#ff0000"), std::string::npos) << back;
 }
 
 // Gradients keep their colours through the metafile: bands from red to blue

@@ -24,7 +24,8 @@ words and the metafiles LibreOffice writes:
   svgemf     SVG files with linear and radial gradients drawn into an EMF
              (imageprobe svgemf) and read back by the metafile converter
              (imageprobe emf), beside rsvg-convert of the source: the share of
-             pixels differing by more than 10 %; over 5 % is over.
+             pixels differing by more than 10 %; over 5 % is over. The same for
+             an SVG whose DOCTYPE has an internal subset of entities.
 
 Usage: canvas_roles.py BUILD_DIR [CHECK...] (all three by default)
 Exits 1 when a figure is over.
@@ -40,8 +41,16 @@ import tempfile
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 CHECKS = sys.argv[2:] or ["pages", "pdfwords", "metafiles", "svgemf"]
-DOCPROBE = os.path.join(BUILD, "tests/render/docprobe")
-IMAGEPROBE = os.path.join(BUILD, "tests/images/imageprobe")
+
+
+def tool(name, old):
+    """A probe program: in the build's bin directory, or where older builds put it."""
+    path = os.path.join(BUILD, "bin", name)
+    return path if os.path.exists(path) else os.path.join(BUILD, old, name)
+
+
+DOCPROBE = tool("docprobe", "tests/render")
+IMAGEPROBE = tool("imageprobe", "tests/images")
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FIXTURES = sorted(glob.glob(os.path.join(ROOT, "tests/fixtures/backends/roles/*.html")))
 REAL = [p for p in [
@@ -202,23 +211,29 @@ def svgemf():
     global bad
     print("svgemf: pixels of the EMF read back that differ from the source SVG")
     with tempfile.TemporaryDirectory() as tmp:
+        rows = []
         for i, body in enumerate(GRADIENT_SVGS):
             src = os.path.join(tmp, "g%d.svg" % i)
             with open(src, "w") as f:
                 f.write('<svg xmlns="http://www.w3.org/2000/svg" width="400" height="200">%s</svg>' % body)
+            rows.append(("gradient %d" % (i + 1), src, 400, 200))
+        # A DOCTYPE with an internal subset: no "]>" drawn, its entities expanded.
+        rows.append(("DTD subset", os.path.join(ROOT, "tests/fixtures/render/dtd_subset.svg"), 120, 80))
+        for name, src, w, h in rows:
             emf, back = os.path.join(tmp, "g.emf"), os.path.join(tmp, "g.svg")
-            subprocess.run([IMAGEPROBE, "svgemf", src, "400", emf], check=True, capture_output=True, timeout=60)
+            subprocess.run([IMAGEPROBE, "svgemf", src, str(w), emf], check=True, capture_output=True, timeout=60)
             subprocess.run([IMAGEPROBE, "emf", emf, back], check=True, capture_output=True, timeout=60)
             a, b = os.path.join(tmp, "a.png"), os.path.join(tmp, "b.png")
-            subprocess.run(["rsvg-convert", "-b", "white", "-w", "400", "-h", "200", src, "-o", a], check=True)
+            subprocess.run(["rsvg-convert", "-b", "white", "-w", str(w), "-h", str(h), src, "-o", a], check=True)
             subprocess.run(["rsvg-convert", "-b", "white", back, "-o", b], check=True)
-            subprocess.run(["convert", b, "-background", "white", "-extent", "400x200", b], check=True)
+            subprocess.run(["convert", b, "-background", "white", "-crop", "%dx%d+0+0" % (w, h), "+repage", "-extent",
+                            "%dx%d" % (w, h), b], check=True)
             r = subprocess.run(["compare", "-metric", "AE", "-fuzz", "10%", a, b, "null:"], capture_output=True,
                                text=True)
-            pct = 100.0 * float(r.stderr.split()[0]) / (400 * 200)
+            pct = 100.0 * float(r.stderr.split()[0]) / (w * h)
             flag = "" if pct <= 5 else "  <- over"
             bad += flag != ""
-            print("  gradient %d: %.2f %%%s" % (i + 1, pct, flag))
+            print("  %s: %.2f %%%s" % (name, pct, flag))
 
 
 for check in CHECKS:
