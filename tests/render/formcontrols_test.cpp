@@ -373,6 +373,20 @@ TEST_F(FormControls, WithoutAHostTextAreasAndSelectsDrawTheirText) {
   EXPECT_NE(canvas->Only("DrawString")[0].find("\"shown\""), std::string::npos);
 }
 
+TEST_F(FormControls, InlineBlocksHoldingABoxAreAsWideAsIt) {
+  // The check box and radio button count in their container's min and max
+  // widths, so an inline-block around one does not wrap it below its edge.
+  for (const char16_t* type : {u"checkbox", u"radio"}) {
+    SCOPED_TRACE(ToUTF8(type));
+    Page(u"<div style='width:300px'><span id=s style='display:inline-block'><input id=c type=" + String(type) +
+             u"></span>label</div>",
+         String(), false);
+    const TRectF s = E("s")->BorderRect(), c = E("c")->BorderRect();
+    EXPECT_GE(s.Width(), c.Width());
+    EXPECT_NEAR(E("s")->GetRealTop() + s.Top, E("c")->GetRealTop() + c.Top, 0.5);
+  }
+}
+
 // ---- Fieldset ---------------------------------------------------------------------------------
 
 TEST_F(FormControls, LegendGapLeftAndRight) {
