@@ -145,16 +145,29 @@ TCSSTextDecorationLine TBaseElementStyle::TextDecorationLine() const {
 }
 TBoxSizing TBaseElementStyle::BoxSizing() const { return OwnKeyword(this, cspBoxSizing, bsContentbox); }
 // Visible on one axis beside another value on the other computes to auto: a box
-// that clips one way clips both.
+// that clips one way clips both. "clip" reads as hidden, but clipping one way
+// leaves the other visible.
+namespace {
+
+bool ClipsOnly(const TBaseElementStyle* S, TCSSProperty Axis) {
+  for (const PCSSValue v : S->FProps)
+    if (v->PropRec->Prop == Axis || v->PropRec->Prop == cspOverflow)
+      return !v->Tokens.empty() && SameText(v->Tokens[0].Name, u"clip");
+  return false;
+}
+
+TElementOverflow OtherAxis(const TBaseElementStyle* S, TElementOverflow Own, TCSSProperty Other) {
+  if (Own != eoVisible || !S->Declared(Other)) return Own;
+  return FirstOfTwo(S, Other, cspOverflow, eoVisible) == eoVisible || ClipsOnly(S, Other) ? eoVisible : eoAuto;
+}
+
+}  // namespace
+
 TElementOverflow TBaseElementStyle::OverflowX() const {
-  const TElementOverflow x = FirstOfTwo(this, cspOverflowX, cspOverflow, eoVisible);
-  if (x != eoVisible || !Declared(cspOverflowY)) return x;
-  return FirstOfTwo(this, cspOverflowY, cspOverflow, eoVisible) == eoVisible ? eoVisible : eoAuto;
+  return OtherAxis(this, FirstOfTwo(this, cspOverflowX, cspOverflow, eoVisible), cspOverflowY);
 }
 TElementOverflow TBaseElementStyle::OverflowY() const {
-  const TElementOverflow y = FirstOfTwo(this, cspOverflowY, cspOverflow, eoVisible);
-  if (y != eoVisible || !Declared(cspOverflowX)) return y;
-  return FirstOfTwo(this, cspOverflowX, cspOverflow, eoVisible) == eoVisible ? eoVisible : eoAuto;
+  return OtherAxis(this, FirstOfTwo(this, cspOverflowY, cspOverflow, eoVisible), cspOverflowX);
 }
 
 // ---- Numbers and colours ------------------------------------------------------------

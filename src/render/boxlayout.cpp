@@ -447,7 +447,11 @@ void TElement::UpdateMinMaxWidths() {
   if (!(Box().SizeFlags & sfWidthFixed) || s->fDisplay == dsTableCell || IsFlexItem()) {
     // min-width raises what the box needs at the least.
     if (f) {
-      f->MinWidth = std::max({BoxFinite(MinContentWidth()), Single(MinWidth()), f->MinWidth});
+      // A flex item's declared width is no floor of its content's least width:
+      // the item shrinks down to the smaller of the two.
+      const bool keepContent = IsFlexItem() && !autoW && !w.Relative();
+      f->MinWidth =
+          std::max({keepContent ? f->MinWidth : BoxFinite(MinContentWidth()), Single(MinWidth()), f->MinWidth});
       f->MaxContentWidth = std::max(BoxFinite(MinContentWidth()), f->MaxContentWidth);
     }
   } else if (!autoW && !w.Relative()) {

@@ -553,6 +553,12 @@ class TElement : public TStyledHTMLNode {
   // The content size of a replaced element of intrinsic size IW x IH: the sizes
   // the style or the user gives, the other one by the ratio, within the limits.
   void ReplacedSize(Single IW, Single IH, Single& W, Single& H);
+  // The content width of a replaced element without a set width, from its
+  // intrinsic size; false for other elements.
+  bool IntrinsicWidth(Single& W);
+  // The box clips its content whatever its overflow says (a control drawn
+  // without its host control).
+  virtual bool CutsOffContent() { return false; }
   // The element is laid out by its container's flex layout.
   bool IsFlexItem();
   // Sizes the overflow scroll bars from the content and box sizes; makes the

@@ -185,6 +185,8 @@ Single TElement::MinContentWidth() {
       return f && !vertical ? std::max(v, f->MinWidth) : v;
     }
   }
+  Single iw = 0;
+  if (!vertical && IntrinsicWidth(iw)) return f ? std::max(iw, f->MinWidth) : iw;
   if (f && !vertical) return f->MinWidth;
   if (Box().SizeFlags & sfWidthFixed) return IsReplacedElement() ? Box().ContentWidth : Box().InnerWidth;
   return 0;
@@ -192,5 +194,22 @@ Single TElement::MinContentWidth() {
 
 Single TElement::MaxContentWidth() {
   TFlow* f = SelfFlow();
-  return f && !Flags.Contains(efVertical) ? f->MaxContentWidth : Box().ContentWidth;
+  if (Flags.Contains(efVertical)) return Box().ContentWidth;
+  Single iw = 0;
+  if (IntrinsicWidth(iw)) return f ? std::max(iw, f->MaxContentWidth) : iw;
+  return f ? f->MaxContentWidth : Box().ContentWidth;
+}
+
+// A picture without a set width counts with its own size (scaled by a set
+// height and the limits) before it is laid out, or a table, float or
+// inline-block around it would measure it as nothing.
+bool TElement::IntrinsicWidth(Single& W) {
+  if (!IsReplacedElement()) return false;
+  TElementStyle* s = GetStyle();
+  if (!s || GetUserWidth() != 0 || !s->Width().GetAuto()) return false;
+  Single iw = 0, ih = 0, h = 0;
+  if (!GetIntrinsicSize(iw, ih)) return false;
+  ReplacedSize(iw, ih, W, h);
+  W = std::isfinite(W) ? std::max<Single>(0, W) : 0;
+  return true;
 }

@@ -317,10 +317,12 @@ bool TFlow::CalcFlexLines() {
       Single content = Bounded(e->MinContentWidth());
       TElementStyle* s = e->GetStyle();
       if (s && !e->IsReplacedElement()) {
-        const TMeasure w = s->Width();
+        TMeasure w = s->Width();
         if (!w.GetAuto() && w.MUnit() != muPercent) {
           const TFlow* f = e->SelfFlow();
-          content = std::min(content, f && !e->Flags.Contains(efVertical) ? Bounded(f->MinWidth) : 0.0f);
+          Single specified = Bounded(w.GetPx());
+          if (s->BoxSizing() == bsBorderbox) specified -= Bounded(e->InnerDeltaX());
+          content = std::min(specified, f && !e->Flags.Contains(efVertical) ? Bounded(f->MinWidth) : 0.0f);
         }
       }
       return std::max(Single(e->MinWidth()), content) + Bounded(e->OuterDeltaX()) + Bounded(e->InnerDeltaX());

@@ -85,7 +85,8 @@ void TElement::DrawBlock(TFlow* Flow, const THtDrawInfo& DI) {
   };
   const bool decorate = layer && (Flags.Contains(efDesignerSelected) || disp == dsTableRow ||
                                   BoxInView(DI.CX, DI.CY) || (outlined && outlineInView()));
-  const TElementOverflow ox = s->OverflowX(), oy = s->OverflowY();
+  TElementOverflow ox = s->OverflowX(), oy = s->OverflowY();
+  if (ox == eoVisible && oy == eoVisible && CutsOffContent()) ox = oy = eoHidden;
   const bool clips = Clips(ox) || Clips(oy);
   // A clipping box of no height shows nothing at all (unpaged).
   const bool collapsed = !Document()->Paged && clips && BorderRect().Height() == 0;

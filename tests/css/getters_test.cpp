@@ -33,6 +33,19 @@ TEST_F(Getters, KeywordPatterns) {
   EXPECT_EQ(S("b").JustifyContent(), jcFlexStart);
 }
 
+TEST_F(Getters, OverflowClipLeavesTheOtherAxisVisible) {
+  Style(u"<div id=y>a</div><div id=x>b</div><div id=h>c</div><div id=o>d</div>",
+        u"#y {overflow-y: clip; overflow-x: visible} #x {overflow-x: clip} #h {overflow-y: hidden}"
+        u" #o {overflow: clip}");
+  EXPECT_EQ(S("y").OverflowY(), eoHidden);
+  EXPECT_EQ(S("y").OverflowX(), eoVisible);
+  EXPECT_EQ(S("x").OverflowX(), eoHidden);
+  EXPECT_EQ(S("x").OverflowY(), eoVisible);
+  EXPECT_EQ(S("h").OverflowX(), eoAuto);  // hidden one way still clips both
+  EXPECT_EQ(S("o").OverflowX(), eoHidden);
+  EXPECT_EQ(S("o").OverflowY(), eoHidden);
+}
+
 TEST_F(Getters, NumbersColoursAndMeasures) {
   Style(u"<div id=a><p id=b>x</p><p id=c>y</p></div>",
         u"#a {color: red; column-count: 2.5; transition-delay: 0.25s; opacity: 0; text-indent: 10%;"

@@ -109,6 +109,14 @@ TEST_F(Flex, MainAxisCases) {
        u"<div style='display:flex;width:200px'><div id=a style='width:120px'></div><div id=b style='width:120px'></div>"
        u"<div id=c style='width:60px'></div></div>",
        {{"a", 0, 0, 80, -1}, {"b", 80, 0, 80, -1}, {"c", 160, 0, 40, -1}}},
+      {"items of a fixed width holding text shrink below that width",
+       u"<div style='display:flex;width:200px'><div id=a style='width:120px'>aa aa</div>"
+       u"<div id=b style='width:120px'>bb</div></div>",
+       {{"a", 0, 0, 100, -1}, {"b", 100, 0, 100, -1}}},
+      {"a fixed width smaller than the content is the item's least width",
+       u"<div style='display:flex;width:100px'><div id=a style='width:60px'>aaaaaaaaaaaaaaaa</div>"
+       u"<div id=b style='width:60px'>b</div></div>",
+       {{"a", 0, 0, 60, -1}, {"b", 60, 0, 40, -1}}},
       {"text items take their max-content",
        u"<div style='display:flex;width:400px'><div id=a>abc de</div><div id=b>fgh</div></div>",
        {{"a", 0, 0, 30, -1}, {"b", 30, 0, 15, -1}}},

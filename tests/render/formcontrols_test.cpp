@@ -351,6 +351,42 @@ TEST_F(FormControls, TextAreaValueChangeAndPagedMemo) {
   EXPECT_EQ(Sel("s")->Control(), nullptr);
 }
 
+TEST_F(FormControls, WithoutAHostTextAreasAndSelectsDrawTheirText) {
+  // Printing or exporting without a host control: the text area is as big as
+  // its memo would be and keeps its text inside, the select shows its choice.
+  Page(u"<textarea id=t cols=10 rows=2>a long text that needs far more than two lines of ten</textarea>"
+       u"<select id=s><option>one</option><option selected>shown</option></select><p id=p>after</p>",
+       String(), false);
+  auto* t = dynamic_cast<TTextAreaElement*>(E("t"));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Control(), nullptr);
+  EXPECT_EQ(t->Value(), u"a long text that needs far more than two lines of ten");
+  const TRectF tb = t->BorderRect(), sb = E("s")->BorderRect();
+  EXPECT_GT(tb.Width(), 0);
+  EXPECT_GT(sb.Width(), 0);
+  EXPECT_GT(sb.Height(), 0);
+  EXPECT_LE(t->GetRealTop() + tb.Bottom, E("p")->GetRealTop() + E("p")->BorderRect().Top);
+  EXPECT_TRUE(t->CutsOffContent());
+  TLogCanvas* canvas = LogSurface();
+  Sel("s")->DrawInnerElements(nullptr, THtDrawInfo{});
+  ASSERT_EQ(canvas->Only("DrawString").size(), 1u);
+  EXPECT_NE(canvas->Only("DrawString")[0].find("\"shown\""), std::string::npos);
+}
+
+TEST_F(FormControls, InlineBlocksHoldingABoxAreAsWideAsIt) {
+  // The check box and radio button count in their container's min and max
+  // widths, so an inline-block around one does not wrap it below its edge.
+  for (const char16_t* type : {u"checkbox", u"radio"}) {
+    SCOPED_TRACE(ToUTF8(type));
+    Page(u"<div style='width:300px'><span id=s style='display:inline-block'><input id=c type=" + String(type) +
+             u"></span>label</div>",
+         String(), false);
+    const TRectF s = E("s")->BorderRect(), c = E("c")->BorderRect();
+    EXPECT_GE(s.Width(), c.Width());
+    EXPECT_NEAR(E("s")->GetRealTop() + s.Top, E("c")->GetRealTop() + c.Top, 0.5);
+  }
+}
+
 // ---- Fieldset ---------------------------------------------------------------------------------
 
 TEST_F(FormControls, LegendGapLeftAndRight) {

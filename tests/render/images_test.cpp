@@ -345,6 +345,31 @@ TEST_F(ImageElement, SizesFromPictureAndCss) {
   EXPECT_NEAR(x->Box().ContentHeight, 95, 1e-3);
 }
 
+TEST_F(ImageElement, ContainersMeasureThePictureWithoutAWidth) {
+  // A table cell, an inline-block and a float shrink to their content: a picture
+  // without a width counts at its own size, scaled by a set height or a limit.
+  struct Case {
+    const char* Css;
+    Single W;
+  } cases[] = {{"", 200}, {"height:30px", 60}, {"max-width:120px", 120}};
+  for (const Case& c : cases) {
+    Load(u"<body style='margin:0'><table cellspacing=0><tr><td id=c style='padding:0'><img src=pic.png></td></tr>"
+         u"</table><div id=b style='display:inline-block'><img src=pic.png></div>"
+         u"<div id=f style='float:left'><img src=pic.png></div></body>",
+         u"img{" + UTF8ToString(c.Css) + u"}");
+    Doc->OnGetImageObject = [this](THtDocument*, const String& Url, TElement*) -> THtImage* {
+      return Url == u"pic.png" ? Picture(W, H) : nullptr;
+    };
+    Doc->OnGetUrl = [](THtDocument*, const String&, TElement*) { return String(); };
+    Restyle();
+    Doc->CalcSize(800, 600);
+    for (const char* id : {"c", "b", "f"}) {
+      const TRectF r = E(id)->BorderRect();
+      EXPECT_NEAR(r.Right - r.Left, c.W, 0.5) << c.Css << " " << id;
+    }
+  }
+}
+
 TEST_F(ImageElement, MissingPictureIsSixteenSquare) {
   TImageElement* x = Img(u"", u"src=gone.png");
   Single w, h;

@@ -942,6 +942,28 @@ TEST_F(Tables, ColumnWidths) {
   }
 }
 
+TEST_F(Tables, CellsAfterASpanningRowSitOnTheirColumns) {
+  // A header cell across a 100% table with a 60% middle column: its text fits
+  // the columns the percentage gives, so the row below lays out as without it
+  // (its need once went whole to the first automatic column).
+  const String row = u"<tr><td id=a>aaaa</td><td id=b style='width:60%'></td><td id=c>bbbbbbbb</td></tr>";
+  std::vector<Single> plain;
+  for (const String& head : {String(), String(u"<tr><th colspan=3>a heading of some length</th></tr>")}) {
+    Lay(u"<table id=t style='width:100%'>" + head + row + u"</table>");
+    std::vector<Single> got;
+    for (const char* id : {"a", "b", "c"}) {
+      const TRectF r = E(id)->BorderRect();
+      got.push_back(E(id)->GetRealLeft() + r.Left);
+      got.push_back(r.Right - r.Left);
+    }
+    if (plain.empty()) {
+      plain = got;
+      continue;
+    }
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], plain[i], 0.01) << i;
+  }
+}
+
 TEST_F(Tables, FixedLayoutMeasuresTheFirstRowsOnly) {
   Lay(u"<table id=t style='table-layout:fixed;width:100px'><thead><tr><td>a</td></tr></thead>"
       u"<tr><td>bbbbbbbbbbbbbbbbbbbb</td></tr></table>");

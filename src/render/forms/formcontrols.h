@@ -117,11 +117,19 @@ class TTextAreaElement : public TBaseInputElement {
   bool CalcLayout() override;
   bool GetIntrinsicSize(Single& Width, Single& Height) override;
   bool HasIntrinsicRatio() override { return false; }
+  // Without a memo the text is laid out in the box: what does not fit is cut
+  // off, as a memo scrolls it, rather than drawn over what follows.
+  bool CutsOffContent() override { return !FMemo; }
+  bool CalcStyle(TCSSStyleSheet* Styles) override;
   void UpdateOverflowBars() override;
   void HideBoxes() override;
 
  private:
   void CreateEditor();
+  // The text of the element's own text children (the memo's first text).
+  String OwnText();
+  // The document has a control that can hold the memo.
+  bool HasHost();
   void SyncFont();
   TMemo* FMemo = nullptr;
   std::unique_ptr<THostedControlWatch> FWatch;

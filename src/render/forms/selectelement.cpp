@@ -435,14 +435,10 @@ bool TSelectElement::GetIntrinsicSize(Single& Width, Single& Height) {
     Width = Single(RoundToInt(ed->Width() / scale));
     Height = Single(RoundToInt(ed->Height() / scale) + 2);
   } else {
-    TElement* p = GetParent();
-    Width = Single(p ? RoundToInt(std::isfinite(p->Box().InnerWidth) ? p->Box().InnerWidth : 0.0f) : 0);
-    Height = Single(20 * (FListBox ? FListBox->Items()->Count() : 0));
-    // A printed select shows its display value in one line.
-    if (Document() && Document()->Paged) {
-      Width = Single(FWidestItem + 24);
-      Height = Single(FieldFontPx(GetStyle()) + 4);
-    }
+    // Without a host control (printing, export) a select shows its display
+    // value in one line.
+    Width = Single(FWidestItem + 24);
+    Height = Single(FieldFontPx(GetStyle()) + 4);
   }
   return true;
 }
@@ -471,7 +467,8 @@ void TSelectElement::HideBoxes() {
 
 void TSelectElement::DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& DI) {
   TElementStyle* s = GetStyle();
-  if (!s || !Document() || !Document()->Paged || !Document()->Surface || s->ZIndex != DI.ZIndex) return;
+  // A host control draws itself.
+  if (!s || !Document() || Control() || !Document()->Surface || s->ZIndex != DI.ZIndex) return;
   const String v = GetDisplayValue();
   THtFont* f = s->GetFont(1.0f);
   if (!f || v.empty()) return;

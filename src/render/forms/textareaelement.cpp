@@ -31,7 +31,21 @@ TTextAreaElement::~TTextAreaElement() {
   ReleaseElementEditor(this, FWatch, c, FInEvent > 0);
 }
 
-String TTextAreaElement::GetValue() { return FMemo ? FMemo->Lines()->Text() : String(); }
+// Without a memo (no host control) the element's own text is the value, so
+// printing or exporting a form keeps what it holds.
+String TTextAreaElement::GetValue() { return FMemo ? FMemo->Lines()->Text() : OwnText(); }
+
+String TTextAreaElement::OwnText() {
+  String text;
+  for (Integer i = 0; i < GetCount(); ++i)
+    if (THtNode* n = GetChild(i); n && n->TagType == htString) text += n->Content();
+  return text;
+}
+
+bool TTextAreaElement::HasHost() {
+  auto* host = Document() ? dynamic_cast<TWinControl*>(Document()->Control) : nullptr;
+  return host && !host->ComponentState().Contains(csDesigning);
+}
 
 void TTextAreaElement::SetValue(const String& Value) {
   if (FMemo) FMemo->Lines()->SetText(StringView(Value));
@@ -58,8 +72,8 @@ void TTextAreaElement::SyncFont() {
 void TTextAreaElement::CreateEditor() {
   TElementStyle* s = GetStyle();
   if (FMemo || !s || !Document()) return;
-  auto* host = dynamic_cast<TWinControl*>(Document()->Control);
-  if (!host || host->ComponentState().Contains(csDesigning)) return;
+  if (!HasHost()) return;
+  auto* host = static_cast<TWinControl*>(Document()->Control);
   ReleaseDeferredControls();
   // 1.
   FMemo = new TMemo(host);
@@ -90,10 +104,7 @@ void TTextAreaElement::CreateEditor() {
   FRows = TextAreaCount(GetAttribute(u"rows"));
   if (FRows > 0) FMemo->SetHeight(px * FRows);
   // 7. Before the change event is wired: the text is the element's own.
-  String text;
-  for (Integer i = 0; i < GetCount(); ++i)
-    if (THtNode* n = GetChild(i); n && n->TagType == htString) text += n->Content();
-  FMemo->SetText(text);
+  FMemo->SetText(OwnText());
   FMemo->OnChange = [self](TObject*) {
     TTextAreaElement* e = LiveTextArea(self);
     if (!e) return;
@@ -104,6 +115,14 @@ void TTextAreaElement::CreateEditor() {
   };
   // 8.
   if (Document()->AfterControlCreated) Document()->AfterControlCreated(Document(), this, FMemo);
+}
+
+bool TTextAreaElement::CalcStyle(TCSSStyleSheet* Styles) {
+  const bool r = TBaseInputElement::CalcStyle(Styles);
+  // Without a memo the box holds the text's own lines, as an inline-block.
+  if (TElementStyle* s = GetStyle(); s && !StyleShared() && s->fDisplay == dsInline && !HasHost())
+    s->fDisplay = dsInlineBlock;
+  return r;
 }
 
 void TTextAreaElement::CalcBoxes(TFlow* AFlow) {
@@ -125,7 +144,12 @@ bool TTextAreaElement::GetIntrinsicSize(Single& Width, Single& Height) {
     Width = Single(RoundToInt(FMemo->Width() / scale));
     Height = Single(RoundToInt(FMemo->Height() / scale) + 2);
   } else {
-    Width = Height = 0;
+    // Without a host control (printing, export) the box is as big as the memo
+    // would be, so the text stays inside it: 20 columns and 2 rows unless set.
+    const Integer px = FieldFontPx(GetStyle());
+    const Integer cols = TextAreaCount(GetAttribute(u"cols")), rows = TextAreaCount(GetAttribute(u"rows"));
+    Width = Single(RoundToInt(double(px) * (cols > 0 ? cols : 20) * 0.5));
+    Height = Single(px * (rows > 0 ? rows : 2) + 2);
   }
   return true;
 }

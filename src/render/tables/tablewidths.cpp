@@ -238,6 +238,10 @@ void TTableElement::DistributeColumnWidths(Single Avail) {
     else
       c.DefaultUnit = c.Width.MUnit();
   }
+  // Percentage columns count their share of the width on offer when a span
+  // asks for room: measured against a width left from an earlier layout (or
+  // none), a spanning cell's need went whole to the first automatic column.
+  FColumnsWidth = Avail - spacing - between;
   cols.SetToMaxWidths(kAutoColumns);
   if ((Box().SizeFlags & sfGrowToContainer) && !CSSWidthGiven() && Container() &&
       (Container()->Box().SizeFlags & sfWidthFixed))
