@@ -339,6 +339,9 @@ void TCSSSection::Compile() {
           ExpandFont(v);
         else if (v.Name == u"border")
           ExpandBorder(v);
+        else if (v.Name == u"border-top" || v.Name == u"border-right" || v.Name == u"border-bottom" ||
+                 v.Name == u"border-left")
+          ExpandBorder(v, v.Name.substr(7));
         else if (v.Name == u"background")
           ExpandBackground(v);
         else if (v.Name == u"text-decoration")
@@ -473,7 +476,13 @@ void TCSSSection::ExpandFont(TCSSValue& V) {
   if (!weight) AddPart(V, u"font-weight", normal);
 }
 
-void TCSSSection::ExpandBorder(TCSSValue& V) {
+void TCSSSection::ExpandBorder(TCSSValue& V, const String& Side) {
+  // A side shorthand gives its side's three longhands, each part it leaves out at
+  // its initial value, so that transitions and the getters see longhands.
+  const bool side = !Side.empty();
+  const String widthName = side ? u"border-" + Side + u"-width" : String(u"border-width");
+  const String colorName = side ? u"border-" + Side + u"-color" : String(u"border-color");
+  bool width = false, style = false, color = false;
   TCSSTokenSequence ts;
   ts.Init(&V.Tokens);
   for (; !ts.Eof; ts.Next(1)) {
@@ -481,9 +490,16 @@ void TCSSSection::ExpandBorder(TCSSValue& V) {
     switch (t.CType) {
       case ctIdent:
         if (IsKeywordOf(t, u"ls", EnumNames<TLineStyle>())) {
-          for (const char16_t* side : {u"border-top-style", u"border-right-style", u"border-bottom-style",
-                                       u"border-left-style"})
-            AddPart(V, side, t);
+          if (side)
+            AddPart(V, u"border-" + Side + u"-style", t);
+          else
+            for (const char16_t* s : {u"border-top-style", u"border-right-style", u"border-bottom-style",
+                                      u"border-left-style"})
+              AddPart(V, s, t);
+          style = true;
+        } else if (side && (t.Name == u"thin" || t.Name == u"medium" || t.Name == u"thick")) {
+          AddPart(V, widthName, t);
+          width = true;
         } else if (t.Name == u"thin" || t.Name == u"medium" || t.Name == u"thick") {
           // The shorthand's widths (1, 3, 5 px), which a longhand keyword does not have.
           TCSSToken w = t;
@@ -492,30 +508,46 @@ void TCSSSection::ExpandBorder(TCSSValue& V) {
           w.SetCode(0);
           w.AsFloat = t.Name == u"thin" ? 1 : t.Name == u"medium" ? 3 : 5;
           w.Name = t.Name == u"thin" ? u"1px" : t.Name == u"medium" ? u"3px" : u"5px";
-          AddPart(V, u"border-width", w);
+          AddPart(V, widthName, w);
+          width = true;
         } else {
-          AddPart(V, u"border-color", t);
+          AddPart(V, colorName, t);
+          color = true;
         }
         break;
       case ctHash:
-        AddPart(V, u"border-color", t);
+        AddPart(V, colorName, t);
+        color = true;
         break;
       case ctNumber:
       case ctDimension:
-        AddPart(V, u"border-width", t);
+        AddPart(V, widthName, t);
+        width = true;
         break;
       case ctFunction: {
         TCSSToken& fn = t;
         Cardinal& slot = fn.Color;
         ts.ReadColor(slot);  // walks to the ")"; the function token keeps the colour
-        AddPart(V, u"border-color", fn);
-        if (ts.Eof) return;
+        AddPart(V, colorName, fn);
+        color = true;
         break;
       }
       default:
         break;
     }
+    if (ts.Eof) break;
   }
+  if (!side) return;
+  auto initial = [&](bool given, const String& Name, const char16_t* Keyword) {
+    if (given) return;
+    TCSSToken t;
+    t.CType = ctIdent;
+    t.Name = Keyword;
+    AddPart(V, Name, t);
+  };
+  initial(width, widthName, u"medium");
+  initial(style, u"border-" + Side + u"-style", u"none");
+  initial(color, colorName, u"currentcolor");
 }
 
 void TCSSSection::ExpandBackground(TCSSValue& V) {

@@ -119,7 +119,8 @@ class TCSSSection : public TObject {
     AddPart(V, APart, TCSSTokens{AToken});
   }
   void ExpandFont(TCSSValue& V);
-  void ExpandBorder(TCSSValue& V);
+  // Side: empty for border, else "top", "right", "bottom" or "left".
+  void ExpandBorder(TCSSValue& V, const String& Side = String());
   void ExpandBackground(TCSSValue& V);
   void ExpandTextDecoration(TCSSValue& V);
   void ExpandParts(const TCSSValue& V);

@@ -318,6 +318,7 @@ TMeasure TBaseElementStyle::FontSize() {
   m.Init(this);
   m.FMUnit = muPX;
   m.Flags = {mfInitial};
+  if (Transitions() && GetTransitionMeasure(cspFontSize, m)) return m;
   // font-size: inherit asks the parent; a loop rather than a call per level.
   for (TBaseElementStyle* s = this; s;) {
     TBaseElementStyle* ps = const_cast<TBaseElementStyle*>(ParentStyleOf(s));

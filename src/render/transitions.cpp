@@ -32,7 +32,8 @@ std::unique_ptr<TAbstractAnimation> TakeRunning(THtDocument* D, TCSSTransition* 
 }
 
 // The longhands a transition of the shorthand P moves: the parts the property
-// table gives, and for background, which the parser splits by hand, these.
+// table gives, and for background and the border sides, which the parser splits
+// by hand, these.
 // Empty for a longhand.
 std::vector<TCSSPropRec*> TransitionLonghands(const TCSSPropRec* P) {
   static const struct {
@@ -40,6 +41,10 @@ std::vector<TCSSPropRec*> TransitionLonghands(const TCSSPropRec* P) {
     std::initializer_list<const char16_t*> Longhands;
   } extra[] = {
       {u"background", {u"background-color", u"background-position-x", u"background-position-y"}},
+      {u"border-top", {u"border-top-color", u"border-top-width"}},
+      {u"border-right", {u"border-right-color", u"border-right-width"}},
+      {u"border-bottom", {u"border-bottom-color", u"border-bottom-width"}},
+      {u"border-left", {u"border-left-color", u"border-left-width"}},
   };
   std::vector<TCSSPropRec*> r;
   for (TCSSPropRec* part : P->Parts)

@@ -517,6 +517,12 @@ TEST_F(DocAnimationEnds, TransitionsOfShorthandsMoveTheirLonghands) {
       {u"padding", u"padding:0px", u"padding:40px", [](TElementStyle* s) { return Double(s->PaddingBottom().GetPx()); }, 20, 40},
       {u"outline", u"outline:2px solid #ff0000", u"outline:2px solid #0000ff", [](TElementStyle* s) { return Red(s->OutlineColor()); }, 127, 0},
       {u"inset", u"position:relative;top:0px;left:0px", u"top:100px;left:60px", [](TElementStyle* s) { return Double(s->Left().GetPx()); }, 30, 60},
+      {u"font-size", u"font-size:10px", u"font-size:30px", [](TElementStyle* s) { return Double(s->FontSize().GetPx()); }, 20, 30},
+      {u"font", u"font:10px serif", u"font:30px serif", [](TElementStyle* s) { return Double(s->FontSize().GetPx()); }, 20, 30},
+      {u"border-top", u"border-top:2px solid #ff0000", u"border-top:12px solid #0000ff", [](TElementStyle* s) { return Red(s->BorderTopColor()); }, 127, 0},
+      {u"border-right", u"border-right:2px solid", u"border-right:12px solid", [](TElementStyle* s) { return Double(s->BorderRightWidth().GetPx()); }, 7, 12},
+      {u"border-bottom", u"border-bottom:1px solid #ff0000", u"border-bottom:5px solid #0000ff", [](TElementStyle* s) { return Double(s->BorderBottomWidth().GetPx()); }, 3, 5},
+      {u"border-left", u"border-left:2px solid rgb(255,0,0)", u"border-left:2px solid rgb(0,0,255)", [](TElementStyle* s) { return Red(s->BorderLeftColor()); }, 127, 0},
   };
   for (const auto& c : cases) {
     const std::string name = ToUTF8(c.Name);

@@ -10,6 +10,9 @@
 namespace {
 
 std::string Color(Cardinal C) {
+  // The engine's "transparent" (00FFFFFF) and "no colour" (1FFFFFFF, left by
+  // background: none) both compute to transparent black in CSS.
+  if (C == 0x00FFFFFFu || C == 0x1FFFFFFFu) C = 0;
   const unsigned a = C >> 24, r = (C >> 16) & 255, g = (C >> 8) & 255, b = C & 255;
   char buf[64];
   if (a == 255)
