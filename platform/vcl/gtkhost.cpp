@@ -286,7 +286,15 @@ void OnRealize(GtkWidget*, gpointer Data) { ApplyCursor(static_cast<TWinControl*
 bool EnsureDisplay() {
   if (!GDisplayTried) {
     GDisplayTried = true;
+    // GDK ranks the X visuals by what OpenGL draws on, loading the GL driver
+    // for it (a software one with its compiler: some 50 MB resident). Nothing
+    // here draws with GL, so GDK's GL is off unless the user sets its flags; the
+    // variable goes again, and programs started from here get the user's
+    // environment.
+    const bool glOff = !g_getenv("GDK_GL");
+    if (glOff) g_setenv("GDK_GL", "disable", TRUE);
     GDisplayOpen = gtk_init_check(nullptr, nullptr);
+    if (glOff) g_unsetenv("GDK_GL");
     // The drawing back ends find a window's widget by its handle.
     SetWindowWidgetResolver([](HWND H) -> Pointer {
       TWinControl* C = TWinControl::FindControl(H);

@@ -373,7 +373,12 @@ if [ -f "$DROID" ] && command -v fontforge > /dev/null; then
     awk '{ v[NR] = $1 } END { if (NR) printf "%.1f ms of %d notches", v[int((NR + 1) / 2)], NR; else print "no notch" }'; }
   echo "     large font, ms after it is chosen: first picture ${first:-never}, a wheel notch answered ${answered:-never}, whole table ${whole:-never}"
   echo "     wheel notch to repaint, median: while laid out $(med building), after $(med whole)"
-  echo "     the program's peak resident memory with the large font open: $(awk '/^VmHWM/ { printf "%.0f MB", $2 / 1024 }' /proc/$pid/status)"
+  hwm=$(awk '/^VmHWM/ { printf "%.0f", $2 / 1024 }' /proc/$pid/status)
+  echo "     the program's peak resident memory with the large font open: $hwm MB"
+  check "large font: peak resident memory at most 400 MB" "$([ "${hwm:-999}" -le 400 ] && echo yes || echo "no: $hwm MB")" "yes"
+  # GDK's OpenGL is off (nothing draws with it): no GL driver, whose software
+  # one with its compiler would hold some 50 MB of that.
+  check "no GL driver in the program" "$(grep -c -E '_dri\.so|libLLVM' /proc/$pid/maps)" "0"
   ratio() { awk -v a="$1" -v b="$ff" 'BEGIN { if (a !~ /^[0-9.]+$/ || b !~ /^[0-9.]+$/ || b == 0) print "none"; else printf "%.2f", a / b }'; }
   echo "     beside FontForge's grid: first picture $(ratio "$first") x, answered $(ratio "$answered") x"
   check "large font: the first picture within 0.2 x FontForge's grid time" \
