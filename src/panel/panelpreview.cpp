@@ -246,23 +246,19 @@ void THtPanel::SetTextInPieces(TTextPieces Next) {
 void AppendPieces(String& Text, const THtPanel::TTextPieces& Next, size_t Expected, StringView LineBreak,
                   const std::function<void()>& Between) {
   if (!LineBreak.empty() && StringView(Text).ends_with(LineBreak)) Text.resize(Text.size() - LineBreak.size());
-  // The pieces are kept until the whole length is known, then joined once into
-  // room for it (and the line break the panel's list ends its text with): a text
-  // of tens of megabytes is not grown and copied. Between runs during the join
-  // too, which copies that much.
-  std::vector<String> rest;
-  size_t size = Text.size();
+  // Each piece is written into one buffer and goes into the text at once: a text
+  // of tens of megabytes is not also held as its pieces (their freed room stayed
+  // resident beside it). The text takes room for half as much again as the
+  // length expected so far, which a first estimate may fall short of (room not
+  // written to is not resident), and grows by half when that is not enough: it
+  // is seldom copied whole.
+  const size_t tail = std::max<size_t>(LineBreak.size(), 2);
   for (String piece;;) {
     if (Between) Between();
     if (!Next(piece, Expected)) break;
-    size += piece.size();
-    rest.push_back(std::move(piece));
-  }
-  Text.reserve(size + std::max<size_t>(LineBreak.size(), 2));
-  for (String& p : rest) {
-    if (Between) Between();
-    Text += p;
-    String().swap(p);
+    if (const size_t need = Text.size() + piece.size() + tail; need > Text.capacity())
+      Text.reserve(std::max({need, Expected + Expected / 2, Text.size() + Text.size() / 2}));
+    Text += piece;
   }
   Text += LineBreak;
 }

@@ -170,6 +170,29 @@ TEST(PanelLines, TakenTextIsTheListsTextAndOneLineIsNotCopied) {
   EXPECT_EQ(U8(taken.substr(99999)), "x\r\n");
 }
 
+// A text made in pieces is the start and the pieces joined, with the line break
+// at its end, whether the length expected is short of the whole (the room grows),
+// exact or far above it; the pieces' buffer is reused, so the text is copied
+// whole only when the room grows.
+TEST(PanelLines, PiecesAppendedAsTheyComeWhateverTheLengthExpected) {
+  for (const size_t expected : {size_t(0), size_t(1000), size_t(4000), size_t(1) << 20}) {
+    String text = u"start\r\n", want = u"start";
+    Integer made = 0, between = 0;
+    const THtPanel::TTextPieces next = [&](String& Piece, size_t& Expected) {
+      if (made == 40) return false;
+      Piece.clear();
+      Piece.append(size_t(made) * 5 % 97 + 1, Char(u'a' + made % 26));
+      ++made;
+      Expected = expected;
+      return true;
+    };
+    for (Integer i = 0; i < 40; ++i) want.append(size_t(i) * 5 % 97 + 1, Char(u'a' + i % 26));
+    AppendPieces(text, next, expected, u"\r\n", [&] { ++between; });
+    EXPECT_EQ(U8(text), U8(want + u"\r\n")) << expected;
+    EXPECT_EQ(between, 41) << expected;
+  }
+}
+
 TEST_F(Panel, ClickListRunsInnermostFirstAndRebuildsOnceAfterTheWalk) {
   P->SetParent(Form.get());
   Tall(100);
