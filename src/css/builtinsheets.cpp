@@ -36,7 +36,9 @@ const char16_t* const DefaultStyleSheetText =
     u"pre {white-space: pre}\n"
     u"textarea, input, select {display: inline; margin: 0 2 0 2; box-sizing: border-box}\n"
     u"input[type=submit] {padding: 3px 3px;}\n"
-    u"input[type=hidden] {display: none}\n"
+    // Important, as browsers have it: a page's "form input {display: inline}" must
+    // not show hidden fields (and their values) as edit boxes.
+    u"input[type=hidden] {display: none !important}\n"
     u"input[type=radio] {appearance: radio}\n"
     u"big {font-size: 1.17em}\n"
     u"small, sub, sup {font-size: .83em}\n"

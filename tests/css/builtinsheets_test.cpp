@@ -55,7 +55,9 @@ TEST_F(BuiltinSheets, DefaultSheetAsWritten) {
 
 TEST_F(BuiltinSheets, ElementDefaults) {
   TCSSStyleSheet doc;
-  Style(u"<ul id=u1><li id=li>a<ul id=u2><li>b<ul id=u3></ul></li></ul></li></ul>"
+  doc.Parse(u"form.f input {display: inline}");  // as python3-doc's search forms have it
+  Style(u"<form class=f><input id=hid2 type=hidden value=yes><input id=text></form>"
+        u"<ul id=u1><li id=li>a<ul id=u2><li>b<ul id=u3></ul></li></ul></li></ul>"
         u"<h1 id=h1>x</h1><h2 id=h2>x</h2><h5 id=h5>x</h5><table><colgroup id=cg><col id=col></colgroup></table>"
         u"<pre id=pre>x</pre><b id=b>x</b><input id=hid type=hidden>",
         doc);
@@ -73,6 +75,8 @@ TEST_F(BuiltinSheets, ElementDefaults) {
   EXPECT_EQ(S("pre").WhiteSpace, wsPre);
   EXPECT_TRUE(S("b").TextStyle().Contains(hfsBold));
   EXPECT_EQ(S("hid").fDisplay, dsNone);
+  EXPECT_EQ(S("hid2").fDisplay, dsNone);
+  EXPECT_EQ(S("text").fDisplay, dsInline);
 }
 
 TEST_F(BuiltinSheets, QuirksRulesOnlyWhenAssigned) {

@@ -10,7 +10,9 @@ properties below compared: colours and keywords exactly, lengths within 0.05 px.
 Prints one line per page and the share of equal values over all pages.
 
 Run from the source root after building docprobe:
-  /usr/bin/python3 tools/check/pydoc_styles.py [build/bin/docprobe]
+  /usr/bin/python3 tools/check/pydoc_styles.py [--breakdown] [build/bin/docprobe]
+--breakdown adds the unequal values summed over all pages by property, then the
+largest groups of one property, chromium's value, ours and the element (tag.class).
 """
 import difflib
 import json
@@ -23,7 +25,9 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden"))
 import docprobe_chromium  # noqa: E402
 
-PROBE = sys.argv[1] if len(sys.argv) > 1 else "build/bin/docprobe"
+ARGS = [a for a in sys.argv[1:] if not a.startswith("--")]
+BREAKDOWN = "--breakdown" in sys.argv[1:]
+PROBE = ARGS[0] if ARGS else "build/bin/docprobe"
 DOCS = "/usr/share/doc/python3.11-doc/html"
 PAGES = ["library/os.html", "library/functions.html", "tutorial/introduction.html", "reference/datamodel.html",
          "library/re.html", "howto/logging.html", "whatsnew/3.11.html", "glossary.html", "index.html",
@@ -47,6 +51,8 @@ def chromium(page):
         script = docprobe_chromium.PROBE % {"mode": json.dumps("style"), "select": json.dumps("*"),
                                             "props": json.dumps(PROPS), "data": "null"}
         script = script.replace("sel.startsWith('#')", "sel === '*' ? true : sel.startsWith('#')")
+        script = script.replace("return {tag: e.tagName.toLowerCase(), props: p};",
+                                "return {tag: e.tagName.toLowerCase(), class: e.getAttribute('class') || '', props: p};")
         with open(copy, "w", encoding="utf-8") as f:
             f.write(text.replace("</body>", script + "</body>"))
         dom = subprocess.run([docprobe_chromium.browser(), "--headless", "--no-sandbox", "--disable-gpu",
@@ -72,6 +78,7 @@ def same(a, b):
 
 def main():
     total = equal = 0
+    by_prop, groups = {}, {}
     for page in PAGES:
         c, o = chromium(page), ours(page)
         sm = difflib.SequenceMatcher(a=[e["tag"] for e in c], b=[e["tag"] for e in o], autojunk=False)
@@ -86,6 +93,10 @@ def main():
                         k += 1
                     else:
                         misses[p] = misses.get(p, 0) + 1
+                        by_prop[p] = by_prop.get(p, 0) + 1
+                        where = ce["tag"] + ("." + ce["class"].split()[0] if ce.get("class") else "")
+                        key = (p, ce["props"].get(p), oe["props"].get(p), where)
+                        groups[key] = groups.get(key, 0) + 1
         total += n
         equal += k
         worst = ", ".join("%s %d" % kv for kv in sorted(misses.items(), key=lambda kv: -kv[1])[:3])
@@ -93,6 +104,13 @@ def main():
               (page, sm.find_longest_match(0, len(c), 0, len(o)).size and sum(b.size for b in sm.get_matching_blocks()),
                100.0 * k / max(n, 1), worst))
     print("all pages: %.2f %% of %d values equal" % (100.0 * equal / max(total, 1), total))
+    if BREAKDOWN:
+        print("\nunequal values by property:")
+        for p, n in sorted(by_prop.items(), key=lambda kv: -kv[1]):
+            print("  %-18s %6d" % (p, n))
+        print("\nlargest groups (count, property, chromium, ours, element):")
+        for (p, cv, ov, where), n in sorted(groups.items(), key=lambda kv: -kv[1])[:60]:
+            print("  %6d  %-18s %-22s %-22s %s" % (n, p, cv, ov, where))
 
 
 if __name__ == "__main__":
