@@ -17,6 +17,7 @@ libreoffice.
 """
 import concurrent.futures
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -83,9 +84,11 @@ def made(out):
             subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://" + out + "/profile",
                             "--convert-to", "svg", "--outdir", out, base + ".pptx"], check=True, capture_output=True,
                            timeout=180)
-            # The export sizes the slide by its view box alone (25,400 units wide): drawn 960 px wide.
+            # The export sizes the slide by its view box alone (25,400 units wide): drawn 960 px wide;
+            # its slides sit in a hidden group that its script shows: shown here.
             with open(base + ".svg", encoding="utf-8") as f:
                 svg = f.read()
+            svg = re.sub(r'(<g class="SlideGroup">\s*<g) visibility="hidden"', r"\1", svg, count=1)
             with open(base + ".svg", "w", encoding="utf-8") as f:
                 f.write(svg.replace("<svg ", '<svg width="960" height="540" ', 1))
             files.append(base + ".svg")

@@ -70,7 +70,8 @@ bool ApplySVGPresentationAttribute(TStyledHTMLNode& E, const String& Param, cons
       u"display",          u"fill",           u"fill-opacity",    u"fill-rule",       u"font-size",
       u"font-weight",      u"font-style",     u"opacity",         u"stroke",          u"stroke-width",
       u"stroke-opacity",   u"stop-color",     u"stop-opacity",    u"stroke-dasharray", u"stroke-linejoin",
-      u"stroke-linecap",   u"shape-rendering", u"transform",      u"text-anchor",     u"stroke-dashoffset"};
+      u"stroke-linecap",   u"shape-rendering", u"transform",      u"text-anchor",     u"stroke-dashoffset",
+      u"visibility"};
   for (const char16_t* n : kNames)
     if (Param == n) {
       E.AddVirtualCSS2(Param, Value);
