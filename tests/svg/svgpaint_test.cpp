@@ -230,4 +230,21 @@ TEST_F(SvgPaint, ClipPathsAreFoundAndForgotten) {
   EXPECT_FALSE(p->BeginClip());
 }
 
+// A visibility attribute hides what it is on and what inherits it (LibreOffice
+// writes its slides in a hidden group that its script shows).
+TEST_F(SvgPaint, VisibilityAttributeHides) {
+  struct Row {
+    const char16_t* Markup;
+    bool Painted;
+  } const rows[] = {
+      {u"<rect width=20 height=20 fill=red visibility=hidden />", false},
+      {u"<g visibility=hidden><rect width=20 height=20 fill=red /></g>", false},
+      {u"<g><rect width=20 height=20 fill=red /></g>", true},
+  };
+  for (const Row& r : rows) {
+    Page(u"<svg width=40 height=40>" + String(r.Markup) + u"</svg>", 40, 40);
+    EXPECT_EQ((Pixel(10, 10) & 0xFFFFFF) == 0xFF0000, r.Painted) << ToUTF8(r.Markup);
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -206,6 +207,89 @@ TEST_F(SvgText, ChangesLayTheTextOutAgain) {
   E("t")->SetInnerText(u"A much longer text");
   Doc->CalcSize(300, 100);
   EXPECT_GT(E("t")->Box().OuterRect.Right, narrow + 50);
+}
+
+// A change of text-anchor after the text was laid out and painted, by attribute,
+// by style, by a :hover rule, on a group above or on a tspan: the ink moves by
+// the anchor's share of the text's width.
+TEST_F(SvgText, AnAnchorChangedAfterLayoutMovesTheInk) {
+  struct Case {
+    const char* Name;
+    const char* Markup;  // an svg 400 x 60 whose text starts at x 200
+    const char* Css;
+    std::function<void()> Change;
+    Single Share;  // of the ink's width it moves left
+  } const kCases[] = {
+      {"attribute middle", "<text id=t x=200 y=40>Anchored text</text>", "",
+       [this] { E("t")->SetAttribute(u"text-anchor", u"middle"); }, 0.5f},
+      {"attribute end", "<text id=t x=200 y=40>Anchored text</text>", "",
+       [this] { E("t")->SetAttribute(u"text-anchor", u"end"); }, 1},
+      {"style end", "<text id=t x=200 y=40>Anchored text</text>", "",
+       [this] { E("t")->SetAttribute(u"style", u"text-anchor: end"); }, 1},
+      {"hover end", "<text id=t x=200 y=40>Anchored text</text>", "text:hover {text-anchor: end}",
+       [this] { E("t")->SetPseudoClass(pcHover, true, false); }, 1},
+      {"group middle", "<g id=g><text id=t x=200 y=40>Anchored text</text></g>", "",
+       [this] { E("g")->SetAttribute(u"text-anchor", u"middle"); }, 0.5f},
+      {"tspan end", "<text id=t y=40><tspan id=s x=200>Anchored text</tspan></text>", "",
+       [this] { E("s")->SetAttribute(u"text-anchor", u"end"); }, 1},
+  };
+  for (const Case& c : kCases) {
+    NewDocument();
+    Doc->Styles->Parse(u"body {margin: 0}" + UTF8ToString(c.Css));
+    Doc->Parse(u"<svg width=400 height=60 style='font: 20px DejaVu Sans'>" + UTF8ToString(c.Markup) + u"</svg>");
+    Doc->DoubleBuffered = false;
+    Bitmap = std::make_unique<TBitmap>();
+    Bitmap->SetPixelFormat(pf32bit);
+    Bitmap->SetSize(400, 60);
+    const auto paint = [&] {
+      Doc->CalcStyle(Doc->Styles.get());
+      Doc->CalcSize(400, 60);
+      Bitmap->Canvas().SetBrushColor(clWhite);
+      Bitmap->Canvas().FillRect({0, 0, 400, 60});
+      Doc->Draw(&Bitmap->Canvas(), TRect{0, 0, 400, 60});
+      return Ink(0xFFFFFF);
+    };
+    const TRect before = paint();
+    c.Change();
+    const TRect after = paint();
+    const Single moved = Single(before.Left - after.Left), width = Single(before.Right - before.Left);
+    EXPECT_NEAR(moved, width * c.Share, 3) << c.Name;
+    EXPECT_EQ(after.Right - after.Left, before.Right - before.Left) << c.Name;
+  }
+}
+
+// font-weight, font-style, font-family and font-size attributes style the text
+// as the same declarations do, on the text, a tspan or the svg above; a family
+// list names each family apart.
+TEST_F(SvgText, FontAttributesAreStyles) {
+  struct Case {
+    const char* Attributes;
+    const char* Style;
+  } const kCases[] = {
+      {"font-weight=bold", "font-weight: bold"},
+      {"font-weight=700", "font-weight: bold"},
+      {"font-style=italic", "font-style: italic"},
+      {"font-size=30", "font-size: 30px"},
+      {"font-family='Liberation Serif, serif'", "font-family: 'Liberation Serif', serif"},
+      {"font-family=\"'DejaVu Serif', serif\"", "font-family: 'DejaVu Serif', serif"},
+      {"font-family=monospace", "font-family: monospace"},
+  };
+  const auto ink = [&](const std::string& Svg, const std::string& Text, const std::string& Tspan) {
+    Page(UTF8ToString("<div style='font: 20px DejaVu Sans'><svg width=400 height=60 " + Svg + "><text x=10 y=40 " +
+                      Text + "><tspan " + Tspan + ">Wide glyphs</tspan></text></svg></div>"),
+         400, 60);
+    return Ink(0xFFFFFF);
+  };
+  const TRect plain = ink("", "", "");
+  for (const Case& c : kCases) {
+    const TRect styled = ink("", std::string("style=\"") + c.Style + "\"", "");
+    EXPECT_NE(styled.Right, plain.Right) << c.Style;
+    for (int where = 0; where < 3; ++where) {
+      const TRect r = ink(where == 0 ? c.Attributes : "", where == 1 ? c.Attributes : "", where == 2 ? c.Attributes : "");
+      EXPECT_EQ(r.Right, styled.Right) << c.Attributes << " on " << (where == 0 ? "svg" : where == 1 ? "text" : "tspan");
+      EXPECT_EQ(r.Bottom - r.Top, styled.Bottom - styled.Top) << c.Attributes;
+    }
+  }
 }
 
 // ---- Against rsvg-convert ---------------------------------------------------------------

@@ -24,16 +24,18 @@ import tempfile
 PROBE = "build/bin/docprobe"
 
 
-def strip_text(svg):
+def strip_text(svg, keep_text=False):
     svg = re.sub(r"<\?xml[^>]*\?>", "", svg)
-    svg = re.sub(r"<!DOCTYPE[^>]*>", "", svg)
+    svg = re.sub(r"<!DOCTYPE[^>]*>", "", svg, flags=re.S)
+    if keep_text:
+        return svg
     svg = re.sub(r"<text\b.*?</text>", "", svg, flags=re.S)
     svg = re.sub(r"<flowRoot\b.*?</flowRoot>", "", svg, flags=re.S)
     return svg
 
 
-def share(path, tmp):
-    svg = strip_text(open(path, encoding="utf-8", errors="replace").read())
+def share(path, tmp, keep_text=False):
+    svg = strip_text(open(path, encoding="utf-8", errors="replace").read(), keep_text)
     base = os.path.join(tmp, os.path.basename(path))
     with open(base + ".svg", "w", encoding="utf-8") as f:
         f.write(svg)

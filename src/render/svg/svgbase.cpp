@@ -25,18 +25,6 @@ THtCanvasClass CanvasClassOf(const THtDocument* D) {
   return HtDefaultCanvasClass;
 }
 
-// The attributes that map onto the same-named CSS property.
-bool IsPresentationAttribute(const String& A) {
-  static const char16_t* const kNames[] = {
-      u"display",          u"fill",           u"fill-opacity",    u"fill-rule",       u"font-size",
-      u"opacity",          u"stroke",         u"stroke-width",    u"stroke-opacity",  u"stop-color",
-      u"stop-opacity",     u"stroke-dasharray", u"stroke-linejoin", u"stroke-linecap", u"shape-rendering",
-      u"transform",        u"text-anchor",    u"stroke-dashoffset"};
-  for (const char16_t* n : kNames)
-    if (A == n) return true;
-  return false;
-}
-
 // A number of a gradient attribute: percentages divided by 100, no units.
 Single GradientNumber(const String& S) {
   if (S.empty()) return 0;
@@ -77,6 +65,47 @@ bool TSVGBaseElement::InLayer(const THtDrawInfo& DI) const {
 
 // ---- Attributes and container ------------------------------------------------------------
 
+bool ApplySVGPresentationAttribute(TStyledHTMLNode& E, const String& Param, const String& Value) {
+  static const char16_t* const kNames[] = {
+      u"display",          u"fill",           u"fill-opacity",    u"fill-rule",       u"font-size",
+      u"font-weight",      u"font-style",     u"opacity",         u"stroke",          u"stroke-width",
+      u"stroke-opacity",   u"stop-color",     u"stop-opacity",    u"stroke-dasharray", u"stroke-linejoin",
+      u"stroke-linecap",   u"shape-rendering", u"transform",      u"text-anchor",     u"stroke-dashoffset",
+      u"visibility"};
+  for (const char16_t* n : kNames)
+    if (Param == n) {
+      E.AddVirtualCSS2(Param, Value);
+      return true;
+    }
+  if (Param != u"font-family") return false;
+  // A family list as CSS reads it ("Times,serif", "'Liberation Sans', sans-serif"):
+  // names quoted one by one, so a name of several words or odd characters stays
+  // one name; quoted names and the generic keywords as they are.
+  static const char16_t* const kGeneric[] = {u"serif", u"sans-serif", u"monospace", u"cursive", u"fantasy", u"system-ui"};
+  String list;
+  size_t start = 0;
+  while (start <= Value.size()) {
+    size_t comma = Value.find(u',', start);
+    if (comma == String::npos) comma = Value.size();
+    String name = Trim(Value.substr(start, comma - start));
+    start = comma + 1;
+    if (name.empty()) continue;
+    bool plain = name.front() == u'\'' || name.front() == u'"';
+    for (const char16_t* g : kGeneric) plain = plain || SameText(name, g);
+    if (!plain) {
+      String quoted;
+      for (Char c : name) {
+        if (c == u'\'' || c == u'\\') quoted += u'\\';
+        quoted += c;
+      }
+      name = u"'" + quoted + u"'";
+    }
+    list += (list.empty() ? u"" : u", ") + name;
+  }
+  if (!list.empty()) E.AddVirtualCSS2(u"font-family", list);
+  return true;
+}
+
 THtNodeClass TSVGBaseElement::GetElementClass(const String& ATag, THtNode* ARoot) {
   if (SameText(ATag, u"a")) return NodeClassOf<TSVGAElement>();
   return TElement::GetElementClass(ATag, ARoot);
@@ -86,10 +115,7 @@ TBaseElementStyleClass TSVGBaseElement::ElementStyleClass() { return &TSVGElemen
 
 void TSVGBaseElement::ParseAttribute(const String& Param, const String& Value) {
   TElement::ParseAttribute(Param, Value);
-  if (IsPresentationAttribute(Param)) {
-    AddVirtualCSS2(Param, Value);
-  } else if (Param == u"font-family") {
-    AddVirtualCSS2(u"font-family", u"'" + Value + u"'");
+  if (ApplySVGPresentationAttribute(*this, Param, Value)) {
   } else if (Param == u"clip-path") {
     const size_t hash = Value.find(u'#');
     String id = hash == String::npos ? Value : Value.substr(hash + 1);

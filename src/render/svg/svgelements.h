@@ -446,6 +446,10 @@ class TSVGForeignObject : public TElement {
   bool CalcStyle(TCSSStyleSheet* Styles) override;
 };
 
+// Sets the CSS property of an SVG presentation attribute (fill, font-weight,
+// font-family, text-anchor, ...) on E; false for any other attribute.
+bool ApplySVGPresentationAttribute(TStyledHTMLNode& E, const String& Param, const String& Value);
+
 // The transform origin of an SVG element whose outer rectangle is Outer:
 // keywords of that rectangle, lengths in user units, percentages of its size
 // rounded to whole pixels.

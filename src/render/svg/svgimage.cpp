@@ -155,15 +155,12 @@ bool TSVGImageElement::UserBounds(TRectF& R) {
 
 void TSVGForeignObject::ParseAttribute(const String& Param, const String& Value) {
   TElement::ParseAttribute(Param, Value);
-  if (Param == u"display" || Param == u"font-size" || Param == u"opacity" || Param == u"transform" ||
-      Param == u"text-anchor")
-    AddVirtualCSS2(Param, Value);
-  else if (Param == u"font-family")
-    AddVirtualCSS2(u"font-family", u"'" + Value + u"'");
-  else if (Param == u"x")
+  if (ApplySVGPresentationAttribute(*this, Param, Value)) {
+  } else if (Param == u"x") {
     AddVirtualCSS2(u"left", Value);
-  else if (Param == u"y")
+  } else if (Param == u"y") {
     AddVirtualCSS2(u"top", Value);
+  }
 }
 
 bool TSVGForeignObject::CalcStyle(TCSSStyleSheet* Styles) {

@@ -70,20 +70,7 @@ Single TSVGElement::GetSurfaceLeft() { return FNested ? 0 : TElement::GetSurface
 Single TSVGElement::GetSurfaceTop() { return FNested ? 0 : TElement::GetSurfaceTop(); }
 
 void TSVGElement::ParseAttribute(const String& Param, const String& Value) {
-  static const char16_t* const kSameName[] = {
-      u"display",      u"fill",          u"fill-opacity", u"font-size",        u"opacity",
-      u"shape-rendering", u"stroke",     u"stroke-width", u"stroke-opacity",   u"stroke-linejoin",
-      u"stroke-linecap", u"transform",   u"text-anchor"};
-  bool done = false;
-  for (const char16_t* n : kSameName)
-    if (Param == n) {
-      AddVirtualCSS2(Param, Value);
-      done = true;
-      break;
-    }
-  if (done) {
-  } else if (Param == u"font-family") {
-    AddVirtualCSS(u"font-family: '" + Value + u"'");
+  if (ApplySVGPresentationAttribute(*this, Param, Value)) {
   } else if (Param == u"offset") {
     if (auto* s = dynamic_cast<TSVGElementStyle*>(BaseStyle())) s->WritableSVGExtras().StopOffset.Parse(Value);
   } else if (Param == u"preserveaspectratio") {

@@ -128,13 +128,43 @@ void TSVGTextElement::CalcBoxes(TFlow* AFlow) {
   if (root) FLaid = true;
 }
 
+namespace {
+
+// The text-anchor of the element that holds a block's text.
+THtTextAnchor AnchorOf(const THtLineBlock* B, TSVGElementStyle* Fallback) {
+  const THtNode* owner = B->E ? B->E->Parent() : nullptr;
+  if (owner && owner->Is<TSVGBaseElement>())
+    if (TSVGElementStyle* s = static_cast<const TSVGBaseElement*>(owner)->SVGStyle()) return s->TextAnchor;
+  return Fallback->TextAnchor;
+}
+
+// Moves the blocks of a text chunk (First up to Last, both included) by its
+// anchor's share of the chunk's advance: the text that a chunk paints.
+void AnchorChunk(THtLineBlock* First, THtLineBlock* Last, THtTextAnchor Anchor) {
+  if (!First || Anchor == taStart) return;
+  Single lo = 0, hi = 0;
+  bool any = false;
+  for (THtLineBlock* b = First;; b = b->NextBlock) {
+    if (b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden)) {
+      lo = any ? std::min(lo, b->Left) : b->Left;
+      hi = any ? std::max(hi, b->Left + b->LogicalWidth) : b->Left + b->LogicalWidth;
+      any = true;
+    }
+    if (b == Last || !b->NextBlock) break;
+  }
+  const Single shift = SVGFinite(Anchor == taEnd ? lo - hi : (lo - hi) / 2);
+  for (THtLineBlock* b = First;; b = b->NextBlock) {
+    b->Left = SVGFinite(b->Left + shift);
+    if (b == Last || !b->NextBlock) break;
+  }
+}
+
+}  // namespace
+
 void TSVGTextElement::PlaceBlocks() {
   TFlow* f = SelfFlow();
   TSVGElementStyle* s = SVGStyle();
   if (!f || !s) return;
-  f->UpdateMinMax();
-  const Single maxW = SVGFinite(f->MaxContentWidth);
-  const Single anchor = s->TextAnchor == taEnd ? -maxW : s->TextAnchor == taMiddle ? -maxW / 2 : 0;
   Single rootW, rootH;
   RootInnerSize(this, rootW, rootH);
   const TMeasure left = s->Left(), top = s->Top();
@@ -153,10 +183,13 @@ void TSVGTextElement::PlaceBlocks() {
   // its text, its own or a nested tspan's, outer ones before inner ones.
   std::unordered_set<const THtNode*> placed;
   std::vector<TSVGBaseElement*> chain;
-  bool any = false;
-  TRectF outer{};
+  // A text chunk starts at the text and at each tspan with an x of its own; each
+  // is anchored by itself, after all blocks have their places.
+  THtLineBlock *chunk = nullptr, *prev = nullptr;
+  THtTextAnchor chunkAnchor = taStart;
   for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) {
     const THtNode* owner = b->E ? b->E->Parent() : nullptr;
+    bool newChunk = !chunk;
     if (owner && owner != this && owner != lastOwner) {
       chain.clear();
       for (const THtNode* n = owner; n && n != this && n->Is<TSVGBaseElement>(); n = n->Parent())
@@ -166,7 +199,10 @@ void TSVGTextElement::PlaceBlocks() {
         TSVGElementStyle* os = (*o)->SVGStyle();
         if (!os) continue;
         const TMeasure ol = os->Left(), ot = os->Top();
-        if (!ol.GetAuto()) sx = TextLengthPx(ol, rootW) - b->Left - x0;
+        if (!ol.GetAuto()) {
+          sx = TextLengthPx(ol, rootW) - b->Left - x0;
+          newChunk = true;
+        }
         if (!ot.GetAuto()) sy = TextLengthPx(ot, rootH) - y0;
         const TSVGStyleExtras& ox = os->SVGExtras();
         if (!ox.DX.GetAuto()) sx += TextLengthPx(ox.DX, rootW);
@@ -174,9 +210,21 @@ void TSVGTextElement::PlaceBlocks() {
       }
     }
     if (owner) lastOwner = owner;
-    b->Left = SVGFinite(b->Left + x0 + anchor + sx + dx0);
+    if (newChunk) {
+      AnchorChunk(chunk, prev, chunkAnchor);
+      chunk = b;
+      chunkAnchor = AnchorOf(b, s);
+    }
+    b->Left = SVGFinite(b->Left + x0 + sx + dx0);
     b->Top = SVGFinite(b->Top - asc + sy + dy0);
-    // The outer rectangle covers every painted block, wherever a tspan moved it.
+    prev = b;
+    if (b == f->LastBlock) break;
+  }
+  AnchorChunk(chunk, prev, chunkAnchor);
+  // The outer rectangle covers every painted block, wherever a tspan moved it.
+  bool any = false;
+  TRectF outer{};
+  for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) {
     if (PaintsText(b)) {
       const TRectF r = TextBlockRect(b);
       outer = any ? TRectF{std::min(outer.Left, r.Left), std::min(outer.Top, r.Top), std::max(outer.Right, r.Right),
