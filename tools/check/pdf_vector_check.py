@@ -146,29 +146,47 @@ TEXT_OPS = {"Tj", "TJ", "'", '"'}
 
 def without_text(pdf, dest):
     """A copy of pdf whose pages and forms show no text (pdftoppm has no switch
-    for that)."""
+    for that). Text in Type 3 fonts stays: the HTML paints those glyph
+    procedures as pictures, not as text the screenshot hides."""
     doc = pikepdf.open(pdf)
     done = set()
 
-    def strip(obj):
+    def type3(res, name):
+        fonts = res.get("/Font") if res is not None else None
+        font = fonts.get(name) if fonts is not None else None
+        return font is not None and font.get("/Subtype") == "/Type3"
+
+    def strip(obj, inherited=None):
         if obj.objgen != (0, 0):
             if obj.objgen in done:
                 return
             done.add(obj.objgen)
-        ops = [(o, op) for o, op in pikepdf.parse_content_stream(obj) if str(op) not in TEXT_OPS]
+        res = obj.get("/Resources")
+        res = res if res is not None else inherited
+        ops, font, saved = [], None, []
+        for o, op in pikepdf.parse_content_stream(obj):
+            name = str(op)
+            if name == "q":
+                saved.append(font)
+            elif name == "Q" and saved:
+                font = saved.pop()
+            elif name == "Tf" and o:
+                font = o[0]
+            if name not in TEXT_OPS or (font is not None and type3(res, font)):
+                ops.append((o, op))
         obj.write(pikepdf.unparse_content_stream(ops))
-        forms(obj.get("/Resources"))
+        forms(res)
 
     def forms(res):
         xobjects = res.get("/XObject") if res is not None else None
         for key in (xobjects.keys() if xobjects is not None else []):
             x = xobjects[key]
             if isinstance(x, pikepdf.Stream) and x.get("/Subtype") == "/Form":
-                strip(x)
+                strip(x, res)
 
     for page in doc.pages:
         page.contents_coalesce()
-        strip(page.obj.Contents)
+        strip(page.obj.Contents, page.obj.get("/Resources"))
         forms(page.obj.get("/Resources"))
     doc.save(dest)
 
