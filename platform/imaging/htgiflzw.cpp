@@ -167,6 +167,16 @@ void THtGIFFrame::WriteImageData(TStream* Stream) {
     bits = Image()->BitsPerPixel();
     limit = 1 << bits;
   }
+  // The code size need only hold the largest index the pixels use: codes stay
+  // narrower for a frame that draws with the start of a large table.
+  if (!FData.empty()) {
+    const Byte top = *std::max_element(FData.begin(), FData.end());
+    if (top < limit) {
+      Integer need = 1;
+      while ((1 << need) <= top) ++need;
+      bits = std::min(bits, need);
+    }
+  }
   TLZWEncoder encoder;
   encoder.Interlaced = Interlaced();
   encoder.Compress(Stream, bits, Width(), Height(), FData.empty() ? nullptr : FData.data(), limit);

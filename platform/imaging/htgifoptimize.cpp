@@ -2,6 +2,7 @@
 // the animation optimiser and device-independent bitmaps turned into GIF files.
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "imaging/bitfields.h"
 #include "imaging/htgif.h"
@@ -233,6 +234,300 @@ void GifDeleteIfBare(TGIFImageList* Frames, Integer Index) {
   if (f->Empty() && f->Extensions()->Count() == 0) Frames->Delete(Index);
 }
 
+// ---- Lossless table sharing ----------------------------------------------------------------
+
+Integer GifBitsFor(Integer N) {
+  Integer b = 1;
+  while ((1 << b) < N) ++b;
+  return b;
+}
+
+// The colours one frame draws with, read through the table it uses now.
+struct TFrameColours {
+  THtGIFFrame* Frame = nullptr;
+  std::vector<Cardinal> Colours;  // distinct, most used first
+  Byte Position[256] = {};        // old index -> place in Colours
+  Integer Skip = -1;              // the transparent index, -1 for an opaque frame
+  // Whether the frame must keep a table of its own (0) or the global one (1), or
+  // may take either (-1), and the background colour its table gives then.
+  Integer Keep = -1;
+  Cardinal Back = 0;
+  bool Shared = false;            // draws with the new global table
+  std::vector<Integer> At;        // where its colours lie in the new global table
+  Integer SharedSkip = 0;         // its transparent index there
+  Int64 Encoded[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};  // image data bytes by code size
+};
+
+// Reads a frame's colours; false when a pixel lies past its table.
+bool GifReadFrameColours(THtGIFFrame* F, TFrameColours& C) {
+  const TGIFColorTable* t = F->ActiveColorTable();
+  if (t->Count() == 0) return false;
+  C.Frame = F;
+  C.Skip = F->Transparent() ? F->GraphicControlExtension()->TransparentColorIndex() : -1;
+  Int64 use[256] = {};
+  const Byte* p = F->Data();
+  for (Integer i = 0, n = F->DataSize(); i < n; ++i) ++use[p[i]];
+  std::vector<Integer> order;
+  for (Integer i = 0; i < 256; ++i) {
+    if (use[i] == 0 || i == C.Skip) continue;
+    if (i >= t->Count()) return false;
+    order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](Integer A, Integer B) { return use[A] > use[B]; });
+  for (Integer i : order) {
+    const Cardinal c = t->GetColor(i);
+    const auto at = std::find(C.Colours.begin(), C.Colours.end(), c);
+    C.Position[i] = Byte(at - C.Colours.begin());
+    if (at == C.Colours.end()) C.Colours.push_back(c);
+  }
+  return true;
+}
+
+// Bytes of the frame's image data written with the given code size (the index
+// values do not change the coding, only their width).
+Int64 GifEncodedSize(const TFrameColours& C, Integer Bits) {
+  const Byte* p = C.Frame->Data();
+  TBytes dense(size_t(C.Frame->DataSize()));
+  for (size_t i = 0; i < dense.size(); ++i) dense[i] = p[i] == C.Skip ? 0 : Byte(C.Position[p[i]] + (C.Skip >= 0));
+  TBytesStream s;
+  TLZWEncoder e;
+  e.Interlaced = C.Frame->Interlaced();
+  e.Compress(&s, Bits, C.Frame->Width(), C.Frame->Height(), dense.data(), 1 << Bits);
+  return s.Size();
+}
+
+// After the other steps, frames whose colours fit one table share it as the global
+// table; the others get a local table of just their colours. No colour is mapped
+// to a near one. The layout is chosen by the bytes it writes: for each size of
+// global table, the largest frames that fit it; each frame then takes the global
+// table or one of its own, whichever writes fewer bytes (a large table widens the
+// codes of a frame of few colours). Where the screen's background can show,
+// viewers look its index up in the table of the frame at hand (or in none when
+// that is a local one): the first frame when it is opaque or restored, and the
+// opaque frames restored to the background, keep their kind of table with the
+// colour they gave at the index, which becomes 0.
+class TTableSharer {
+ public:
+  TTableSharer(THtGifImage* AImage, std::vector<std::pair<const THtGIFFrame*, Cardinal>> ABackgrounds)
+      : FImage(AImage), FBackgrounds(std::move(ABackgrounds)) {}
+
+  // The colour each frame's own table gives at the background index, noted before
+  // the tables are reordered by use.
+  static std::vector<std::pair<const THtGIFFrame*, Cardinal>> NoteBackgrounds(THtGifImage* Image) {
+    std::vector<std::pair<const THtGIFFrame*, Cardinal>> r;
+    const Integer back = Image->Header()->BackgroundColorIndex();
+    for (Integer i = 0; i < Image->Frames()->Count(); ++i) {
+      const THtGIFFrame* f = Image->Frames()->Frames(i);
+      if (back < f->ColorTable()->Count()) r.emplace_back(f, f->ColorTable()->GetColor(back));
+    }
+    return r;
+  }
+
+  void Run() {
+    TGIFImageList* frames = FImage->Frames();
+    const TGIFColorTable* global = FImage->GlobalColorTable();
+    const Integer back = FImage->Header()->BackgroundColorIndex();
+    FBackground = global->Count() > 0 && FImage->ShowsBackground();
+    if (FBackground) {
+      if (back >= global->Count()) return;  // viewers disagree on what shows
+      FBackgroundColour = global->GetColor(back);
+    }
+    for (Integer i = 0; i < frames->Count(); ++i) {
+      THtGIFFrame* f = frames->Frames(i);
+      if (f->Empty()) continue;
+      FAll.emplace_back();
+      TFrameColours& c = FAll.back();
+      if (!GifReadFrameColours(f, c)) return;
+      const TFrameDisposalMethod d = f->GraphicControlExtension() ? f->GraphicControlExtension()->Disposal() : fdmUnspecified;
+      const bool first = FAll.size() == 1;
+      if (!FBackground || !(c.Skip < 0 ? first || d == fdmBackground : first && GifDisposesFrame(f))) continue;
+      c.Keep = f->ColorTable()->Count() == 0;
+      c.Back = FBackgroundColour;
+      if (c.Keep == 0) {
+        const auto it = std::find_if(FBackgrounds.begin(), FBackgrounds.end(), [&](auto& B) { return B.first == f; });
+        if (it == FBackgrounds.end()) return;  // past its table: viewers disagree
+        c.Back = it->second;
+      }
+    }
+    // The frames in the order they are offered to the table.
+    std::vector<TFrameColours*> order;
+    for (TFrameColours& c : FAll)
+      if (c.Keep != 0) order.push_back(&c);
+    std::stable_sort(order.begin(), order.end(), [](auto* A, auto* B) {
+      return A->Keep > B->Keep || (A->Keep == B->Keep && A->Colours.size() > B->Colours.size());
+    });
+    std::vector<TFrameColours*> best;
+    Int64 bestCost = -1;
+    for (Integer bits = 0; bits <= 8; ++bits) {
+      std::vector<TFrameColours*> chosen;
+      if (!Select(order, bits == 0 ? 0 : 1 << bits, chosen)) continue;
+      const Int64 cost = Evaluate(chosen);
+      if (bestCost < 0 || cost < bestCost) {
+        bestCost = cost;
+        best = std::move(chosen);
+      }
+    }
+    if (bestCost < 0) return;
+    Evaluate(best);
+    // Again from the colours of the frames that took the table, when no dearer.
+    std::vector<TFrameColours*> shared;
+    for (TFrameColours* c : order)
+      if (c->Shared) shared.push_back(c);
+    if (Evaluate(shared) > bestCost) Evaluate(best);
+    for (const TFrameColours& c : FAll)
+      if (c.Keep == 1 && !c.Shared) return;
+    Install();
+  }
+
+ private:
+  bool Has(Cardinal C) const { return FIndex.count(C) != 0; }
+  void Add(Cardinal C) {
+    if (FIndex.emplace(C, Integer(FTable.size())).second) FTable.push_back(C);
+  }
+  void Start() {
+    FTable.clear();
+    FIndex.clear();
+    if (FBackground) Add(FBackgroundColour);
+  }
+
+  // Whole frames in order while their colours fit Room entries; false when a frame
+  // that must keep the global table does not fit.
+  bool Select(const std::vector<TFrameColours*>& Order, size_t Room, std::vector<TFrameColours*>& Chosen) {
+    Start();
+    for (TFrameColours* c : Order) {
+      const size_t missing = size_t(std::count_if(c->Colours.begin(), c->Colours.end(), [&](Cardinal k) { return !Has(k); }));
+      if (FTable.size() + missing + (c->Skip >= 0) > Room) {
+        if (c->Keep == 1) return false;
+        continue;
+      }
+      for (Cardinal k : c->Colours) Add(k);
+      Chosen.push_back(c);
+    }
+    return true;
+  }
+
+  // The table of the chosen frames, those of few colours first so that they index
+  // only its start and keep narrow codes; each frame then takes it or a table of
+  // its own. Answers the bytes written, less those that do not depend on the choice.
+  Int64 Evaluate(std::vector<TFrameColours*> Chosen) {
+    Start();
+    std::stable_sort(Chosen.begin(), Chosen.end(), [](auto* A, auto* B) { return A->Colours.size() < B->Colours.size(); });
+    for (TFrameColours* c : Chosen)
+      for (Cardinal k : c->Colours) Add(k);
+    FSlot = false;
+    Int64 cost = 0;
+    bool any = FBackground;
+    for (TFrameColours& c : FAll) {
+      const Integer localCount = LocalCount(c);
+      const Int64 localBytes = Int64(3) << GifBitsFor(localCount);
+      c.Shared = c.Keep != 0 && Place(c);
+      if (c.Shared && c.Keep != 1) {
+        Integer top = c.Skip >= 0 ? c.SharedSkip : 0;
+        for (Integer k : c.At) top = std::max(top, k);
+        const Integer sharedBits = std::max(2, GifBitsFor(top + 1));
+        const Integer localBits = std::max(2, GifBitsFor(localCount));
+        const Int64 wider = sharedBits <= localBits ? 0 : EncodedSize(c, sharedBits) - EncodedSize(c, localBits);
+        c.Shared = wider <= localBytes;
+        if (c.Shared) cost += wider;
+      }
+      if (!c.Shared) cost += localBytes;
+      any |= c.Shared;
+    }
+    if (any) cost += Int64(3) << GifBitsFor(Integer(FTable.size()) + FSlot);
+    return cost;
+  }
+
+  // Places a frame in the table; false when a colour is missing, or when a
+  // transparent frame draws every entry and the table has no room for one more.
+  bool Place(TFrameColours& C) {
+    C.At.clear();
+    std::vector<bool> drawn(FTable.size() + 1, false);
+    for (Cardinal c : C.Colours) {
+      const auto it = FIndex.find(c);
+      if (it == FIndex.end()) return false;
+      C.At.push_back(it->second);
+      drawn[size_t(it->second)] = true;
+    }
+    if (C.Skip < 0) return true;
+    C.SharedSkip = Integer(std::find(drawn.begin(), drawn.end(), false) - drawn.begin());
+    if (C.SharedSkip < Integer(FTable.size())) return true;
+    if (FTable.size() >= 256) return false;
+    FSlot = true;  // one entry after the table serves every such frame
+    return true;
+  }
+
+  static Int64 EncodedSize(TFrameColours& C, Integer Bits) {
+    Int64& s = C.Encoded[size_t(Bits)];
+    if (s < 0) s = GifEncodedSize(C, Bits);
+    return s;
+  }
+
+  // Entries of the frame's own table: entry 0 for the transparent pixels or the
+  // background colour, then its colours.
+  static bool BackFirst(const TFrameColours& C) { return C.Keep == 0 && C.Skip < 0; }
+  static Integer LocalCount(const TFrameColours& C) {
+    const bool first = C.Skip >= 0 || C.Keep == 0;
+    const bool merged = BackFirst(C) && std::find(C.Colours.begin(), C.Colours.end(), C.Back) != C.Colours.end();
+    return Integer(C.Colours.size()) + first - merged;
+  }
+
+  void Install() {
+    bool any = FBackground;
+    for (const TFrameColours& c : FAll) any |= c.Shared;
+    // The global table first: a frame's transparent index is checked against the
+    // table it draws with.
+    TGIFColorTable* global = FImage->GlobalColorTable();
+    FImage->Header()->SetBackgroundColorIndex(0);
+    if (any) {
+      std::vector<TGIFColor> table;
+      for (Cardinal c : FTable) table.push_back(ColorToGIFColor(c));
+      if (FSlot) table.push_back(ColorToGIFColor(FBackgroundColour));
+      global->ImportPalette(std::make_shared<const std::vector<TGIFColor>>(std::move(table)));
+      global->SetOptimized(true);
+    } else {
+      global->Clear();
+    }
+    for (TFrameColours& c : FAll) {
+      THtGIFFrame* f = c.Frame;
+      Byte map[256] = {};
+      Integer skip = 0;
+      if (c.Shared) {
+        for (Integer i = 0; i < 256; ++i) map[i] = Byte(c.Position[i] < c.At.size() ? c.At[c.Position[i]] : 0);
+        skip = c.SharedSkip;
+        f->ColorTable()->Clear();
+      } else {
+        std::vector<TGIFColor> local;
+        if (c.Skip >= 0 || c.Keep == 0) local.push_back(ColorToGIFColor(c.Back));
+        std::vector<Byte> place;
+        for (Cardinal k : c.Colours) {
+          if (BackFirst(c) && k == c.Back) {
+            place.push_back(0);
+            continue;
+          }
+          place.push_back(Byte(local.size()));
+          local.push_back(ColorToGIFColor(k));
+        }
+        for (Integer i = 0; i < 256; ++i) map[i] = c.Position[i] < place.size() ? place[c.Position[i]] : 0;
+        f->ColorTable()->ImportPalette(std::make_shared<const std::vector<TGIFColor>>(std::move(local)));
+      }
+      Byte* p = f->GetScanline(0);  // the rows lie one after another
+      for (Integer i = 0, n = f->DataSize(); i < n; ++i) p[i] = p[i] == c.Skip ? Byte(skip) : map[p[i]];
+      if (c.Skip >= 0) f->GraphicControlExtension()->SetTransparentColorIndex(skip);
+      f->SetHasBitmap(false);
+      f->SetPalette(nullptr);
+    }
+  }
+
+  THtGifImage* FImage;
+  std::vector<std::pair<const THtGIFFrame*, Cardinal>> FBackgrounds;
+  std::vector<TFrameColours> FAll;
+  std::vector<Cardinal> FTable;
+  std::unordered_map<Cardinal, Integer> FIndex;  // colour -> entry of FTable
+  bool FSlot = false;  // an entry after the table for transparent frames that draw every colour
+  bool FBackground = false;
+  Cardinal FBackgroundColour = 0;
+};
+
 // ---- Device-independent bitmaps -------------------------------------------------------------
 
 Cardinal GifLE32(const Byte* P) { return Cardinal(P[0]) | Cardinal(P[1]) << 8 | Cardinal(P[2]) << 16 | Cardinal(P[3]) << 24; }
@@ -285,6 +580,7 @@ void THtGifImage::OptimizeColorTable() {
 void THtGifImage::Optimize(TGIFOptimizeOptions Options, TColorReduction, TDitherMode, Integer) {
   if (Empty()) return;
   TGIFImageList* frames = FFrames.get();
+  const auto backgrounds = TTableSharer::NoteBackgrounds(this);
   if (Options.Contains(ooColorTable)) {
     if (GlobalColorTable()->Count() > 0) GlobalColorTable()->Optimize();
     for (Integer i = 0; i < frames->Count(); ++i)
@@ -365,6 +661,7 @@ void THtGifImage::Optimize(TGIFOptimizeOptions Options, TColorReduction, TDither
       GifDeleteIfBare(frames, i);
     }
   }
+  if (Options.Contains(ooColorTable)) TTableSharer(this, backgrounds).Run();
   FreeCanvas();
 }
 

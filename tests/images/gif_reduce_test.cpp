@@ -97,6 +97,16 @@ std::vector<Cardinal> FrameColours(THtGifImage& G) {
   return out;
 }
 
+// Every frame of the animation as the image composes it.
+std::vector<TBytes> ComposedFrames(THtGifImage& G) {
+  std::vector<TBytes> frames;
+  for (Integer i = 0; i < G.Frames()->Count(); ++i) {
+    G.SetFrameIndex(i);
+    frames.push_back(G.Bitmap()->Data());
+  }
+  return frames;
+}
+
 }  // namespace
 
 TEST(GifReduction, LookupLimitsAndWriter) {
@@ -429,20 +439,91 @@ TEST(GifOptimize, KeepsWhatEachFrameShows) {
     }
     g.Header()->SetWidth(4);
     g.Header()->SetHeight(4);
-    const auto composed = [](THtGifImage& G) {
-      std::vector<TBytes> frames;
-      for (Integer i = 0; i < G.Frames()->Count(); ++i) {
-        G.SetFrameIndex(i);
-        frames.push_back(G.Bitmap()->Data());
-      }
-      return frames;
-    };
-    const std::vector<TBytes> before = composed(g);
+    const std::vector<TBytes> before = ComposedFrames(g);
     const Cardinal background = g.BackgroundColor();
     g.Optimize({ooCrop, ooMerge, ooCleanup, ooColorTable});
-    EXPECT_EQ(composed(g), before) << c.Name;
+    EXPECT_EQ(ComposedFrames(g), before) << c.Name;
     EXPECT_EQ(g.BackgroundColor(), background) << c.Name;
   }
+}
+
+TEST(GifOptimize, OneTableWhereColoursFit) {
+  // Frames of 16 x 16 with tables of their own; each draws the colours it is
+  // given in turn, with the transparent index 0 at every fifth pixel when it is
+  // transparent. Optimize moves the colours of the frames that fit into one
+  // global table and keeps a table of its own for the others; no colour changes.
+  struct TFrameSpec {
+    std::vector<Cardinal> Colours;
+    bool Transparent;
+    bool WantOwnTable;
+  };
+  const auto range = [](Cardinal From, Integer N) {
+    std::vector<Cardinal> v;
+    for (Integer i = 0; i < N; ++i) v.push_back(From + Cardinal(i) * 0x000103);
+    return v;
+  };
+  const struct {
+    const char* Name;
+    std::vector<TFrameSpec> Frames;
+  } cases[] = {
+      {"overlapping tables", {{{0xFF0000, 0x00FF00, 0x0000FF, 0x202020}, false, false},
+                              {{0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF}, true, false},
+                              {{0xFF0000, 0x00FFFF, 0x808080, 0xFFFFFF}, true, false}}},
+      // 400 colours in all: the frame that does not fit keeps its table.
+      {"more than fit", {{range(0x100000, 200), false, false}, {range(0x800000, 200), true, true},
+                         {range(0x100000, 8), true, false}}},
+      // The frames of few colours come first: their codes stay narrow.
+      {"few colours beside many", {{range(0x100000, 253), true, false}, {range(0x900000, 3), false, false}}},
+  };
+  for (const auto& c : cases) {
+    THtGifImage g;
+    for (const TFrameSpec& s : c.Frames) {
+      auto* f = new THtGIFFrame(&g);
+      if (s.Transparent) f->ColorTable()->Add(0x123456);
+      for (Cardinal k : s.Colours) f->ColorTable()->Add(k);
+      f->SetBounds(0, 0, 16, 16);
+      const Integer first = s.Transparent ? 1 : 0, n = Integer(s.Colours.size());
+      for (Integer i = 0; i < 256; ++i)
+        f->SetPixel(i % 16, i / 16, Byte(s.Transparent && i % 5 == 4 ? 0 : first + i % n));
+      if (s.Transparent) f->MakeTransparent(0);
+      f->SetDelay(10);
+    }
+    const std::vector<TBytes> before = ComposedFrames(g);
+    const size_t size = SaveGifSize(g);
+    g.Optimize({ooCrop, ooMerge, ooCleanup, ooColorTable});
+    ASSERT_EQ(g.Frames()->Count(), Integer(c.Frames.size())) << c.Name;
+    for (size_t i = 0; i < c.Frames.size(); ++i)
+      EXPECT_EQ(g.Frames()->Frames(Integer(i))->ColorTable()->Count() > 0, c.Frames[i].WantOwnTable) << c.Name << i;
+    EXPECT_EQ(ComposedFrames(g), before) << c.Name;
+    EXPECT_LT(SaveGifSize(g), size) << c.Name;
+    // And as written.
+    TBytesStream out;
+    g.SaveToStream(&out);
+    THtGifImage back;
+    TGIFBytesStream in(out.Bytes().data(), size_t(out.Size()));
+    back.LoadFromStream(&in);
+    EXPECT_EQ(ComposedFrames(back), before) << c.Name;
+  }
+
+  // Where the screen's background shows (the first frame is restored to what was
+  // there before it), viewers look the background index up in the first frame's
+  // own table: it keeps a table of its own, giving the colour it gave.
+  THtGifImage b;
+  for (Cardinal k : {0x000000u, 0xFF0000u}) b.GlobalColorTable()->Add(k);
+  b.Header()->SetBackgroundColorIndex(1);
+  for (Integer i = 0; i < 2; ++i) {
+    auto* f = new THtGIFFrame(&b);
+    for (Cardinal k : {0x00FF00u, 0x0000FFu, 0xFFFFFFu}) f->ColorTable()->Add(k);  // red in the low byte
+    f->SetBounds(i, i, 4 - 2 * i, 4 - 2 * i);
+    for (Integer p = 0; p < f->Width() * f->Height(); ++p) f->SetPixel(p % f->Width(), p / f->Width(), Byte(p % 3));
+    f->SetDelay(10);
+    f->GraphicControlExtension()->SetDisposal(i == 0 ? fdmPreviousFrame : fdmNoDisposal);
+  }
+  b.Optimize({ooCrop, ooMerge, ooCleanup, ooColorTable});
+  const THtGIFFrame* first = b.Frames()->Frames(0);
+  ASSERT_GT(first->ColorTable()->Count(), 0);
+  EXPECT_EQ(first->ColorTable()->GetColor(b.Header()->BackgroundColorIndex()), 0x0000FFu);  // its entry 1
+  EXPECT_EQ(b.BackgroundColor(), 0xFF0000u);
 }
 
 TEST(GifConvertDIB, BitmapsToGif) {

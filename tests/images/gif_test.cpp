@@ -344,6 +344,29 @@ TEST(GifLzw, EncoderRoundTripsAndLimits) {
   const Byte bad[2] = {0, 2};
   TLZWEncoder e2;
   EXPECT_EQ(GifError([&] { e2.Compress(&s2, 1, 2, 1, bad, 2); }), "Color not in color table");
+
+  // A frame writes the code size of the largest index it draws, not of its table:
+  // the global table of 200 colours gives 8 bits, indices up to 5 need 3; a
+  // local table of 16 colours gives 4, indices up to 2 need 2.
+  for (const bool local : {false, true}) {
+    THtGifImage w;
+    for (Integer i = 0; i < 200; ++i) w.GlobalColorTable()->Add(Cardinal(i) * 0x010101);
+    auto* f = new THtGIFFrame(&w);
+    if (local)
+      for (Integer i = 0; i < 16; ++i) f->ColorTable()->Add(Cardinal(i) * 0x100F01);
+    f->SetBounds(0, 0, 4, 2);
+    for (Integer i = 0; i < 8; ++i) f->SetPixel(i % 4, i / 4, Byte(local ? i % 3 : i % 6));
+    const TBytes want = FramePixels(f);
+    TBytesStream fs;
+    f->SaveToStream(&fs);
+    ASSERT_EQ(fs.Bytes()[0], 0x2C);
+    EXPECT_EQ(fs.Bytes()[10 + (local ? 48 : 0)], local ? 2 : 3) << local;
+    TBytesStream all;
+    w.SaveToStream(&all);
+    THtGifImage back;
+    LoadGif(back, all.Bytes());
+    EXPECT_EQ(FramePixels(back.Frames()->Frames(0)), want) << local;
+  }
 }
 
 TEST(GifBitmap, BuffersAndDeviceIndependentRows) {
