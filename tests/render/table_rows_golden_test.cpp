@@ -35,9 +35,11 @@ const TRowDifference kRowDifferences[] = {
     {"cap-c", 'w', 94, kCaption},    {"cap-fa", 'w', 90, kCaption},   {"tall-r0", 'h', 91, kTall},
     {"tall-a", 'h', 91, kTall},      {"tall-r1", 'y', 611, kTall},    {"tall-r1", 'h', 101, kTall},
     {"tall-b", 'y', 611, kTall},     {"tall-b", 'h', 101, kTall},     {"col", 'h', 73, kCollapsed},
-    {"col-a", 'y', 1148, kCollapsed}, {"col-a", 'h', 35, kCollapsed}, {"col-b", 'x', 53, kCollapsed},
-    {"col-b", 'y', 1146, kCollapsed}, {"col-b", 'w', 55, kCollapsed}, {"col-b", 'h', 39, kCollapsed},
-    {"col-c", 'h', 38, kCollapsed},  {"col-d", 'w', 51, kCollapsed},  {"col-d", 'h', 38, kCollapsed},
+    {"col-r0", 'y', 1156, kCollapsed}, {"col-r1", 'y', 1184, kCollapsed},
+    {"col-a", 'y', 1150, kCollapsed}, {"col-a", 'h', 35, kCollapsed}, {"col-b", 'x', 53, kCollapsed},
+    {"col-b", 'y', 1148, kCollapsed}, {"col-b", 'w', 55, kCollapsed}, {"col-b", 'h', 39, kCollapsed},
+    {"col-c", 'y', 1183, kCollapsed}, {"col-c", 'h', 38, kCollapsed}, {"col-d", 'y', 1183, kCollapsed},
+    {"col-d", 'w', 51, kCollapsed},  {"col-d", 'h', 38, kCollapsed},
 };
 
 const TRowDifference* RowDifference(const std::string& Id, char Field) {

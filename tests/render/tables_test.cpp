@@ -758,6 +758,43 @@ TEST_F(Tables, CellStyleInsideATable) {
   if (TTableCell* out = Cell("out")) EXPECT_EQ(out->Style()->fDisplay, dsBlock);
 }
 
+// A border attribute frames a table whose borders stay separate: an outset border
+// of its width on the sides its CSS leaves unset, in the default sheet's grey, and
+// the cells inside it (after the frame and the spacing), as browsers lay it out.
+TEST_F(Tables, ABorderAttributeFramesTheTable) {
+  const struct {
+    const char16_t* Markup;
+    Single Top, Left;  // the frame
+  } cases[] = {
+      {u"<table id=t border=1>", 1, 1},
+      {u"<table id=t border>", 1, 1},
+      {u"<table id=t border=3>", 3, 3},
+      {u"<table id=t border=0>", 0, 0},
+      {u"<table id=t>", 0, 0},
+      {u"<table id=t border=2 style='border-collapse:collapse'>", 0, 0},
+      {u"<table id=t border=2 style='border-left:5px solid red'>", 2, 5},
+      {u"<table id=t border=2 style='border:none'>", 0, 0},
+  };
+  for (const auto& c : cases) {
+    Lay(String(c.Markup) + u"<tr><td id=a>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>");
+    TTableElement* t = Table();
+    ASSERT_NE(t, nullptr) << ToUTF8(c.Markup);
+    EXPECT_EQ(t->Box().BorderTop, c.Top) << ToUTF8(c.Markup);
+    EXPECT_EQ(t->Box().BorderBottom, c.Top) << ToUTF8(c.Markup);
+    EXPECT_EQ(t->Box().BorderLeft, c.Left) << ToUTF8(c.Markup);
+    if (c.Top > 0 && c.Top == c.Left) {
+      EXPECT_EQ(t->Style()->BorderTopStyle(), lsOutset) << ToUTF8(c.Markup);
+      EXPECT_EQ(t->Style()->BorderTopColor() & 0xFFFFFFu, 0x808080u) << ToUTF8(c.Markup);
+    }
+    if (t->FCollapsed) continue;
+    const TRectF tb = t->BorderRect(), ab = E("a")->BorderRect();
+    EXPECT_NEAR(E("a")->GetRealLeft() + ab.Left - (t->GetRealLeft() + tb.Left), c.Left + 2, 0.01) << ToUTF8(c.Markup);
+    EXPECT_NEAR(E("a")->GetRealTop() + ab.Top - (t->GetRealTop() + tb.Top), c.Top + 2, 0.01) << ToUTF8(c.Markup);
+    // Two rows, three spacings and the frame.
+    EXPECT_NEAR(tb.Bottom - tb.Top, 2 * (ab.Bottom - ab.Top) + 6 + 2 * c.Top, 0.01) << ToUTF8(c.Markup);
+  }
+}
+
 // Tables of equal cellpadding and border share one edge sheet (a page holds
 // hundreds); each keeps its own edges.
 TEST_F(Tables, TablesOfEqualEdgesShareTheirSheet) {

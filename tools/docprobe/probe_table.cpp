@@ -1,6 +1,9 @@
 // docprobe table: per table of the page laid out at --width x --height, its grid
 // (each cell's row, column and spans) and each column's minimum, maximum and
-// final width once the columns are fixed for the width the table is offered.
+// final width once the columns are fixed for the width the table is offered; the
+// table's and each cell's border box in document coordinates ("boxes", in the order of "cells") and
+// whether its automatic columns were cut one after another ("shrunk": a
+// shrink-to-fit table narrower than its content) and whether its borders collapse.
 #include "docprobe.h"
 #include "render/tables/tableelement.h"
 
@@ -19,9 +22,13 @@ int Table(THtDocument& D, const TProbeOptions& O, std::string& Out) {
     Out += first ? "" : ", ";
     first = false;
     JsonElementStart(Out, t);
+    const TRectF tb = t->BorderRect();
+    Out += ", \"box\": [" + JsonNumber(t->GetRealLeft() + tb.Left) + ", " + JsonNumber(t->GetRealTop() + tb.Top) +
+           ", " + JsonNumber(tb.Right - tb.Left) + ", " + JsonNumber(tb.Bottom - tb.Top) + "]";
     Out += ", \"cols\": " + std::to_string(t->ColCount) + ", \"rows\": " + std::to_string(t->RowCount) +
            ", \"inner\": " + JsonNumber(t->Box().InnerWidth) + ", \"cells\": [";
     bool firstCell = true;
+    std::string boxes;
     for (Integer r = 0; r < t->HeaderCount() + t->BodyCount(); ++r)
       for (THtNode* n : t->Row(r)->Children()) {
         if (!n->Is<TTableCell>()) continue;
@@ -31,8 +38,14 @@ int Table(THtDocument& D, const TProbeOptions& O, std::string& Out) {
         firstCell = false;
         Out += "[" + std::to_string(r) + ", " + std::to_string(c->Col) + ", " + std::to_string(c->ColSpan) + ", " +
                std::to_string(c->RowSpan()) + "]";
+        const TRectF b = c->BorderRect();
+        boxes += std::string(boxes.empty() ? "" : ", ") + "[" + JsonNumber(c->GetRealLeft() + b.Left) + ", " +
+                 JsonNumber(c->GetRealTop() + b.Top) + ", " + JsonNumber(b.Right - b.Left) + ", " +
+                 JsonNumber(b.Bottom - b.Top) + "]";
       }
-    Out += "], \"columns\": [";
+    const bool shrunk = t->ShrunkInColumnOrder;
+    Out += "], \"boxes\": [" + boxes + "], \"shrunk\": " + (shrunk ? "true" : "false") +
+           ", \"collapsed\": " + (t->FCollapsed ? "true" : "false") + ", \"columns\": [";
     for (size_t i = 0; i < t->Columns->Cols.size(); ++i) {
       const TTableColumn& c = t->Columns->Cols[i];
       Out += (i ? ", " : "") + std::string("{\"min\": ") + JsonNumber(c.MinWidth) +

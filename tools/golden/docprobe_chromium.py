@@ -78,11 +78,13 @@ PROBE = r"""<script id='dp-probe'>//<![CDATA[
       return {tag: e.tagName.toLowerCase(), id: e.id, lines: Math.round(h / parseFloat(s.lineHeight))};
     });
   } else if (mode === 'table') {
-    // Per shown table: HTML's table slots of its cells (row, column, spans) and
-    // each column's width from the cells that span only it.
+    // Per shown table: its border box, HTML's table slots of its cells (row,
+    // column, spans), their border boxes in document coordinates (in the same
+    // order) and each column's
+    // width from the cells that span only it.
     out.tables = below.filter(e => e.tagName.toLowerCase() === 'table' && getComputedStyle(e).display !== 'none')
       .map(t => {
-        const rows = [...t.rows], taken = [], cells = [], widths = [];
+        const rows = [...t.rows], taken = [], cells = [], boxes = [], widths = [];
         let cols = 0;
         rows.forEach((tr, r) => {
           taken[r] = taken[r] || [];
@@ -94,12 +96,16 @@ PROBE = r"""<script id='dp-probe'>//<![CDATA[
             for (let y = r; y < Math.min(rows.length, r + rs); y++)
               for (let x = c; x < c + cs; x++) (taken[y] = taken[y] || [])[x] = true;
             cells.push([r, c, cs, rs]);
+            const b = td.getBoundingClientRect();
+            boxes.push([b.x + scrollX, b.y + scrollY, b.width, b.height]);
             if (cs === 1) widths[c] = Math.max(widths[c] || 0, td.getBoundingClientRect().width);
             c += cs;
             cols = Math.max(cols, c);
           }
         });
-        return {tag: 'table', id: t.id, cols: cols, cells: cells,
+        const tb = t.getBoundingClientRect();
+        return {tag: 'table', id: t.id, box: [tb.x + scrollX, tb.y + scrollY, tb.width, tb.height],
+                cols: cols, cells: cells, boxes: boxes,
                 widths: [...Array(cols).keys()].map(i => widths[i] === undefined ? null : widths[i])};
       });
   } else if (mode === 'selectall') {
@@ -188,14 +194,19 @@ def browser():
     return b
 
 
-def probe(mode, page, width=1024, height=768, select="", props=(), xhtml=False, data=None):
+def probe(mode, page, width=1024, height=768, select="", props=(), xhtml=False, data=None, base=False):
     """The JSON object for one page (dict); data goes to the modes that take it
-    (ranges, carets)."""
+    (ranges, carets). base: relative links resolve in the page's own folder (a
+    base element), for pages whose style sheets sit in other folders."""
     with open(page, encoding="utf-8", errors="surrogateescape") as f:
         text = f.read()
     script = PROBE % {"mode": json.dumps(mode), "select": json.dumps(select), "props": json.dumps(list(props)),
                        "data": json.dumps(data)}
     text = text.replace("</body>", script + "</body>") if "</body>" in text else text + script
+    if base:
+        tag = '<base href="file://%s/"/>' % os.path.dirname(os.path.abspath(page))
+        m = re.search(r"<head[^>]*>", text, re.I)
+        text = text[:m.end()] + tag + text[m.end():] if m else tag + text
     with tempfile.TemporaryDirectory() as tmp:
         # Beside the page's own files, so relative links resolve.
         src = os.path.dirname(os.path.abspath(page))

@@ -34,13 +34,18 @@ std::shared_ptr<TCSSStyleSheet> EdgeSheetOf(Integer Pad, Integer Border) {
   thread_local std::map<std::pair<Integer, Integer>, std::weak_ptr<TCSSStyleSheet>> made;
   std::weak_ptr<TCSSStyleSheet>& known = made[{Pad, Border}];
   if (std::shared_ptr<TCSSStyleSheet> s = known.lock()) return s;
-  // Sections 0-3 the paddings, 4-7 the borders, in the order top, right, bottom, left.
+  // Sections 0-3 the paddings, 4-7 the cells' borders, 8-11 the table's frame, in
+  // the order top, right, bottom, left.
   auto s = std::make_shared<TCSSStyleSheet>();
   // Rules of distinct selectors, so that each stays a section of its own.
   for (Integer i = 0; i < 4; ++i)
     s->Parse(u"p" + IntToStr(i) + u"{padding-" + kSides[i] + u":" + IntToStr(Pad) + u"px}");
   for (Integer i = 0; i < 4; ++i)
     s->Parse(u"b" + IntToStr(i) + u"{border-" + kSides[i] + u":" + IntToStr(Border) + u"px inset}");
+  for (Integer i = 0; i < 4; ++i)
+    // Width and style only: the colour stays the sheet's.
+    s->Parse(u"f" + IntToStr(i) + u"{border-" + kSides[i] + u"-width:" + IntToStr(Border) + u"px;border-" +
+             kSides[i] + u"-style:outset}");
   known = s;
   return s;
 }
@@ -55,6 +60,30 @@ const std::shared_ptr<TCSSStyleSheet>& TTableElement::CellEdgeSheet() {
   FEdgeSheetPadding = pad;
   FEdgeSheetBorder = border;
   return FCellEdgeSheet;
+}
+
+// Whether S sets the border of side I (its own longhands or a shorthand), so
+// that the border attribute leaves that side alone.
+bool BorderSideDeclared(const TElementStyle* S, Integer I) {
+  return S->Declared(kBorderSide[I]) || S->Declared(kBorderSideStyle[I]) || S->Declared(cspBorder) ||
+         S->Declared(cspBorderStyle);
+}
+
+void TTableElement::AdjustStyle() {
+  TElement::AdjustStyle();
+  TElementStyle* s = GetStyle();
+  // A border attribute frames a table whose borders stay separate with an outset
+  // border of its width (the default sheet greys it), on the sides its own CSS
+  // leaves unset; the cells sit inside the frame.
+  if (!s || StyleShared() || CellBorderWidth <= 0 || s->BorderCollapse() == bcCollapse) return;
+  FEdgeSheet = CellEdgeSheet();
+  TCSSWeightList frame;
+  for (Integer i = 0; i < 4; ++i)
+    if (!BorderSideDeclared(s, i)) AddSection(frame, *FEdgeSheet, 8 + i);
+  if (frame.Count() == 0) return;
+  s->SetProps(frame, true);
+  s->UpdateGeneralProps();
+  CalcEdges();
 }
 
 void TTableCell::AdjustStyle() {
@@ -85,9 +114,7 @@ void TTableCell::AdjustStyle() {
     if (table->CellBorderWidth != 0) {
       FEdgeSheet = table->CellEdgeSheet();
       for (Integer i = 0; i < 4; ++i)
-        if (!s->Declared(kBorderSide[i]) && !s->Declared(kBorderSideStyle[i]) && !s->Declared(cspBorder) &&
-            !s->Declared(cspBorderStyle))
-          AddSection(edges, *FEdgeSheet, 4 + i);
+        if (!BorderSideDeclared(s, i)) AddSection(edges, *FEdgeSheet, 4 + i);
     }
   }
   if (edges.Count() > 0) s->SetProps(edges, true);

@@ -57,6 +57,9 @@ class TTableElement : public TElement {
   TElement* Caption = nullptr;
   Integer AddRowMark = -1, AddColMark = -1;
   bool HeaderFit = false, HeaderRepeat = false;
+  // The last width distribution cut the automatic columns one after another
+  // (a shrink-to-fit table narrower than its content); read by the checks.
+  bool ShrunkInColumnOrder = false;
 
   // ---- Model and grid ---------------------------------------------------------------
   // Rebuilds sections, row lists, caption and column descriptors from the
@@ -125,6 +128,7 @@ class TTableElement : public TElement {
   // ---- Overrides ----------------------------------------------------------------------
   void ParseAttribute(const String& Param, const String& Value) override;
   bool CalcStyle(TCSSStyleSheet* Styles) override;
+  void AdjustStyle() override;
   // A sorted body is written in its sorted order, in the first row group.
   void FastInnerHTML(TFastString& FS) override;
   void SetInnerHTML(const String& s) override;
@@ -349,6 +353,8 @@ class TTableElement : public TElement {
   // Whether the caption takes room on the current page (or screen).
   bool CaptionShown() const;
   Integer FEdgeSheetPadding = -1, FEdgeSheetBorder = -1;
+  // Kept while the style holds declarations of it (the frame).
+  std::shared_ptr<TCSSStyleSheet> FEdgeSheet;
 };
 
 class TTableRow : public TElement {

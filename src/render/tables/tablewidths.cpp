@@ -224,6 +224,7 @@ void TTableElement::CalcTableColumns() {
 void TTableElement::DistributeColumnWidths(Single Avail) {
   if (!Columns) return;
   TTableColumns& cols = *Columns;
+  ShrunkInColumnOrder = false;
   Avail = TableFinite(Avail);
   const Single given = Avail;
   const Single spacing = Single(ColCount + 1) * Single(HCellSpacing);
@@ -282,6 +283,7 @@ void TTableElement::DistributeColumnWidths(Single Avail) {
         FColumnsWidth = Box().InnerWidth - between;
         cols.SetToMaxWidths(kAutoColumns);
         cols.ShrinkAutoColumns(mx - room);
+        ShrunkInColumnOrder = mx - room > 0.5f;
         if (cols.TotalPixels() > Box().InnerWidth)
           cols.ShrinkColumns(cols.TotalPixels() - Box().InnerWidth, kAllColumns);
       }
