@@ -1,5 +1,7 @@
 #include "app/mainform.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -188,6 +190,12 @@ void TMainForm::OpenFontFile(const String&) {
   ClearFontTable();
   GlyphView->HTML()->Clear();
   ReleaseFont();
+#ifdef __GLIBC__
+  // A large font's table and outlines leave a heap of freed room that the next
+  // font's text would be written beside: it goes back to the system first
+  // (some 15 ms after DroidSansFallbackFull, under 1 ms after a small font).
+  malloc_trim(0);
+#endif
   Font = new TOTFFont();
   FreeFont = true;
   SelectedGlyph = 0;
