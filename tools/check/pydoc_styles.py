@@ -11,8 +11,9 @@ Prints one line per page and the share of equal values over all pages.
 
 Run from the source root after building docprobe:
   /usr/bin/python3 tools/check/pydoc_styles.py [--breakdown] [build/bin/docprobe]
---breakdown adds the unequal values summed over all pages by property, then the
-largest groups of one property, chromium's value, ours and the element (tag.class).
+--breakdown adds the unequal values summed over all pages by property and by
+cause (cause() below names the known ones), then the largest groups of one
+property, chromium's value, ours and the element (tag.class).
 """
 import difflib
 import json
@@ -76,9 +77,47 @@ def same(a, b):
     return a == b
 
 
+def px(v):
+    m = re.fullmatch(r"(-?[\d.]+)px", v or "")
+    return float(m.group(1)) if m else None
+
+
+def cause(prop, theirs, ours, tag, cls):
+    """The known reason for one unequal value, or "other"."""
+    a, b = px(theirs), px(ours)
+    ratio = b / a if a and b is not None else None
+    if ratio and abs(ratio - 0.96) < 0.004:
+        return "font-size: smaller is 80 % of the parent here, 1/1.2 in browsers (and the em lengths below it)"
+    if ratio and abs(ratio - 0.75) < 0.004 or "footnote" in cls and prop == "margin-left":
+        return "the built-in .footnote rule (9pt, margin-left 0.5em) meets Sphinx's aside.footnote"
+    if tag in ("input", "textarea", "select", "button"):
+        return "form controls: no browser font, colour, border, padding; margin 0 2px"
+    if tag in ("dd", "blockquote") and prop in ("padding-left", "margin-left"):
+        return "dd and blockquote indent with padding-left 40px, browsers with margin-left"
+    if tag in ("img", "svg") and prop == "display":
+        return "img and svg are inline-block"
+    if tag == "thead" and prop == "display":
+        return "thead is a table-row-group"
+    if tag == "form" and prop.startswith("margin"):
+        return "form has 1em margins (browsers none)"
+    if tag == "sup" and prop == "font-size":
+        return "sup is .83em (browsers: smaller)"
+    if theirs == "table-cell" and ours == "inline-block":
+        return "table-cell outside a table is inline-block"
+    if theirs == "grid":
+        return "no grid display"
+    if prop == "margin-left" and ours == "0px":
+        return "percentage and auto margins: layout resolves them, the style probe reports 0"
+    if tag == "p" and prop == "margin-bottom":
+        return ":last-of-type matches nothing" if ours != "0px" else "a stray </p> makes no empty paragraph"
+    if tag == "hr":
+        return "hr: the border shorthand sets only what it names; no grey colour"
+    return "other"
+
+
 def main():
     total = equal = 0
-    by_prop, groups = {}, {}
+    by_prop, by_cause, groups = {}, {}, {}
     for page in PAGES:
         c, o = chromium(page), ours(page)
         sm = difflib.SequenceMatcher(a=[e["tag"] for e in c], b=[e["tag"] for e in o], autojunk=False)
@@ -97,6 +136,8 @@ def main():
                         where = ce["tag"] + ("." + ce["class"].split()[0] if ce.get("class") else "")
                         key = (p, ce["props"].get(p), oe["props"].get(p), where)
                         groups[key] = groups.get(key, 0) + 1
+                        why = cause(p, key[1], key[2], ce["tag"], ce.get("class", ""))
+                        by_cause[why] = by_cause.get(why, 0) + 1
         total += n
         equal += k
         worst = ", ".join("%s %d" % kv for kv in sorted(misses.items(), key=lambda kv: -kv[1])[:3])
@@ -108,6 +149,9 @@ def main():
         print("\nunequal values by property:")
         for p, n in sorted(by_prop.items(), key=lambda kv: -kv[1]):
             print("  %-18s %6d" % (p, n))
+        print("\nunequal values by cause:")
+        for why, n in sorted(by_cause.items(), key=lambda kv: -kv[1]):
+            print("  %6d  %s" % (n, why))
         print("\nlargest groups (count, property, chromium, ours, element):")
         for (p, cv, ov, where), n in sorted(groups.items(), key=lambda kv: -kv[1])[:60]:
             print("  %6d  %-18s %-22s %-22s %s" % (n, p, cv, ov, where))
