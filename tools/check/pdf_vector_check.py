@@ -10,9 +10,10 @@ pikepdf copy of it with FreeText annotations carrying /RC and /DA, and a
 `qpdf --encrypt "" o 128 --use-aes=y` copy.
 
 Held-out pages (written to OUTDIR/held-out): pages no test uses, from the
-PDFs of Debian's documentation on this machine, more python3-matplotlib figures
-(hatched bars, translucent fills, an image, markers, a log plot), `groff -man
--Tpdf` of man pages, and LibreOffice's presentation templates.
+PDFs of Debian's documentation on this machine (asymptote-doc's figures among
+them), more python3-matplotlib figures (hatched bars, translucent fills, an
+image, markers, a log plot), `groff -man -Tpdf` of man pages, and
+LibreOffice's presentation templates.
 
 Checks:
 - each page's styled HTML with pictures on, text hidden, screenshot by
@@ -258,6 +259,13 @@ DOCS = [
     ("/usr/share/texmf/doc/fonts/lm/tstlmts1.pdf", [1]),
     ("/usr/share/texmf/doc/fonts/lm-math/test-xelatex-latinmodern_math.pdf", [1]),
     ("/usr/share/texmf/doc/fonts/lm-math/test-word-latinmodern_math.pdf", [1]),
+    # asymptote-doc: figures drawn by asymptote in its manuals.
+    ("/usr/share/doc/asymptote/asymptote.pdf", [1, 15, 16, 17, 27, 28, 46, 50, 113, 117, 122, 132, 139, 154]),
+    ("/usr/share/doc/asymptote/CAD.pdf", [1, 2]),
+    ("/usr/share/doc/asymptote/asy-latex.pdf", [1, 5]),
+    ("/usr/share/doc/asymptote/asyRefCard.pdf", [1]),
+    ("/usr/share/doc/asymptote/TeXShopAndAsymptote.pdf", [1]),
+    ("/usr/share/doc/asymptote/examples/pixel.pdf", [1]),
 ]
 MAN_PAGES = ["ls", "grep", "tar", "find", "groff"]
 TEMPLATES = ["Beehive", "Blue_Curve", "Blueprint_Plans", "Candy", "DNA", "Focus", "Forestbird", "Freshes",
@@ -328,8 +336,10 @@ def held_out_fixtures(out):
         src = "/usr/lib/libreoffice/share/template/common/presnt/%s.otp" % t
         path = os.path.join(tdir, t + ".pdf")
         if os.path.exists(src) and not os.path.exists(path):
-            subprocess.run(["soffice", "--headless", "--convert-to", "pdf", "--outdir", tdir, src],
-                           capture_output=True, timeout=300)
+            # A profile of its own: another soffice running on the machine
+            # holds the default one, and the conversion then makes nothing.
+            subprocess.run(["soffice", "-env:UserInstallation=file://" + os.path.abspath(os.path.join(out, "lo-user")),
+                            "--headless", "--convert-to", "pdf", "--outdir", tdir, src], capture_output=True, timeout=300)
         if os.path.exists(path):
             n = int(run("qpdf", "--show-npages", path).strip())
             sets.append((path, list(range(min(n, 3)))))
