@@ -215,7 +215,10 @@ void THtCanvasDX::DrawString(const String& s, const TRectF& R, THtFont* Font, co
   if (!FContext || !Font || !ClampRange(s, AFirstChar, ALength) || Font->Opacity() == 0) return;
   FDXSolidBrush->SetColor(ColorF(TextStyle.Color));
   if (Font->Opacity() != 1) FDXSolidBrush->SetOpacity(Font->Opacity());
-  const Single y = SnapLineCoord(R.Top + AscentOf(Font), 1);
+  // Under a scale the baseline goes to the nearest pixel edge, where glyphs
+  // stand (on a pixel centre they were drawn a pixel low, and by how much
+  // depended on the scale).
+  const Single y = SnapLineCoord(R.Top + AscentOf(Font), 0);
   IPtr<IDWriteTextFormat> own;
   IDWriteTextFormat* format = FormatOf(Font, own);
   if (!IsBlank(s)) {
