@@ -340,7 +340,9 @@ void THtCanvasDX::DrawTextObject(THtTextObject* TextObject, const TRectF& R, THt
   if (obj->Layout) {
     const UINT32 options =
         ColorFontsEnabled() ? D2D1_DRAW_TEXT_OPTIONS_ENABLE_COLOR_FONT : D2D1_DRAW_TEXT_OPTIONS_NONE;
-    const Single left = SnapLineCoord(R.Left, 1), top = y - AscentOf(Font);
+    // Glyphs keep the quarter pixels of their left end, as a string's do (a
+    // pixel centre moved a scaled object's glyphs by up to a pixel).
+    const Single left = R.Left, top = y - AscentOf(Font);
     if (obj->Ellipsis) {
       IPtr<IDWriteInlineObject> sign;
       DWriteFactory()->CreateEllipsisTrimmingSign(obj->Layout.get(), sign);

@@ -416,6 +416,7 @@ TEST(TextDX, GlyphsLandWhereTheShaperPutsThem) {
   EXPECT_EQ(draw(10.5f, true), half);
   // Under a scale Cairo alone puts each glyph at a whole pixel.
   EXPECT_NEAR(InkCentre(draw(10.5f, false, 0.25f), 80) - InkCentre(draw(10, false, 0.25f), 80), 0.5, 0.1);
+  EXPECT_EQ(draw(10.25f, true, 0.25f), draw(10.25f, false, 0.25f));
   // There a capital H stands on the pixel edge nearest to the baseline, as at
   // scale 1 (on a pixel centre it stood a pixel low).
   const auto bottom = [](const std::vector<double>& Ink) {
