@@ -171,18 +171,44 @@ void DrawPlaced(cairo_t* C, const cairo_matrix_t& M, const TList& Placed, long X
 
 // Whether the glyphs may go through the masks, as far as the target and the
 // font's matrices tell: an image target, a matrix that only moves, a plain
-// font matrix.
-static bool PlainPlacement(cairo_t* C, cairo_scaled_font_t* F) {
+// font matrix. Scaled is set when the matrix also scales along the axes: the
+// glyphs then go through a font of the device size (ScaledFont).
+static bool PlainPlacement(cairo_t* C, cairo_scaled_font_t* F, bool* Scaled = nullptr) {
   if (cairo_surface_get_type(cairo_get_group_target(C)) != CAIRO_SURFACE_TYPE_IMAGE) return false;
   cairo_matrix_t m;
   cairo_get_matrix(C, &m);
-  if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return false;
+  if (m.xy != 0 || m.yx != 0) return false;
+  const bool scaled = m.xx != 1 || m.yy != 1;
+  if (scaled && !(Scaled && m.xx > 0 && m.yy > 0)) return false;
+  if (Scaled) *Scaled = scaled;
   cairo_scaled_font_get_ctm(F, &m);
   if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return false;
   cairo_matrix_t fm;
   cairo_scaled_font_get_font_matrix(F, &fm);
   if (fm.xy != 0 || fm.yx != 0 || cairo_scaled_font_status(F) != CAIRO_STATUS_SUCCESS) return false;
   return cairo_scaled_font_get_type(F) == CAIRO_FONT_TYPE_FT;
+}
+
+// F at the size the matrix M gives it on the device (M scales along the axes
+// only), with F's options; nil when that size is too small or too large for
+// masks. Cairo hands back the same font while one of that size lives, so its
+// masks are kept as F's are.
+static cairo_scaled_font_t* ScaledFont(cairo_scaled_font_t* F, const cairo_matrix_t& M) {
+  cairo_matrix_t fm, id;
+  cairo_scaled_font_get_font_matrix(F, &fm);
+  fm.xx *= M.xx;
+  fm.yy *= M.yy;
+  fm.x0 = fm.y0 = 0;
+  if (!(std::fabs(fm.xx) >= 1 && std::fabs(fm.xx) <= 512 && std::fabs(fm.yy) >= 1 && std::fabs(fm.yy) <= 512))
+    return nullptr;
+  cairo_matrix_init_identity(&id);
+  cairo_font_options_t* o = cairo_font_options_create();
+  cairo_scaled_font_get_font_options(F, o);
+  cairo_scaled_font_t* d = cairo_scaled_font_create(cairo_scaled_font_get_font_face(F), &fm, &id, o);
+  cairo_font_options_destroy(o);
+  if (cairo_scaled_font_status(d) == CAIRO_STATUS_SUCCESS) return d;
+  cairo_scaled_font_destroy(d);
+  return nullptr;
 }
 
 // Whether the face has colour glyphs (drawn by Cairo): 1 or 0, -1 when the face
@@ -196,6 +222,24 @@ static int ColourGlyphs(cairo_scaled_font_t* F) {
 
 void ShowGlyphsPhased(cairo_t* C, cairo_scaled_font_t* F, const cairo_glyph_t* Glyphs, int N) {
   if (N <= 0 || !F) return;
+  bool scaled = false;
+  if (PlainPlacement(C, F, &scaled) && scaled) {
+    // Under a scale (an SVG view box, a zoom) Cairo would put each glyph at a
+    // whole device pixel: the glyphs go at their device places through a font
+    // of the device size instead, so they keep their quarter pixels.
+    cairo_matrix_t m;
+    cairo_get_matrix(C, &m);
+    if (cairo_scaled_font_t* d = ScaledFont(F, m)) {
+      std::vector<cairo_glyph_t> device(Glyphs, Glyphs + N);
+      for (cairo_glyph_t& g : device) cairo_matrix_transform_point(&m, &g.x, &g.y);
+      cairo_save(C);
+      cairo_identity_matrix(C);
+      ShowGlyphsPhased(C, d, device.data(), N);
+      cairo_restore(C);
+      cairo_scaled_font_destroy(d);
+      return;
+    }
+  }
   std::unique_lock<std::mutex> lock(GMasksLock);
   TGlyphMasks* masks = PlainPlacement(C, F) ? MasksOf(F) : nullptr;
   if (masks && masks->Colour < 0) masks->Colour = ColourGlyphs(F);

@@ -215,7 +215,10 @@ void THtCanvasDX::DrawString(const String& s, const TRectF& R, THtFont* Font, co
   if (!FContext || !Font || !ClampRange(s, AFirstChar, ALength) || Font->Opacity() == 0) return;
   FDXSolidBrush->SetColor(ColorF(TextStyle.Color));
   if (Font->Opacity() != 1) FDXSolidBrush->SetOpacity(Font->Opacity());
-  const Single y = SnapLineCoord(R.Top + AscentOf(Font), 1);
+  // Under a scale the baseline goes to the nearest pixel edge, where glyphs
+  // stand (on a pixel centre they were drawn a pixel low, and by how much
+  // depended on the scale).
+  const Single y = SnapLineCoord(R.Top + AscentOf(Font), 0);
   IPtr<IDWriteTextFormat> own;
   IDWriteTextFormat* format = FormatOf(Font, own);
   if (!IsBlank(s)) {
@@ -337,7 +340,9 @@ void THtCanvasDX::DrawTextObject(THtTextObject* TextObject, const TRectF& R, THt
   if (obj->Layout) {
     const UINT32 options =
         ColorFontsEnabled() ? D2D1_DRAW_TEXT_OPTIONS_ENABLE_COLOR_FONT : D2D1_DRAW_TEXT_OPTIONS_NONE;
-    const Single left = SnapLineCoord(R.Left, 1), top = y - AscentOf(Font);
+    // Glyphs keep the quarter pixels of their left end, as a string's do (a
+    // pixel centre moved a scaled object's glyphs by up to a pixel).
+    const Single left = R.Left, top = y - AscentOf(Font);
     if (obj->Ellipsis) {
       IPtr<IDWriteInlineObject> sign;
       DWriteFactory()->CreateEllipsisTrimmingSign(obj->Layout.get(), sign);

@@ -79,7 +79,25 @@ struct TTextScene {
       }
     return r.Left < r.Right ? r : TRect{};
   }
+  // Each pixel's ink (255 - blue), row by row.
+  std::vector<double> Levels() {
+    std::vector<double> ink(size_t(Bitmap.Width() * Bitmap.Height()));
+    for (Integer y = 0; y < Bitmap.Height(); ++y)
+      for (Integer x = 0; x < Bitmap.Width(); ++x)
+        ink[size_t(y * Bitmap.Width() + x)] = 255 - (Bitmap.ScanLine(y)[x * 4] & 255);
+    return ink;
+  }
 };
+
+// The x of the centre of ink levels W pixels wide.
+double InkCentre(const std::vector<double>& Ink, size_t W) {
+  double sum = 0, mx = 0;
+  for (size_t i = 0; i < Ink.size(); ++i) {
+    sum += Ink[i];
+    mx += Ink[i] * double(i % W);
+  }
+  return mx / sum;
+}
 
 }  // namespace
 
@@ -365,15 +383,20 @@ TEST(FontCollectionDX, DocumentFontsAreFoundOnlyUnderTheirFamily) {
 }
 
 // Glyphs land at quarter pixels as the shaper places them, whether drawn as a
-// string or as a text object: a whole pixel further is the same picture moved,
-// half a pixel further its ink moves by half a pixel.
+// string or as a text object, at scale 1 or under a scale (a view box, a zoom):
+// a whole pixel further is the same picture moved, half a pixel further its ink
+// moves by half a pixel.
 TEST(TextDX, GlyphsLandWhereTheShaperPutsThem) {
-  THtFontDX* f = GetFont(u"DejaVu Sans", 16);
   THtTextStyle st;
   st.Color = 0xFF000000;
-  auto draw = [&](Single Left, bool AsObject) {
+  // Left and Baseline in device pixels; Scale device pixels to a user unit, the
+  // font 16 device pixels high.
+  auto draw = [&](Single Left, bool AsObject, Single Scale = 1, Single Baseline = 4 + 16 * 0.93f) {
+    THtFontDX* f = GetFont(u"DejaVu Sans", 16 / Scale);
     TTextScene s(80, 30);
-    const TRectF r{Left, 4, Left + 70, 26};
+    if (Scale != 1) s.Canvas.ScaleTransform(Scale, Scale);
+    const Single top = Baseline / Scale - f->Ascent;
+    const TRectF r{Left / Scale, top, (Left + 70) / Scale, top + 22 / Scale};
     if (AsObject) {
       std::unique_ptr<THtTextObject> o(s.Canvas.CreateTextObject(u"Hill", f, st, r, 1, 4));
       s.Canvas.DrawTextObject(o.get(), r, f);
@@ -381,25 +404,29 @@ TEST(TextDX, GlyphsLandWhereTheShaperPutsThem) {
       s.Canvas.DrawString(u"Hill", r, f, st, 1, 4);
     }
     s.Canvas.EndScene();
-    std::vector<double> ink(size_t(80 * 30));
-    for (Integer y = 0; y < 30; ++y)
-      for (Integer x = 0; x < 80; ++x) ink[size_t(y * 80 + x)] = 255 - (s.Bitmap.ScanLine(y)[x * 4] & 255);
-    return ink;
-  };
-  auto centre = [](const std::vector<double>& Ink) {
-    double sum = 0, mx = 0;
-    for (size_t i = 0; i < Ink.size(); ++i) {
-      sum += Ink[i];
-      mx += Ink[i] * double(i % 80);
-    }
-    return mx / sum;
+    return s.Levels();
   };
   const auto a = draw(10, false), b = draw(11, false), half = draw(10.5f, false);
   for (Integer y = 0; y < 30; ++y)
     for (Integer x = 1; x < 80; ++x) ASSERT_EQ(b[size_t(y * 80 + x)], a[size_t(y * 80 + x - 1)]) << x << "," << y;
   EXPECT_NE(half, a);
   EXPECT_NE(half, b);
-  EXPECT_NEAR(centre(half) - centre(a), 0.5, 0.1);
+  EXPECT_NEAR(InkCentre(half, 80) - InkCentre(a, 80), 0.5, 0.1);
   EXPECT_EQ(draw(10, true), a);
   EXPECT_EQ(draw(10.5f, true), half);
+  // Under a scale Cairo alone puts each glyph at a whole pixel.
+  EXPECT_NEAR(InkCentre(draw(10.5f, false, 0.25f), 80) - InkCentre(draw(10, false, 0.25f), 80), 0.5, 0.1);
+  EXPECT_EQ(draw(10.25f, true, 0.25f), draw(10.25f, false, 0.25f));
+  // There a capital H stands on the pixel edge nearest to the baseline, as at
+  // scale 1 (on a pixel centre it stood a pixel low).
+  const auto bottom = [](const std::vector<double>& Ink) {
+    Integer last = -1;
+    for (size_t i = 0; i < Ink.size(); ++i)
+      if (Ink[i] > 0) last = Integer(i / 80);
+    return last + 1;
+  };
+  for (Single baseline : {19.8f, 20.2f}) {
+    EXPECT_EQ(bottom(draw(10, false, 1, baseline)), 20) << baseline;
+    EXPECT_EQ(bottom(draw(10, false, 0.25f, baseline)), 20) << baseline;
+  }
 }

@@ -113,6 +113,14 @@ TEST_F(SvgText, BlocksGoWhereXYDxDyAndTheAnchorPutThem) {
   Page(UTF8ToString(std::string(svg) + "<text><tspan x=10 y=70><tspan id=a>Ab</tspan></tspan></text></svg>"), 400, 300);
   ASSERT_TRUE(FirstBlockOf("a"));
   EXPECT_NEAR(FirstBlockOf("a")->Top + FirstBlockOf("a")->Ascent(), 70, 1);
+  // In a view box a unit is many pixels: y keeps its fraction, on the text and
+  // on a tspan.
+  Page(u"<svg width=400 height=400 viewBox='0 0 40 40'><text x=1 y=10.4 font-size=4><tspan id=a>Ab</tspan>"
+       u"<tspan id=b x=1 y=30.7>Cd</tspan></text></svg>",
+       400, 400);
+  ASSERT_TRUE(FirstBlockOf("a") && FirstBlockOf("b"));
+  EXPECT_NEAR(FirstBlockOf("a")->Top + FirstBlockOf("a")->Ascent(), 10.4, 0.01);
+  EXPECT_NEAR(FirstBlockOf("b")->Top + FirstBlockOf("b")->Ascent(), 30.7, 0.01);
 }
 
 TEST_F(SvgText, BadNumbersAndEmptyTextsLayOutFinite) {

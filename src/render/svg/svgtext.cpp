@@ -171,6 +171,9 @@ void TSVGTextElement::PlaceBlocks() {
   const Single x0 = left.GetAuto() ? 0 : TextLengthPx(left, rootW);
   const Single y0 = top.GetAuto() ? 0 : TextLengthPx(top, rootH);
   f->StartY = Integer(std::round(y0));  // half away from zero
+  // The flow places lines at whole units; the rest of y is added back, since a
+  // unit of a view box may be many pixels.
+  const Single yFraction = SVGFinite(y0 - Single(f->StartY));
   f->FirstNonPrintedBlock = f->FirstBlock;
   f->CalcLines();
   const TSVGStyleExtras& own = s->SVGExtras();
@@ -216,7 +219,7 @@ void TSVGTextElement::PlaceBlocks() {
       chunkAnchor = AnchorOf(b, s);
     }
     b->Left = SVGFinite(b->Left + x0 + sx + dx0);
-    b->Top = SVGFinite(b->Top - asc + sy + dy0);
+    b->Top = SVGFinite(b->Top - asc + sy + dy0 + yFraction);
     prev = b;
     if (b == f->LastBlock) break;
   }
