@@ -1071,7 +1071,7 @@ String RenderSection(Double Value, const String& Section, const TFormatSettings&
 
 }  // namespace
 
-String ExcelFormatCode(Double Value, String Code, const TFormatSettings& Settings) {
+String ExcelFormatCode(Double Value, StringView Code, const TFormatSettings& Settings) {
   if (Code.empty()) return ExcelGeneral(Value, Settings);
   std::vector<String> sections = ExcelCodeSections(Code);
   // A fourth section, and any that holds "@", is for text only; a code of text

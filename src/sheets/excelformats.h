@@ -74,7 +74,7 @@ String ExcelFormatCellValue(TExcelCell& Cell, Double Value, bool HasXF, Integer 
 // grouping and scaling commas, percent, scientific and engineering exponents,
 // fractions, literal text as written); an empty code or "General" gives
 // ExcelGeneral.
-String ExcelFormatCode(Double Value, String Code, const TFormatSettings& Settings);
+String ExcelFormatCode(Double Value, StringView Code, const TFormatSettings& Settings);
 
 // The number a 32-bit RK value holds: a 30-bit integer or the high bits of a
 // double, either divided by 100 when bit 0 is set.

@@ -51,6 +51,12 @@ class TSheetHTMLLength {
     if (Length > Limit) Exceeded();
     return *this;
   }
+  // A literal's length is known here: StringView would count its units at run
+  // time, a few for every cell.
+  template <size_t N>
+  TSheetHTMLLength& Add(const Char (&S)[N]) {
+    return Add(StringView(S, N - 1));
+  }
   TSheetHTMLLength& AddChar(Char) {
     ++Length;
     return *this;
@@ -74,6 +80,10 @@ class TSheetHTMLText {
   // written.
   explicit TSheetHTMLText(String& S) : FText(S), FAt(S.data()), FEnd(S.data() + S.size()) {}
   TSheetHTMLText& Add(StringView S) { return Put(S.data(), S.size()); }
+  template <size_t N>
+  TSheetHTMLText& Add(const Char (&S)[N]) {
+    return Put(S, N - 1);
+  }
   TSheetHTMLText& AddChar(Char C) { return Put(&C, 1); }
   TSheetHTMLText& AddInt(Int64 V) {
     char buf[24];
@@ -415,14 +425,27 @@ String TExcelSheet::GetText(const THtTextCallback& OnText) {
       if (IsColHidden(j) || c.FCovered) continue;
       if (!first) s.AddChar(u'\t');
       first = false;
-      String field;
+      // Drawing texts, then the cell's, go straight into the text: a field
+      // built apart would copy every cell's text once more.
+      bool field = false;  // a drawing text is written
       for (Integer k = j; k <= upto; ++k) {
         const TExcelCell& oc = row.FCells[size_t(k)];
         if (k > j && !oc.FCovered && !IsColHidden(k)) break;
-        if (const TExcelOverlay* o = FindOverlay(i, k, oc)) field += (field.empty() ? u"" : u" ") + HTMLToText(o->FHTML);
+        if (const TExcelOverlay* o = FindOverlay(i, k, oc)) {
+          const String t = HTMLToText(o->FHTML);
+          if (field) s.AddChar(u' ');
+          s.Add(t);
+          field = field || !t.empty();
+        }
       }
-      const String text = c.FIsHTML ? HTMLToText(c.FText) : c.FText;
-      s.Add(field.empty() || text.empty() ? field + text : field + u" " + text);
+      if (c.FIsHTML) {
+        const String t = HTMLToText(c.FText);
+        if (field && !t.empty()) s.AddChar(u' ');
+        s.Add(t);
+      } else {
+        if (field && !c.FText.empty()) s.AddChar(u' ');
+        s.Add(c.FText);
+      }
     }
     s.AddChar(u'\n');
     if (OnText && !OnText(this, s)) break;

@@ -167,6 +167,7 @@ void TXLSXDocument::ReadCols(THtSAXXMLParser& P) {
 }
 
 void TXLSXDocument::ReadSheetData(THtSAXXMLParser& P) {
+  using namespace std::string_view_literals;
   TExcelSheet* sheet = FCurrentSheet;
   Integer maxRow = 0;
   if (P.EventType() == seTagStart) {
@@ -203,7 +204,7 @@ void TXLSXDocument::ReadSheetData(THtSAXXMLParser& P) {
         const Integer rowLevel = P.Level;
         if (P.EventType() == seTagStart)
           while (P.Next() && P.Level >= rowLevel)
-            if (P.EventType() == seTagStart && P.Tag() == u"c") ReadCell(P, row);
+            if (P.EventType() == seTagStart && P.Tag() == u"c"sv) ReadCell(P, row);
       }
       if (maxRow > MaxRows) {
         while (P.Level >= level && P.Next()) {
@@ -216,6 +217,8 @@ void TXLSXDocument::ReadSheetData(THtSAXXMLParser& P) {
 }
 
 void TXLSXDocument::ReadCell(THtSAXXMLParser& P, Integer Row) {
+  // Literals compared per cell as views: their length is known when compiled.
+  using namespace std::string_view_literals;
   const Integer col = ColumnFromRef(P.GetAttr(u"r"));
   if (col < 0) {
     // A cell without a column has no place in the row.
@@ -233,7 +236,7 @@ void TXLSXDocument::ReadCell(THtSAXXMLParser& P, Integer Row) {
   }
   const String& t = P.GetAttr(u"t");
   // Read before the children: the attribute's text lives in the parser.
-  const bool stringCell = t == u"s" || t == u"str" || t == u"inlineStr";
+  const bool stringCell = t == u"s"sv || t == u"str"sv || t == u"inlineStr"sv;
   cell.FKind = ekGeneral;
   if (!t.empty()) {
     if (t[0] == u'b')
@@ -242,7 +245,7 @@ void TXLSXDocument::ReadCell(THtSAXXMLParser& P, Integer Row) {
       cell.FKind = ekError;
     else if (t[0] == u'n')
       cell.FKind = ekNumber;
-    else if (t == u"s")
+    else if (t == u"s"sv)
       cell.FKind = ekText;
   }
   String text;
@@ -250,7 +253,7 @@ void TXLSXDocument::ReadCell(THtSAXXMLParser& P, Integer Row) {
     const Integer level = P.Level;
     while (P.Next() && P.Level >= level) {
       if (P.EventType() != seTagStart) continue;
-      if (P.Tag() == u"v") {
+      if (P.Tag() == u"v"sv) {
         if (!P.Next()) break;
         if (P.EventType() != seText) continue;
         if (cell.FKind != ekText) {
@@ -263,7 +266,7 @@ void TXLSXDocument::ReadCell(THtSAXXMLParser& P, Integer Row) {
             cell.FIsHTML = FSST[size_t(index)].FRich;
           }
         }
-      } else if (P.Tag() == u"is") {
+      } else if (P.Tag() == u"is"sv) {
         bool rich = false;
         ReadRichText(P, text, rich);
         cell.FIsHTML = rich;

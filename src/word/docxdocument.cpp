@@ -177,6 +177,8 @@ void TDOCXDocument::ReadMetadata() {
 }
 
 void TDOCXDocument::ExtractPartText(const String& PartName) {
+  // Every tag is compared with these: as views, a length that differs decides.
+  using namespace std::string_view_literals;
   const Integer i = FZip->IndexOf(PartName);
   if (i < 0) return;
   TBytesStream s;
@@ -193,18 +195,18 @@ void TDOCXDocument::ExtractPartText(const String& PartName) {
     switch (p.EventType()) {
       case seTagStart:
         // Math text too, with an n-ary operator's sign.
-        inText = p.Tag() == u"w:t" || p.Tag() == u"m:t";
-        if (p.Tag() == u"m:chr") FHTML->Add(p.Attr(u"m:val"));
+        inText = p.Tag() == u"w:t"sv || p.Tag() == u"m:t"sv;
+        if (p.Tag() == u"m:chr"sv) FHTML->Add(p.Attr(u"m:val"));
         ExtractBreak(p.Tag(), inTabs);
-        if (limited && (p.Tag() == u"w:footnoteReference" || p.Tag() == u"w:endnoteReference"))
-          FHTML->Add(u"[" + NoteMark(p.Tag() == u"w:endnoteReference" ? 1 : 0, p.Attr(u"w:id")) + u"]");
-        if (limited && bodyLevel < 0 && p.Tag() == u"w:body") bodyLevel = p.Level;
-        if (p.Tag() == u"w:sectPr") sectionSeen = true;
+        if (limited && (p.Tag() == u"w:footnoteReference"sv || p.Tag() == u"w:endnoteReference"sv))
+          FHTML->Add(u"[" + NoteMark(p.Tag() == u"w:endnoteReference"sv ? 1 : 0, p.Attr(u"w:id")) + u"]");
+        if (limited && bodyLevel < 0 && p.Tag() == u"w:body"sv) bodyLevel = p.Level;
+        if (p.Tag() == u"w:sectPr"sv) sectionSeen = true;
         break;
       case seTagEnd:
         inText = false;
-        if (p.Tag() == u"w:tabs") inTabs = false;
-        if (p.Tag() == u"w:p" || p.Tag() == u"w:tc") FHTML->Add2Char(u'\r', u'\n');
+        if (p.Tag() == u"w:tabs"sv) inTabs = false;
+        if (p.Tag() == u"w:p"sv || p.Tag() == u"w:tc"sv) FHTML->Add2Char(u'\r', u'\n');
         if (bodyLevel >= 0 && p.Level == bodyLevel &&
             (++bodyChildren >= MaxRows || (MaxParts < 2 && sectionSeen)))
           return;

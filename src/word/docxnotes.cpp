@@ -119,11 +119,12 @@ void TDOCXDocument::ExtractNotesText() {
 }
 
 void TDOCXDocument::ExtractBreak(const String& Tag, bool& InTabs) {
-  if (Tag == u"w:tabs")
+  using namespace std::string_view_literals;
+  if (Tag == u"w:tabs"sv)
     InTabs = true;
-  else if (Tag == u"w:tab" && !InTabs)
+  else if (Tag == u"w:tab"sv && !InTabs)
     FHTML->AddChar(u'\t');
-  else if (Tag == u"w:br" || Tag == u"w:cr")
+  else if (Tag == u"w:br"sv || Tag == u"w:cr"sv)
     FHTML->Add2Char(u'\r', u'\n');
 }
 
