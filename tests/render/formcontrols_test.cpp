@@ -406,11 +406,14 @@ TEST_F(FormControls, LegendGapLeftAndRight) {
   ASSERT_NE(l, nullptr);
   ASSERT_EQ(l->Legend(), E("lg"));
   Single x1, x2;
+  // From the border box's edge: the legend's left offset is from the padding box.
   l->LegendGap(x1, x2);
-  EXPECT_EQ(x1, 20);
+  EXPECT_EQ(x1, 2 + 20);
   EXPECT_FLOAT_EQ(x2 - x1, E("lg")->CalcWidth());
+  // The gap lies under the legend, 3 px wider on each side: the legend ends 20 px
+  // before the padding box's right edge.
   r->LegendGap(x1, x2);
-  EXPECT_FLOAT_EQ(x2, 300 + 2 + 10 - 20 + 3);
+  EXPECT_FLOAT_EQ(x2, 2 + 10 + 300 + 10 - 20 + 3);
   EXPECT_FLOAT_EQ(x2 - x1, E("rg")->CalcWidth() + 6);
   EXPECT_EQ(dynamic_cast<TFieldSetElement*>(E("n"))->Legend(), nullptr);
   // The border is painted inside the clip that leaves the gap out.
