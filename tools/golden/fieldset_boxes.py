@@ -3,9 +3,10 @@
 element with an id in tests/fixtures/render/fieldset_boxes.html (fieldsets with
 a legend at the start, aligned right, in a right-to-left fieldset, after other
 content, with margins and a border of its own, taller and shorter than the top
-border, and without one) as chromium (chromium-headless-shell, through
-docprobe_chromium.py) lays it out in a window 800 pixels wide. The page sets the
-fieldset's margins, padding and border, as the default sheets differ there.
+border, without one, and in shrink-to-fit fieldsets that the legend widens) as
+chromium (chromium-headless-shell, through docprobe_chromium.py) lays it out in
+a window 800 pixels wide. The page sets the fieldset's margins, padding and
+border, as the default sheets differ there.
 
 Lines: id, x, y, width, height; tab-separated, numbers as chromium gives them.
 

@@ -153,6 +153,9 @@ class TFieldSetElement : public TElement {
   // inline start after the padding, unless its insets place it.
   bool CalcLayout() override;
   Single BorderTopDrop() override { return FLegendRoom / 2; }
+  // At least as wide as the legend, which the flow leaves out.
+  Single MinContentWidth() override;
+  Single MaxContentWidth() override;
   // The legend is painted where the flow places it, with the other children, and
   // only there: painting it once more before them would paint a legend nested
   // in a legend's fieldset twice per level.

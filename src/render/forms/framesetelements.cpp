@@ -42,6 +42,18 @@ TElement* TFieldSetElement::PlacedLegend() const {
   return ls && ls->fDisplay != dsNone && ls->fPosition == epAbsolute ? l : nullptr;
 }
 
+Single TFieldSetElement::MinContentWidth() {
+  const Single own = TElement::MinContentWidth();
+  TElement* l = PlacedLegend();
+  return l ? std::max(own, l->MinContentWidth() + l->InnerDeltaX() + l->OuterDeltaX()) : own;
+}
+
+Single TFieldSetElement::MaxContentWidth() {
+  const Single own = TElement::MaxContentWidth();
+  TElement* l = PlacedLegend();
+  return l ? std::max(own, l->MaxContentWidth() + l->InnerDeltaX() + l->OuterDeltaX()) : own;
+}
+
 bool TFieldSetElement::CalcLayout() {
   // The padding this made last time, unless box building or a page break has
   // set it since.
