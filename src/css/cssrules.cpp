@@ -346,6 +346,8 @@ void TCSSSection::Compile() {
           ExpandBackground(v);
         else if (v.Name == u"text-decoration")
           ExpandTextDecoration(v);
+        else if (v.Name == u"flex")
+          ExpandFlex(v);
         else if (parts.empty())
           AddCompiled(v);
         else
@@ -653,6 +655,32 @@ void TCSSSection::ExpandBackground(TCSSValue& V) {
     none.Name = u"none";
     AddPart(V, u"background-image", none);
   }
+}
+
+// "flex": "none" and "auto" stand for 0 0 and 1 1 with the basis auto; numbers
+// are the grow and shrink factors, and a basis left out (or given as a bare 0)
+// is 0, so that "flex: 1" shares the line by the factors alone.
+void TCSSSection::ExpandFlex(const TCSSValue& V) {
+  const auto factors = [&](const char16_t* Grow, const char16_t* Shrink) {
+    for (const auto& [part, text] : {std::pair{u"flex-grow", Grow}, std::pair{u"flex-shrink", Shrink}}) {
+      TCSSTokenizer t(text, true);
+      if (t.Next()) AddPart(V, part, t.Token);
+    }
+  };
+  if (V.Tokens.size() == 1 && V.Tokens[0].CType == ctIdent) {
+    if (SameText(V.Tokens[0].Name, u"none")) factors(u"0", u"0");
+    if (SameText(V.Tokens[0].Name, u"auto")) factors(u"1", u"1");
+    return;
+  }
+  ExpandParts(V);
+  bool basis = false, number = false;
+  for (const TCSSToken& t : V.Tokens) {
+    basis = basis || t.CType == ctPercentage || t.CType == ctDimension || t.CType == ctIdent;
+    number = number || t.CType == ctNumber;
+  }
+  if (basis || !number) return;
+  TCSSTokenizer zero(u"0px", true);
+  if (zero.Next()) AddPart(V, u"flex-basis", zero.Token);
 }
 
 void TCSSSection::ExpandTextDecoration(TCSSValue& V) {

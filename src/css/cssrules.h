@@ -124,6 +124,7 @@ class TCSSSection : public TObject {
   void ExpandBackground(TCSSValue& V);
   void ExpandTextDecoration(TCSSValue& V);
   void ExpandParts(const TCSSValue& V);
+  void ExpandFlex(const TCSSValue& V);
   // Gives a keyword of every property (initial, inherit, unset) to each longhand of R.
   void ExpandWide(const TCSSValue& V, const TCSSPropRec& R);
   // Four-part values with a slash (corner radii); False when there is none.

@@ -106,6 +106,7 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
   TRectF r;
   if (s->fDisplay != dsInline || LineBlocks().Count() == 0) {
     r = BorderRect();
+    r.Top += BorderTopDrop();
   } else {
     const THtLineBlock* b = LineBlocks().GetBlock(0);
     r = {b->X(), b->Y(), b->X() + b->XSize(), b->Y() + b->YSize()};

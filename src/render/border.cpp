@@ -477,7 +477,7 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
     return;
   }
   TRectF box = Rects(0);
-  box = {box.Left + DI.CX, box.Top + DI.CY, box.Right + DI.CX, box.Bottom + DI.CY};
+  box = {box.Left + DI.CX, box.Top + DI.CY + BorderTopDrop(), box.Right + DI.CX, box.Bottom + DI.CY};
   if (Document()->Paged && s->fPosition != epAbsolute && s->fPosition != epFixed && s->fPosition != epRunning &&
       s->Float() == fNone && !InFixed()) {
     box.Top = std::max(box.Top, Single(RoundToInt(Document()->Box().MarginTop + Document()->Box().PaddingTop)));
@@ -519,7 +519,7 @@ void TElement::DrawColumnRules(const THtDrawInfo& DI) {
   if (rule.Style == lsDotted) pen->SetStyle(hpsDot);
   if (rule.Style == lsDashed) pen->SetStyle(hpsDash);
   TRectF box = Rects(0);
-  box = {box.Left + DI.CX, box.Top + DI.CY, box.Right + DI.CX, box.Bottom + DI.CY};
+  box = {box.Left + DI.CX, box.Top + DI.CY + BorderTopDrop(), box.Right + DI.CX, box.Bottom + DI.CY};
   const Single gap = ColumnGapPx();
   const Integer n = std::min(ColumnCount(), 1000);
   const Integer cw = RoundToInt((box.Width() - gap * (n - 1)) / n);

@@ -417,6 +417,9 @@ class TElement : public TStyledHTMLNode {
   virtual bool CalcLayout();
   virtual bool CalcStyle(TCSSStyleSheet* Styles);
   virtual void DrawBorder(const THtDrawInfo& DI);
+  // How far below the border box's top the top border line is painted (a
+  // fieldset's runs through the middle of its legend).
+  virtual Single BorderTopDrop() { return 0; }
   virtual void DrawOutline(const THtDrawInfo& DI);
   // Paints the element; Flow is the flow of the container being painted.
   virtual void Draw(TFlow* Flow, const THtDrawInfo& DI);

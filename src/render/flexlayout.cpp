@@ -294,16 +294,22 @@ bool TFlow::CalcFlexLines() {
     it.Grow = s ? Factor(s->FlexGrow()) : 0;
     it.Shrink = s ? Factor(s->FlexShrink()) : 0;
     Single basis = 0;
+    bool given = false;
     it.Percent = false;
     if (s && s->Declared(cspFlexBasis)) {
       TMeasure m = s->FlexBasis();
       if (!m.GetAuto()) {
         basis = std::max<Single>(0, Bounded(m.GetPx()));
         it.Percent = m.MUnit() == muPercent;
+        given = true;
       }
     }
     if (basis != 0)
       it.Size = std::max(Bounded(e->MinContentWidth()), basis) + Bounded(e->OuterDeltaX());
+    else if (given && !vertical)
+      // A zero basis ("flex: 1") starts the item from nothing, so that growing
+      // shares the line by the grow factors alone, whatever the content.
+      it.Size = Bounded(e->OuterDeltaX()) + Bounded(e->InnerDeltaX());
     else
       it.Size = vertical ? Bounded(e->CalcHeight()) : Bounded(e->CalcWidth());
     if (basis == 0) it.Percent = false;

@@ -199,8 +199,16 @@ void TElement::UpdateDrawInfo(THtDrawInfo& DI) {
                               TMeasure (TBaseElementStyle::*GB)()) {
         return (s->Declared(A) || s->Declared(B)) && (!Auto(s, A, GA) || !Auto(s, B, GB));
       };
-      if (placed(cspTop, &TBaseElementStyle::Top, cspBottom, &TBaseElementStyle::Bottom)) DI.CY = DI.ACY;
-      if (placed(cspLeft, &TBaseElementStyle::Left, cspRight, &TBaseElementStyle::Right)) DI.CX = DI.ACX;
+      // Left in its static place on an axis, the box's offset there is from its
+      // container's padding box (as layout placed it), not from its content.
+      if (placed(cspTop, &TBaseElementStyle::Top, cspBottom, &TBaseElementStyle::Bottom))
+        DI.CY = DI.ACY;
+      else if (c && c != this && DisplayOf(c) != dsInline)
+        DI.CY -= c->Box().PaddingTop;
+      if (placed(cspLeft, &TBaseElementStyle::Left, cspRight, &TBaseElementStyle::Right))
+        DI.CX = DI.ACX;
+      else if (c && c != this && DisplayOf(c) != dsInline)
+        DI.CX -= c->PaddingLeft();
       break;
     }
     case epFixed:

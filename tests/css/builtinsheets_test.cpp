@@ -40,7 +40,7 @@ class BuiltinSheets : public ::testing::Test {
 
 TEST_F(BuiltinSheets, DefaultSheetAsWritten) {
   const TCSSStyleSheet& d = *DefaultStyleSheet();
-  EXPECT_EQ(d.SectionCount(), 86);
+  EXPECT_EQ(d.SectionCount(), 85);
   EXPECT_EQ(d.Section(0)->Selectors->Selector(0)->Order, 1);
   EXPECT_LT(d.Section(83)->Selectors->Selector(0)->Order, 10000);
   EXPECT_EQ(d.Section(39)->Values[2].PropRec->Prop, cspUnknown);  // apadding-bottom

@@ -80,6 +80,12 @@ TEST_F(Rules, ShorthandExpansion) {
        "border-bottom-left-radius 2px / 3px"},
       {u"border-radius: 1px /", ""},
       {u"flex: 1 0 10px", "flex-grow 1; flex-shrink 0; flex-basis 10px"},
+      // A basis left out, or a bare 0, is 0; the keywords stand for their factors.
+      {u"flex: 1", "flex-grow 1; flex-basis 0px"},
+      {u"flex: 2 3 0", "flex-grow 2; flex-shrink 3; flex-basis 0px"},
+      {u"flex: 1 auto", "flex-grow 1"},
+      {u"flex: none", "flex-grow 0; flex-shrink 0"},
+      {u"flex: auto", "flex-grow 1; flex-shrink 1"},
       {u"display: flox", ""},
       {u"font-weight: heavy", ""},
       {u"-webkit-box-shadow: none", ""},

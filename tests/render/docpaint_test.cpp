@@ -14,6 +14,7 @@
 #include "draw/page.h"
 #include "gdi/raster.h"
 #include "cairo_page.h"
+#include "golden_boxes.h"
 #include "logcanvas.h"
 #include "render_test_util.h"
 #include "vcl/graphics.h"
@@ -273,6 +274,31 @@ TEST_F(DocPaintLog, BlendedSelectionMergesPerLine) {
   Canvas->Calls.clear();
   Doc->DrawBlendedSelection();
   EXPECT_TRUE(Canvas->Calls.empty());
+}
+
+// An absolutely positioned box is painted where layout put it: left in its
+// static place on an axis inside a padded box, it is not moved by the padding
+// a second time.
+TEST_F(DocPaintLog, AbsoluteBoxesPaintOnTheirBoxes) {
+  for (const char16_t* insets : {u"", u"left:5px", u"top:5px", u"left:5px;top:5px"}) {
+    SCOPED_TRACE(ToUTF8(insets));
+    Load(u"<body id=body><div id=c><div id=a></div></div></body>",
+         String(u"body{margin:0}#c{position:relative;padding:30px 0 0 40px;border:2px solid;height:80px}"
+                u"#a{position:absolute;width:20px;height:10px;background:#f00;") +
+             insets + u"}");
+    Doc->Surface.reset(Canvas = new TLogCanvas(300, 200));
+    THtCanvasScene scene;
+    scene.Init(nullptr, TRect{0, 0, 300, 200});
+    Canvas->BeginScene(scene);
+    Doc->CalcSize(300, 200);
+    Canvas->Calls.clear();
+    Doc->Draw(nullptr, THtDrawInfo{});
+    const auto box = DocumentBorderBox(E("a"));
+    const auto fills = Canvas->Only("FillRectangle FFFF0000");
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0], "FillRectangle FFFF0000 " + std::to_string(int(box[0])) + "," + std::to_string(int(box[1])) +
+                            ",20,10");
+  }
 }
 
 TEST_F(DocPaintLog, ResizeHint) {

@@ -23,8 +23,8 @@ const struct {
     {"pctg1", {0, 955, 500, 10},
      "a percentage-basis item grows in a pass of its own first and then with the others (chromium: w 325)"},
     {"pctg2", {500, 955, 275, 20}, "likewise (chromium: x 325)"},
-    {"cbas", {0, 3389, 600, 120}, "a column's basis is read as a width: 10% of 600 (chromium: h 60)"},
-    {"cbas3", {0, 3449, 600, 60}, "likewise (chromium: h 0)"},
+    {"cbas", {0, 3441, 600, 120}, "a column's basis is read as a width: 10% of 600 (chromium: h 60)"},
+    {"cbas3", {0, 3501, 600, 60}, "likewise (chromium: h 0)"},
 };
 
 class FlexGolden : public CairoPageTest {};

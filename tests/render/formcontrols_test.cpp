@@ -154,13 +154,20 @@ TEST_F(FormControls, OptionsWithoutValuesKeepTheChoice) {
   TSelectElement* s = Sel("s");
   TListBox* l = s->ListBox();
   ASSERT_NE(l, nullptr);
-  for (Integer row : {0, 1}) {
-    const TRect r = l->ItemRect(row);
+  const auto click = [&](Integer Row) {
+    const TRect r = l->ItemRect(Row);
     l->Perform(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, PointToLParam(5, (r.Top + r.Bottom) / 2));
     l->Perform(WM_LBUTTONUP, MK_CONTROL, PointToLParam(5, (r.Top + r.Bottom) / 2));
-  }
+  };
+  click(0);
+  click(1);
   EXPECT_EQ(s->Value(), u"A,B b");
   EXPECT_EQ(marked("s"), (std::vector<Integer>{0, 1}));
+  // Row 1 chosen off and row 2 on: rows apart keep only their own marks.
+  click(1);
+  click(2);
+  EXPECT_EQ(s->Value(), u"A,C");
+  EXPECT_EQ(marked("s"), (std::vector<Integer>{0, 2}));
   // A drop-down keeps its choice through a rebuild.
   TSelectElement* d = Sel("d");
   ASSERT_NE(d->ComboBox(), nullptr);
@@ -399,11 +406,14 @@ TEST_F(FormControls, LegendGapLeftAndRight) {
   ASSERT_NE(l, nullptr);
   ASSERT_EQ(l->Legend(), E("lg"));
   Single x1, x2;
+  // From the border box's edge: the legend's left offset is from the padding box.
   l->LegendGap(x1, x2);
-  EXPECT_EQ(x1, 20);
+  EXPECT_EQ(x1, 2 + 20);
   EXPECT_FLOAT_EQ(x2 - x1, E("lg")->CalcWidth());
+  // The gap lies under the legend, 3 px wider on each side: the legend ends 20 px
+  // before the padding box's right edge.
   r->LegendGap(x1, x2);
-  EXPECT_FLOAT_EQ(x2, 300 + 2 + 10 - 20 + 3);
+  EXPECT_FLOAT_EQ(x2, 2 + 10 + 300 + 10 - 20 + 3);
   EXPECT_FLOAT_EQ(x2 - x1, E("rg")->CalcWidth() + 6);
   EXPECT_EQ(dynamic_cast<TFieldSetElement*>(E("n"))->Legend(), nullptr);
   // The border is painted inside the clip that leaves the gap out.
@@ -701,6 +711,25 @@ TEST_F(FormControls, FormValuesOfEveryField) {
   std::vector<String> lines;
   for (Integer i = 0; i < l->Count(); ++i) lines.push_back(l->Strings(i));
   EXPECT_EQ(lines, (std::vector<String>{u"one=b", u"many=x,z", u"note=hello\r\nworld\r\n", u"yes=on", u"t=v"}));
+}
+
+// Options without a value submit their texts; the choice made in the editors
+// is what the form sends.
+TEST_F(FormControls, FormValuesOfOptionsWithoutValues) {
+  Page(u"<form><select id=one name=one><option>A</option><option>B</option><option>C</option></select>"
+       u"<select id=many name=many size=4 multiple><option>W</option><option>X</option><option>Y</option><option>Z</option>"
+       u"</select></form>");
+  TSelectElement* one = Sel("one");
+  TSelectElement* many = Sel("many");
+  ASSERT_TRUE(one && many && one->ComboBox() && many->ListBox());
+  one->ComboBox()->SetItemIndex(2);
+  one->EditorChange();
+  for (Integer row : {0, 2}) many->ListBox()->SetSelected(row, true);
+  many->EditorChange();
+  TStringList* l = Doc->FormValues();
+  std::vector<String> lines;
+  for (Integer i = 0; i < l->Count(); ++i) lines.push_back(l->Strings(i));
+  EXPECT_EQ(lines, (std::vector<String>{u"one=C", u"many=W,Y"}));
 }
 
 }  // namespace

@@ -5,10 +5,10 @@ beside chromium-headless-shell's screenshot of the same page (no controls in
 either), and the legend gaps of ours against the rule that cuts them.
 
   - PSNR (compare -metric PSNR) at least FLOOR dB;
-  - each legend gap, measured on the fieldset's top border row of our picture,
-    within 1 px of the rule: a left-placed legend (CSS left) cuts its own width
-    from that offset, a right-aligned one its width and 6 px more, ending 3 px
-    past the content's right edge less the legend's CSS right.
+  - each legend gap, measured on the fieldset's top border row of our picture
+    (drawn through the legend's middle), within 1 px of the rule: a left-placed
+    legend (CSS left) cuts its own width from that offset, a right-aligned one
+    its width and 3 px more on each side.
 
 Run from the source root after building docprobe:
   /usr/bin/python3 tools/check/forms_chromium.py [--keep DIR]
@@ -26,6 +26,7 @@ from page_paint import PROBE, chromium_png, compare, picture_dir  # noqa: E402
 
 FLOOR = 15.0  # dB; 16.5 when recorded
 BORDER = (0x22, 0x44, 0x66)
+BORDER_WIDTH = 2
 PAGE = """<!DOCTYPE html>
 <html><head><style>
 body{margin:8px;font:16px "DejaVu Sans";background:#fff;color:#000}
@@ -52,11 +53,13 @@ def boxes(page, select):
     return json.loads(out)["elements"][0]
 
 
-def gap(png, fieldset):
-    """The gap on the fieldset's top border row: the widest run of pixels off the
+def gap(png, fieldset, legend):
+    """The gap on the fieldset's top border row (through the legend's middle, as
+    the legend is taller than the border): the widest run of pixels off the
     border colour, an edge pixel counted by how far it is off (anti-aliasing)."""
     a = np.asarray(Image.open(png).convert("RGB")).astype(float)
-    x0, y = int(round(fieldset["x"])), int(round(fieldset["y"]))
+    x0 = int(round(fieldset["x"]))
+    y = int(fieldset["y"] + max(0.0, (legend["h"] - BORDER_WIDTH) / 2) + 0.5)
     row = a[y, x0:x0 + int(round(fieldset["w"]))]
     # A pixel between the border colour and white is off by its share of white;
     # one off that line (the red legend ink on the row) lies in the gap.
@@ -102,8 +105,9 @@ def main():
     fails += not ok
     print("%s PSNR %.2f dB (floor %.1f)" % ("ok  " if ok else "FAIL", psnr, FLOOR))
     for fs, lg, rule in (("#f1", "#l1", lambda w: w), ("#f2", "#l2", lambda w: w + 6)):
-        want = rule(boxes(page, lg)["w"])
-        got = gap(ours, boxes(page, fs))
+        legend = boxes(page, lg)
+        want = rule(legend["w"])
+        got = gap(ours, boxes(page, fs), legend)
         ok = abs(got - want) <= 1
         fails += not ok
         print("%s legend gap %s: %.1f px, rule %.1f px" % ("ok  " if ok else "FAIL", lg, got, want))

@@ -144,16 +144,30 @@ class TFieldSetElement : public TElement {
   // The first "legend" child found at the first box calculation; nil while none
   // or once that child is gone.
   TElement* Legend() const;
-  // The gap in the top border, from the border box's left edge.
+  // The gap in the top border, from the border box's left edge: under the
+  // legend, 3 px wider on each side for one aligned right.
   void LegendGap(Single& X1, Single& X2);
   void CalcBoxes(TFlow* AFlow) override;
+  // The legend is laid out first: the top border grows to its height (the
+  // content starts below it) and the legend sits on the border box's top at the
+  // inline start after the padding, unless its insets place it.
+  bool CalcLayout() override;
+  Single BorderTopDrop() override { return FLegendRoom / 2; }
+  // At least as wide as the legend, which the flow leaves out.
+  Single MinContentWidth() override;
+  Single MaxContentWidth() override;
   // The legend is painted where the flow places it, with the other children, and
   // only there: painting it once more before them would paint a legend nested
   // in a legend's fieldset twice per level.
   void DrawBorder(const THtDrawInfo& DI) override;
 
  private:
+  // The legend when it is laid out here (shown and absolutely positioned).
+  TElement* PlacedLegend() const;
+  void PlaceLegend(TElement* L);
   Int64 FLegend = 0;
+  // What the legend adds to the top padding, and the padding it made.
+  Single FLegendRoom = 0, FPaddedTop = -1;
 };
 
 class THtLabelElement : public TElement {

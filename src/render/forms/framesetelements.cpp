@@ -36,21 +36,74 @@ void TFieldSetElement::CalcBoxes(TFlow* AFlow) {
   TElement::CalcBoxes(AFlow);
 }
 
+TElement* TFieldSetElement::PlacedLegend() const {
+  TElement* l = Legend();
+  TElementStyle* ls = l ? l->GetStyle() : nullptr;
+  return ls && ls->fDisplay != dsNone && ls->fPosition == epAbsolute ? l : nullptr;
+}
+
+Single TFieldSetElement::MinContentWidth() {
+  const Single own = TElement::MinContentWidth();
+  TElement* l = PlacedLegend();
+  return l ? std::max(own, l->MinContentWidth() + l->InnerDeltaX() + l->OuterDeltaX()) : own;
+}
+
+Single TFieldSetElement::MaxContentWidth() {
+  const Single own = TElement::MaxContentWidth();
+  TElement* l = PlacedLegend();
+  return l ? std::max(own, l->MaxContentWidth() + l->InnerDeltaX() + l->OuterDeltaX()) : own;
+}
+
+bool TFieldSetElement::CalcLayout() {
+  // The padding this made last time, unless box building or a page break has
+  // set it since.
+  Single top = Box().PaddingTop;
+  if (FLegendRoom > 0 && top == FPaddedTop) top -= FLegendRoom;
+  FLegendRoom = 0;
+  TElement* l = PlacedLegend();
+  // A fieldset going on from an earlier page has its legend there.
+  const bool continued = SelfFlow() && SelfFlow()->Paging().OwnPaddingTop >= 0;
+  if (l && !continued) {
+    const Single pw = Box().InnerWidth + PaddingLeft() + PaddingRight();
+    l->WritableBox().OuterRect = {0, 0, l->ResolveWidth(pw), 0};
+    l->CalcRects();
+    l->CalcLayout();
+    FLegendRoom = std::max<Single>(0, l->CalcHeight() - Box().BorderTop);
+  }
+  WritableBox().PaddingTop = top + FLegendRoom;
+  FPaddedTop = Box().PaddingTop;
+  const bool result = TElement::CalcLayout();
+  if (l && !continued) PlaceLegend(l);
+  return result;
+}
+
+void TFieldSetElement::PlaceLegend(TElement* L) {
+  TElementStyle* ls = L->GetStyle();
+  TElementStyle* s = GetStyle();
+  if (!ls || !s) return;
+  // Padding-box coordinates, as the insets place it.
+  TRectF r = L->Box().OuterRect;
+  const Single w = r.Right - r.Left, h = r.Bottom - r.Top;
+  if (ls->Left().GetAuto() && ls->Right().GetAuto()) {
+    const Single pw = Box().InnerWidth + PaddingLeft() + PaddingRight();
+    const String align = LowerCase(L->GetAttribute(u"align"));
+    const bool end = align == u"right" || (align != u"left" && s->Direction() == cdRTL);
+    r.Left = align == u"center" ? std::floor((pw - w) / 2) : end ? pw - PaddingRight() - w : PaddingLeft();
+  }
+  // Its top on the border box's, or centred in a border taller than it.
+  if (ls->Top().GetAuto() && ls->Bottom().GetAuto())
+    r.Top = -Box().BorderTop + std::max<Single>(0, (Box().BorderTop - h) / 2);
+  L->WritableBox().OuterRect = {r.Left, r.Top, r.Left + w, r.Top + h};
+  L->CalcRects();
+}
+
 void TFieldSetElement::LegendGap(Single& X1, Single& X2) {
   X1 = X2 = 0;
   TElement* l = Legend();
-  TElementStyle* ls = l ? l->GetStyle() : nullptr;
-  TElementStyle* s = GetStyle();
-  if (!ls || !s) return;
-  const Single lw = l->CalcWidth();
-  if (TMeasure left = ls->Left(); !left.GetAuto()) {
-    X1 = Single(left.GetPxI());
-    X2 = X1 + lw;
-  } else {
-    const Single pad = s->Direction() == cdRTL ? PaddingLeft() : PaddingRight();
-    X2 = Box().InnerWidth + Box().BorderLeft + pad - Single(ls->Right().GetPxI()) + 3;
-    X1 = X2 - lw - 6;
-  }
+  if (!l || !l->GetStyle()) return;
+  X1 = Box().BorderLeft + l->Box().OuterRect.Left;
+  X2 = X1 + l->CalcWidth();
+  if (SameText(l->GetAttribute(u"align"), u"right")) X1 -= 3, X2 += 3;
 }
 
 void TFieldSetElement::DrawBorder(const THtDrawInfo& DI) {
