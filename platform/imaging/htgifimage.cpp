@@ -271,7 +271,10 @@ std::unique_ptr<TGifBitmap> THtGIFFrame::BuildBitmap() {
   const Byte last = Byte(std::max(PaletteCount(pal) - 1, 0));
   Byte* d = b->ScanLine(0);
   const Byte* s = FData.data();
-  for (size_t i = 0, n = FData.size(); i < n; ++i) d[i] = std::min(s[i], last);
+  if (last == 255)
+    std::memcpy(d, s, FData.size());  // every index is in the palette
+  else
+    for (size_t i = 0, n = FData.size(); i < n; ++i) d[i] = std::min(s[i], last);
   return b;
 }
 
