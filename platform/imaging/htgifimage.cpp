@@ -755,10 +755,13 @@ void DrawGifFrameBGRA(THtGIFFrame* Frame, Byte* Dest, Integer DestWidth, Integer
   // The frame's own pixels unless a bitmap is held: the palette lookup clamps an
   // index past the palette as the bitmap would, and no copy is made for it.
   const Byte* rows;
+  Integer w = Frame->Width(), h = Frame->Height();
   TGIFPalette palette;
   Integer skip = -1;
   if (Frame->HasBitmap()) {
     TGifBitmap* b = Frame->Bitmap();
+    w = b->Width();
+    h = b->Height();
     rows = b->ScanLine(0);
     palette = b->Palette();
     if (b->Transparent()) skip = b->TransparentIndex();
@@ -770,9 +773,8 @@ void DrawGifFrameBGRA(THtGIFFrame* Frame, Byte* Dest, Integer DestWidth, Integer
   Cardinal lut[256];
   GifOpaqueLut(palette, true, lut);
   if (skip >= 0 && skip < 256) lut[skip] = 0;
-  const Integer w = Frame->Width();
   const Integer x0 = std::max(X, 0), x1 = std::min(X + w, DestWidth);
-  const Integer y1 = std::min(Y + Frame->Height(), DestHeight);
+  const Integer y1 = std::min(Y + h, DestHeight);
   for (Integer y = std::max(Y, 0); y < y1; ++y) {
     const Byte* s = rows + size_t(y - Y) * size_t(w) + (x0 - X);
     Byte* d = Dest + size_t(y) * Stride + size_t(x0) * 4;
