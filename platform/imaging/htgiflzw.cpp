@@ -138,7 +138,7 @@ void THtGIFFrame::ReadImageData(TStream* Stream) {
   TGIFReader in(Stream, kGifLzwChunk);
   if (!Interlaced()) {
     GifLzwDecode(in, codeSize, FData.data(), FData.size(), FillValue());
-  } else {
+  } else if (!FData.empty()) {
     // Decoded in file order, then each row moved to its place: every 8th from
     // 0, every 8th from 4, every 4th from 2, every 2nd from 1.
     TBytes rows(FData);
