@@ -2,18 +2,20 @@
 // 300-frame 640 x 480 animation that the codec writes: decoding every frame
 // (DGifSlurp), encoding (EGifSpew), and composing all frames of the animation
 // beside PIL (tools/check/gif_pil_compose.py, run from here: seek and
-// convert("RGBA") of every frame, timed by the script itself). Run from the source
-// root. With VM_BENCH_DUMP set to a folder the two files are written there.
-// Colour reduction (octree palette, Floyd-Steinberg) of a 2000 x 2000 picture runs
-// beside PIL's quantize (tools/check/gif_pil_quantize.py), and Optimize of the
-// animation beside gifsicle -O2 (tools/check/gif_gifsicle_time.sh). One 2000 x
-// 1500 picture is loaded and composed beside PIL, and loaded as the document
-// engine loads a picture for drawing; VM_BENCH_GIF names a GIF file to use
-// instead of the made one.
+// convert("RGBA") of every frame, timed by the script itself), with the ratio of
+// the two times. Run from the source root. With VM_BENCH_DUMP set to a folder the
+// two files are written there. Colour reduction (octree palette, Floyd-Steinberg)
+// of a 2000 x 2000 picture runs beside PIL's quantize
+// (tools/check/gif_pil_quantize.py), and Optimize of the animation beside gifsicle
+// -O2 (tools/check/gif_gifsicle_time.sh). One 2000 x 1500 picture is loaded and
+// composed beside PIL, with the ratio too, and loaded as the document engine loads
+// a picture for drawing; VM_BENCH_GIF names a GIF file to use instead of the made
+// one.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -193,25 +195,25 @@ void BM_GiflibEncode(benchmark::State& state, bool Anim) {
   GiflibClose(src);
 }
 
+// Loading and composing the frames up to Last (every frame when -1).
+void ComposeOurs(const TBytes& B, Integer Last) {
+  THtGifImage g;
+  LoadOurs(g, B);
+  const Integer n = Last < 0 ? g.Frames()->Count() : Last + 1;
+  for (Integer i = 0; i < n; ++i) g.SetFrameIndex(i);
+  benchmark::DoNotOptimize(g.Bitmap()->Data().data());
+}
+
 // Loading and composing every frame, as a player that shows the whole animation.
 void BM_GifComposeAll(benchmark::State& state) {
-  for (auto _ : state) {
-    THtGifImage g;
-    LoadOurs(g, GifFiles().Anim);
-    for (Integer i = 0; i < g.Frames()->Count(); ++i) g.SetFrameIndex(i);
-    benchmark::DoNotOptimize(g.Bitmap()->Data().data());
-  }
+  const TBytes& b = GifFiles().Anim;
+  for (auto _ : state) ComposeOurs(b, -1);
 }
 
 // One 2000 x 1500 picture: loaded and composed to the bitmap a viewer shows.
 void BM_GifComposeSingle(benchmark::State& state) {
   const TBytes& b = GifFiles().Single;
-  for (auto _ : state) {
-    THtGifImage g;
-    LoadOurs(g, b);
-    g.SetFrameIndex(0);
-    benchmark::DoNotOptimize(g.Bitmap()->Data().data());
-  }
+  for (auto _ : state) ComposeOurs(b, 0);
 }
 
 // The same picture as the document engine loads it for drawing.
@@ -224,17 +226,29 @@ void BM_GifPictureLoad(benchmark::State& state) {
   }
 }
 
-// PIL on the same files: the script times its own loop and the time is reported here.
-void PILCompose(benchmark::State& state, const TBytes& Bytes, const std::string& File) {
+// PIL on the same files: the script times its own loop and the time is reported
+// here, with the ratio of the codec's time to PIL's (the fastest of a few runs each).
+void PILCompose(benchmark::State& state, const TBytes& Bytes, const std::string& File, Integer Last) {
   std::ofstream(File, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
-  TimeByScript(state, "/usr/bin/python3 tools/check/gif_pil_compose.py " + File,
-               "tools/check/gif_pil_compose.py did not run (python3-pil, run from the source root)");
+  const double pil = TimeByScript(state, "/usr/bin/python3 tools/check/gif_pil_compose.py " + File,
+                                  "tools/check/gif_pil_compose.py did not run (python3-pil, run from the source root)");
+  if (pil <= 0) return;
+  double ours = -1;
+  for (Integer run = 0; run < 5; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    ComposeOurs(Bytes, Last);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (ours < 0 || s < ours) ours = s;
+  }
+  state.counters["ours/PIL"] = ours / pil;
+  std::printf("%s: codec %.1f ms, PIL %.1f ms, ratio %.2f\n", Last < 0 ? "animation" : "single frame", ours * 1e3,
+              pil * 1e3, ours / pil);
 }
 
-void BM_PILComposeAll(benchmark::State& state) { PILCompose(state, GifFiles().Anim, "/tmp/vm_gif_bench_anim.gif"); }
+void BM_PILComposeAll(benchmark::State& state) { PILCompose(state, GifFiles().Anim, "/tmp/vm_gif_bench_anim.gif", -1); }
 
 void BM_PILComposeSingle(benchmark::State& state) {
-  PILCompose(state, GifFiles().Single, "/tmp/vm_gif_bench_single.gif");
+  PILCompose(state, GifFiles().Single, "/tmp/vm_gif_bench_single.gif", 0);
 }
 
 // A 2000 x 2000 true-colour picture: smooth gradients with noise, as a photo.

@@ -7,14 +7,18 @@
 #include <cstdio>
 #include <string>
 
-inline void TimeByScript(benchmark::State& state, const std::string& ACommand, const char* AError) {
+// Answers the fastest iteration's seconds, or -1 when the script did not run.
+inline double TimeByScript(benchmark::State& state, const std::string& ACommand, const char* AError) {
+  double best = -1;
   for (auto _ : state) {
     FILE* p = popen(ACommand.c_str(), "r");
     double seconds = -1;
     if (!p || std::fscanf(p, "%lf", &seconds) != 1 || pclose(p) != 0 || seconds < 0) {
       state.SkipWithError(AError);
-      break;
+      return -1;
     }
     state.SetIterationTime(seconds);
+    if (best < 0 || seconds < best) best = seconds;
   }
+  return best;
 }

@@ -167,14 +167,18 @@ IPtr<TWICDecoded> Decode(const TBytes& Bytes) {
       if (f->Empty()) continue;
       const Integer w = f->Width(), h = f->Height();
       if (!SurfaceFits(w, h)) break;
-      TBytes px(size_t(w) * size_t(h) * 4, 0);
+      // Drawn straight into the surface: a GIF pixel is opaque or wholly
+      // transparent (0), the same premultiplied or not.
+      IPtr<TRasterSurface> surface = TRasterSurface::CreateImage(w, h);
+      surface->Flush();
       try {
-        DrawGifFrameBGRA(f, px.data(), w, h, size_t(w) * 4, 0, 0);
+        DrawGifFrameBGRA(f, surface->Data(), w, h, size_t(surface->Stride()), 0, 0);
       } catch (const EHtGIFException&) {
         break;  // no colour table at all
       }
+      surface->MarkDirty();
       TWICDecoded::TFrame frame;
-      frame.Pixels = SurfaceOf(px.data(), size_t(w) * 4, w, h);
+      frame.Pixels = surface;
       frame.Metadata = IPtr<IWICMetadataQueryReader>(new IWICMetadataQueryReader);
       auto& e = frame.Metadata->Entries;
       e[u"/imgdesc/Left"] = Word(f->Left());

@@ -27,7 +27,6 @@ inline constexpr StringView sGIFBadColorIndex = u"Bad color index";
 inline constexpr StringView sGIFEmptyColorMap = u"Color table is empty";
 inline constexpr StringView sGIFEmptyImage = u"Cannot save empty GIF";
 inline constexpr StringView sGIFBadSignature = u"Bad GIF signature";
-inline constexpr StringView sGIFCircularEntry = u"Circular decoder table entry";
 inline constexpr StringView sGIFInvalidData = u"Invalid GIF data";
 inline constexpr StringView sGIFColorNotInTable = u"Color not in color table";
 inline constexpr StringView sGIFUnknownExtension = u"Unknown extension type";
@@ -295,35 +294,6 @@ class TGIFHeader : public THtGIFPart {
 };
 
 // ---- LZW ---------------------------------------------------------------------------
-
-class TGIFBitReader : public TObject {
-  VM_CLASS(TGIFBitReader, TObject)
- public:
-  explicit TGIFBitReader(TStream* AStream) : FStream(AStream, 4096) {}
-  // The next code of Bits bits, or -1 when the data has ended.
-  Integer ReadBits(Integer Bits) {
-    if (FLastBit - FStartBit < Bits && !Refill(Bits)) return -1;
-    const Integer at = FStartBit >> 3;
-    const Cardinal v = Cardinal(FBuffer[at]) | Cardinal(FBuffer[at + 1]) << 8 | Cardinal(FBuffer[at + 2]) << 16;
-    const Integer code = Integer((v >> (FStartBit & 7)) & ((1u << Bits) - 1));
-    FStartBit += Bits;
-    return code;
-  }
-  void SkipData() {
-    FStream.SkipData();
-    FEOF = true;
-  }
-  bool Eof() const { return FEOF; }
-
- private:
-  bool Refill(Integer Bits);
-  TGIFReader FStream;
-  Byte FBuffer[256 + 2] = {};  // two spare bytes: a code is read as three
-  Integer FStartBit = 0;
-  Integer FLastBit = 0;
-  Integer FLastByte = 2;
-  bool FEOF = false;
-};
 
 class TGIFEncoder : public TObject {
   VM_CLASS(TGIFEncoder, TObject)

@@ -271,7 +271,10 @@ std::unique_ptr<TGifBitmap> THtGIFFrame::BuildBitmap() {
   const Byte last = Byte(std::max(PaletteCount(pal) - 1, 0));
   Byte* d = b->ScanLine(0);
   const Byte* s = FData.data();
-  for (size_t i = 0, n = FData.size(); i < n; ++i) d[i] = std::min(s[i], last);
+  if (last == 255)
+    std::memcpy(d, s, FData.size());  // every index is in the palette
+  else
+    for (size_t i = 0, n = FData.size(); i < n; ++i) d[i] = std::min(s[i], last);
   return b;
 }
 
@@ -748,15 +751,32 @@ void THtGifImage::SetFrameIndex(Integer V) {
 
 void DrawGifFrameBGRA(THtGIFFrame* Frame, Byte* Dest, Integer DestWidth, Integer DestHeight, size_t Stride,
                       Integer X, Integer Y) {
-  TGifBitmap* b = Frame->Bitmap();
-  if (!b) return;
+  if (Frame->Empty()) return;
+  // The frame's own pixels unless a bitmap is held: the palette lookup clamps an
+  // index past the palette as the bitmap would, and no copy is made for it.
+  const Byte* rows;
+  Integer w = Frame->Width(), h = Frame->Height();
+  TGIFPalette palette;
+  Integer skip = -1;
+  if (Frame->HasBitmap()) {
+    TGifBitmap* b = Frame->Bitmap();
+    w = b->Width();
+    h = b->Height();
+    rows = b->ScanLine(0);
+    palette = b->Palette();
+    if (b->Transparent()) skip = b->TransparentIndex();
+  } else {
+    rows = Frame->Data();
+    palette = Frame->Palette();
+    if (Frame->Transparent()) skip = Frame->GraphicControlExtension()->TransparentColorIndex();
+  }
   Cardinal lut[256];
-  GifOpaqueLut(b->Palette(), true, lut);
-  if (b->Transparent() && b->TransparentIndex() >= 0 && b->TransparentIndex() < 256) lut[b->TransparentIndex()] = 0;
-  const Integer x0 = std::max(X, 0), x1 = std::min(X + b->Width(), DestWidth);
-  const Integer y1 = std::min(Y + b->Height(), DestHeight);
+  GifOpaqueLut(palette, true, lut);
+  if (skip >= 0 && skip < 256) lut[skip] = 0;
+  const Integer x0 = std::max(X, 0), x1 = std::min(X + w, DestWidth);
+  const Integer y1 = std::min(Y + h, DestHeight);
   for (Integer y = std::max(Y, 0); y < y1; ++y) {
-    const Byte* s = b->ScanLine(y - Y) + (x0 - X);
+    const Byte* s = rows + size_t(y - Y) * size_t(w) + (x0 - X);
     Byte* d = Dest + size_t(y) * Stride + size_t(x0) * 4;
     for (Integer x = x0; x < x1; ++x, d += 4) std::memcpy(d, &lut[*s++], 4);
   }

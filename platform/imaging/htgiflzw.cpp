@@ -1,143 +1,131 @@
-// The LZW coder of GIF image data: the bit reader, the decoder behind a frame's
-// ReadImageData and the encoder behind its WriteImageData.
+// The LZW coder of GIF image data: the decoder behind a frame's ReadImageData and
+// the encoder behind its WriteImageData.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "imaging/htgif.h"
 
-VM_IMPLEMENT_CLASS(TGIFBitReader)
 VM_IMPLEMENT_CLASS(TGIFEncoder)
 VM_IMPLEMENT_CLASS(TLZWEncoder)
 
-bool TGIFBitReader::Refill(Integer Bits) {
-  if (FEOF) return false;
-  FBuffer[0] = FBuffer[FLastByte - 2];
-  FBuffer[1] = FBuffer[FLastByte - 1];
-  const Integer got = std::max(FStream.Read(FBuffer + 2, 254), 0);
-  FLastByte = 2 + got;
-  FStartBit = FStartBit - FLastBit + 16;
-  FLastBit = 16 + 8 * got;
-  // A code is delivered whenever its bits are all there, also the very last one.
-  if (FLastBit - FStartBit < Bits) return false;
-  FEOF = FStream.Eof();
-  return true;
-}
-
 namespace {
 
-constexpr Integer kGifLzwStackSize = 8192;
+constexpr Integer kGifLzwCodes = 4096;
+// Short strings are copied as one block of this size; the bytes past the string
+// are written over by the next one.
+constexpr size_t kGifLzwBlock = 16;
+constexpr Integer kGifLzwChunk = 4096;
 
-// Decoder state of one image block.
-class TGifLzwDecoder {
- public:
-  TGifLzwDecoder(TStream* AStream, Integer ACodeSize) : FReader(AStream), FCodeSize(ACodeSize) {
-    FClear = 1 << ACodeSize;
-    FEnd = FClear + 1;
-    FWidth = ACodeSize + 1;
-    FThreshold = 2 * FClear;
-    FNext = FClear + 2;
+// Decodes one image block straight into Out: up to Count pixels, fewer when the
+// data end or a code lies past the table; the pixels after those are set to Fill.
+// A table entry is the string an earlier code wrote plus one byte, and so lies
+// whole in the output already: it is kept as the place and length of that copy,
+// and a code is decoded by copying it, not by walking a chain of prefixes.
+size_t GifLzwDecode(TGIFReader& In, Integer CodeSize, Byte* Out, size_t Count, Byte Fill) {
+  // A root's string is its low byte, read from here like the others from the output.
+  static const auto kRoots = [] {
+    std::array<Byte, 256 + kGifLzwBlock> r{};
+    for (size_t i = 0; i < 256; ++i) r[i] = Byte(i);
+    return r;
+  }();
+  const Byte* at[kGifLzwCodes];
+  Word length[kGifLzwCodes];
+  Byte buf[kGifLzwChunk + 8];
+  const Byte* p = buf;
+  const Byte* end = buf;
+  bool more = true;
+  uint64_t bits = 0;  // read ahead, the next code in the low bits
+  Integer have = 0;   // bits in it that are the data's
+  const Integer clear = 1 << CodeSize, eoi = clear + 1;
+  for (Integer i = 0; i < std::min(clear, kGifLzwCodes); ++i) {
+    at[i] = kRoots.data() + (i & 255);
+    length[i] = 1;
   }
-
-  // Fills up to Count pixels; fewer when the data ends.
-  Integer Decode(Byte* Out, Integer Count) {
-    Integer done = 0;
-    while (done < Count) {
-      if (FSp > 0) {
-        const Integer n = std::min(FSp, Count - done);
-        for (Integer i = 0; i < n; ++i) Out[done + i] = FStack[FSp - 1 - i];
-        FSp -= n;
-        done += n;
-        continue;
+  Integer width = 0, next = 0;
+  Cardinal mask = 0;
+  const Byte* prev = nullptr;  // the previous code's string; none after a clear
+  size_t prevLen = 0;
+  const auto reset = [&] {
+    width = CodeSize + 1;
+    mask = (1u << width) - 1;
+    next = clear + 2;
+    prevLen = 0;
+  };
+  reset();
+  size_t done = 0;
+  while (done < Count) {
+    if (have < width) {
+      if (end - p < 8 && more) {
+        const size_t left = size_t(end - p);
+        std::memmove(buf, p, left);
+        const Integer got = In.Read(buf + left, kGifLzwChunk);
+        more = got > 0;
+        p = buf;
+        end = buf + left + std::max(got, 0);
       }
-      if (!DecodeCode()) break;
+      if (end - p >= 8) {
+        // Whole bytes up to 56 bits or more; bits past them are the bytes that follow.
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        bits |= v << have;
+        p += (63 - have) >> 3;
+        have |= 56;
+      } else {
+        while (have <= 56 && p < end) {
+          bits |= uint64_t(*p++) << have;
+          have += 8;
+        }
+        // A code is delivered whenever its bits are all there, also the very last one.
+        if (have < width) break;
+      }
     }
-    return done;
-  }
-
-  void SkipData() { FReader.SkipData(); }
-
- private:
-  void Push(Byte V) {
-    if (FSp >= kGifLzwStackSize) RaiseGIFError(sGIFInvalidData);
-    FStack[FSp++] = V;
-  }
-
-  // Decodes the next code onto the stack; false at the end of the data.
-  bool DecodeCode() {
-    Integer code;
-    if (FPendingClear) {
-      FPendingClear = false;
-      code = FClear;
+    const Integer code = Integer(bits & mask);
+    bits >>= width;
+    have -= width;
+    Byte* to = Out + done;
+    const size_t room = Count - done;
+    size_t len;
+    if (code < next && code != clear && code != eoi) {
+      // A root, or a string in the output before to.
+      len = length[code];
+      const Byte* from = at[code];
+      if (len <= kGifLzwBlock && room >= kGifLzwBlock)
+        std::memmove(to, from, kGifLzwBlock);
+      else
+        std::memcpy(to, from, std::min(len, room));
+    } else if (code == clear) {
+      reset();
+      continue;
+    } else if (code == eoi) {
+      break;
+    } else if (prevLen == 0) {
+      // The first code after a clear: a pixel of its low byte, whatever it is.
+      *to = Byte(code);
+      len = 1;
+    } else if (code == next && next < kGifLzwCodes) {
+      // The code being defined: the previous string and its own first byte.
+      len = prevLen + 1;
+      if (len <= kGifLzwBlock && room >= kGifLzwBlock)
+        std::memmove(to, prev, kGifLzwBlock);
+      else
+        std::memcpy(to, prev, std::min(prevLen, room));
+      if (prevLen < room) to[prevLen] = *prev;
     } else {
-      code = FReader.ReadBits(FWidth);
+      break;  // past the table: the rest of the frame is lost
     }
-    if (code < 0) return false;
-    if (code == FClear) {
-      std::memset(FPrefix, 0, sizeof(FPrefix));
-      for (Integer i = 0; i < FClear && i < 4096; ++i) FSuffix[i] = Byte(i);
-      FWidth = FCodeSize + 1;
-      FThreshold = 2 * FClear;
-      FNext = FClear + 2;
-      FSp = 0;
-      do {
-        code = FReader.ReadBits(FWidth);
-      } while (code == FClear);
-      if (code < 0 || code == FEnd) return false;
-      FPrev = code;
-      FFirst = Byte(code);
-      Push(Byte(code));
-      return true;
+    if (prevLen > 0 && next < kGifLzwCodes) {
+      at[next] = prev;
+      length[next] = Word(prevLen + 1);
+      if (++next > Integer(mask) && width < 12) mask = (1u << ++width) - 1;
     }
-    if (code == FEnd) return false;
-    const Integer incoming = code;
-    if (code >= FNext) {
-      Push(FFirst);
-      code = FPrev;
-    }
-    while (code >= FClear) {
-      if (code >= 4096) return false;  // with code size 12, a 13-bit code past the table
-      Push(FSuffix[code]);
-      if (FPrefix[code] == code) RaiseGIFError(sGIFCircularEntry);
-      code = FPrefix[code];
-    }
-    FFirst = FSuffix[code];
-    Push(FFirst);
-    if (FNext <= 4095) {
-      FPrefix[FNext] = Word(FPrev);
-      FSuffix[FNext] = FFirst;
-      if (++FNext >= FThreshold && FThreshold <= 4095) {
-        FThreshold *= 2;
-        ++FWidth;
-      }
-    }
-    FPrev = incoming;
-    return true;
+    prev = to;
+    prevLen = len;
+    done += std::min(len, room);
   }
-
-  TGIFBitReader FReader;
-  Integer FCodeSize, FClear, FEnd, FWidth, FThreshold, FNext;
-  Integer FPrev = 0;
-  Byte FFirst = 0;
-  bool FPendingClear = true;
-  Integer FSp = 0;
-  Word FPrefix[4096] = {};
-  Byte FSuffix[4096] = {};
-  Byte FStack[kGifLzwStackSize];
-};
-
-// The rows of an interlaced frame in file order: every 8th from 0, every 8th
-// from 4, every 4th from 2, every 2nd from 1.
-template <class F>
-void ForEachGifRow(Integer Height, bool Interlaced, F&& Row) {
-  if (!Interlaced) {
-    for (Integer y = 0; y < Height; ++y)
-      if (!Row(y)) return;
-    return;
-  }
-  static const Integer kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
-  for (Integer pass = 0; pass < 4; ++pass)
-    for (Integer y = kStart[pass]; y < Height; y += kStep[pass])
-      if (!Row(y)) return;
+  // A block copy may have written past the last string.
+  if (done < Count) std::memset(Out + done, Fill, std::min(Count - done, kGifLzwBlock));
+  return done;
 }
 
 }  // namespace
@@ -146,16 +134,22 @@ void THtGIFFrame::ReadImageData(TStream* Stream) {
   Byte codeSize = 0;
   if (Stream->Read(&codeSize, 1) != 1 || codeSize > 12) return;
   AllocateData();
-  const Integer w = Width();
-  auto decoder = std::make_unique<TGifLzwDecoder>(Stream, codeSize);
-  try {
-    ForEachGifRow(Height(), Interlaced(),
-                  [&](Integer y) { return decoder->Decode(FData.data() + size_t(y) * size_t(w), w) == w; });
-  } catch (...) {
-    decoder->SkipData();
-    throw;
+  const Integer w = Width(), h = Height();
+  TGIFReader in(Stream, kGifLzwChunk);
+  if (!Interlaced()) {
+    GifLzwDecode(in, codeSize, FData.data(), FData.size(), FillValue());
+  } else if (!FData.empty()) {
+    // Decoded in file order, then each row moved to its place: every 8th from
+    // 0, every 8th from 4, every 4th from 2, every 2nd from 1.
+    TBytes rows(FData);
+    GifLzwDecode(in, codeSize, rows.data(), rows.size(), FillValue());
+    static const Integer kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+    const Byte* s = rows.data();
+    for (Integer pass = 0; pass < 4; ++pass)
+      for (Integer y = kStart[pass]; y < h; y += kStep[pass], s += w)
+        std::memcpy(FData.data() + size_t(y) * size_t(w), s, size_t(w));
   }
-  decoder->SkipData();
+  in.SkipData();
 }
 
 void THtGIFFrame::WriteImageData(TStream* Stream) {

@@ -229,6 +229,24 @@ bool GifDroppableExtension(const TGIFExtension* E, bool KeepLoop) {
   return E->ClassType() == &TGIFApplicationExtension::ClassInfo();
 }
 
+// Whether a transparent frame restored to the background may lose its transparent
+// border: the frame before it was restored to the background over all of the
+// frame's rectangle, so the border shows background, and clearing it again after
+// the frame changes nothing. Both frames and the next one are transparent, so
+// that every viewer clears to transparent; the frame keeps a visible pixel.
+bool GifClearUnderBorder(TGIFImageList* Frames, Integer Index) {
+  if (Index == 0) return false;
+  const THtGIFFrame* f = Frames->Frames(Index);
+  const THtGIFFrame* prev = Frames->Frames(Index - 1);
+  if (!prev->Transparent() || prev->GraphicControlExtension()->Disposal() != fdmBackground) return false;
+  if (Index + 1 < Frames->Count() && !Frames->Frames(Index + 1)->Transparent()) return false;
+  const TRect r = f->BoundsRect(), p = prev->BoundsRect();
+  if (r.Left < p.Left || r.Top < p.Top || r.Right > p.Right || r.Bottom > p.Bottom) return false;
+  const Byte t = f->GraphicControlExtension()->TransparentColorIndex();
+  const Byte* d = f->Data();
+  return std::any_of(d, d + f->DataSize(), [t](Byte V) { return V != t; });
+}
+
 void GifDeleteIfBare(TGIFImageList* Frames, Integer Index) {
   THtGIFFrame* f = Frames->Frames(Index);
   if (f->Empty() && f->Extensions()->Count() == 0) Frames->Delete(Index);
@@ -630,8 +648,12 @@ void THtGifImage::Optimize(TGIFOptimizeOptions Options, TColorReduction, TDither
       THtGIFFrame* f = frames->Frames(i);
       if (f->Empty() || !f->Transparent()) continue;
       // Restoring to the background clears the frame's whole rectangle, also
-      // under its transparent border: the rectangle is what the frame shows.
-      if (f->GraphicControlExtension()->Disposal() == fdmBackground) continue;
+      // under its transparent border: the rectangle is what the frame shows,
+      // unless the border lies on background that stays (GifClearUnderBorder).
+      if (f->GraphicControlExtension()->Disposal() == fdmBackground) {
+        if (GifClearUnderBorder(frames, i)) f->Crop();
+        continue;
+      }
       const Word d = f->GraphicControlExtension()->Delay();
       const Byte t = f->GraphicControlExtension()->TransparentColorIndex();
       f->Crop();

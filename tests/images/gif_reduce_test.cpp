@@ -376,6 +376,25 @@ TEST(GifOptimize, StepsOnAnimations) {
   EXPECT_EQ(c.Frames()->Frames(0)->Delay(), 30);
   EXPECT_EQ(c.Frames()->Frames(1)->BoundsRect(), (TRect{2, 1, 3, 2}));
 
+  // Crop of frames restored to the background: a frame inside the rectangle the
+  // one before cleared loses its border; the first frame, and a frame outside
+  // that rectangle, keep theirs.
+  THtGifImage b;
+  b.GlobalColorTable()->Add(0);
+  b.GlobalColorTable()->Add(0xFFFFFF);
+  for (const TRect& r : {TRect{0, 0, 4, 4}, TRect{0, 0, 4, 4}, TRect{1, 0, 5, 4}}) {
+    auto* f = new THtGIFFrame(&b);
+    f->MakeTransparent(0);
+    f->SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    f->SetPixel(2, 1, 1);
+    f->GraphicControlExtension()->SetDisposal(fdmBackground);
+  }
+  b.Optimize({ooCrop});
+  ASSERT_EQ(b.Frames()->Count(), 3);
+  EXPECT_EQ(b.Frames()->Frames(0)->BoundsRect(), (TRect{0, 0, 4, 4}));
+  EXPECT_EQ(b.Frames()->Frames(1)->BoundsRect(), (TRect{2, 1, 3, 2}));
+  EXPECT_EQ(b.Frames()->Frames(2)->BoundsRect(), (TRect{1, 0, 5, 4}));
+
   // Merge: an identical successor becomes transparent; the composed frames stay.
   THtGifImage m;
   m.GlobalColorTable()->Add(0);
@@ -412,6 +431,11 @@ TEST(GifOptimize, KeepsWhatEachFrameShows) {
       // Restoring to the background clears the frame's whole rectangle.
       {"background under a border", {{{0, 0, 4, 4}, fdmNoDisposal, false}, {{0, 0, 4, 4}, fdmBackground, true},
                                      {{0, 0, 1, 1}, fdmNoDisposal, false}}},
+      // Cleared away over a frame cleared away: the border may go, but not before
+      // an opaque frame.
+      {"background after background", {{{0, 0, 4, 4}, fdmBackground, true}, {{0, 0, 4, 4}, fdmBackground, true},
+                                       {{0, 0, 4, 4}, fdmBackground, true}, {{0, 0, 4, 4}, fdmBackground, true},
+                                       {{1, 1, 2, 2}, fdmNoDisposal, false}}},
       // A frame cleared away after a smaller opaque frame inside it.
       {"previous around a smaller frame", {{{0, 0, 4, 4}, fdmPreviousFrame, false}, {{1, 1, 3, 3}, fdmNoDisposal, false},
                                           {{0, 0, 1, 1}, fdmNoDisposal, false}}},

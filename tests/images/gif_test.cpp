@@ -237,6 +237,11 @@ TEST(GifBlocks, OrderingByUse) {
 }
 
 TEST(GifLzw, DecodingCodeStreams) {
+  const auto Ones = [](size_t N, size_t Size) {
+    TBytes b(Size, 0);
+    std::fill_n(b.begin(), N, 1);
+    return b;
+  };
   // Codes for a frame of W x H on a 2-colour table (code size 2: clear 4, end 5).
   const auto pack = [](std::initializer_list<Integer> Codes, bool Terminator = true) {
     TCodePacker p(2);
@@ -259,7 +264,10 @@ TEST(GifLzw, DecodingCodeStreams) {
       // Code size 12: 13-bit codes. After the clear 4096, 7293 (past the table) is a
       // pixel of its low byte; 7000 then reaches back to it and ends the data.
       {"code past the table", 3, 1, {12, 5, 0x00, 0xB0, 0x8F, 0x63, 0x6D, 0}, {0x7D, 0, 0}, ""},
-      {"circular entry", 5, 1, pack({4, 0, 7, 1, 7}), {}, "Circular decoder table entry"},
+      // 7 lies past the next free entry (6): what came before stays, the rest keeps the fill.
+      {"code past the next entry", 5, 1, pack({4, 1, 7, 1}), {1, 0, 0, 0, 0}, ""},
+      // Strings of 1 to 5 pixels, then the end: the 25 pixels after them keep the fill.
+      {"end after strings", 40, 1, pack({4, 1, 6, 7, 8, 9, 5}), Ones(15, 40), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
