@@ -1091,6 +1091,33 @@ TEST_F(Tables, RowHeights) {
   EXPECT_NEAR(Table()->Box().InnerHeight, 300, 1);
 }
 
+// Margins do not apply to rows and row groups: rows stack at the spacing and
+// keep their cells' height, whatever margin a style sheet gives them.
+TEST_F(Tables, RowsAndGroupsTakeNoMargins) {
+  for (const char16_t* css : {u"", u"tr{margin-top:10px}", u"tr{margin:7px 3px}", u"tr{margin-bottom:12px}",
+                              u"tbody{margin:9px}", u"tr{margin:10%}", u"tbody{margin-top:-5px}"}) {
+    SCOPED_TRACE(ToUTF8(css));
+    Lay(u"<table id=t cellspacing=2><tbody><tr id=r0><td id=a>a</td><td>b</td></tr>"
+        u"<tr id=r1><td id=c>c</td><td>d</td></tr><tr id=r2><td>e</td><td>f</td></tr></tbody></table>",
+        css);
+    const Single cell = E("a")->CalcHeight();
+    ASSERT_GT(cell, 0);
+    const TRectF t = Table()->BorderRect();
+    for (const char* r : {"r0", "r1", "r2"}) {
+      const Integer i = r[1] - '0';
+      const TRectF b = E(r)->BorderRect();
+      EXPECT_EQ(E(r)->Box().MarginTop, 0) << r;
+      EXPECT_EQ(E(r)->Box().MarginBottom, 0) << r;
+      EXPECT_NEAR(E(r)->GetRealTop() + b.Top - (Table()->GetRealTop() + t.Top), 2 + i * (cell + 2), 0.01) << r;
+      EXPECT_NEAR(b.Bottom - b.Top, cell, 0.01) << r;
+    }
+    // The cells stay in their rows.
+    EXPECT_NEAR(E("c")->GetRealTop() + E("c")->BorderRect().Top, E("r1")->GetRealTop() + E("r1")->BorderRect().Top,
+                0.01);
+    EXPECT_NEAR(t.Bottom - t.Top, 3 * cell + 8, 0.01);
+  }
+}
+
 TEST_F(Tables, HostileRowsGiveSaneHeights) {
   String many = u"<table id=t style='height:1e30px'><tr><td rowspan=70000>x</td><td>y</td></tr>";
   for (int i = 0; i < 3000; ++i)
