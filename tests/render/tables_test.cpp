@@ -966,6 +966,12 @@ TEST_F(Tables, ColumnWidths) {
       // Percentages of the columns' width.
       {u"<table id=t style='width:406px'><tr><td style='width:25%'>a</td><td style='width:75%'>b</td></tr></table>",
        400, {100, 300}, 406},
+      // A percentage beside automatic columns is of the room they share, the
+      // spacing left out once.
+      {u"<table id=t style='width:406px'><tr><td style='width:50%'>a</td><td>b</td></tr></table>", 400, {200, 200},
+       406},
+      {u"<table id=t style='width:408px'><tr><td>a</td><td style='width:60%'>b</td><td>c</td></tr></table>", 400,
+       {80, 240, 80}, 408},
       // Collapsed borders: no spacing.
       {u"<table id=t style='border-collapse:collapse'><tr><td>aaaa</td><td>bb</td></tr></table>", 400, {22, 12}, 34},
   };
