@@ -353,8 +353,7 @@ void TStyledHTMLNode::CalcEdges() {
   TBaseElementStyle* s = BaseStyle();
   if (!s) return;
   const TDisplayStyle d = s->fDisplay;
-  const bool margins =
-      Has(s, cgMargin) && !HasRelative(s, cgMargin) && d != dsTableRow && d != dsTableRowGroup && d != dsTableCell;
+  const bool margins = Has(s, cgMargin) && !HasRelative(s, cgMargin) && TakesMargins(d);
   Single marginRight = 0, marginLeft = 0;
   if (margins) {
     marginRight = s->MarginRightPx();
@@ -399,8 +398,7 @@ void TStyledHTMLNode::CalcRelativeEdges() {
   const bool vertical = TurnedEdges(*this);
   // Percentage margins, on every side, are of the containing block's width: only
   // known once that block is laid out.
-  const TDisplayStyle d = s->fDisplay;
-  if (HasRelative(s, cgMargin) && d != dsTableRow && d != dsTableRowGroup && d != dsTableCell) {
+  if (HasRelative(s, cgMargin) && TakesMargins(s->fDisplay)) {
     WritableBox().MarginTop = s->MarginTopPx();
     WritableBox().MarginRight = s->MarginRightPx();
     WritableBox().MarginBottom = s->MarginBottomPx();

@@ -381,6 +381,8 @@ class TStyledHTMLNode : public THtmlNode {
   // The width depends on the content or on a container not resolved yet.
   virtual bool RelativeWidth();
   bool RelativeHeight();
+  // Rows, row groups and cells have no margins: the table places them edge to edge.
+  static bool TakesMargins(TDisplayStyle D) { return D != dsTableRow && D != dsTableRowGroup && D != dsTableCell; }
   // Fixed margins, paddings and borders to pixels (after the cascade).
   void CalcEdges();
   // Percentage paddings and borders, once the container's size is known.

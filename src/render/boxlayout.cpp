@@ -106,8 +106,9 @@ void TElement::CalcBoxes(TFlow* AFlow) {
     return;
   }
   CalcEdges();
-  WritableBox().MarginTop = Has(s, cgMargin) ? BoxFinite(s->MarginTopPx()) : 0;
-  WritableBox().MarginBottom = Has(s, cgMargin) ? BoxFinite(s->MarginBottomPx()) : 0;
+  const bool margins = Has(s, cgMargin) && TakesMargins(s->fDisplay);
+  WritableBox().MarginTop = margins ? BoxFinite(s->MarginTopPx()) : 0;
+  WritableBox().MarginBottom = margins ? BoxFinite(s->MarginBottomPx()) : 0;
   CalcSizeFlags(true);
   if (s->fDisplay == dsInline && !IsReplacedElement()) {
     // A flow kept from laying out as a block still links the blocks of the
@@ -475,7 +476,9 @@ void TElement::BeforeCalcLayout() {
   InvalidatePaintBounds(this);
   TElementStyle* s = GetStyle();
   if (!s || s->fDisplay == dsNone) return;
-  if (s->fDisplay != dsTableRow && s->fDisplay != dsTableCell && Has(s, cgMargin)) {
+  if (!TakesMargins(s->fDisplay)) {
+    WritableBox().MarginTop = WritableBox().MarginBottom = 0;
+  } else if (Has(s, cgMargin)) {
     WritableBox().MarginTop = BoxFinite(s->MarginTopPx());
     WritableBox().MarginBottom = BoxFinite(s->MarginBottomPx());
   }

@@ -4,6 +4,7 @@
 // blocks, positioned boxes, sizes, and the document's layout driving.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -901,22 +902,38 @@ TEST_F(Layout, RunningBoxesGoToTheirPageMarginBand) {
 namespace {
 
 // Multi-column boxes: lines a column wide, spread evenly over the columns, and
-// break-after: column starting the next column early.
+// each break-after: column starting the next column early, a second one a third.
 TEST_F(Layout, ColumnsBalanceAndBreak) {
-  for (bool brk : {false, true}) {
-    String h = u"<div id=c style='column-count:2;column-gap:20px;width:420px'>";
-    for (Integer i = 1; i <= 10; ++i)
-      h += u"<div id=l" + IntToStr(i) + u" style='height:12px" + (brk && i == 2 ? u";break-after:column" : u"") +
-           u"'></div>";
-    Lay(h + u"</div>", String(), 600);
-    SCOPED_TRACE(brk);
-    const Integer second = brk ? 3 : 6;  // the first line of the second column
-    for (Integer i = 1; i <= 10; ++i) {
-      const std::string id = "l" + std::to_string(i);
-      const bool right = i >= second;
-      ExpectRect(Box(id.c_str()), right ? 220 : 0, Single(12 * (right ? i - second : i - 1)), 200, 12);
+  struct Case {
+    Integer Count, Lines;
+    std::vector<Integer> Breaks;  // lines carrying break-after: column
+    std::vector<Integer> Starts;  // the first line of each column after the first
+    Single Height;
+  };
+  const Case cases[] = {
+      {2, 10, {}, {6}, 60},
+      {2, 10, {2}, {3}, 96},
+      {3, 6, {2, 4}, {3, 5}, 24},
+      {3, 6, {1, 2}, {2, 3}, 48},
+  };
+  for (const Case& c : cases) {
+    const Integer width = c.Count * 200 + (c.Count - 1) * 20;
+    String h = u"<div id=c style='column-count:" + IntToStr(c.Count) + u";column-gap:20px;width:" +
+               IntToStr(width) + u"px'>";
+    for (Integer i = 1; i <= c.Lines; ++i) {
+      const bool brk = std::find(c.Breaks.begin(), c.Breaks.end(), i) != c.Breaks.end();
+      h += u"<div id=l" + IntToStr(i) + u" style='height:12px" + (brk ? u";break-after:column" : u"") + u"'></div>";
     }
-    EXPECT_NEAR(Box("c").Bottom - Box("c").Top, brk ? 96 : 60, 0.01);
+    Lay(h + u"</div>", String(), 800);
+    SCOPED_TRACE(ToUTF8(h));
+    for (Integer i = 1; i <= c.Lines; ++i) {
+      Integer column = 0, first = 1;
+      for (Integer s : c.Starts)
+        if (i >= s) ++column, first = s;
+      const std::string id = "l" + std::to_string(i);
+      ExpectRect(Box(id.c_str()), Single(220 * column), Single(12 * (i - first)), 200, 12);
+    }
+    EXPECT_NEAR(Box("c").Bottom - Box("c").Top, c.Height, 0.01);
   }
 }
 

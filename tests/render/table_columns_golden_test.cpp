@@ -33,7 +33,6 @@ struct TDifference {
   const char* Why;
 } kDifferences[] = {
     {"table_widths", 4, 0, 96, "a percentage column keeps its rounded-up minimum"},
-    {"table_widths", 4, 1, 66.4, "the table is as wide as the percentage asks (160), the rest goes to the other column"},
     {"table_widths", 8, 0, 321, "a spanning cell's need goes whole to the first automatic column"},
     {"table_widths", 8, 1, 30, "a spanning cell's need goes whole to the first automatic column"},
     {"table_widths", 10, 1, 259.4, "fixed layout still measures the content of automatic columns"},

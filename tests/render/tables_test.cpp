@@ -966,6 +966,12 @@ TEST_F(Tables, ColumnWidths) {
       // Percentages of the columns' width.
       {u"<table id=t style='width:406px'><tr><td style='width:25%'>a</td><td style='width:75%'>b</td></tr></table>",
        400, {100, 300}, 406},
+      // A percentage beside automatic columns is of the room they share, the
+      // spacing left out once.
+      {u"<table id=t style='width:406px'><tr><td style='width:50%'>a</td><td>b</td></tr></table>", 400, {200, 200},
+       406},
+      {u"<table id=t style='width:408px'><tr><td>a</td><td style='width:60%'>b</td><td>c</td></tr></table>", 400,
+       {80, 240, 80}, 408},
       // Collapsed borders: no spacing.
       {u"<table id=t style='border-collapse:collapse'><tr><td>aaaa</td><td>bb</td></tr></table>", 400, {22, 12}, 34},
   };
@@ -1089,6 +1095,33 @@ TEST_F(Tables, RowHeights) {
   EXPECT_NEAR(h("r0"), 30, 0.01);
   EXPECT_NEAR(h("r1"), 270, 1);
   EXPECT_NEAR(Table()->Box().InnerHeight, 300, 1);
+}
+
+// Margins do not apply to rows and row groups: rows stack at the spacing and
+// keep their cells' height, whatever margin a style sheet gives them.
+TEST_F(Tables, RowsAndGroupsTakeNoMargins) {
+  for (const char16_t* css : {u"", u"tr{margin-top:10px}", u"tr{margin:7px 3px}", u"tr{margin-bottom:12px}",
+                              u"tbody{margin:9px}", u"tr{margin:10%}", u"tbody{margin-top:-5px}"}) {
+    SCOPED_TRACE(ToUTF8(css));
+    Lay(u"<table id=t cellspacing=2><tbody><tr id=r0><td id=a>a</td><td>b</td></tr>"
+        u"<tr id=r1><td id=c>c</td><td>d</td></tr><tr id=r2><td>e</td><td>f</td></tr></tbody></table>",
+        css);
+    const Single cell = E("a")->CalcHeight();
+    ASSERT_GT(cell, 0);
+    const TRectF t = Table()->BorderRect();
+    for (const char* r : {"r0", "r1", "r2"}) {
+      const Integer i = r[1] - '0';
+      const TRectF b = E(r)->BorderRect();
+      EXPECT_EQ(E(r)->Box().MarginTop, 0) << r;
+      EXPECT_EQ(E(r)->Box().MarginBottom, 0) << r;
+      EXPECT_NEAR(E(r)->GetRealTop() + b.Top - (Table()->GetRealTop() + t.Top), 2 + i * (cell + 2), 0.01) << r;
+      EXPECT_NEAR(b.Bottom - b.Top, cell, 0.01) << r;
+    }
+    // The cells stay in their rows.
+    EXPECT_NEAR(E("c")->GetRealTop() + E("c")->BorderRect().Top, E("r1")->GetRealTop() + E("r1")->BorderRect().Top,
+                0.01);
+    EXPECT_NEAR(t.Bottom - t.Top, 3 * cell + 8, 0.01);
+  }
 }
 
 TEST_F(Tables, HostileRowsGiveSaneHeights) {

@@ -228,7 +228,6 @@ void TTableElement::DistributeColumnWidths(Single Avail) {
   Avail = TableFinite(Avail);
   const Single given = Avail;
   const Single spacing = Single(ColCount + 1) * Single(HCellSpacing);
-  const Single between = Single(HCellSpacing) * Single(ColCount);
   if (RowCount == 1 && (WritableBox().SizeFlags & sfHeightKnown) && HeaderCount() + BodyCount() > 0)
     Row(0)->WritableBox().SizeFlags |= sfHeightKnown;
   for (TTableColumn& c : cols.Cols) {
@@ -242,7 +241,9 @@ void TTableElement::DistributeColumnWidths(Single Avail) {
   // Percentage columns count their share of the width on offer when a span
   // asks for room: measured against a width left from an earlier layout (or
   // none), a spanning cell's need went whole to the first automatic column.
-  FColumnsWidth = Avail - spacing - between;
+  // Percentages are of the room the columns share: the table's inner width less
+  // the spacing around and between them.
+  FColumnsWidth = Avail - spacing;
   cols.SetToMaxWidths(kAutoColumns);
   if ((Box().SizeFlags & sfGrowToContainer) && !CSSWidthGiven() && Container() &&
       (Container()->Box().SizeFlags & sfWidthFixed))
@@ -255,11 +256,11 @@ void TTableElement::DistributeColumnWidths(Single Avail) {
     cols.Set100Percent();
     const Single room = Avail - spacing;
     WritableBox().InnerWidth = room;
-    FColumnsWidth = Box().InnerWidth - between;
+    FColumnsWidth = Box().InnerWidth;
     const Single big = std::max(mn, TableFinite(p * 100));
     if (room <= big) {
       WritableBox().InnerWidth = std::min(std::max(mn, room), big);
-      FColumnsWidth = Box().InnerWidth - between;
+      FColumnsWidth = Box().InnerWidth;
       if (room >= cols.TotalMaxWidth())
         cols.SetToMaxWidths(kAutoColumns);
       else
@@ -275,12 +276,12 @@ void TTableElement::DistributeColumnWidths(Single Avail) {
       const Single mx = std::max(cols.TotalMaxWidth(), TableFinite(p * 100));
       if (room >= mx) {
         WritableBox().InnerWidth = mx;
-        FColumnsWidth = Box().InnerWidth - between;
+        FColumnsWidth = Box().InnerWidth;
         cols.SetToMaxWidths(kAutoColumns);
         cols.GrowColumns(mx - cols.TotalPixels(), kAutoColumns, false);
       } else {
         WritableBox().InnerWidth = room;
-        FColumnsWidth = Box().InnerWidth - between;
+        FColumnsWidth = Box().InnerWidth;
         cols.SetToMaxWidths(kAutoColumns);
         cols.ShrinkAutoColumns(mx - room);
         ShrunkInColumnOrder = mx - room > 0.5f;
@@ -307,7 +308,7 @@ void TTableElement::DistributeColumnWidths(Single Avail) {
   if (Box().SizeFlags & sfWidthFixed) Avail = std::max(given, Avail);
   if (Box().SizeFlags & sfMaxWidthFixed) Avail = std::min(Avail, Single(MaxWidth()));
   WritableBox().InnerWidth = Avail - spacing;
-  FColumnsWidth = Box().InnerWidth - between;
+  FColumnsWidth = Box().InnerWidth;
   const auto spare = [&] { return double(Box().InnerWidth) - cols.TotalPixels(); };
   double d = spare();
   if (d > 0.5) {
@@ -316,8 +317,8 @@ void TTableElement::DistributeColumnWidths(Single Avail) {
       for (TTableColumn& c : cols.Cols)
         if (c.Auto) c.SetWidthPx(each);
       // The table holds its columns and the spacing, as on the other paths.
-      WritableBox().InnerWidth = cols.TotalPixels() + spacing;
-      FColumnsWidth = Box().InnerWidth - between;
+      FColumnsWidth = cols.TotalPixels();
+      WritableBox().InnerWidth = FColumnsWidth + spacing;
       return;
     }
     if (cols.AutoCount() > 0) {
@@ -352,6 +353,6 @@ void TTableElement::DistributeColumnWidths(Single Avail) {
   }
   for (TTableColumn& c : cols.Cols)
     if (c.IsPercent()) c.SetWidthPx(c.WidthPx());
-  WritableBox().InnerWidth = cols.TotalPixels() + spacing;
-  FColumnsWidth = Box().InnerWidth - between;
+  FColumnsWidth = cols.TotalPixels();
+  WritableBox().InnerWidth = FColumnsWidth + spacing;
 }
