@@ -112,7 +112,8 @@ function(vm_add_test name)
     # An instrumented process costs about a second to start and to leak-check at
     # exit, more than most single tests take: the program runs whole, once.
     add_test(NAME test_${name} COMMAND test_${name} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
-    set_tests_properties(test_${name} PROPERTIES LABELS ${name} TIMEOUT 3000)
+    set_tests_properties(test_${name} PROPERTIES LABELS ${name} TIMEOUT 3000
+      ENVIRONMENT "${VM_SANITIZER_TEST_ENV}")
   else()
     gtest_discover_tests(test_${name}
       WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
