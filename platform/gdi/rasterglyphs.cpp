@@ -173,14 +173,14 @@ void DrawPlaced(cairo_t* C, const cairo_matrix_t& M, const TList& Placed, long X
 // font's matrices tell: an image target, a matrix that only moves, a plain
 // font matrix. Scaled is set when the matrix also scales along the axes: the
 // glyphs then go through a font of the device size (ScaledFont).
-static bool PlainPlacement(cairo_t* C, cairo_scaled_font_t* F, bool* Scaled = nullptr) {
+static bool PlainPlacement(cairo_t* C, cairo_scaled_font_t* F, bool& Scaled) {
   if (cairo_surface_get_type(cairo_get_group_target(C)) != CAIRO_SURFACE_TYPE_IMAGE) return false;
   cairo_matrix_t m;
   cairo_get_matrix(C, &m);
   if (m.xy != 0 || m.yx != 0) return false;
   const bool scaled = m.xx != 1 || m.yy != 1;
-  if (scaled && !(Scaled && m.xx > 0 && m.yy > 0)) return false;
-  if (Scaled) *Scaled = scaled;
+  if (scaled && !(m.xx > 0 && m.yy > 0)) return false;
+  Scaled = scaled;
   cairo_scaled_font_get_ctm(F, &m);
   if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0) return false;
   cairo_matrix_t fm;
@@ -223,7 +223,8 @@ static int ColourGlyphs(cairo_scaled_font_t* F) {
 void ShowGlyphsPhased(cairo_t* C, cairo_scaled_font_t* F, const cairo_glyph_t* Glyphs, int N) {
   if (N <= 0 || !F) return;
   bool scaled = false;
-  if (PlainPlacement(C, F, &scaled) && scaled) {
+  const bool plain = PlainPlacement(C, F, scaled);
+  if (plain && scaled) {
     // Under a scale (an SVG view box, a zoom) Cairo would put each glyph at a
     // whole device pixel: the glyphs go at their device places through a font
     // of the device size instead, so they keep their quarter pixels.
@@ -241,7 +242,7 @@ void ShowGlyphsPhased(cairo_t* C, cairo_scaled_font_t* F, const cairo_glyph_t* G
     }
   }
   std::unique_lock<std::mutex> lock(GMasksLock);
-  TGlyphMasks* masks = PlainPlacement(C, F) ? MasksOf(F) : nullptr;
+  TGlyphMasks* masks = plain && !scaled ? MasksOf(F) : nullptr;
   if (masks && masks->Colour < 0) masks->Colour = ColourGlyphs(F);
   if (!masks || masks->Colour != 0) {
     lock.unlock();
