@@ -20,10 +20,7 @@ TEST_F(FieldsetGolden, LegendAndFieldsetBoxesMatchChromium) {
   int n = 0;
   for (const TGoldenBox& g : ReadGoldenBoxes(ReadFileBytes("tests/fixtures/render/fieldset_boxes.txt"))) {
     ++n;
-    TElement* e = nullptr;
-    for (THtNode* p = Doc.get(); p && !e; p = p->NextNode())
-      if (p->Is<TElement>() && static_cast<TElement*>(p)->GetAttribute(u"id") == UTF8ToString(g.Id))
-        e = static_cast<TElement*>(p);
+    TElement* e = GoldenElement(Doc.get(), g.Id);
     ASSERT_NE(e, nullptr) << g.Id;
     const auto ours = DocumentBorderBox(e);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(ours[size_t(i)], g.Box[size_t(i)], 1) << g.Id << " " << "xywh"[i];

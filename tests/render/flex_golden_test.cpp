@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cairo_page.h"
+#include "golden_boxes.h"
 
 namespace {
 
@@ -42,10 +43,7 @@ TEST_F(FlexGolden, BoxesMatchChromium) {
     double x, y, w, h;
     if (!(f >> id >> x >> y >> w >> h)) continue;
     ++n;
-    TElement* e = nullptr;
-    for (THtNode* p = Doc.get(); p && !e; p = p->NextNode())
-      if (p->Is<TElement>() && static_cast<TElement*>(p)->GetAttribute(u"id") == UTF8ToString(id))
-        e = static_cast<TElement*>(p);
+    TElement* e = GoldenElement(Doc.get(), id);
     ASSERT_NE(e, nullptr) << id;
     const TRectF b = e->BorderRect();
     const double ours[4] = {e->GetRealLeft() + b.Left, e->GetRealTop() + b.Top, b.Right - b.Left, b.Bottom - b.Top};
@@ -80,10 +78,7 @@ TEST_F(FlexGolden, BareTextWordsMatchChromium) {
   ASSERT_FALSE(theirs.empty());
   for (auto& [box, words] : theirs) {
     SCOPED_TRACE(box);
-    TElement* c = nullptr;
-    for (THtNode* p = Doc.get(); p && !c; p = p->NextNode())
-      if (p->Is<TElement>() && static_cast<TElement*>(p)->GetAttribute(u"id") == UTF8ToString(box))
-        c = static_cast<TElement*>(p);
+    TElement* c = GoldenElement(Doc.get(), box);
     ASSERT_TRUE(c && c->SelfFlow());
     const TRectF in = c->InnerRect();
     // A word of several blocks ("contrast" and ",") is placed by its first;

@@ -27,6 +27,14 @@ inline std::vector<TGoldenBox> ReadGoldenBoxes(const std::string& Text) {
   return r;
 }
 
+// The first element under Root whose id is Id (the golden tables' ids are UTF-8).
+inline TElement* GoldenElement(THtNode* Root, const std::string& Id) {
+  const String id = UTF8ToString(Id);
+  for (THtNode* n = Root; n; n = n->NextNode())
+    if (n->Is<TElement>() && static_cast<TElement*>(n)->GetAttribute(u"id") == id) return static_cast<TElement*>(n);
+  return nullptr;
+}
+
 // E's border box from the document's origin: x, y, width, height.
 inline std::array<double, 4> DocumentBorderBox(TElement* E) {
   const TRectF b = E->BorderRect();

@@ -48,12 +48,6 @@ const TRowDifference* RowDifference(const std::string& Id, char Field) {
   return nullptr;
 }
 
-TElement* ById(THtDocument* D, const std::string& Id) {
-  for (THtNode* n = D; n; n = n->NextNode())
-    if (n->Is<TElement>() && ToUTF8(n->GetAttribute(u"id")) == Id) return static_cast<TElement*>(n);
-  return nullptr;
-}
-
 using TableRows = CairoPageTest;
 
 TEST_F(TableRows, BoxesAsChromium) {
@@ -64,7 +58,7 @@ TEST_F(TableRows, BoxesAsChromium) {
   for (const TGoldenBox& g : ReadGoldenBoxes(ReadFileBytes("tests/fixtures/render/table_rows.txt"))) {
     const std::string& id = g.Id;
     ++n;
-    TElement* e = ById(Doc.get(), id);
+    TElement* e = GoldenElement(Doc.get(), id);
     ASSERT_NE(e, nullptr) << id;
     const auto ours = DocumentBorderBox(e);
     const auto& theirs = g.Box;
