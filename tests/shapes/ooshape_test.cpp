@@ -263,7 +263,10 @@ TEST(OOShapePresets, AdjustValuesFromTheDocumentWin) {
 
   // Adjust values of other names too: the pentagon's hf (its width factor) and
   // the decagon's vf keep the document's value.
-  for (const auto& [preset, name] : {std::pair{u"pentagon", u"hf"}, std::pair{u"decagon", u"vf"}}) {
+  for (const auto& [presetName, guideName] : {std::pair{u"pentagon", u"hf"}, std::pair{u"decagon", u"vf"}}) {
+    // Named copies: clang before 16 cannot capture structured bindings in a lambda.
+    const auto preset = presetName;
+    const auto name = guideName;
     const auto path = [&](const String& List) {
       TOOShape shape(Preset(preset), u"");
       THtXMLNode av(u"<a:avLst>" + List + u"</a:avLst>");
