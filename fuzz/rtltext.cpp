@@ -23,7 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TryStrToDateTime(s, dt);
   TGUID g;
   TryStringToGUID(s, g);
-  FormatFloat(s, size ? data[0] * 1234.5678 - 1e5 : 0.0);
+  try {
+    // A mask longer than the run-time's buffer is refused with EConvertError.
+    FormatFloat(s, size ? data[0] * 1234.5678 - 1e5 : 0.0);
+  } catch (const EConvertError&) {
+  }
   FormatDateTime(s, 45356.58829861111);
   // Widths are taken at their word: skip ones that ask for huge padding.
   int run = 0;
