@@ -1072,7 +1072,9 @@ String RenderSection(Double Value, const String& Section, const TFormatSettings&
 }  // namespace
 
 String ExcelFormatCode(Double Value, StringView Code, const TFormatSettings& Settings) {
-  if (Code.empty()) return ExcelGeneral(Value, Settings);
+  // NaN is neither above, below nor equal to zero, so no section is its own
+  // (a damaged file's number record can hold one).
+  if (Code.empty() || std::isnan(Value)) return ExcelGeneral(Value, Settings);
   std::vector<String> sections = ExcelCodeSections(Code);
   // A fourth section, and any that holds "@", is for text only; a code of text
   // sections alone shows a number as General.

@@ -1,6 +1,8 @@
 // Excel number formats: the built-in table through the binary cell rule, the
 // renderers' edge cases, locales, and the texts LibreOffice shows for the same
 // workbook (tests/fixtures/sheets/formats.csv, made by tools/gen/sheets_fixtures.py).
+#include <limits>
+
 #include "rtl/floattext.h"
 #include "rtl/sysutils.h"
 #include "sheets/excelformats.h"
@@ -208,6 +210,11 @@ TEST_F(ExcelFormatsTest, CodesShowWhatLibreOfficeShows) {
   EXPECT_EQ(ExcelGeneral(0.1 + 0.2, ExcelDefaultFormatSettings()), u"0.3");
   EXPECT_EQ(ExcelGeneral(9.9e-10, ExcelDefaultFormatSettings()), u"9.9E-10");
   EXPECT_EQ(ExcelGeneral(123456789012345678.0, ExcelDefaultFormatSettings()), u"1.23456789012346E+017");
+  // A NaN read from a damaged number record picks no section of a two-section code.
+  const Double nan = std::numeric_limits<Double>::quiet_NaN();
+  for (StringView code : {u"0;(0)", u"0.00;-0.00;0", u"[>1]0;0"})
+    EXPECT_EQ(ExcelFormatCode(nan, code, ExcelDefaultFormatSettings()), ExcelGeneral(nan, ExcelDefaultFormatSettings()))
+        << ToUTF8(String(code));
 }
 
 }  // namespace
