@@ -638,7 +638,8 @@ String ExcelFormatNumber(Double Value, StringView Code, const TFormatSettings& S
       else
         denHolders.push_back(t[size_t(denEnd)].Ch);
     }
-    // Fractions of numbers that large have no digits to show.
+    // Fractions of numbers that large have no digits to show, nor do numerators
+    // that large (a whole number over a big denominator, below).
     if (v >= 1e15) return ExcelGeneral(Value, Settings);
     const bool hasInt = !intHolders.empty();
     Double whole = hasInt ? std::floor(v) : 0;
@@ -647,7 +648,9 @@ String ExcelFormatNumber(Double Value, StringView Code, const TFormatSettings& S
     if (fixedDen > 0) {
       den = fixedDen;
       // Halves round down, as spreadsheets show them.
-      num = Int64(std::ceil(frac * Double(den) - 0.5));
+      const Double n = std::ceil(frac * Double(den) - 0.5);
+      if (n >= 1e15) return ExcelGeneral(Value, Settings);
+      num = Int64(n);
     } else {
       Int64 maxDen = 1;
       for (size_t k = 0; k < std::min<size_t>(denHolders.size(), 9); ++k) maxDen *= 10;
@@ -656,8 +659,10 @@ String ExcelFormatNumber(Double Value, StringView Code, const TFormatSettings& S
         // An improper fraction when the code has no integer part.
         Int64 n2 = 0, d2 = 1;
         BestFraction(frac - std::floor(frac), std::max<Int64>(maxDen - 1, 1), n2, d2);
+        const Double n = std::floor(v) * Double(d2) + Double(n2);
+        if (n >= 1e15) return ExcelGeneral(Value, Settings);
         den = d2;
-        num = Int64(std::floor(v)) * d2 + n2;
+        num = Int64(n);
       }
     }
     if (hasInt && num >= den && den > 0) {

@@ -2,6 +2,7 @@
 // renderers' edge cases, locales, and the texts LibreOffice shows for the same
 // workbook (tests/fixtures/sheets/formats.csv, made by tools/gen/sheets_fixtures.py).
 #include <limits>
+#include <utility>
 
 #include "rtl/floattext.h"
 #include "rtl/sysutils.h"
@@ -214,6 +215,13 @@ TEST_F(ExcelFormatsTest, CodesShowWhatLibreOfficeShows) {
   const Double nan = std::numeric_limits<Double>::quiet_NaN();
   for (StringView code : {u"0;(0)", u"0.00;-0.00;0", u"[>1]0;0"})
     EXPECT_EQ(ExcelFormatCode(nan, code, ExcelDefaultFormatSettings()), ExcelGeneral(nan, ExcelDefaultFormatSettings()))
+        << ToUTF8(String(code));
+  // Fractions whose numerator would pass 10^15 (a large number over a fixed or a
+  // nine-digit denominator) show General (LibreOffice: General or "#FMT"); past
+  // 2^63 the numerator was garbage.
+  const std::pair<StringView, Double> large[] = {{u"?/1000000000", 1e7}, {u"????????\?/?????????", 1e7 + 0.123456789}};
+  for (const auto& [code, value] : large)
+    EXPECT_EQ(ExcelFormatCode(value, code, ExcelDefaultFormatSettings()), ExcelGeneral(value, ExcelDefaultFormatSettings()))
         << ToUTF8(String(code));
 }
 
