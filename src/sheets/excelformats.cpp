@@ -453,8 +453,9 @@ void BestFraction(Double X, Int64 MaxDen, Int64& Num, Int64& Den) {
     const Double a = std::floor(x);
     if (a > 1e15) break;
     const Int64 ai = Int64(a);
-    const Int64 q2 = ai * q1 + q0;
-    if (q2 > MaxDen) {
+    // Compared before it is formed: a large term times the last denominator
+    // would pass 64 bits.
+    if (Double(ai) * Double(q1) + Double(q0) > Double(MaxDen)) {
       // The best semiconvergent within the bound, if it beats the last convergent.
       const Int64 m = (MaxDen - q0) / q1;
       const Int64 pm = m * p1 + p0, qm = m * q1 + q0;
@@ -464,7 +465,7 @@ void BestFraction(Double X, Int64 MaxDen, Int64& Num, Int64& Den) {
       }
       break;
     }
-    const Int64 p2 = ai * p1 + p0;
+    const Int64 p2 = ai * p1 + p0, q2 = ai * q1 + q0;
     p0 = p1, q0 = q1, p1 = p2, q1 = q2;
     if (x - a < 1e-12) break;
     x = 1 / (x - a);
@@ -654,15 +655,17 @@ String ExcelFormatNumber(Double Value, StringView Code, const TFormatSettings& S
     } else {
       Int64 maxDen = 1;
       for (size_t k = 0; k < std::min<size_t>(denHolders.size(), 9); ++k) maxDen *= 10;
-      BestFraction(frac, std::max<Int64>(maxDen - 1, 1), num, den);
       if (!hasInt && v >= 1) {
-        // An improper fraction when the code has no integer part.
+        // An improper fraction when the code has no integer part: the whole
+        // number goes into the numerator of the fractional part's fraction.
         Int64 n2 = 0, d2 = 1;
         BestFraction(frac - std::floor(frac), std::max<Int64>(maxDen - 1, 1), n2, d2);
         const Double n = std::floor(v) * Double(d2) + Double(n2);
         if (n >= 1e15) return ExcelGeneral(Value, Settings);
         den = d2;
         num = Int64(n);
+      } else {
+        BestFraction(frac, std::max<Int64>(maxDen - 1, 1), num, den);
       }
     }
     if (hasInt && num >= den && den > 0) {

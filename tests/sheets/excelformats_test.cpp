@@ -219,7 +219,8 @@ TEST_F(ExcelFormatsTest, CodesShowWhatLibreOfficeShows) {
   // Fractions whose numerator would pass 10^15 (a large number over a fixed or a
   // nine-digit denominator) show General (LibreOffice: General or "#FMT"); past
   // 2^63 the numerator was garbage.
-  const std::pair<StringView, Double> large[] = {{u"?/1000000000", 1e7}, {u"????????\?/?????????", 1e7 + 0.123456789}};
+  const std::pair<StringView, Double> large[] = {{u"?/1000000000", 1e7}, {u"????????\?/?????????", 1e7 + 0.123456789},
+                                                 {u"????????\?/?????????", 1e12 + 0.123456789}};
   for (const auto& [code, value] : large)
     EXPECT_EQ(ExcelFormatCode(value, code, ExcelDefaultFormatSettings()), ExcelGeneral(value, ExcelDefaultFormatSettings()))
         << ToUTF8(String(code));
