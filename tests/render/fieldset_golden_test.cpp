@@ -17,15 +17,10 @@ TEST_F(FieldsetGolden, LegendAndFieldsetBoxesMatchChromium) {
   NewDocument();
   Doc->Parse(UTF8ToString(ReadFileBytes("tests/fixtures/render/fieldset_boxes.html")));
   Doc->CalcSize(800, 600);
-  int n = 0;
-  for (const TGoldenBox& g : ReadGoldenBoxes(ReadFileBytes("tests/fixtures/render/fieldset_boxes.txt"))) {
-    ++n;
-    TElement* e = GoldenElement(Doc.get(), g.Id);
-    ASSERT_NE(e, nullptr) << g.Id;
-    const auto ours = DocumentBorderBox(e);
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(ours[size_t(i)], g.Box[size_t(i)], 1) << g.Id << " " << "xywh"[i];
-  }
-  EXPECT_GT(n, 20);
+  const auto boxes = MatchGoldenBoxes(Doc.get(), ReadFileBytes("tests/fixtures/render/fieldset_boxes.txt"));
+  for (const TGoldenMatch& m : boxes)
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(m.Ours[i], m.Golden.Box[i], 1) << m.Golden.Id << " " << "xywh"[i];
+  EXPECT_GT(boxes.size(), 20u);
 }
 
 }  // namespace

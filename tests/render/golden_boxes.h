@@ -3,6 +3,8 @@
 // the same document coordinates.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <sstream>
 #include <string>
@@ -39,4 +41,25 @@ inline TElement* GoldenElement(THtNode* Root, const std::string& Id) {
 inline std::array<double, 4> DocumentBorderBox(TElement* E) {
   const TRectF b = E->BorderRect();
   return {E->GetRealLeft() + b.Left, E->GetRealTop() + b.Top, b.Right - b.Left, b.Bottom - b.Top};
+}
+
+struct TGoldenMatch {
+  TGoldenBox Golden;
+  TElement* Element;
+  std::array<double, 4> Ours;  // Element's DocumentBorderBox
+};
+
+// The golden table's boxes with the elements of the same ids under Root and
+// their border boxes; an id the document lacks is a test failure.
+inline std::vector<TGoldenMatch> MatchGoldenBoxes(THtNode* Root, const std::string& Table) {
+  std::vector<TGoldenMatch> r;
+  for (const TGoldenBox& g : ReadGoldenBoxes(Table)) {
+    TElement* e = GoldenElement(Root, g.Id);
+    if (!e) {
+      ADD_FAILURE() << "no element with id " << g.Id;
+      continue;
+    }
+    r.push_back({g, e, DocumentBorderBox(e)});
+  }
+  return r;
 }

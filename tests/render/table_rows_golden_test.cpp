@@ -54,17 +54,14 @@ TEST_F(TableRows, BoxesAsChromium) {
   NewDocument();
   Doc->Parse(UTF8ToString(ReadFileBytes("tests/fixtures/render/table_rows.html")));
   Doc->CalcSize(800, 600);
-  int n = 0;
-  for (const TGoldenBox& g : ReadGoldenBoxes(ReadFileBytes("tests/fixtures/render/table_rows.txt"))) {
-    const std::string& id = g.Id;
-    ++n;
-    TElement* e = GoldenElement(Doc.get(), id);
-    ASSERT_NE(e, nullptr) << id;
-    const auto ours = DocumentBorderBox(e);
-    const auto& theirs = g.Box;
+  const auto boxes = MatchGoldenBoxes(Doc.get(), ReadFileBytes("tests/fixtures/render/table_rows.txt"));
+  for (const TGoldenMatch& m : boxes) {
+    const std::string& id = m.Golden.Id;
+    const auto& ours = m.Ours;
+    const auto& theirs = m.Golden.Box;
     // A row spans the table's content box here, from edge to edge: its top and
     // height are compared.
-    const bool row = e->Tag() == u"tr";
+    const bool row = m.Element->Tag() == u"tr";
     for (int i = row ? 1 : 0; i < 4; i += row ? 2 : 1) {
       const char field = "xywh"[i];
       if (const TRowDifference* d = RowDifference(id, field))
@@ -73,7 +70,7 @@ TEST_F(TableRows, BoxesAsChromium) {
         ADD_FAILURE() << id << " " << field << ": " << ours[i] << ", chromium " << theirs[i];
     }
   }
-  EXPECT_GT(n, 60);
+  EXPECT_GT(boxes.size(), 60u);
 }
 
 }  // namespace
