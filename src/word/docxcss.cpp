@@ -64,6 +64,8 @@ void TDOCXDocument::BuildDocumentCSS() {
   else
     AddCSS(u"@page{size:" + pageSize + u";margin:10mm 3mm;}");
   BuildDefaultParagraphCSS();
+  FStyleChains[0].clear();
+  FStyleChains[1].clear();
   if (THtXMLNode* styles = FSecondPart.get())
     for (THtNode* n : styles->Children())
       if (!n->Tag().empty()) AddStyleCSS(static_cast<THtXMLNode*>(n), false);
@@ -96,27 +98,28 @@ void TDOCXDocument::BuildDefaultParagraphCSS() {
   AddCSS(u".docpara {" + DocParaStyle.AsString() + u"}");
 }
 
+namespace {
+
+// The children of a style that hold its properties.
+bool DOCXStylePropsTag(const String& Tag) {
+  return Tag == u"w:pPr" || Tag == u"w:rPr" || Tag == u"w:tblPr" || Tag == u"w:tcPr" || Tag == u"w:trPr";
+}
+
+}  // namespace
+
 void TDOCXDocument::AddStyleCSS(THtXMLNode* Style, bool IsPara) {
   if (Style->Tag() != u"w:style") return;
   TCSSStyleSet set;
   String conditional;
-  auto qualifies = [](const String& Tag) {
-    return Tag == u"w:pPr" || Tag == u"w:rPr" || Tag == u"w:tblPr" || Tag == u"w:tcPr" || Tag == u"w:trPr";
-  };
+  auto qualifies = DOCXStylePropsTag;
   auto parseQualifying = [&](THtXMLNode* S) {
     for (THtNode* c : S->Children())
       if (qualifies(c->Tag())) TDOCXNode::ParseStyle(static_cast<THtXMLNode*>(c), set, this, IsPara);
   };
-  // The base chain, nearest first; a cycle ends at the first style already in it.
-  std::vector<THtXMLNode*> chain;
-  std::unordered_set<THtXMLNode*> seen{Style};
-  for (THtXMLNode* based = Style->NodebyName(u"w:basedOn"); based;) {
-    THtXMLNode* base = FindStyle(based->Attr(u"w:val"));
-    if (!base || !seen.insert(base).second) break;
-    chain.push_back(base);
-    based = base->NodebyName(u"w:basedOn");
-  }
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) parseQualifying(*it);
+  // The base chain's declarations, each style's made once: resolving the whole
+  // chain for every style made a deep chain of styles quadratic and worse.
+  if (THtXMLNode* based = Style->NodebyName(u"w:basedOn"))
+    if (THtXMLNode* base = FindStyle(based->Attr(u"w:val")); base && base != Style) set = StyleChainCSS(base, IsPara);
   if (THtXMLNode* link = Style->NodebyName(u"w:link"))
     if (THtXMLNode* linked = FindStyle(link->Attr(u"w:val"))) parseQualifying(linked);
   for (THtNode* c : Style->Children()) {
@@ -132,7 +135,7 @@ void TDOCXDocument::AddStyleCSS(THtXMLNode* Style, bool IsPara) {
     if (!selector) continue;
     conditional += selector;
     for (THtNode* p : c->Children())
-      if (p->Tag() == u"w:pPr" || p->Tag() == u"w:rPr" || p->Tag() == u"w:tcPr" || p->Tag() == u"w:trPr")
+      if (DOCXStylePropsTag(p->Tag()) && p->Tag() != u"w:tblPr")
         conditional += PropertiesToCSS(static_cast<THtXMLNode*>(p));
     conditional += u"} ";
   }
@@ -159,6 +162,36 @@ void TDOCXDocument::AddStyleCSS(THtXMLNode* Style, bool IsPara) {
     }
   }
   if (Style->Attr(u"w:default") == u"1" && Style->Attr(u"w:type") == u"table") DefaultTableStyle = Style;
+}
+
+const TCSSStyleSet& TDOCXDocument::StyleChainCSS(THtXMLNode* Style, bool IsPara) {
+  auto& memo = FStyleChains[IsPara];
+  if (auto it = memo.find(Style); it != memo.end()) return it->second;
+  // The styles up to the first one already resolved, nearest first; a cycle ends at
+  // the first style already in it.
+  std::vector<THtXMLNode*> chain{Style};
+  std::unordered_set<THtXMLNode*> seen{Style};
+  const TCSSStyleSet* resolved = nullptr;
+  for (THtXMLNode* s = Style;;) {
+    THtXMLNode* based = s->NodebyName(u"w:basedOn");
+    THtXMLNode* base = based ? FindStyle(based->Attr(u"w:val")) : nullptr;
+    if (!base || !seen.insert(base).second) break;
+    if (auto it = memo.find(base); it != memo.end()) {
+      resolved = &it->second;
+      break;
+    }
+    chain.push_back(base);
+    s = base;
+  }
+  TCSSStyleSet set;
+  if (resolved) set = *resolved;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    for (THtNode* c : (*it)->Children()) {
+      if (DOCXStylePropsTag(c->Tag())) TDOCXNode::ParseStyle(static_cast<THtXMLNode*>(c), set, this, IsPara);
+    }
+    memo[*it] = set;
+  }
+  return memo[Style];
 }
 
 String TDOCXDocument::PropertiesToCSS(THtXMLNode* Properties) {

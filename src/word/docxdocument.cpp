@@ -335,25 +335,24 @@ void TDOCXDocument::AddCSS(const String& Text) {
 THtXMLNode* TDOCXDocument::FindStyle(const String& StyleId) {
   THtXMLNode* styles = FSecondPart.get();
   if (!styles) return nullptr;
-  if (auto it = FStyleIds.find(StyleId); it != FStyleIds.end() && it->second < styles->Count())
-    return styles->Nodes(it->second);
-  // Misses are remembered until the styles part changes size: paragraphs without a
-  // style ask for one each, and a scan per paragraph made long documents slow.
-  if (FStyleMissesAt != styles->Count()) {
-    FStyleMisses.clear();
-    FStyleMissesAt = styles->Count();
-  }
-  if (FStyleMisses.count(StyleId)) return nullptr;
+  auto lookup = [&]() -> THtXMLNode* {
+    auto it = FStyleIds.find(StyleId);
+    if (it == FStyleIds.end() || it->second >= styles->Count()) return nullptr;
+    THtNode* n = styles->Nodes(it->second);
+    return n->Attr(u"w:styleId") == StyleId ? static_cast<THtXMLNode*>(n) : nullptr;
+  };
+  if (FStyleIdsAt == styles->Count())
+    if (THtXMLNode* n = lookup(); n || !FStyleIds.count(StyleId)) return n;
+  // All ids in one pass (the first style of an id wins): a scan per id made a long
+  // chain of styles quadratic. The index is made again when the part has changed.
+  FStyleIds.clear();
+  FStyleIdsAt = styles->Count();
   Integer i = 0;
   for (THtNode* c : styles->Children()) {
-    if (!c->Tag().empty() && c->HasAttribute(u"w:styleId") && c->Attr(u"w:styleId") == StyleId) {
-      FStyleIds[StyleId] = i;
-      return static_cast<THtXMLNode*>(c);
-    }
+    if (!c->Tag().empty() && c->HasAttribute(u"w:styleId")) FStyleIds.emplace(c->Attr(u"w:styleId"), i);
     ++i;
   }
-  FStyleMisses.insert(StyleId);
-  return nullptr;
+  return lookup();
 }
 
 String TDOCXDocument::RelationshipTarget(const String& RelId) {

@@ -140,6 +140,8 @@ class TDOCXDocument : public TOODocument {
   // ---- Style sheet ----
   void BuildDefaultParagraphCSS();
   void AddStyleCSS(THtXMLNode* Style, bool IsPara);
+  // The declarations of the style and its base chain, the farthest base first.
+  const TCSSStyleSet& StyleChainCSS(THtXMLNode* Style, bool IsPara);
   String PropertiesToCSS(THtXMLNode* Properties);
   static String CellMarginsToCSS(THtXMLNode* Margins);
 
@@ -222,8 +224,9 @@ class TDOCXDocument : public TOODocument {
   std::vector<std::unique_ptr<THtXMLNode>> FTouchedParts;
   Integer FTableCounter = 0;
   std::unordered_map<String, Integer> FStyleIds;
-  std::unordered_set<String> FStyleMisses;
-  Integer FStyleMissesAt = -1;
+  Integer FStyleIdsAt = -1;  // the styles part's size when FStyleIds was made
+  // Each style's declarations with those of its base chain, made once per style.
+  std::unordered_map<THtXMLNode*, TCSSStyleSet> FStyleChains[2];  // by IsPara
   TFastString FCSS;
   std::unique_ptr<THtObjectDictionary> FCatalog;
   std::unique_ptr<TStyleIndexer> FIndexer;

@@ -255,12 +255,11 @@ void TDOCXPNode::AsHTML(TFastString& Out) {
         d->PushList(numbering, level);
         const TWordListLevel& lvl = numbering->Levels[level];
         if (!lvl.Ordered()) {
-          Out.Add(u"<ul style=\"list-style-type:" + WordNumberFormatToCSS(lvl.Format) + u"\">");
+          Out.Add(u"<ul style=\"" + WordListContainerStyle(lvl) + u"\">");
         } else {
           const Integer start = std::max(lvl.StartAt, numbering->Counters[level]);
-          Out.Add(u"<ol start=\"" + IntToStr(start) + u"\" class=\"" + numbering->MarkerClasses[level] +
-                  u"\" style=\"list-style-position:inside;marker-offset:1em;list-style-type:" +
-                  WordNumberFormatToCSS(lvl.Format) + u";\">");
+          Out.Add(u"<ol start=\"" + IntToStr(start) + u"\" class=\"" + numbering->MarkerClasses[level] + u"\" style=\"" +
+                  WordListContainerStyle(lvl) + u"\">");
         }
       }
     }

@@ -3,6 +3,7 @@
 
 #include "convert/activecontent.h"
 #include "convert/symbolchars.h"
+#include "convert/wordmodel/wordfields.h"
 #include "core/colors.h"
 #include "css/elementstyle.h"
 #include "core/markupescape.h"
@@ -51,13 +52,10 @@ void TDOCXRNode::AsHTML(TFastString& Out) {
   TDOCXDocument* d = GetDocument();
   RunStyle.Clear();
   SymbolFont = false;
-  if (THtXMLNode* props = NodebyName(u"w:rPr")) {
-    if (props->Count() == 0) {
-      ChildrenAsHTML(Out);
-      return;
-    }
-    ParseStyle(props, RunStyle, d, false);
-  }
+  // An empty w:rPr (LibreOffice writes one on every run) declares nothing, but the
+  // run may still stand in a comment's range.
+  if (THtXMLNode* props = NodebyName(u"w:rPr"))
+    if (props->Count() > 0) ParseStyle(props, RunStyle, d, false);
   const String family = RunStyle.GetValue(u"font-family");
   if (family == u"Symbol" || family == u"'Symbol'") {
     SymbolFont = true;
@@ -166,38 +164,16 @@ void TDOCXSDTNode::AsHTML(TFastString& Out) {
 
 // ---- Fields ---------------------------------------------------------------------------
 
-namespace {
-
-// The address and tip of a HYPERLINK field's instruction; false for other fields.
-bool DOCXFieldLink(const String& Instruction, String& Url, String& Title) {
-  if (!Instruction.starts_with(u"HYPERLINK")) return false;
-  Url = Trim(Instruction.substr(std::min<size_t>(10, Instruction.size())));
-  Title.clear();
-  if (Url.starts_with(u"\"")) {
-    Url.erase(0, 1);
-    const size_t q = Url.find(u'"');
-    if (q != String::npos) {
-      Title = Trim(Url.substr(q + 1));
-      Url = Url.substr(0, q);
-    }
-    Title = Title.starts_with(u"\\o") ? Title.substr(2) : String();
-  }
-  return true;
-}
-
-}  // namespace
-
 void TDOCXFieldNode::AsHTML(TFastString& Out) {
   ChildrenAsHTML(Out);
   TDOCXDocument* d = GetDocument();
   if (!d) return;
   const String& type = Attr(u"w:fldCharType");
-  String url, title;
   if (type == u"begin") {
     InstructionText = Trim(Content());
     d->CurrentField = this;
-    if (DOCXFieldLink(InstructionText, url, title)) {
-      const String start = d->OpenLink(url, title);
+    if (TWordLinkField link; WordParseLinkField(InstructionText, link)) {
+      const String start = d->OpenLink(link.Target(), link.Tip);
       LinkOpened = !start.empty();
       Out.Add(start);
     }

@@ -51,11 +51,15 @@ TEST(RTFDocument, TableHTML) {
            RTFCellP("A") + "</td></tr></table>"},
       {"\\trowd\\trqr\\cellx1500\\intbl A\\cell\\row",
        "<div align=\"right\">" + kTable + "<tr><td width=\"100\">" + RTFCellP("A") + "</td></tr></table></div>"},
-      {"{\\colortbl;\\red255\\green0\\blue0;}\\trowd\\clbrdrb\\brdrs\\brdrw15\\cellx1500\\clbrdrl\\brdrs\\brdrcf1\\cellx3000"
+      // Each cell has its own borders: the next cell's words begin with none; the
+      // first cell takes nothing from the paragraph before the table.
+      {"{\\colortbl;\\red255\\green0\\blue0;}\\pard\\sb240\\cbpat1\\brdrt\\brdrs x\\par"
+       "\\trowd\\clbrdrb\\brdrs\\brdrw15\\cellx1500\\clbrdrl\\brdrs\\brdrcf1\\cellx3000"
        "\\intbl A\\cell B\\cell\\row",
-       kTable + "<tr><td style=\"border-bottom:solid black .75pt;\" width=\"100\">" + RTFCellP("A") +
-           "</td><td style=\"border-bottom:solid black .75pt;border-left:solid #ff0000 .25pt;\" width=\"100\">" +
-           RTFCellP("B") + "</td></tr></table>"},
+       "<div style=\"border-top:solid black .25pt;\"><p class=\"MsoNormal\" style=\"background-color:#ff0000;"
+       "margin-top:12pt;\"><span >x</span></p></div>" +
+           kTable + "<tr><td style=\"border-bottom:solid black .75pt;\" width=\"100\">" + RTFCellP("A") +
+           "</td><td style=\"border-left:solid #ff0000 .25pt;\" width=\"100\">" + RTFCellP("B") + "</td></tr></table>"},
       // A last cell without a right edge is dropped; cells without edges get no width.
       {"\\trowd\\cellx0\\intbl A\\cell\\row", kTable + "<tr><td>" + RTFCellP("A") + "</td></tr></table>"},
       // Cells without the in-table mark are written in the table, once each.
@@ -95,14 +99,14 @@ TEST(RTFDocument, ParagraphsListsAndBorders) {
       {"\\pnlvlblt\\li720\\fi-360 item\\par",
        "<li class=\"MsoNormal\" style=\"list-style-type:disc;margin-left:24px;\"><span >item</span></li>"},
       {lists + "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1\\li720 b\\par\\pard\\ls1 c\\par\\pard plain\\par",
-       "<ul class=\"MsoNormal\" style=\"list-style-type:lower-alpha;padding-left:0;\"><li class=\"MsoNormal\" "
+       "<ul class=\"MsoNormal\" style=\"list-style-type:lower-alpha;padding-left:0;list-style-position:inside;\"><li class=\"MsoNormal\" "
        "style=\"margin-left:0px;\"><span >a</span><ul class=\"MsoNormal\" style=\"list-style-type:disc;\">"
-       "<li class=\"MsoNormal\" style=\"margin-left:48px;\"><span >b</span></li></ul><li class=\"MsoNormal\" "
+       "<li class=\"MsoNormal\" style=\"margin-left:48px;\"><span >b</span></li></ul></li><li class=\"MsoNormal\" "
        "style=\"margin-left:0px;\"><span >c</span></li></ul>" +
            RTFP("plain")},
       {lists + "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par",
-       "<ul class=\"MsoNormal\" style=\"list-style-type:lower-alpha;padding-left:0;\"><li class=\"MsoNormal\" "
-       "style=\"margin-left:0px;\"><span >a</span><ul class=\"MsoNormal\" style=\"list-style-type:disc;padding-left:0;\">"
+       "<ul class=\"MsoNormal\" style=\"list-style-type:lower-alpha;padding-left:0;list-style-position:inside;\"><li class=\"MsoNormal\" "
+       "style=\"margin-left:0px;\"><span >a</span><ul class=\"MsoNormal\" style=\"list-style-type:disc;padding-left:0;list-style-position:inside;\">"
        "<li class=\"MsoNormal\" style=\"margin-left:0px;\"><span >b</span></li></ul></li></ul>"},
       // A \pard begins a border block that holds the paragraphs up to the next \pard;
       // one still open after the last paragraph is closed.

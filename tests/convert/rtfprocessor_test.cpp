@@ -394,9 +394,10 @@ TEST(RTFLists, TablesAndJoining) {
       {"d", 0, -1, false, 0},
       {"e", 0, -1, false, 0},
       {"f", 0, -1, false, 0},
-      // Levels out of range count as the nearest of 0 to 8.
+      // Levels out of range count as the nearest of 0 to 8; a jump from 0 to 8
+      // opens one list inside the item, so the end closes two.
       {"g", 1, 23, true, 0},
-      {"h", 1, 0, false, 9},
+      {"h", 1, 0, false, 2},
   };
   const TRTFParaList& body = r.P->MainDestination->Paras;
   ASSERT_EQ(body.Count(), Integer(std::size(paras)));
@@ -434,7 +435,7 @@ TEST(RTFFields, Instructions) {
        "<span  style=\"font-weight:bold;\">a</span><a href=\"#part\"><span >l</span></a>"},
       // Frame and tip switches are no part of the address.
       {"{\\b a}" + field("HYPERLINK \"http://x/a b\" \\\\t \"_top\" \\\\o \"tip\" \\\\h", "l"), false,
-       "<span  style=\"font-weight:bold;\">a</span><a href=\"http://x/a b\"><span >l</span></a>"},
+       "<span  style=\"font-weight:bold;\">a</span><a href=\"http://x/a b\" title=\"tip\"><span >l</span></a>"},
       // Link targets are attribute text.
       {"{\\b a}" + field("HYPERLINK \"q?a=1&b=<2>\"", "l"), false,
        "<span  style=\"font-weight:bold;\">a</span><a href=\"q?a=1&amp;b=&lt;2&gt;\"><span >l</span></a>"},

@@ -198,7 +198,7 @@ TEST_F(DOCXHTML, ParagraphsRunsAndText) {
        "<w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>7</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/>"
        "</w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>HYPERLINK \"x.htm\" \\o \"T\"</w:instrText>"
        "</w:r><w:r><w:t>link</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>",
-       u"<div class=\"docpara \"><span class=\"pagenum\"></span><a href=\"x.htm\" title=\" &quot;T&quot;\">link</a></div>"},
+       u"<div class=\"docpara \"><span class=\"pagenum\"></span><a href=\"x.htm\" title=\"T\">link</a></div>"},
       {"<w:sdt><w:sdtPr><w:id w:val=\"1&quot;x\"/><w:tag w:val=\"t&lt;\"/></w:sdtPr><w:sdtContent><w:p><w:r><w:t>s</w:t>"
        "</w:r></w:p></w:sdtContent></w:sdt>",
        u"<div class=\"sdt\" sd-id=\"1&quot;x\" sd-tag=\"t&lt;\"><div class=\"docpara \">s</div></div>"},

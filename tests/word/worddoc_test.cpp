@@ -291,8 +291,12 @@ TEST_F(WordDocTest, CharacterProperties) {
     TWordPropertyList List;
     const char16_t* Css;
   } cases[] = {
-      // A toggle written as 0 by the run keeps the style's bold; 0x81 is on.
-      {WdtList({WdtProp(0x0835, {1}), WdtProp(0x0835, {0}), WdtProp(0x0836, {0x81})}), u"font-style:italic;font-weight:bold;"},
+      // A toggle written as 0 after the style's bold turns it off (a table cell's
+      // plain text under a bold heading style); 0x80 keeps the style's; 0x81 is on.
+      {WdtList({WdtProp(0x0835, {1}), WdtProp(0x0835, {0}), WdtProp(0x0836, {0x81})}),
+       u"font-style:italic;font-weight:normal;"},
+      {WdtList({WdtProp(0x0835, {1}), WdtProp(0x0835, {0x80}), WdtProp(0x0836, {0})}),
+       u"font-style:normal;font-weight:bold;"},
       // sprmCKul 0 ends the strike too.
       {WdtList({WdtProp(0x0837, {1}), WdtProp(0x2A3E, {0})}), u"text-decoration:none;"},
       {WdtList({WdtProp(0x0837, {1}), WdtProp(0x2A3E, {3})}),
@@ -417,6 +421,9 @@ TEST_F(WordDocTest, ListItemsNestAndContinue) {
   };
   item(0, u"one");
   item(1, u"one-a");
+  // Numbers stand inside their items, as DOCX's do: a list without indent keeps
+  // them on the page.
+#define kInside "list-style-position:inside;marker-offset:1em;list-style-type:"
   item(1, u"one-b");
   item(0, u"two");
   // A plain paragraph leaves the lists.
@@ -427,8 +434,8 @@ TEST_F(WordDocTest, ListItemsNestAndContinue) {
   d.LeaveList(u"after");
   EXPECT_EQ(div->Parent(), &root);
   EXPECT_EQ(ToUTF8(root.GetOuterHTML()),
-            "<div class=\"body\"><ol class=\"lm0\" id=\"1\" level=\"0\" style=\"list-style-type:decimal;\">"
-            "<li>one</li><ol class=\"lm1\" id=\"1\" level=\"1\" style=\"list-style-type:lower-alpha;\">"
+            "<div class=\"body\"><ol class=\"lm0\" id=\"1\" level=\"0\" style=\"" kInside "decimal;\">"
+            "<li>one</li><ol class=\"lm1\" id=\"1\" level=\"1\" style=\"" kInside "lower-alpha;\">"
             "<li>one-a</li><li>one-b</li></ol><li>two</li></ol><div></div></div>");
   // Every level keeps its number text; level 1's from its own number on, as level 0
   // has another format.

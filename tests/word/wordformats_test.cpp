@@ -4,6 +4,7 @@
 // all three and is what the source document says.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -288,6 +289,74 @@ TEST_F(WordFormats, ListMarkersKeepTheLevelTexts) {
     EXPECT_EQ(markerOf("decimal one"), "counter(list-item, decimal) \".\" \" \"") << f.Name;
     EXPECT_EQ(markerOf("inner item"), "counters(list-item, \".\", decimal) \".\" \" \"") << f.Name;
   }
+}
+
+// What the three readers once wrote differently or lost, on one document saved by
+// LibreOffice as DOCX, DOC and RTF (faults.fodt of tools/gen/word_formats.py).
+class WordFaults : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitializeCSS();
+    InitializeFonts();
+    InitializeWordReaders();
+    const String dir = u"tests/fixtures/wordformats/faults.";
+    auto load = [&](std::unique_ptr<THtOfficeDocument> D, const char* Ext) {
+      D->LoadFromFile(dir + UTF8ToString(Ext));
+      Formats.push_back({Ext, StringToUTF8(D->GetHTML()), StringToUTF8(D->GetCSS())});
+    };
+    load(std::make_unique<TDOCXDocument>(), "docx");
+    load(std::make_unique<TWordDocument>(), "doc");
+    load(std::make_unique<TRTFDocument>(), "rtf");
+  }
+  static inline std::vector<TWfFormat> Formats;
+};
+
+// The declarations of the innermost element with the tag around the text.
+TDecls WfInnermost(const std::vector<TWfElement>& Stack, const char* Tag) {
+  for (size_t i = Stack.size(); i-- > 0;)
+    if (Stack[i].Tag == Tag) return Stack[i].Decls;
+  return TDecls();
+}
+
+TEST_F(WordFaults, LinksCellsAndListsAgree) {
+  ASSERT_EQ(Formats.size(), 3u);
+  for (const TWfFormat& f : Formats) {
+    // A link into a page keeps its fragment (DOC once kept the switch, DOCX lost it).
+    EXPECT_NE(f.Html.find("<a href=\"https://www.debian.org/security/2025/dsa-5858.html#CVE-2025-1\""),
+              std::string::npos)
+        << f.Name;
+    // Text that turns a bold paragraph style off in a table cell.
+    EXPECT_EQ(WfValue(WfAncestors(f.Html, f.Css, "Copyright"), 'R', "font-weight"), "normal") << f.Name;
+    // The first cell takes nothing from the shaded, spaced paragraph before the
+    // table; each cell keeps its own borders.
+    const TDecls first = WfInnermost(WfAncestors(f.Html, f.Css, "Grant of"), "td");
+    EXPECT_EQ(first.count("background-color") + first.count("background") + first.count("margin-top"), 0u) << f.Name;
+    TDecls second = WfInnermost(WfAncestors(f.Html, f.Css, "Grant of Patent License"), "td");
+    EXPECT_EQ(WfNormal("", second["border-bottom"]), "solid #ff0000 2.00px") << f.Name;
+    EXPECT_EQ(second.count("border-top") + second.count("border"), 0u) << f.Name;
+    // Three levels of lists, each inside an item of the one around it, and as
+    // many closing tags as opening ones.
+    const auto deep = WfAncestors(f.Html, f.Css, "Licensor shall mean the owner.");
+    std::string tags;
+    for (const TWfElement& e : deep)
+      if (e.Tag == "ol" || e.Tag == "ul" || e.Tag == "li") tags += e.Tag + " ";
+    EXPECT_TRUE(tags == "ol li ol li ol li " || tags == "ol ol ol li " || tags == "ul li ul li ul li ") << f.Name << ": " << tags;
+    for (const char* tag : {"ul", "ol", "li"}) {
+      size_t opened = 0, closed = 0;
+      for (size_t at = f.Html.find(std::string("<") + tag); at != std::string::npos;
+           at = f.Html.find(std::string("<") + tag, at + 1))
+        if (!isalpha(f.Html[at + 1 + strlen(tag)])) ++opened;
+      for (size_t at = f.Html.find(std::string("</") + tag + ">"); at != std::string::npos;
+           at = f.Html.find(std::string("</") + tag + ">", at + 1))
+        ++closed;
+      EXPECT_EQ(opened, closed) << f.Name << " " << tag;
+    }
+    // A numbered list without indent keeps its numbers inside the items.
+    EXPECT_EQ(WfValue(WfAncestors(f.Html, f.Css, "Submission of Contributions."), 'L', "list-style-position"), "inside")
+        << f.Name;
+  }
+  // A comment on a run whose properties are empty (LibreOffice writes them so).
+  EXPECT_NE(Formats[0].Html.find("<abbr title=\"Ann: Defined in section one.\">Licensor</abbr>"), std::string::npos);
 }
 
 }  // namespace

@@ -6,7 +6,14 @@
   formats.rtf, which the tests read side by side;
 - notes.fodt, a footnote, an endnote, web links (one with an unsafe scheme), a
   comment, a line break and a tab, a list before a table, a date field and a
-  bookmark inside a link; saved as notes.docx.
+  bookmark inside a link; saved as notes.docx;
+- faults.fodt, what the three readers once wrote differently or lost: a comment on
+  a run, a link into a page (a fragment), a shaded spaced paragraph before a table
+  with cell borders, shading, a line break and a bold heading style whose text
+  turns bold off, lists nested three deep with "a)" and "i." levels, a numbered
+  list without indent and one that goes on after a paragraph ("4."); text from
+  the Apache License 2.0 in /usr/share/common-licenses; saved as faults.docx,
+  faults.doc and faults.rtf.
 
     tools/gen/word_formats.py
 """
@@ -168,10 +175,105 @@ def notes_fodt():
             'office:mimetype="application/vnd.oasis.opendocument.text">%s</office:document>' % (NS, NOTES))
 
 
+FAULTS = """<office:styles><style:default-style style:family="paragraph"><style:paragraph-properties
+ fo:margin-top="0in" fo:margin-bottom="0in"/><style:text-properties style:font-name="Liberation Serif"
+ fo:font-size="12pt"/></style:default-style>
+<style:style style:name="Standard" style:family="paragraph" style:class="text"/>
+<style:style style:name="CellHead" style:family="paragraph" style:parent-style-name="Standard">
+ <style:text-properties fo:font-weight="bold"/></style:style></office:styles>
+<office:automatic-styles>
+<style:style style:name="PShade" style:family="paragraph" style:parent-style-name="Standard">
+ <style:paragraph-properties fo:margin-top="0.25in" fo:margin-bottom="0.25in" fo:background-color="#ffcc00"/>
+</style:style>
+<style:style style:name="TNormal" style:family="text"><style:text-properties fo:font-weight="normal"/></style:style>
+<style:style style:name="Tbl" style:family="table"><style:table-properties style:width="6in" table:align="left"/>
+</style:style>
+<style:style style:name="TblA" style:family="table-column"><style:table-column-properties style:column-width="3in"/>
+</style:style>
+<style:style style:name="CBox" style:family="table-cell"><style:table-cell-properties fo:padding="0.04in"
+ fo:border="0.5pt solid #000000"/></style:style>
+<style:style style:name="CShade" style:family="table-cell"><style:table-cell-properties fo:padding="0.04in"
+ fo:border-bottom="1.5pt solid #ff0000" fo:border-left="none" fo:border-right="none" fo:border-top="none"
+ fo:background-color="#ccffcc"/></style:style>
+<text:list-style style:name="LNest">
+ <text:list-level-style-number text:level="1" style:num-format="1" style:num-suffix=".">
+  <style:list-level-properties text:list-level-position-and-space-mode="label-alignment"><style:list-level-label-alignment
+   text:label-followed-by="listtab" fo:text-indent="-0.25in" fo:margin-left="0.5in"/></style:list-level-properties>
+ </text:list-level-style-number>
+ <text:list-level-style-number text:level="2" style:num-format="a" style:num-suffix=")">
+  <style:list-level-properties text:list-level-position-and-space-mode="label-alignment"><style:list-level-label-alignment
+   text:label-followed-by="listtab" fo:text-indent="-0.25in" fo:margin-left="1in"/></style:list-level-properties>
+ </text:list-level-style-number>
+ <text:list-level-style-number text:level="3" style:num-format="i" style:num-suffix=".">
+  <style:list-level-properties text:list-level-position-and-space-mode="label-alignment"><style:list-level-label-alignment
+   text:label-followed-by="listtab" fo:text-indent="-0.25in" fo:margin-left="1.5in"/></style:list-level-properties>
+ </text:list-level-style-number>
+</text:list-style>
+<text:list-style style:name="LZero">
+ <text:list-level-style-number text:level="1" style:num-format="1" style:num-suffix=".">
+  <style:list-level-properties text:list-level-position-and-space-mode="label-alignment"><style:list-level-label-alignment
+   text:label-followed-by="space" fo:text-indent="0in" fo:margin-left="0in"/></style:list-level-properties>
+ </text:list-level-style-number>
+</text:list-style>
+<text:list-style style:name="LBul">
+ <text:list-level-style-bullet text:level="1" text:bullet-char="•">
+  <style:list-level-properties text:list-level-position-and-space-mode="label-alignment"><style:list-level-label-alignment
+   text:label-followed-by="listtab" fo:text-indent="-0.25in" fo:margin-left="0.5in"/></style:list-level-properties>
+ </text:list-level-style-bullet>
+</text:list-style>
+</office:automatic-styles>
+<office:body><office:text>
+<text:p>Apache License, Version 2.0: terms and conditions for use, reproduction, and distribution.</text:p>
+<text:p>The <office:annotation office:name="c1"><dc:creator>Ann</dc:creator><text:p>Defined in section one.</text:p>
+</office:annotation>Licensor<office:annotation-end office:name="c1"/> shall mean the copyright owner.</text:p>
+<text:p>See <text:a xlink:type="simple" xlink:href="https://www.debian.org/security/2025/dsa-5858.html#CVE-2025-1">the
+ advisory</text:a> for the details.</text:p>
+<text:p text:style-name="PShade">Submission of Contributions precedes this table.</text:p>
+<table:table table:name="T1" table:style-name="Tbl"><table:table-column table:style-name="TblA"
+ table:number-columns-repeated="2"/>
+<table:table-row><table:table-cell table:style-name="CBox"><text:p text:style-name="CellHead">Grant of
+ <text:span text:style-name="TNormal">Copyright</text:span> License</text:p></table:table-cell>
+<table:table-cell table:style-name="CShade"><text:p>Grant of Patent License</text:p></table:table-cell></table:table-row>
+<table:table-row><table:table-cell table:style-name="CBox"><text:p>Redistribution<text:line-break/>in any
+ medium</text:p></table:table-cell><table:table-cell table:style-name="CBox"><text:p>Trademarks</text:p>
+</table:table-cell></table:table-row></table:table>
+<text:list text:style-name="LNest">
+<text:list-item><text:p>Definitions of the terms used.</text:p>
+ <text:list><text:list-item><text:p>License shall mean the terms.</text:p>
+  <text:list><text:list-item><text:p>Licensor shall mean the owner.</text:p></text:list-item>
+  <text:list-item><text:p>Legal Entity shall mean the union.</text:p></text:list-item></text:list></text:list-item>
+ <text:list-item><text:p>You shall mean an individual.</text:p></text:list-item></text:list></text:list-item>
+<text:list-item><text:p>Grant of Copyright License.</text:p></text:list-item>
+<text:list-item><text:p>Grant of Patent License.</text:p></text:list-item>
+</text:list>
+<text:p>Each Contributor hereby grants to You a license.</text:p>
+<text:list text:style-name="LNest" text:continue-numbering="true">
+<text:list-item><text:p>Redistribution of the Work.</text:p></text:list-item>
+</text:list>
+<text:list text:style-name="LZero">
+<text:list-item><text:p>Submission of Contributions.</text:p></text:list-item>
+<text:list-item><text:p>Trademarks of the Licensor.</text:p></text:list-item>
+</text:list>
+<text:list text:style-name="LBul">
+<text:list-item><text:p>Disclaimer of Warranty.</text:p></text:list-item>
+<text:list-item><text:p>Limitation of Liability.</text:p></text:list-item>
+</text:list>
+<text:p>END OF TERMS AND CONDITIONS</text:p>
+</office:text></office:body>"""
+
+
+def faults_fodt():
+    return ('<?xml version="1.0" encoding="UTF-8"?><office:document %s '
+            'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:xlink="http://www.w3.org/1999/xlink" '
+            'xmlns:dc="http://purl.org/dc/elements/1.1/" office:version="1.3" '
+            'office:mimetype="application/vnd.oasis.opendocument.text">%s</office:document>' % (NS, FAULTS))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp:
-        for name, text, formats in (("formats", fodt(), ("docx", "doc", "rtf")), ("notes", notes_fodt(), ("docx",))):
+        for name, text, formats in (("formats", fodt(), ("docx", "doc", "rtf")), ("notes", notes_fodt(), ("docx",)),
+                                    ("faults", faults_fodt(), ("docx", "doc", "rtf"))):
             src = os.path.join(OUT, name + ".fodt")
             with open(src, "w", encoding="utf-8") as f:
                 f.write(text)

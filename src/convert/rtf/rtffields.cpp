@@ -7,6 +7,7 @@
 #include "convert/activecontent.h"
 #include "convert/officeutils.h"
 #include "convert/symbolchars.h"
+#include "convert/wordmodel/wordfields.h"
 #include "core/markupescape.h"
 #include "core/numutils.h"
 #include "core/textutils.h"
@@ -18,43 +19,6 @@ bool RTFAllDigits(StringView S, bool AHex) {
   for (Char c : S)
     if (!(c >= u'0' && c <= u'9') && !(AHex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))) return false;
   return true;
-}
-
-// The target of a link field's arguments: the address and "#" + the \\l bookmark.
-// The other switches (\\t frame, \\o tip, \\m, \\n, \\h) and their arguments are
-// no part of the address.
-String RTFHyperlinkTarget(StringView AArgs) {
-  std::vector<String> words;
-  size_t i = 0;
-  while (i < AArgs.size()) {
-    if (AArgs[i] == u' ') {
-      ++i;
-      continue;
-    }
-    size_t end;
-    if (AArgs[i] == u'"') {
-      end = AArgs.find(u'"', i + 1);
-      if (end == StringView::npos) end = AArgs.size();
-      words.emplace_back(AArgs.substr(i + 1, end - i - 1));
-      i = end + 1;
-      continue;
-    }
-    end = AArgs.find(u' ', i);
-    if (end == StringView::npos) end = AArgs.size();
-    words.emplace_back(AArgs.substr(i, end - i));
-    i = end;
-  }
-  String address, bookmark;
-  for (size_t w = 0; w < words.size(); ++w) {
-    const String& word = words[w];
-    if (word == u"\\l" || word == u"\\t" || word == u"\\o") {
-      if (w + 1 < words.size() && word == u"\\l") bookmark = words[w + 1];
-      ++w;
-    } else if (!word.starts_with(u'\\') && address.empty()) {
-      address = word;
-    }
-  }
-  return bookmark.empty() ? address : address + u"#" + bookmark;
 }
 
 }  // namespace
@@ -121,12 +85,14 @@ void TRTFProcessor::WriteFieldInstruction(const String& AInstruction) {
       return;
     }
     CurrentPara()->HTML += u"<span style=\"font-family: Symbol\">" + ref + u"</span>";
-  } else if (s.starts_with(u"HYPERLINK")) {
-    const String target = RTFHyperlinkTarget(s.substr(9));
+  } else if (TWordLinkField link; WordParseLinkField(s, link)) {
+    const String target = link.Target();
     FlushRun();
     // A target that could run script leaves the result as plain text.
-    if (IsTextOnly() || !IsSafeLinkTarget(target)) return;
-    CurrentPara()->HTML += u"<a href=\"" + EncodeHTMLAttr(target) + u"\">";
+    if (IsTextOnly() || target.empty() || !IsSafeLinkTarget(target)) return;
+    CurrentPara()->HTML += u"<a href=\"" + EncodeHTMLAttr(target) + u"\"";
+    if (!link.Tip.empty()) CurrentPara()->HTML += u" title=\"" + EncodeHTMLAttr(link.Tip) + u"\"";
+    CurrentPara()->HTML += u">";
     HyperlinkOpen = true;
   } else if (s.starts_with(u"PAGE") || s.starts_with(u"NUMPAGES")) {
     FlushRun();

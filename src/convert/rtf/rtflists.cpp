@@ -136,7 +136,10 @@ void TRTFProcessor::ResolveLists() {
     if (!entry || !entry->List || entry->List->Levels.empty()) continue;
     first->ListOverride = entry;
     first->ListFormat = formatOf(entry, 0);
-    Integer level = levelOf(first);
+    // The levels of the open lists, outermost first: a deeper item opens one list
+    // inside the item before it, whatever levels it skips; a shallower one closes
+    // the lists (and their parent items) down to its own.
+    std::vector<Integer> open{levelOf(first)};
     TRTFPara* previous = first;
     for (Integer j = i + 1; j < count; ++j) {
       TRTFPara* p = paras.GetItem(j);
@@ -144,15 +147,22 @@ void TRTFProcessor::ResolveLists() {
       if (p->State->ListOverride != number) break;
       p->ListOverride = entry;
       const Integer c = levelOf(p);
-      if (c > level) {
+      if (c > open.back()) {
         previous->ItemContinues = true;
         p->ListFormat = formatOf(entry, c);
-      } else if (c < level) {
-        previous->ListsToClose = level - c;
+        open.push_back(c);
+      } else if (c < open.back()) {
+        Integer closed = 0;
+        while (open.size() > 1 && open[open.size() - 2] >= c) {
+          open.pop_back();
+          ++closed;
+        }
+        open.back() = c;
+        previous->ListsToClose = closed;
       }
-      level = c;
       previous = p;
     }
-    previous->ListsToClose = level + 1;
+    previous->ListsToClose = Integer(open.size());
+    previous->ListEnds = true;
   }
 }

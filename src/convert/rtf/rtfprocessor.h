@@ -132,7 +132,10 @@ class TRTFPara : public TObject {
   TRTFListOverride* ListOverride = nullptr;
   Integer ListFormat = -1;
   Integer BulletFormat = -1;
+  // The lists closed after the paragraph: inside a list each with its parent item;
+  // where the list ends (ListEnds) the outermost without one.
   Integer ListsToClose = 0;
+  bool ListEnds = false;
   bool ItemContinues = false;
   bool RowHolder = false;
   bool LastRow = false;

@@ -27,6 +27,11 @@ void TRTFProcessor::DoRowDefinition() {
   RowDefinition = true;
   CellCount = 0;
   RowHolder();
+  // The cell words that follow describe the first cell: the previous paragraph's
+  // spacing, shading and borders are none of its own.
+  State->ParaStyle.Clear();
+  State->Para = TWordParaProps();
+  State->Border = TRTFBorder();
 }
 
 void TRTFProcessor::DoInTable() {
@@ -43,6 +48,7 @@ void TRTFProcessor::DoCellEdge() {
     cell.Border = State->Border;
     State->ParaStyle.Clear();
     State->Para = TWordParaProps();
+    State->Border = TRTFBorder();
   }
   ++CellCount;
 }

@@ -262,7 +262,8 @@ void WriteRTFParagraphs(TRTFProcessor& AProcessor, TRTFDestination& ADestination
     if (p->ListFormat >= 0) {
       RTFMergeIndentation(style);
       AOut.Add(u"<ul class=\"MsoNormal\" style=\"list-style-type:" + p->ListStyleType() + u";");
-      if (style.GetValue(u"margin-left") == u"0px") AOut.Add(u"padding-left:0;");
+      // Without indent the marker stands inside the item, on the page.
+      if (style.GetValue(u"margin-left") == u"0px") AOut.Add(u"padding-left:0;list-style-position:inside;");
       AOut.Add(u"\">");
     }
     if (state.ResetMark) {
@@ -285,7 +286,8 @@ void WriteRTFParagraphs(TRTFProcessor& AProcessor, TRTFDestination& ADestination
       AOut.Add(p->HTML);
       AOut.Add(u"</p>");
     }
-    for (Integer n = 0; n < p->ListsToClose; ++n) AOut.Add(n == 0 ? u"</ul>" : u"</li></ul>");
+    for (Integer n = 0; n < p->ListsToClose; ++n)
+      AOut.Add(!p->ListEnds ? u"</ul></li>" : n == 0 ? u"</ul>" : u"</li></ul>");
   }
   // Whatever follows the list (a message's attachments) must not land in the block.
   if (AProcessor.BorderBlockOpen) {

@@ -188,3 +188,8 @@ String TWordMarkerRules::ClassFor(const TWordListLevel* ALevels, Integer ALevelC
   FCSS += u"." + name + u" > li::marker {content:" + content + u"}";
   return name;
 }
+
+String WordListContainerStyle(const TWordListLevel& ALevel) {
+  if (!ALevel.Ordered()) return u"list-style-type:" + WordNumberFormatToCSS(ALevel.Format);
+  return u"list-style-position:inside;marker-offset:1em;list-style-type:" + WordNumberFormatToCSS(ALevel.Format) + u";";
+}

@@ -7,6 +7,7 @@
 #include "convert/activecontent.h"
 #include "convert/officeutils.h"
 #include "convert/symbolchars.h"
+#include "convert/wordmodel/wordfields.h"
 #include "core/attributes.h"
 #include "core/colors.h"
 #include "core/htmlnode.h"
@@ -740,11 +741,15 @@ void TWordDocument::HandleSpecialChar(Char C, Integer Pos, const TWordPropertyLi
         TWordFieldEntry& top = FFields.back();
         top.InCode = false;
         const String code = Trim(top.Code);
-        const String target = code.size() > 12 ? code.substr(11, code.size() - 12) : String();
-        // A target that could run script leaves the result as a plain span.
-        if (code.starts_with(u"HYPERLINK ") && IsSafeLinkTarget(target)) {
-          top.Element->SetTag(u"a");
-          top.Element->SetAttr(u"href", target);
+        TWordLinkField link;
+        if (WordParseLinkField(code, link)) {
+          // A target that could run script leaves the result as a plain span.
+          const String target = link.Target();
+          if (!target.empty() && IsSafeLinkTarget(target)) {
+            top.Element->SetTag(u"a");
+            top.Element->SetAttr(u"href", target);
+            if (!link.Tip.empty()) top.Element->SetAttr(u"title", link.Tip);
+          }
         } else if (code.starts_with(u"PAGEREF ") && FFields.size() >= 2) {
           WbAppendStyle(FFields[FFields.size() - 2].Element, u"border-bottom: dotted gray 1px");
         }

@@ -263,8 +263,11 @@ void TWordDocument::ReadRunProps(const TWordPropertyList& Props, TWordRunProps& 
   const bool hasSymbol = Props.Find(sprmCSymbol) != nullptr;
   for (const TWordProperty& p : Props.Items) {
     if (WpGroup(p.Sprm) != 2) continue;
-    // Toggles only ever switch on: an "off" leaves what the style set.
+    // A toggle's 0 switches off what the style or the paragraph set (a table
+    // cell's plain text under a bold paragraph style); 0x80 keeps the style's value.
     const bool on = WpOn(p);
+    const std::optional<bool> toggle = on ? std::optional<bool>(true) : p.OpByte(0) == 0 ? std::optional<bool>(false)
+                                                                                         : std::nullopt;
     switch (p.Sprm) {
       case sprmCFRMarkDel:
         if (on) {
@@ -277,10 +280,10 @@ void TWordDocument::ReadRunProps(const TWordPropertyList& Props, TWordRunProps& 
         if (on) Run.Hidden = true;
         break;
       case sprmCFBold:
-        if (on) Run.Bold = true;
+        if (toggle) Run.Bold = toggle;
         break;
       case sprmCFItalic:
-        if (on) Run.Italic = true;
+        if (toggle) Run.Italic = toggle;
         break;
       case sprmCFStrike:
       case sprmCFDStrike:
@@ -295,10 +298,10 @@ void TWordDocument::ReadRunProps(const TWordPropertyList& Props, TWordRunProps& 
         if (on) Run.Shadow = true;
         break;
       case sprmCFSmallCaps:
-        if (on) Run.SmallCaps = true;
+        if (toggle) Run.SmallCaps = toggle;
         break;
       case sprmCFCaps:
-        if (on) Run.Caps = true;
+        if (toggle) Run.Caps = toggle;
         break;
       case sprmCFImprint:
         if (on) Run.Imprint = true;

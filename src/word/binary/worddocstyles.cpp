@@ -242,7 +242,9 @@ void TWordDocument::MakeListItem(const TWordPropertyList& Props, const String& T
     target->AddNode(list);
     if (f) {
       if (f->StartAt() != 1) list->SetAttrI(u"start", f->StartAt());
-      list->SetAttr(u"style", u"list-style-type:" + WordNumberFormatToCSS(f->Nfc()) + u";");
+      TWordListLevel own;
+      own.Format = f->Nfc();
+      list->SetAttr(u"style", WordListContainerStyle(level < kWordListLevels ? levels[level] : own));
       if (level < kWordListLevels)
         if (const String c = FMarkerRules.ClassFor(levels, kWordListLevels, level); !c.empty())
           list->SetAttr(u"class", c);
