@@ -15,6 +15,8 @@ TEST(WordFields, LinkInstructions) {
       {uR"(HYPERLINK \l "_Toc1")", true, u"#_Toc1", u""},
       {uR"(HYPERLINK "http://x/a b" \t "_top" \o "the tip" \h)", true, u"http://x/a b", u"the tip"},
       {uR"(HYPERLINK http://x/plain \m)", true, u"http://x/plain", u""},
+      // DOC writes a pair of spaces as a space and a no-break space.
+      {u"HYPERLINK \u00a0\\l \"top\"", true, u"#top", u""},
       {uR"(HYPERLINK "unclosed)", true, u"unclosed", u""},
       {uR"(HYPERLINK)", true, u"", u""},
       {uR"(HYPERLINKS "x")", false, u"", u""},

@@ -486,7 +486,8 @@ TEST_F(WordDocTest, DamagedFilesNeitherCrashNorHang) {
 }
 
 TEST_F(WordDocTest, StyleChains) {
-  // Styles 1..8 each based on the one before; Normal (0) is never merged.
+  // Styles 1..8 each based on the one before, style 1 on Normal (0), which ends a
+  // chain: its spacing and font are every paragraph's.
   TWordDocument d;
   d.StyleSheet.Styles.resize(9);
   for (Integer i = 0; i < 9; ++i) {
@@ -507,8 +508,8 @@ TEST_F(WordDocTest, StyleChains) {
       if (p.Sprm == 0x4A43) sizes.push_back(p.OpByte(0) / 2);
     return sizes;
   };
-  EXPECT_EQ(resolve(0), std::vector<Integer>{});
-  EXPECT_EQ(resolve(2), (std::vector<Integer>{1, 2}));
+  EXPECT_EQ(resolve(0), std::vector<Integer>{0});
+  EXPECT_EQ(resolve(2), (std::vector<Integer>{0, 1, 2}));
   // Eight styles deep: the six nearest are merged, base first.
   EXPECT_EQ(resolve(8), (std::vector<Integer>{3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(resolve(40), std::vector<Integer>{});

@@ -34,7 +34,7 @@ BUILD = ARGS[0] if ARGS else "build"
 FOLDER = ARGS[1] if len(ARGS) > 1 else "/tmp/word_crossformat"
 PROBE = os.path.join(BUILD, "bin", "officeprobe")
 NS = "{http://www.w3.org/1999/xhtml}"
-BLOCKS = {"p", "div", "li", "h1", "h2", "h3", "h4", "h5", "h6"}
+BLOCKS = {"p", "div", "li", "td", "th", "h1", "h2", "h3", "h4", "h5", "h6"}
 RUN_PROPS = ["font-family", "font-weight", "font-style", "text-decoration", "color", "background-color", "font-size",
              "vertical-align", "text-transform", "font-variant", "letter-spacing"]
 INHERITED = {"font-family", "font-weight", "font-style", "color", "font-size", "text-transform", "font-variant",
@@ -86,13 +86,24 @@ def rules(css):
     return by
 
 
+# Declarations that change nothing seen, and the values an element has without any.
+IGNORED = {"tab-interval", "white-space", "tab-stops", "marker-offset", "list-style-position"}
+INITIAL = {("text-align", "left"), ("font-weight", "normal"), ("font-style", "normal"), ("vertical-align", "baseline"),
+           ("text-decoration", "none"), ("text-transform", "none"), ("font-variant", "normal")}
+UA = {"p": {"margin-top": "16.0px", "margin-bottom": "16.0px"}}
+
+
 def own(el, by):
     tag = el.tag.replace(NS, "")
     d = dict(by.get(tag, {}))
     for c in (el.get("class") or "").split():
         d.update(by.get("." + c, {}))
     d.update(decls(el.get("style") or ""))
-    return d
+    for k, v in UA.get(tag, {}).items():
+        d.setdefault(k, v)
+    return {k: v for k, v in d.items()
+            if k not in IGNORED and not (v == "0" and (k.startswith("margin") or k.startswith("padding") or
+                                                       k == "text-indent")) and (k, v) not in INITIAL}
 
 
 class Para:
@@ -141,7 +152,7 @@ def paragraphs(html, css):
             text = "".join(c for c, _ in chars)
             key = " ".join(text.replace("\xa0", " ").split())
             if key:
-                pcss = {k: v for k, v in o.items() if k not in RUN_PROPS or tag == "li"}
+                pcss = {k: v for k, v in o.items() if k not in RUN_PROPS}
                 out.append(Para(key, pcss, "/".join(path), [(c, tuple(sorted(p.items()))) for c, p in chars
                                                             if not c.isspace() and c != "\xa0"]))
         for ch in el:

@@ -9,7 +9,7 @@ std::vector<String> WfWords(StringView S) {
   std::vector<String> words;
   size_t i = 0;
   while (i < S.size()) {
-    if (S[i] == u' ' || S[i] == u'\t' || S[i] == u'\r' || S[i] == u'\n') {
+    if (S[i] == u' ' || S[i] == u'\t' || S[i] == u'\r' || S[i] == u'\n' || S[i] == 0xA0) {
       ++i;
       continue;
     }
@@ -21,7 +21,7 @@ std::vector<String> WfWords(StringView S) {
       i = end + 1;
       continue;
     }
-    end = S.find_first_of(u" \t\r\n", i);
+    end = S.find_first_of(u" \t\r\n\u00a0", i);
     if (end == StringView::npos) end = S.size();
     words.emplace_back(S.substr(i, end - i));
     i = end;

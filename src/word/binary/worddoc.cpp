@@ -387,17 +387,18 @@ void TWordDocument::ResolveParagraphStyle(Integer Index) {
   merged.Clear();
   merged.StyleIndex = ps->Own.StyleIndex;
   merged.Prepend(ps->Own);
+  // The chain ends with the default paragraph style (istd 0), whose spacing and
+  // font are every paragraph's unless a nearer style says otherwise.
   Integer a = ps->Own.StyleIndex;
   const Integer count = Integer(StyleSheet.Styles.size());
-  if (a != 0)
-    for (Integer step = 0; step < 6; ++step) {
-      if (a >= count) break;
-      const TWordStyleItem& s = StyleSheet.Styles[size_t(a)];
-      merged.Prepend(s.Props);
-      const Integer b = s.IstdBase();
-      if (b == 0 || b == 4095 || b == a) break;
-      a = b;
-    }
+  for (Integer step = 0; step < 6; ++step) {
+    if (a < 0 || a >= count) break;
+    const TWordStyleItem& s = StyleSheet.Styles[size_t(a)];
+    merged.Prepend(s.Props);
+    const Integer b = s.IstdBase();
+    if (a == 0 || b == 4095 || b == a) break;
+    a = b;
+  }
   if (const TWordProperty* huge = merged.Find(sprmPHugePapx)) {
     const Int64 pos = huge->OpLong(0);
     ReadPropertyBlock(merged, pos, DataBytes());
