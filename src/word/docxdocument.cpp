@@ -106,6 +106,7 @@ std::unique_ptr<TOORelations> TDOCXDocument::LoadRelations(const String& Name, c
 void TDOCXDocument::Parse() {
   TOODocument::Parse();
   if (TextOnly) {
+    FNumberingPart = LoadKeptPart(u"word/numbering.xml");
     ExtractPartText(kDOCXMainPart);
     ExtractNotesText();
     if (FZip->IndexOf(kDOCXCommentsPart) >= 0) ExtractPartText(kDOCXCommentsPart);
@@ -191,9 +192,31 @@ void TDOCXDocument::ExtractPartText(const String& PartName) {
   const bool limited = PartName == kDOCXMainPart;
   Integer bodyLevel = -1, bodyChildren = 0;
   bool sectionSeen = false, inTabs = false;
+  // A table's cells are separated by tabs and its rows end the line; the paragraphs
+  // of one cell are separated by spaces.
+  Integer cellDepth = 0;
+  bool afterCell = false, paraInCell = false;
+  // A numbered paragraph's marker, written when its properties end.
+  String numId;
+  Integer level = 0;
+  bool markerDone = false;
   while (p.Next()) {
     switch (p.EventType()) {
       case seTagStart:
+        if (p.Tag() == u"w:tc"sv) {
+          ++cellDepth;
+          if (afterCell) FHTML->AddChar(u'\t');
+          afterCell = paraInCell = false;
+        } else if (p.Tag() == u"w:p"sv) {
+          if (cellDepth > 0 && paraInCell) FHTML->AddChar(u' ');
+          numId.clear();
+          level = 0;
+          markerDone = false;
+        } else if (limited && p.Tag() == u"w:numId"sv) {
+          numId = p.Attr(u"w:val");
+        } else if (limited && p.Tag() == u"w:ilvl"sv) {
+          if (!TryStrToInt(p.Attr(u"w:val"), level)) level = 0;
+        }
         // Math text too, with an n-ary operator's sign.
         inText = p.Tag() == u"w:t"sv || p.Tag() == u"m:t"sv;
         if (p.Tag() == u"m:chr"sv) FHTML->Add(p.Attr(u"m:val"));
@@ -206,7 +229,26 @@ void TDOCXDocument::ExtractPartText(const String& PartName) {
       case seTagEnd:
         inText = false;
         if (p.Tag() == u"w:tabs"sv) inTabs = false;
-        if (p.Tag() == u"w:p"sv || p.Tag() == u"w:tc"sv) FHTML->Add2Char(u'\r', u'\n');
+        if (p.Tag() == u"w:pPr"sv && !markerDone) {
+          markerDone = true;
+          if (!numId.empty() && numId != u"0" && FNumberingPart) {
+            const String marker = GetNumbering(numId)->NextMarker(level);
+            if (!marker.empty()) FHTML->Add(marker).AddChar(u'\t');
+          }
+        }
+        if (p.Tag() == u"w:p"sv) {
+          if (cellDepth > 0)
+            paraInCell = true;
+          else
+            FHTML->Add2Char(u'\r', u'\n');
+        } else if (p.Tag() == u"w:tc"sv) {
+          if (cellDepth > 0) --cellDepth;
+          afterCell = true;
+          paraInCell = false;
+        } else if (p.Tag() == u"w:tr"sv) {
+          afterCell = false;
+          FHTML->Add2Char(u'\r', u'\n');
+        }
         if (bodyLevel >= 0 && p.Level == bodyLevel &&
             (++bodyChildren >= MaxRows || (MaxParts < 2 && sectionSeen)))
           return;

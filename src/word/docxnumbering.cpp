@@ -83,12 +83,20 @@ void TDOCXNumbering::NextNumber(Integer Level) {
   }
 }
 
-String TDOCXNumbering::MarkerText(Integer Level) {
-  if (Level < 0 || Level >= kLevels) return u" ";
+String TDOCXNumbering::MarkerPlainText(Integer Level) {
+  if (Level < 0 || Level >= kLevels) return String();
   Integer counters[kLevels];
   for (Integer i = 0; i < kLevels; ++i) counters[i] = std::max(Counters[i], 1);
-  // The level text is document data.
-  return EncodeHTMLText(WordMarkerText(Levels, kLevels, Level, counters)) + u" ";
+  return WordMarkerText(Levels, kLevels, Level, counters);
+}
+
+// The level text is document data.
+String TDOCXNumbering::MarkerText(Integer Level) { return EncodeHTMLText(MarkerPlainText(Level)) + u" "; }
+
+String TDOCXNumbering::NextMarker(Integer Level) {
+  if (Level < 0 || Level >= kLevels) return String();
+  NextNumber(Level);
+  return MarkerPlainText(Level);
 }
 
 // ---- The document's numbering list and list stack ---------------------------------

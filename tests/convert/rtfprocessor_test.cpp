@@ -73,9 +73,10 @@ TEST(RTFProcessor, CaseTable) {
       // Raw bytes after \bin never count as braces.
       {"{\\*\\xyz\\bin2 }{}after", true, "after"},
       {"{\\pn\\pnlvlblt{\\pntxtb X}}item\\par", true, "item"},
-      {"{\\pntext X}item", true, "item"},
+      // The plain text keeps the numbers the writer showed; the HTML has its own.
+      {"{\\pntext X}item", true, "Xitem"},
       {"{\\listtext\\pard\\plain 1.\\tab}item", false, "<span >item</span>"},
-      {"{\\listtext\\pard\\plain 1.\\tab}item", true, "item"},
+      {"{\\listtext\\pard\\plain 1.\\tab}item", true, "1.\titem"},
       {"{\\*\\htmltag <b>}x", true, "<b>|x"},
       {"{\\*\\htmltag <b>}x", false, "<b>|<span >x</span>"},
       {"{\\header H\\par}body", true, "body"},

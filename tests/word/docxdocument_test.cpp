@@ -72,12 +72,12 @@ TEST_F(DOCXDocument, MetadataEqualsTheOracles) {
 }
 
 TEST_F(DOCXDocument, TextOnlyReadingKeepsTextAsWritten) {
-  // Body then comments; paragraphs and cells end with CR LF; deleted text and
-  // field instructions are not text; "<" and "&amp;" come back unchanged.
+  // Body then comments; paragraphs end with CR LF, a table's cells are separated by
+  // tabs and its rows end with CR LF (an empty paragraph follows the table); deleted
+  // text and field instructions are not text; "<" and "&amp;" come back unchanged.
   auto d = LoadFixture(u"marks.docx", true);
   EXPECT_EQ(d->GetText(THtTextCallback()),
-            u"Kept inserted words.\r\nMispelt and Paris a<b &amp; c\r\n1\r\ncell one\r\n\r\ncell two\r\n\r\n\r\n"
-            u"A remark.\r\n");
+            u"Kept inserted words.\r\nMispelt and Paris a<b &amp; c\r\n1\r\ncell one\tcell two\r\n\r\nA remark.\r\n");
   // The limits hold in text-only reading too.
   auto first = LoadFixture(u"sections.docx", true, 1);
   EXPECT_EQ(Trim(ReplaceAll(first->GetText(THtTextCallback()), u"\r\n", u"\n")),

@@ -99,15 +99,18 @@ class WordDocTest : public ::testing::Test {
 
 TEST_F(WordDocTest, TextEqualsReferenceTools) {
   auto d = WdtLoad("scripts.doc", true);
-  const std::string ours = WdtNormal(ToUTF8(d->GetText(THtTextCallback())));
-  // soffice --cat writes list labels ("2.1.", the bullet) before the items.
-  EXPECT_EQ(ours, WdtNormal(WdtNoLabels(WdtRead("tests/fixtures/doc/scripts.cat.txt"))));
-  // antiword numbers the outline heading ("1 Lists"); the text holds no number.
+  const std::string text = ToUTF8(d->GetText(THtTextCallback()));
+  const std::string ours = WdtNormal(text);
+  // The list labels ("2.1.", the bullet) stand before the items, as soffice --cat
+  // writes them.
+  EXPECT_EQ(ours, WdtNormal(WdtRead("tests/fixtures/doc/scripts.cat.txt")));
+  // antiword writes no labels and numbers the outline heading ("1 Lists"); the text
+  // holds no number.
   std::string aw = WdtRead("tests/fixtures/doc/scripts.antiword.txt");
   const size_t at = aw.find("1 Lists");
   ASSERT_NE(at, std::string::npos);
   aw.erase(at, 2);
-  EXPECT_EQ(ours, WdtNormal(aw));
+  EXPECT_EQ(WdtNormal(WdtNoLabels(text)), WdtNormal(aw));
   // The stream and the main story's length as python3-olefile reads them.
   const std::vector<std::string> fib = WdtLines(WdtRead("tests/fixtures/doc/scripts.fib.txt"));
   ASSERT_EQ(fib[0].rfind("ccpText\t", 0), 0u);

@@ -360,3 +360,35 @@ TEST_F(WordFaults, LinksCellsAndListsAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plain text of the three formats: list numbers and bullets before the items,
+// a table's cells separated by tabs and its rows ending the line, a line break in a
+// cell a line end, and no field codes or Word's control characters.
+TEST(WordFaultsText, ListsCellsAndFields) {
+  InitializeCSS();
+  InitializeFonts();
+  InitializeWordReaders();
+  const String dir = u"tests/fixtures/wordformats/faults.";
+  std::vector<std::pair<std::string, std::unique_ptr<THtOfficeDocument>>> docs;
+  docs.emplace_back("docx", std::make_unique<TDOCXDocument>());
+  docs.emplace_back("doc", std::make_unique<TWordDocument>());
+  docs.emplace_back("rtf", std::make_unique<TRTFDocument>());
+  for (auto& [ext, d] : docs) {
+    d->SetTextOnly(true);
+    d->LoadFromFile(dir + UTF8ToString(ext));
+    std::string text = StringToUTF8(d->GetText(THtTextCallback()));
+    // RTF keeps the writer's own label text, which LibreOffice starts with a space.
+    for (size_t at = text.find("\n "); at != std::string::npos; at = text.find("\n ", at)) text.erase(at + 1, 1);
+    for (const char* line : {"See the advisory for the details.\r\n", "Grant of Copyright License\tGrant of Patent License\r\n",
+                             "Redistribution\r\nin any medium\tTrademarks\r\n", "1.\tDefinitions of the terms used.\r\n",
+                             "a)\tLicense shall mean the terms.\r\n", "ii.\tLegal Entity shall mean the union.\r\n",
+                             "4.\tRedistribution of the Work.\r\n", "\xE2\x80\xA2\tLimitation of Liability.\r\n"})
+      EXPECT_NE(text.find(line), std::string::npos) << ext << ": " << line << "\n" << text;
+    for (char c : text) EXPECT_TRUE(c == '\t' || c == '\r' || c == '\n' || (unsigned char)c >= 32) << ext << int(c);
+    EXPECT_EQ(text.find("HYPERLINK"), std::string::npos) << ext;
+  }
+}
+
+}  // namespace

@@ -51,10 +51,25 @@ void TRTFDocument::Parse() {
 }
 
 void TRTFDocument::WriteText(TRTFProcessor& AProcessor) {
+  // A table's cells are separated by tabs and its rows end the line, as the other
+  // word-processing readers write them; a cell's paragraphs by spaces.
   const TRTFParaList& paras = AProcessor.MainDestination->Paras;
+  bool afterCell = false;
   for (Integer i = 0; i < paras.Count(); ++i) {
-    FHTML->Add(paras.GetItem(i)->HTML);
-    FHTML->Add(u"\r\n");
+    const TRTFPara* p = paras.GetItem(i);
+    if (p->RowHolder) continue;
+    if (afterCell) FHTML->AddChar(u'\t');
+    afterCell = false;
+    FHTML->Add(p->HTML);
+    const TRTFState* state = p->State.get();
+    if (state && state->RowEnd)
+      FHTML->Add(u"\r\n");
+    else if (state && state->CellEnd)
+      afterCell = true;
+    else if (state && state->InTable)
+      FHTML->AddChar(u' ');
+    else
+      FHTML->Add(u"\r\n");
   }
 }
 

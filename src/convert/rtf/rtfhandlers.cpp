@@ -214,6 +214,12 @@ void TRTFProcessor::DoListText() { Destination = ListDestination.get(); }
 
 void TRTFProcessor::DoBulletLevel() { BulletFormat = 23; }
 
+// A list item's number as the writer showed it: the plain text keeps it, the HTML
+// has its own markers.
+void TRTFProcessor::DoListNumberText() {
+  if (!IsTextOnly()) DoSkipGroup();
+}
+
 void TRTFProcessor::DoSkipGroup() {
   SkipGroup();
   PopState();

@@ -209,8 +209,8 @@ void TRTFProcessor::BuildCommandTable() {
   AddCommand(u"pnlvlblt", &TRTFProcessor::DoBulletLevel);
   // A list item's marker as text, for readers without lists: the item element
   // writes its own, and plain text stays the text of the HTML.
-  AddCommand(u"pntext", &TRTFProcessor::DoSkipGroup);
-  AddCommand(u"listtext", &TRTFProcessor::DoSkipGroup);
+  AddCommand(u"pntext", &TRTFProcessor::DoListNumberText);
+  AddCommand(u"listtext", &TRTFProcessor::DoListNumberText);
   AddCommand(u"nonshppict", &TRTFProcessor::DoAltPicture);
   AddCommand(u"listtable", &TRTFProcessor::DoListTable);
   AddCommand(u"trowd", &TRTFProcessor::DoRowDefinition);

@@ -502,5 +502,6 @@ class TRTFProcessor : public TObject {
   void DoListOverrideNumber();
   void DoListLevel();
   void DoSkipGroup();
+  void DoListNumberText();
   void DoBulletLevel();
 };

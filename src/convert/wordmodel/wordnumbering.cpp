@@ -193,3 +193,18 @@ String WordListContainerStyle(const TWordListLevel& ALevel) {
   if (!ALevel.Ordered()) return u"list-style-type:" + WordNumberFormatToCSS(ALevel.Format);
   return u"list-style-position:inside;marker-offset:1em;list-style-type:" + WordNumberFormatToCSS(ALevel.Format) + u";";
 }
+
+String TWordListCounter::Next(const TWordListLevel* ALevels, Integer ALevel) {
+  if (ALevel < 0 || ALevel >= kWordListLevels) return String();
+  for (Integer l = 0; l <= ALevel; ++l)
+    if (!FStarted[l]) {
+      FStarted[l] = true;
+      FCounters[l] = ALevels[l].StartAt - (l == ALevel ? 1 : 0);
+    }
+  ++FCounters[ALevel];
+  for (Integer deeper = ALevel + 1; deeper < kWordListLevels; ++deeper) {
+    const Integer after = ALevels[deeper].RestartAfter;
+    if (after == -1 || (after >= 0 && ALevel <= after)) FStarted[deeper] = false;
+  }
+  return WordMarkerText(ALevels, kWordListLevels, ALevel, FCounters);
+}

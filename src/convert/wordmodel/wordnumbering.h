@@ -67,6 +67,19 @@ String WordMarkerText(const TWordListLevel* ALevels, Integer ALevelCount, Intege
 // separator in the same format, the literal characters as strings.
 String WordMarkerContent(const TWordListLevel* ALevels, Integer ALevelCount, Integer ALevel);
 
+// The numbers of one list's items as the document goes on: an item counts at its
+// level and starts the deeper levels again (as each level's RestartAfter says).
+class TWordListCounter {
+ public:
+  // Counts an item at ALevel of the nine levels and gives its marker text ("4.",
+  // "a)", a bullet); empty for a level out of range.
+  String Next(const TWordListLevel* ALevels, Integer ALevel);
+
+ private:
+  Integer FCounters[kWordListLevels] = {};
+  bool FStarted[kWordListLevels] = {};
+};
+
 // The ::marker rules of a document's lists: one class per distinct rule, so a
 // document with thousands of list overrides of a few lists writes a few rules.
 class TWordMarkerRules {

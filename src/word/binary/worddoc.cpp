@@ -132,7 +132,16 @@ void TWordDocument::Parse() {
     FTableStream = FContainer->GetStream(name);
   }
   ReadText();
-  if (TextOnly) return;
+  if (TextOnly) {
+    // The text keeps the paragraphs' list markers and table cells.
+    if (!IsWord6()) {
+      ReadFonts();
+      ReadStyleSheet();
+      ReadLists();
+      ReadParagraphs();
+    }
+    return;
+  }
   FIndexer.reset(new TStyleIndexer());
   if (!IsWord6()) {
     ReadFonts();
@@ -154,6 +163,7 @@ String TWordDocument::GetFontName(Integer Index) {
 }
 
 String TWordDocument::GetText(const THtTextCallback& OnText) {
+  if (!IsWord6() && !Text.empty()) return PlainText(OnText);
   TFastString s;
   for (const TWordTextBlock& b : Text) {
     s.Add(b.Text).Add(u" ");

@@ -223,6 +223,9 @@ class TWordDocument : public THtOfficeBinaryDocument {
   VM_CLASS(TWordDocument, THtOfficeBinaryDocument)
  public:
   static constexpr size_t kFibSize = 154 + 93 * 8;
+  // The FIB's story lengths (ccpText, ccpFtn, ccpHdd, ccpAtn, ccpEdn, ccpTxbx).
+  static constexpr size_t kFibCcpText = 76, kFibCcpFtn = 80, kFibCcpHdd = 84, kFibCcpAtn = 92, kFibCcpEdn = 96,
+                          kFibCcpTxbx = 100;
 
   TWordDocument();
   ~TWordDocument() override;
@@ -258,6 +261,12 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // Styles and lists.
   void ResolveParagraphStyle(Integer Index);
   const TLVLF* FindListLevel(Integer Override, Integer Level) const;
+  // The list override (from 1) and level of a paragraph that is a list item.
+  bool ListItemOf(const TWordPropertyList& Props, Integer& Override, Integer& Level) const;
+  // The plain text of a Word 97-2003 document: the body's paragraphs with their list
+  // markers and without field codes, a table's cells separated by tabs and its rows
+  // by line ends; then the notes', comments' and text boxes' text.
+  String PlainText(const THtTextCallback& OnText);
   // The paragraph at the current node becomes a list item when its properties say so.
   void MakeListItem(const TWordPropertyList& Props, const String& Text);
   void LeaveList(const String& Text);

@@ -21,9 +21,6 @@ VM_IMPLEMENT_CLASS(TWordPageHeaderFooter)
 namespace {
 
 constexpr size_t WbFibFlags = 10;
-constexpr size_t WbFibCcpText = 76;
-constexpr size_t WbFibCcpFtn = 80;
-constexpr size_t WbFibCcpHdd = 84;
 constexpr size_t WbFibFndRef = 170;
 constexpr size_t WbFibFndTxt = 178;
 constexpr size_t WbFibPlcfSed = 202;
@@ -76,7 +73,7 @@ void TWordDocument::ReadFootnotes() {
   const TBytes ref = TableData(WbFibFndRef);
   if (ref.size() < 4) return;
   const size_t n = (ref.size() - 4) / 6, texts = txt.size() / 4;
-  const Int64 ccpText = FibLong(WbFibCcpText);
+  const Int64 ccpText = FibLong(kFibCcpText);
   for (size_t i = 0; i < n && i + 1 < texts; ++i) {
     TWordFootnote f;
     f.RefPos = WordLE32(ref, 4 * i);
@@ -128,8 +125,8 @@ void TWordDocument::ReadSections() {
 
 void TWordDocument::ReadHeadersFooters() {
   const TBytes hdd = TableData(WbFibPlcfHdd);
-  if (FibLong(WbFibCcpHdd) == 0 || hdd.size() < 4) return;
-  const Int64 base = Int64(FibLong(WbFibCcpText)) + FibLong(WbFibCcpFtn);
+  if (FibLong(kFibCcpHdd) == 0 || hdd.size() < 4) return;
+  const Int64 base = Int64(FibLong(kFibCcpText)) + FibLong(kFibCcpFtn);
   const size_t count = (hdd.size() - 4) / 4;
   auto cp = [&](size_t K) { return WordLE32(hdd, 4 * K); };
   for (size_t i = 0, k = 6; k + 5 < count && i < Sections.size(); ++i, k += 6) {
@@ -238,7 +235,7 @@ void TWordDocument::RenderBody() {
     FDocCSS += u" } p {margin: 0px} table {border-collapse: collapse} a:link {text-decoration: none; color: inherit} td {padding: 3px 3px}";
     FDocCSS += u"ol, ul {padding-left:0; margin:0} li {margin-left: 40px} ";
     FDocCSS += u"h1,h2,h3,h4,h5 {font-size:initial;}";
-    const Integer ccpText = FibLong(WbFibCcpText);
+    const Integer ccpText = FibLong(kFibCcpText);
     Integer k = Integer(Paragraphs.size()) - 1;
     while (k > 0 && FCToCP(Paragraphs[size_t(k)].StartPos) > ccpText) --k;
     RenderParagraphs(0, std::min(MaxRows, k));

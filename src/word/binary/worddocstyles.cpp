@@ -188,23 +188,29 @@ const TLVLF* TWordDocument::FindListLevel(Integer Override, Integer Level) const
   return index < ListLevels.size() ? &ListLevels[index] : nullptr;
 }
 
+bool TWordDocument::ListItemOf(const TWordPropertyList& Props, Integer& Override, Integer& Level) const {
+  const Integer istd = Props.StyleIndex;
+  if (istd >= 1 && istd <= 9) return false;
+  if (const TWordProperty* o = Props.Find(sprmPOutLvl); o && o->OpByte(0) <= 5) return false;
+  const TWordProperty* ilfo = Props.Find(sprmPIlfo);
+  if (!ilfo) return false;
+  const Integer v = ilfo->OpWord(0);
+  if (v == 0 || v == 0xF801) return false;
+  Override = v < 0xF802 ? v : 65536 - v;
+  if (Override < 1 || size_t(Override) > Overrides.size()) return false;
+  if (Overrides[size_t(Override - 1)].ListIndex < 0) return false;
+  const TWordProperty* ilvl = Props.Find(sprmPIlvl);
+  if (!ilvl || ilvl->OpByte(0) > 11) return false;
+  Level = ilvl->OpByte(0);
+  return true;
+}
+
 void TWordDocument::MakeListItem(const TWordPropertyList& Props, const String& Text) {
   (void)Text;
   if (!FCurrent) return;
-  const Integer istd = Props.StyleIndex;
-  if (istd >= 1 && istd <= 9) return;
-  if (const TWordProperty* o = Props.Find(sprmPOutLvl); o && o->OpByte(0) <= 5) return;
-  const TWordProperty* ilfo = Props.Find(sprmPIlfo);
-  if (!ilfo) return;
-  const Integer v = ilfo->OpWord(0);
-  if (v == 0 || v == 0xF801) return;
-  const Integer index = v < 0xF802 ? v : 65536 - v;
-  if (index < 1 || size_t(index) > Overrides.size()) return;
+  Integer index = 0, level = 0;
+  if (!ListItemOf(Props, index, level)) return;
   TWordListOverrideData& over = Overrides[size_t(index - 1)];
-  if (over.ListIndex < 0) return;
-  const TWordProperty* ilvl = Props.Find(sprmPIlvl);
-  if (!ilvl || ilvl->OpByte(0) > 11) return;
-  const Integer level = ilvl->OpByte(0);
   const TLVLF* f = FindListLevel(index, level);
   TWordListLevel levels[kWordListLevels];
   ListLevelsOf(index, levels);
