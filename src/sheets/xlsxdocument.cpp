@@ -4,12 +4,14 @@
 #include <cmath>
 
 #include "core/faststring.h"
+#include "core/markupescape.h"
 #include "core/numutils.h"
 #include "core/saxparser.h"
 #include "core/serialize.h"
 #include "core/textutils.h"
 #include "rtl/floattext.h"
 #include "rtl/sysutils.h"
+#include "sheets/cellstyle.h"
 #include "sheets/excelcolors.h"
 #include "sheets/excelformats.h"
 #include "zip/zipfile.h"
@@ -124,7 +126,22 @@ void TXLSXDocument::ReadRichText(THtSAXXMLParser& P, String& Text, bool& Rich) {
   const Integer level = P.Level;
   // A self-closing item has ended already.
   if (P.EventType() != seTagStart) return;
-  bool bold = false, italic = false, inRun = false, runTextOpen = false;
+  bool inRun = false, runTextOpen = false, hasProps = false;
+  // A run's properties, as the styles' font element holds them: its CSS is the one
+  // the cell fonts get.
+  std::unique_ptr<THtXMLNode> props;
+  auto openRun = [&] {
+    // A run with properties sets its whole font (an unsaid weight is normal); one
+    // without takes the cell's.
+    TCSSStyleSet set;
+    if (hasProps) {
+      TExcelFont font;
+      ReadFontNode(props.get(), font);
+      ExcelFontToCSS(font, set, true);
+    }
+    Text += u"<span style=\"" + EncodeHTMLAttr(set.AsString()) + u"\">";
+    runTextOpen = true;
+  };
   Integer textLevel = -1;  // the level of the open "t", -1 outside one
   while (P.Next() && P.Level >= level) {
     const String& tag = P.Tag();
@@ -145,42 +162,24 @@ void TXLSXDocument::ReadRichText(THtSAXXMLParser& P, String& Text, bool& Rich) {
           Rich = true;
           inRun = true;
           runTextOpen = false;
-          Text += u"<span style=\"";
-          bold = italic = false;
-        } else if (!inRun || runTextOpen) {
-          // Properties count only inside the run's attribute.
-        } else if (tag == u"sz") {
-          const String v = P.GetAttr(u"val");
-          if (IsPlainCSSWord(v)) Text += u"font-size:" + v + u"pt;";
-        } else if (tag == u"rFont") {
-          Text += u"font-family:" + ExcelCSSString(P.GetAttr(u"val")) + u";";
-        } else if (tag == u"b") {
-          Text += u"font-weight:bold;";
-          bold = true;
-        } else if (tag == u"i") {
-          Text += u"font-style:italic;";
-          italic = true;
-        } else if (tag == u"color") {
-          const String rgb = P.GetAttr(u"rgb");
-          const String theme = P.GetAttr(u"theme");
-          String color;
-          if (!rgb.empty())
-            color = ExcelRGBText(rgb);
-          else if (!theme.empty())
-            color = GetThemeColor(StrToInt(theme));
-          if (IsPlainCSSWord(color)) Text += u"color:" + color + u";";
+          props = std::make_unique<THtXMLNode>();
+          hasProps = false;
+        } else if (inRun && !runTextOpen && tag == u"rPr") {
+          hasProps = true;
+        } else if (inRun && !runTextOpen && props) {
+          // Properties count only before the run's text.
+          THtXMLNode* c = props->Add(tag);
+          for (const char16_t* name : {u"val", u"rgb", u"theme", u"tint", u"indexed", u"auto"})
+            if (const String v = P.GetAttr(name); !v.empty()) c->SetAttr(name, v);
         }
         break;
       case seTagEnd:
         if (P.Level < textLevel) textLevel = -1;
         if (TextOnly) continue;
         if (tag == u"r" && inRun) {
-          if (!runTextOpen) Text += u"\">";
+          if (!runTextOpen) openRun();
           Text += u"</span>";
           inRun = false;
-        } else if (tag == u"rPr" && inRun && !runTextOpen) {
-          if (!bold) Text += u"font-weight:normal;";
-          if (!italic) Text += u"font-style:normal;";
         }
         break;
       case seText:
@@ -188,10 +187,7 @@ void TXLSXDocument::ReadRichText(THtSAXXMLParser& P, String& Text, bool& Rich) {
         if (!Rich) {
           Text += P.Text();
         } else {
-          if (inRun && !runTextOpen) {
-            Text += u"\">";
-            runTextOpen = true;
-          }
+          if (inRun && !runTextOpen) openRun();
           Text += EncodeHTMLText(P.Text());
         }
         break;
@@ -199,7 +195,7 @@ void TXLSXDocument::ReadRichText(THtSAXXMLParser& P, String& Text, bool& Rich) {
   }
   // An item cut off inside a run still closes its span.
   if (inRun) {
-    if (!runTextOpen) Text += u"\">";
+    if (!runTextOpen) openRun();
     Text += u"</span>";
   }
 }

@@ -47,6 +47,8 @@ class TXLSXDocument : public TOODocument, public TExcelWorkbook {
   // The parts of the styles part that a cell format names, read into Style.
   void ReadBorder(const String& Id, TExcelCellStyle& Style);
   void ReadFont(const String& Id, TExcelFont& Font);
+  // A font element of the styles or a rich-text run's properties.
+  void ReadFontNode(THtXMLNode* AFont, TExcelFont& Font);
   void ReadFill(const String& Id, TExcelCellStyle& Style);
   void ReadAlignment(THtXMLNode* Node, TExcelCellStyle& Style);
   // A colour element's colour: indexed, rgb, or a theme slot with its tint;

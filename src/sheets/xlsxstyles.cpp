@@ -104,10 +104,13 @@ void TXLSXDocument::ReadBorder(const String& Id, TExcelCellStyle& Style) {
 
 void TXLSXDocument::ReadFont(const String& Id, TExcelFont& Font) {
   if (!FFonts || Id.empty()) return;
-  THtXMLNode* font = FFonts->GetNode(StrToInt(Id));
+  ReadFontNode(FFonts->GetNode(StrToInt(Id)), Font);
+}
+
+void TXLSXDocument::ReadFontNode(THtXMLNode* AFont, TExcelFont& Font) {
   Font = TExcelFont();
-  for (Integer i = 0; i < font->Count(); ++i) {
-    THtXMLNode* c = font->Nodes(i);
+  for (Integer i = 0; i < AFont->Count(); ++i) {
+    THtXMLNode* c = AFont->Nodes(i);
     const String& tag = c->Tag();
     const String val = c->Attr(u"val");
     const bool on = !IsOffValue(val);
@@ -123,7 +126,7 @@ void TXLSXDocument::ReadFont(const String& Id, TExcelFont& Font) {
       Font.FUnderline = !on ? euNone : val.starts_with(u"double") ? euDouble : euSingle;
     else if (tag == u"sz")
       Font.FSize = std::clamp(ParseFloat(val), 0.0, 4096.0);
-    else if (tag == u"name")
+    else if (tag == u"name" || tag == u"rFont")  // a rich-text run names its font so
       Font.FName = val;
     else if (tag == u"color")
       Font.FColor = ColorOf(c);

@@ -96,15 +96,16 @@ TEST_F(XLSXTest, SharedStringsMatchOpenpyxl) {
   EXPECT_EQ(sst[0].FText, u"a<b");
   EXPECT_FALSE(sst[0].FRich);
   EXPECT_EQ(sst[2].FText,
-            u"<span style=\"font-weight:bold;font-size:11pt;font-family:'Arial';font-style:normal;\">Bold</span>"
-            u"<span style=\"\"> and plain &lt;tag&gt;</span>");
+            u"<span style=\"font-family:'Arial';font-size:11pt;font-style:normal;font-weight:bold;text-decoration:none;\">"
+            u"Bold</span><span style=\"\"> and plain &lt;tag&gt;</span>");
   EXPECT_TRUE(sst[2].FRich);
-  EXPECT_EQ(sst[3].FText, u"lead <span style=\"font-style:italic;color:#FF0000;font-weight:normal;\">red</span>");
+  EXPECT_EQ(sst[3].FText, u"lead <span style=\"color:#ff0000;font-style:italic;font-weight:normal;text-decoration:none;\">"
+                          u"red</span>");
   EXPECT_EQ(sst[4].FText, u"\u6F22\u5B57");
   // A font name cannot close the style attribute.
   EXPECT_EQ(sst[5].FText,
-            u"<span style=\"font-family:'x\\22 \\3e \\3c b\\3e ';font-size:9pt;font-weight:normal;"
-            u"font-style:normal;\">odd font</span>");
+            u"<span style=\"font-family:'x\\22 \\3e \\3c b\\3e ';font-size:9pt;font-style:normal;font-weight:normal;"
+            u"text-decoration:none;\">odd font</span>");
 }
 
 struct TRichCase {
@@ -117,9 +118,17 @@ TEST_F(XLSXTest, RichTextItems) {
   const TRichCase cases[] = {
       {"<si><t>a</t>\n  </si>", u"a", false},
       {"<si><r><rPr><sz val=\"11&quot; onmouseover\"/><color rgb=\"FF&quot;&gt;x\"/></rPr><t>t</t></r></si>",
-       u"<span style=\"font-weight:normal;font-style:normal;\">t</span>", true},
+       u"<span style=\"font-style:normal;font-weight:normal;text-decoration:none;\">t</span>", true},
       {"<si><r><t>no properties</t></r></si>", u"<span style=\"\">no properties</span>", true},
-      {"<si><r><rPr><b/></rPr></r></si>", u"<span style=\"font-weight:bold;font-style:normal;\"></span>", true},
+      {"<si><r><rPr><b/></rPr></r></si>",
+       u"<span style=\"font-style:normal;font-weight:bold;text-decoration:none;\"></span>", true},
+      // The cell fonts' writer: underline, strike-through and raised text kept, a
+      // property set off is off.
+      {"<si><r><rPr><u/><strike/><vertAlign val=\"superscript\"/><b val=\"0\"/><rFont val=\"Calibri\"/></rPr>"
+       "<t>x</t></r></si>",
+       u"<span style=\"font-family:'Calibri';font-style:normal;font-weight:normal;text-decoration:underline line-through;"
+       u"vertical-align:super;\">x</span>",
+       true},
       {"<si><t>x</t><rPh><t>y</t></rPh><phoneticPr fontId=\"1\"/></si>", u"x", false},
   };
   for (const TRichCase& c : cases) {
