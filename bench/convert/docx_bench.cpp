@@ -111,6 +111,30 @@ void BM_DOCXSyntheticLinks(benchmark::State& state) {
 }
 BENCHMARK(BM_DOCXSyntheticLinks)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
+// Styles each based on the one before, every paragraph in the deepest: the two
+// sizes' times should be four times apart (each style is resolved once).
+TBytes DOCXStyleChainSynthetic(int AStyles) {
+  const std::string ns = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+  std::string styles = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles " + ns + ">";
+  for (int i = 0; i < AStyles; ++i) {
+    styles += "<w:style w:type=\"paragraph\" w:styleId=\"S" + std::to_string(i) + "\">";
+    if (i > 0) styles += "<w:basedOn w:val=\"S" + std::to_string(i - 1) + "\"/>";
+    styles += "<w:pPr><w:spacing w:after=\"" + std::to_string(i % 400) + "\"/></w:pPr></w:style>";
+  }
+  styles += "</w:styles>";
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document " + ns + "><w:body>";
+  for (int i = 0; i < 200; ++i)
+    xml += "<w:p><w:pPr><w:pStyle w:val=\"S" + std::to_string(AStyles - 1) + "\"/></w:pPr><w:r><w:t>text</w:t></w:r></w:p>";
+  xml += "</w:body></w:document>";
+  return TextPackage(std::map<std::string, std::string>{{"word/document.xml", xml}, {"word/styles.xml", styles}});
+}
+
+void BM_DOCXStyleChain(benchmark::State& state) {
+  DOCXBenchFile();
+  RunDOCX(state, DOCXStyleChainSynthetic(int(state.range(0))), false);
+}
+BENCHMARK(BM_DOCXStyleChain)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
 // pandoc's output of the same file, as a child process.
 void RunDOCXPandoc(benchmark::State& state, const std::string& AFormat) {
   if (system("command -v pandoc > /dev/null 2>&1") != 0) {

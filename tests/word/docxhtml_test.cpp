@@ -100,6 +100,32 @@ TEST_F(DOCXHTML, StyleSheetFromStylesAndFirstSection) {
   EXPECT_EQ(d->Indexer()->ResolveClass(u"s_Loop2"), u"s_Loop");
   EXPECT_EQ(d->PageMargins[0], 120);
   EXPECT_EQ(d->PageMargins[2], 96);
+  // A chain of styles each based on the one before (each resolved once): the last
+  // has the first one's bold, a middle one's italic and its own spacing, written
+  // last in the file or first.
+  for (const bool reversed : {false, true}) {
+    std::string chain;
+    for (int i = 0; i < 300; ++i) {
+      const int n = reversed ? 299 - i : i;
+      std::string style = "<w:style w:type=\"paragraph\" w:styleId=\"C" + std::to_string(n) + "\">";
+      if (n > 0) style += "<w:basedOn w:val=\"C" + std::to_string(n - 1) + "\"/>";
+      style += "<w:pPr><w:spacing w:after=\"" + std::to_string(20 * (n % 7)) + "\"/></w:pPr>";
+      if (n == 0) style += "<w:rPr><w:b/></w:rPr>";
+      if (n == 150) style += "<w:rPr><w:i/></w:rPr>";
+      chain += style + "</w:style>";
+    }
+    TDOCXDocument* deep = nullptr;
+    BodyHTML("<w:p/>", chain, "", &deep);
+    std::unique_ptr<TDOCXDocument> k(deep);
+    const String css = k->GetCSS();
+    // Styles with the same declarations share one class.
+    for (const auto& [style, decls] : {std::pair<const char16_t*, const char16_t*>{u"s_C299", u"{font-style:italic;font-weight:bold;margin-bottom:5pt;}"},
+                                       {u"s_C149", u"{font-weight:bold;margin-bottom:2pt;}"},
+                                       {u"s_C0", u"{font-weight:bold;margin-bottom:0pt;}"}}) {
+      const String rule = u"." + k->Indexer()->ResolveClass(style) + decls;
+      EXPECT_NE(css.find(rule), String::npos) << ToUTF8(rule) << " " << reversed;
+    }
+  }
   // Without a section: A4 and the default margins.
   TDOCXDocument* bare = nullptr;
   BodyHTML("<w:p/>", "", "", &bare);
