@@ -131,6 +131,8 @@ class TDOCXDocument : public TOODocument {
   // The instances of one abstract definition, in the order they were made.
   const std::vector<TDOCXNumbering*>& AbstractInstances(Integer AbstractId);
   THtXMLNode* AbstractNumById(const String& Id);
+  // The w:num element of the id; null when none.
+  THtXMLNode* NumById(const String& Id);
   void PushList(TDOCXNumbering* Numbering, Integer Level) { FListStack.push_back({Numbering, Level}); }
   TDOCXListStackItem PopList();
   // Closes the open lists (a table follows): their numbering goes on in the next

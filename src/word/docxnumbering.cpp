@@ -41,6 +41,18 @@ TDOCXNumbering::TDOCXNumbering(THtXMLNode* ANum, TDOCXDocument* ADocument) : Num
   for (TWordListLevel& l : Levels) l.Format = wnfBullet;
   THtXMLNode* ref = Num ? Num->NodebyName(u"w:abstractNumId") : nullptr;
   if (ref) Abstract = FDocument->AbstractNumById(ref->Attr(u"w:val"));
+  // A definition that links to a numbering style has its levels in the definition
+  // that style's numbering uses.
+  for (Integer hops = 0; Abstract && hops < 4 && !Abstract->NodebyName(u"w:lvl"); ++hops) {
+    THtXMLNode* link = Abstract->NodebyName(u"w:numStyleLink");
+    THtXMLNode* style = link ? FDocument->FindStyle(link->Attr(u"w:val")) : nullptr;
+    THtXMLNode* id = style ? style->NodebyName(u"w:pPr/w:numPr/w:numId") : nullptr;
+    THtXMLNode* num = id ? FDocument->NumById(id->Attr(u"w:val")) : nullptr;
+    THtXMLNode* abstractId = num ? num->NodebyName(u"w:abstractNumId") : nullptr;
+    THtXMLNode* linked = abstractId ? FDocument->AbstractNumById(abstractId->Attr(u"w:val")) : nullptr;
+    if (!linked || linked == Abstract) break;
+    Abstract = linked;
+  }
   if (!Abstract) return;
   AbstractId = Abstract->GetAttrI(u"w:abstractNumId");
   bool defined[kLevels] = {};
@@ -128,11 +140,15 @@ const std::vector<TDOCXNumbering*>& TDOCXDocument::AbstractInstances(Integer Abs
   return FAbstractInstances[AbstractId];
 }
 
+THtXMLNode* TDOCXDocument::NumById(const String& Id) {
+  if (!FNumIndex) FNumIndex = DOCXIndexBy(FNumberingPart.get(), u"w:num", u"w:numId");
+  auto found = FNumIndex->find(Id);
+  return found == FNumIndex->end() ? nullptr : found->second;
+}
+
 TDOCXNumbering* TDOCXDocument::GetNumbering(const String& NumId) {
   if (auto it = FNumberings.find(NumId); it != FNumberings.end()) return it->second.get();
-  if (!FNumIndex) FNumIndex = DOCXIndexBy(FNumberingPart.get(), u"w:num", u"w:numId");
-  auto found = FNumIndex->find(NumId);
-  auto n = std::make_unique<TDOCXNumbering>(found == FNumIndex->end() ? nullptr : found->second, this);
+  auto n = std::make_unique<TDOCXNumbering>(NumById(NumId), this);
   TDOCXNumbering* result = n.get();
   FNumberings.emplace(NumId, std::move(n));
   if (result->AbstractId >= 0) FAbstractInstances[result->AbstractId].push_back(result);

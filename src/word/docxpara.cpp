@@ -86,15 +86,15 @@ bool TDOCXPNode::IsNumbered() {
   return l >= 0 && l < TDOCXNumbering::kLevels;
 }
 
+// The paragraph's own numbering value, else its style's: a paragraph may name only
+// its level and take the list from its style, or the other way round.
 Integer TDOCXPNode::NumId() {
-  THtXMLNode* pr = DOCXNumPr(this);
-  THtXMLNode* id = pr ? pr->NodebyName(u"w:numId") : nullptr;
+  THtXMLNode* id = DOCXOwnOrStyle(this, u"w:pPr/w:numPr/w:numId", u"w:pPr/w:numPr/w:numId");
   return id ? DOCXParaInt(id->Attr(u"w:val")) : 0;
 }
 
 Integer TDOCXPNode::ListLevel() {
-  THtXMLNode* pr = DOCXNumPr(this);
-  THtXMLNode* l = pr ? pr->NodebyName(u"w:ilvl") : nullptr;
+  THtXMLNode* l = DOCXOwnOrStyle(this, u"w:pPr/w:numPr/w:ilvl", u"w:pPr/w:numPr/w:ilvl");
   return l ? DOCXParaInt(l->Attr(u"w:val")) : 0;
 }
 

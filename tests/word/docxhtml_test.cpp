@@ -193,6 +193,24 @@ TEST_F(DOCXHTML, ListsOpenCloseAndContinue) {
   EXPECT_EQ(n->MarkerText(2), u"4.xiv&lt; ");
   EXPECT_EQ(d->GetNumbering(u"4")->MarkerText(0), u"\u2022 ");
   EXPECT_THROW(d->PopList(), EListError);
+
+  // A paragraph naming only its level takes the list from its style; a definition
+  // linked to a numbering style has the levels of that style's numbering.
+  const std::string styles =
+      "<w:style w:type=\"paragraph\" w:styleId=\"Listed\"><w:pPr><w:numPr><w:numId w:val=\"3\"/></w:numPr></w:pPr>"
+      "</w:style><w:style w:type=\"numbering\" w:styleId=\"Outline\"><w:pPr><w:numPr><w:numId w:val=\"3\"/>"
+      "</w:numPr></w:pPr></w:style>";
+  const std::string linked = kDOCXTwoLevels +
+                             "<w:abstractNum w:abstractNumId=\"7\"><w:numStyleLink w:val=\"Outline\"/></w:abstractNum>"
+                             "<w:num w:numId=\"8\"><w:abstractNumId w:val=\"7\"/></w:num>";
+  const String styled = BodyHTML(
+      "<w:p><w:pPr><w:pStyle w:val=\"Listed\"/></w:pPr><w:r><w:t>one</w:t></w:r></w:p>"
+      "<w:p><w:pPr><w:pStyle w:val=\"Listed\"/><w:numPr><w:ilvl w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>one-a</w:t>"
+      "</w:r></w:p>" + Item("x", 8, 1),
+      styles, linked);
+  EXPECT_NE(styled.find(u"list-style-type:lower-alpha;\"><li class=\"s_Listed\">one-a</li>"), String::npos)
+      << ToUTF8(styled);
+  EXPECT_NE(styled.find(u"list-style-type:lower-alpha;\"><li class=\"\">x</li>"), String::npos) << ToUTF8(styled);
 }
 
 TEST_F(DOCXHTML, ParagraphsRunsAndText) {
