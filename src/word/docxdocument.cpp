@@ -106,7 +106,6 @@ std::unique_ptr<TOORelations> TDOCXDocument::LoadRelations(const String& Name, c
 void TDOCXDocument::Parse() {
   TOODocument::Parse();
   if (TextOnly) {
-    FNumberingPart = LoadKeptPart(u"word/numbering.xml");
     ExtractPartText(kDOCXMainPart);
     ExtractNotesText();
     if (FZip->IndexOf(kDOCXCommentsPart) >= 0) ExtractPartText(kDOCXCommentsPart);
@@ -199,7 +198,7 @@ void TDOCXDocument::ExtractPartText(const String& PartName) {
   // A numbered paragraph's marker, written when its properties end.
   String numId;
   Integer level = 0;
-  bool markerDone = false;
+  bool markerDone = false, numberingRead = FNumberingPart != nullptr;
   while (p.Next()) {
     switch (p.EventType()) {
       case seTagStart:
@@ -231,6 +230,11 @@ void TDOCXDocument::ExtractPartText(const String& PartName) {
         if (p.Tag() == u"w:tabs"sv) inTabs = false;
         if (p.Tag() == u"w:pPr"sv && !markerDone) {
           markerDone = true;
+          // The numbering part is read with the first numbered paragraph.
+          if (!numId.empty() && numId != u"0" && !numberingRead) {
+            numberingRead = true;
+            FNumberingPart = LoadKeptPart(u"word/numbering.xml");
+          }
           if (!numId.empty() && numId != u"0" && FNumberingPart) {
             const String marker = GetNumbering(numId)->NextMarker(level);
             if (!marker.empty()) FHTML->Add(marker).AddChar(u'\t');

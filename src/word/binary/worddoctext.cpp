@@ -42,7 +42,12 @@ String TWordDocument::PlainText(const THtTextCallback& OnText) {
   TFastString out;
   std::vector<bool> fieldCode;
   bool afterCell = false;
-  std::unordered_map<Integer, TWordListCounter> counters;
+  // Each list override's levels and count.
+  struct TList {
+    TWordListLevel Levels[kWordListLevels];
+    TWordListCounter Counter;
+  };
+  std::unordered_map<Integer, TList> counters;
   const Integer ccpText = FibLong(kFibCcpText);
   for (const TWordPara& p : Paragraphs) {
     if (FCToCP(p.StartPos) >= ccpText) continue;
@@ -58,9 +63,9 @@ String TWordDocument::PlainText(const THtTextCallback& OnText) {
     afterCell = false;
     Integer override = 0, level = 0;
     if (props && ListItemOf(*props, override, level) && level < kWordListLevels) {
-      TWordListLevel levels[kWordListLevels];
-      ListLevelsOf(override, levels);
-      const String marker = counters[override].Next(levels, level);
+      auto [list, made] = counters.try_emplace(override);
+      if (made) ListLevelsOf(override, list->second.Levels);
+      const String marker = list->second.Counter.Next(list->second.Levels, level);
       if (!marker.empty()) out.Add(marker).AddChar(u'\t');
     }
     const Char last = text.empty() ? Char(0) : text.back();
