@@ -490,7 +490,8 @@ TEST_F(WordDocTest, DamagedFilesNeitherCrashNorHang) {
 
 TEST_F(WordDocTest, StyleChains) {
   // Styles 1..8 each based on the one before, style 1 on Normal (0), which ends a
-  // chain: its spacing and font are every paragraph's.
+  // chain: its paragraph properties (spacing) are every paragraph's, its character
+  // properties the document's.
   TWordDocument d;
   d.StyleSheet.Styles.resize(9);
   for (Integer i = 0; i < 9; ++i) {
@@ -498,7 +499,8 @@ TEST_F(WordDocTest, StyleChains) {
     const Integer base = i <= 1 ? 0 : i - 1;
     s.Stdf[2] = uint8_t(1 | ((base & 15) << 4));
     s.Stdf[3] = uint8_t(base >> 4);
-    s.Props = WdtList({WdtProp(0x4A43, {uint8_t(2 * i), 0}), WdtProp(Word(0x0835 + (i % 2)), {1})});
+    s.Props = WdtList({WdtProp(0x4A43, {uint8_t(2 * i), 0}), WdtProp(Word(0x0835 + (i % 2)), {1}),
+                       WdtProp(0xA414, {uint8_t(i), 0})});
   }
   auto resolve = [&](Word Istd) {
     auto* ps = new TWordParaStyle();
@@ -506,10 +508,15 @@ TEST_F(WordDocTest, StyleChains) {
     ps->Own.Items = {WdtProp(0x2461, {1})};
     d.ParaStyles.Add(ps);
     d.ResolveParagraphStyle(d.ParaStyles.Count() - 1);
-    std::vector<Integer> sizes;
-    for (const TWordProperty& p : ps->Merged.Items)
-      if (p.Sprm == 0x4A43) sizes.push_back(p.OpByte(0) / 2);
-    return sizes;
+    // The styles merged, base first, by their spacing after (sprmPDyaAfter).
+    std::vector<Integer> styles;
+    Integer sizes = 0;
+    for (const TWordProperty& p : ps->Merged.Items) {
+      if (p.Sprm == 0xA414) styles.push_back(p.OpByte(0));
+      if (p.Sprm == 0x4A43) ++sizes;
+    }
+    EXPECT_EQ(sizes, Integer(styles.size()) - (!styles.empty() && styles[0] == 0)) << Istd;
+    return styles;
   };
   EXPECT_EQ(resolve(0), std::vector<Integer>{0});
   EXPECT_EQ(resolve(2), (std::vector<Integer>{0, 1, 2}));

@@ -397,14 +397,18 @@ void TWordDocument::ResolveParagraphStyle(Integer Index) {
   merged.Clear();
   merged.StyleIndex = ps->Own.StyleIndex;
   merged.Prepend(ps->Own);
-  // The chain ends with the default paragraph style (istd 0), whose spacing and
-  // font are every paragraph's unless a nearer style says otherwise.
+  // The chain ends with the default paragraph style (istd 0), whose spacing is
+  // every paragraph's unless a nearer style says otherwise; its character
+  // formatting is the document's (a rule of the style sheet), not each paragraph's.
   Integer a = ps->Own.StyleIndex;
   const Integer count = Integer(StyleSheet.Styles.size());
+  if (count > 0 && FNormalPara.Items.empty())
+    for (const TWordProperty& p : StyleSheet.Styles[0].Props.Items)
+      if (((p.Sprm >> 10) & 7) == 1) FNormalPara.Items.push_back(p);
   for (Integer step = 0; step < 6; ++step) {
     if (a < 0 || a >= count) break;
     const TWordStyleItem& s = StyleSheet.Styles[size_t(a)];
-    merged.Prepend(s.Props);
+    merged.Prepend(a == 0 ? FNormalPara : s.Props);
     const Integer b = s.IstdBase();
     if (a == 0 || b == 4095 || b == a) break;
     a = b;

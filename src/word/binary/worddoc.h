@@ -389,6 +389,9 @@ class TWordDocument : public THtOfficeBinaryDocument {
   Integer FFrameWidth = -1, FFrameTop = -1;
   size_t FRunIndex = 0;
   TCSSStyleSet FSet;
+  // The paragraph properties of the default paragraph style, which every paragraph's
+  // style chain ends with.
+  TWordPropertyList FNormalPara;
   // Document-wide.
   std::vector<TWordFieldEntry> FFields;
   Integer FSectionCounter = 0;

@@ -235,6 +235,12 @@ void TWordDocument::RenderBody() {
     FDocCSS += u" } p {margin: 0px} table {border-collapse: collapse} a:link {text-decoration: none; color: inherit} td {padding: 3px 3px}";
     FDocCSS += u"ol, ul {padding-left:0; margin:0} li {margin-left: 40px} ";
     FDocCSS += u"h1,h2,h3,h4,h5 {font-size:initial;}";
+    // The default paragraph style's character formatting is the document's.
+    if (!StyleSheet.Styles.empty()) {
+      TCSSStyleSet normal;
+      CharacterPropsToCSS(StyleSheet.Styles[0].Props, normal);
+      if (normal.Count() > 0) FDocCSS += u".docbody, .part, div {" + normal.AsString() + u"}";
+    }
     const Integer ccpText = FibLong(kFibCcpText);
     Integer k = Integer(Paragraphs.size()) - 1;
     while (k > 0 && FCToCP(Paragraphs[size_t(k)].StartPos) > ccpText) --k;
