@@ -127,7 +127,7 @@ struct TRTFCellReader {
 };
 
 String RTFCellOpenTag(TOfficeTableCell& ACell) {
-  RTFBorderToCSS(ACell.Border, ACell.Style);
+  WordCellBordersToCSS(ACell.Border.Sides, ACell.Style);
   String tag = u"<td";
   if (ACell.ColSpan != 1) tag += u" colspan=\"" + IntToStr(ACell.ColSpan) + u"\"";
   if (ACell.RowSpan != 1) tag += u" rowspan=\"" + IntToStr(ACell.RowSpan) + u"\"";

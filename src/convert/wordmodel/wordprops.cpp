@@ -135,6 +135,13 @@ void WordBordersToCSS(const TWordBorder* ABorders, TCSSStyleSet& ASet) {
   }
 }
 
+void WordCellBordersToCSS(const TWordBorder* ABorders, TCSSStyleSet& ASet) {
+  TWordBorder sides[4];
+  for (Integer i = 0; i < 4; ++i)
+    if (ABorders[i].Set && ABorders[i].Style != wbsNone) sides[i] = ABorders[i];
+  WordBordersToCSS(sides, ASet);
+}
+
 void WordRunPropsToCSS(const TWordRunProps& R, TCSSStyleSet& S) {
   if (R.Bold) S.SetValue(u"font-weight", *R.Bold ? u"bold" : u"normal");
   if (R.Italic) S.SetValue(u"font-style", *R.Italic ? u"italic" : u"normal");

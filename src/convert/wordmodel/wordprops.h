@@ -105,5 +105,8 @@ void WordParaPropsToCSS(const TWordParaProps& APara, TCSSStyleSet& ASet, bool AI
 // The four borders: one "border" when they are all equal, else one per side, each
 // with the padding of its space.
 void WordBordersToCSS(const TWordBorder* ABorders, TCSSStyleSet& ASet);
+// A table cell's borders (DOC and RTF alike): as WordBordersToCSS writes them, a
+// side without a line left out (a cell has none of its own to undo).
+void WordCellBordersToCSS(const TWordBorder* ABorders, TCSSStyleSet& ASet);
 // The section's page margins and columns as "@page" declarations ("margin-left:72pt;").
 String WordPageMarginsToCSS(const TWordSectionProps& ASection);

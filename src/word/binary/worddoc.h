@@ -211,6 +211,8 @@ String ColorRefToColor(Cardinal Value);
 String ShdToColor(const TWordProperty& Prop, size_t Offset = 0);
 String Brc80ToCSS(const TWordProperty& Prop, size_t Offset = 0);
 String CellBrc80ToCSS(const TWordProperty& Prop, size_t Offset = 0);
+// A cell's BRC80 (of sprmTDefTable's cell descriptors) in the formatting model.
+TWordBorder CellBrc80(const TWordProperty& Prop, size_t Offset = 0);
 String BrcToCSS(const TWordProperty& Prop, size_t Offset = 0);
 // Merges one sprmPChgTabsPapx operand into "tab-stops".
 void TabStopsToCSS(const TWordProperty& Prop, TCSSStyleSet& Set);

@@ -448,19 +448,16 @@ void TWordDocument::CloseTableRow(const TWordPropertyList& Props) {
             if (j < descriptors) {
               const size_t at = tc + 20 * j;
               const Integer flags = p.OpWord(at);
-              const String t = CellBrc80ToCSS(p, at + 4), l = CellBrc80ToCSS(p, at + 8), b = CellBrc80ToCSS(p, at + 12),
-                           r = CellBrc80ToCSS(p, at + 16);
-              String css;
-              if (t != r || t != b || t != l) {
-                if (!t.empty()) css += u"border-top: " + t + u";";
-                if (!r.empty()) css += u"border-right: " + r + u";";
-                if (!b.empty()) css += u"border-bottom: " + b + u";";
-                if (!l.empty()) css += u"border-left: " + l + u";";
-              } else if (!t.empty()) {
-                css += u"border: " + t + u";";
-              }
+              TWordBorder sides[4];
+              sides[wsTop] = CellBrc80(p, at + 4);
+              sides[wsLeft] = CellBrc80(p, at + 8);
+              sides[wsBottom] = CellBrc80(p, at + 12);
+              sides[wsRight] = CellBrc80(p, at + 16);
+              TCSSStyleSet borders;
+              WordCellBordersToCSS(sides, borders);
               const Integer align = (flags >> 7) & 3;
-              css += String(u" vertical-align: ") + (align == 1 ? u"middle" : align == 2 ? u"bottom" : u"top") + u";";
+              const String css = borders.AsString() + u" vertical-align: " +
+                                 (align == 1 ? u"middle" : align == 2 ? u"bottom" : u"top") + u";";
               WbAppendStyle(cell, css);
               const Integer vert = (flags >> 5) & 3, horz = flags & 3;
               if (vert == 3) cell->SetAttr(u"rowspan", u"f");

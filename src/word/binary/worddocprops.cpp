@@ -226,6 +226,8 @@ String Brc80ToCSS(const TWordProperty& Prop, size_t Offset) {
 
 String CellBrc80ToCSS(const TWordProperty& Prop, size_t Offset) { return Brc80ToCSS(Prop, Offset); }
 
+TWordBorder CellBrc80(const TWordProperty& Prop, size_t Offset) { return WpBrc80(Prop, Offset); }
+
 String BrcToCSS(const TWordProperty& Prop, size_t Offset) {
   const TWordBorder b = WpBrc(Prop, Offset);
   return b.Style == wbsNone ? String() : WordBorderToCSS(b);
