@@ -324,6 +324,20 @@ TEST_F(WordDocTest, CharacterProperties) {
     d.CharacterPropsToCSS(c.List, set);
     EXPECT_EQ(set.AsString(), c.Css);
   }
+  // A character style that only names its base (LibreOffice's "NormalTok" on
+  // "Verbatim Char") has its base's formatting; its own comes after.
+  d.StyleSheet.Styles.resize(3);
+  auto charStyle = [&](size_t Istd, Integer Base, TWordPropertyList Props) {
+    TWordStyleItem& s = d.StyleSheet.Styles[Istd];
+    s.Stdf[2] = uint8_t(2 | ((Base & 15) << 4));
+    s.Stdf[3] = uint8_t(Base >> 4);
+    s.Props = std::move(Props);
+  };
+  charStyle(1, 4095, WdtList({WdtProp(0x4A4F, {0, 0}), WdtProp(0x4A43, {22, 0})}));
+  charStyle(2, 1, WdtList({WdtProp(0x4A43, {20, 0})}));
+  TCSSStyleSet set;
+  d.CharacterPropsToCSS(WdtList({WdtProp(0x4A30, {2, 0})}), set);
+  EXPECT_EQ(set.AsString(), u"font-family:'Arial';font-size:10pt;");
 }
 
 TEST_F(WordDocTest, CharacterStylesThatNameEachOtherEnd) {

@@ -335,15 +335,21 @@ void TWordDocument::ReadRunProps(const TWordPropertyList& Props, TWordRunProps& 
         if (p.OpByte(0) <= 2) Run.VertAlign = p.OpByte(0) == 1 ? wvaSuper : p.OpByte(0) == 2 ? wvaSub : wvaBaseline;
         break;
       case sprmCIstd: {
-        // A style applies once per conversion: styles that name each other end.
-        const size_t istd = p.OpWord(0);
-        if (istd < StyleSheet.Styles.size()) {
-          const TWordPropertyList* s = &StyleSheet.Styles[istd].Props;
-          if (std::find(Applied.begin(), Applied.end(), s) == Applied.end()) {
-            Applied.push_back(s);
-            ReadRunProps(*s, Run, Set, Applied);
-          }
+        // A character style with its base styles, the farthest first (a style that
+        // only names its base has all its formatting there). A style applies once per
+        // conversion: styles that name each other end.
+        std::vector<const TWordPropertyList*> chain;
+        for (size_t istd = p.OpWord(0); istd < StyleSheet.Styles.size() && chain.size() < 10;) {
+          const TWordStyleItem& style = StyleSheet.Styles[istd];
+          const TWordPropertyList* s = &style.Props;
+          if (std::find(Applied.begin(), Applied.end(), s) != Applied.end()) break;
+          Applied.push_back(s);
+          chain.push_back(s);
+          const size_t base = size_t(style.IstdBase());
+          if (base >= StyleSheet.Styles.size() || StyleSheet.Styles[base].Stk() != 2) break;
+          istd = base;
         }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) ReadRunProps(**it, Run, Set, Applied);
         break;
       }
       case sprmCHps:
