@@ -106,6 +106,11 @@ def own(el, by):
                                                        k == "text-indent")) and (k, v) not in INITIAL}
 
 
+def run_value(name, value):
+    """A cell's vertical alignment is no raised or lowered text."""
+    return name != "vertical-align" or value in ("super", "sub")
+
+
 class Para:
     def __init__(self, text, css, structure, chars):
         self.text, self.css, self.structure, self.chars = text, css, structure, chars
@@ -130,7 +135,7 @@ def paragraphs(html, css):
             else:
                 d = dict(inherited)
                 o = own(ch, by)
-                d.update({k: v for k, v in o.items() if k in RUN_PROPS})
+                d.update({k: v for k, v in o.items() if k in RUN_PROPS and run_value(k, v)})
                 text_of(ch, d, chars)
             if ch.tail:
                 chars.extend((c, inherited) for c in ch.tail)
@@ -143,7 +148,7 @@ def paragraphs(html, css):
         d = {k: v for k, v in inherited.items()}
         d.update({k: v for k, v in o.items() if k in INHERITED})
         run = dict(d)
-        run.update({k: v for k, v in o.items() if k in RUN_PROPS})
+        run.update({k: v for k, v in o.items() if k in RUN_PROPS and run_value(k, v)})
         if tag in ("ol", "ul", "table", "td", "th") or re.fullmatch(r"h\d", tag):
             path = path + [tag]
         if tag in BLOCKS:
