@@ -98,16 +98,19 @@ TEST(RTFDocument, ParagraphsListsAndBorders) {
        "Bold</span><span > text</span></p>"},
       {"\\pnlvlblt\\li720\\fi-360 item\\par",
        "<li class=\"MsoNormal\" style=\"list-style-type:disc;margin-left:24px;\"><span >item</span></li>"},
+      // Numbered lists are ol elements, bullets ul.
       {lists + "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1\\li720 b\\par\\pard\\ls1 c\\par\\pard plain\\par",
-       "<ul class=\"MsoNormal\" style=\"list-style-type:lower-alpha;padding-left:0;list-style-position:inside;\"><li class=\"MsoNormal\" "
+       "<ol class=\"MsoNormal\" style=\"list-style-type:lower-alpha;padding-left:0;list-style-position:inside;\">"
+       "<li class=\"MsoNormal\" "
        "style=\"margin-left:0px;\"><span >a</span><ul class=\"MsoNormal\" style=\"list-style-type:disc;\">"
        "<li class=\"MsoNormal\" style=\"margin-left:48px;\"><span >b</span></li></ul></li><li class=\"MsoNormal\" "
-       "style=\"margin-left:0px;\"><span >c</span></li></ul>" +
+       "style=\"margin-left:0px;\"><span >c</span></li></ol>" +
            RTFP("plain")},
       {lists + "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par",
-       "<ul class=\"MsoNormal\" style=\"list-style-type:lower-alpha;padding-left:0;list-style-position:inside;\"><li class=\"MsoNormal\" "
+       "<ol class=\"MsoNormal\" style=\"list-style-type:lower-alpha;padding-left:0;list-style-position:inside;\">"
+       "<li class=\"MsoNormal\" "
        "style=\"margin-left:0px;\"><span >a</span><ul class=\"MsoNormal\" style=\"list-style-type:disc;padding-left:0;list-style-position:inside;\">"
-       "<li class=\"MsoNormal\" style=\"margin-left:0px;\"><span >b</span></li></ul></li></ul>"},
+       "<li class=\"MsoNormal\" style=\"margin-left:0px;\"><span >b</span></li></ul></li></ol>"},
       // A \pard begins a border block that holds the paragraphs up to the next \pard;
       // one still open after the last paragraph is closed.
       {"\\pard\\brdrb\\brdrs\\brdrw30 boxed\\par more\\par\\pard\\brdrt\\brdrs\\brdrw15 two\\par\\pard three\\par",

@@ -241,6 +241,7 @@ String TRTFPara::ListStyleType() const { return WordNumberFormatToCSS(std::max(L
 
 void WriteRTFParagraphs(TRTFProcessor& AProcessor, TRTFDestination& ADestination, TFastString& AOut) {
   TRTFParaList& paras = ADestination.Paras;
+  std::vector<bool> open;  // the open lists, innermost last: numbered or not
   Integer i = 0;
   while (i < paras.Count()) {
     TRTFPara* p = paras.GetItem(i);
@@ -261,7 +262,12 @@ void WriteRTFParagraphs(TRTFProcessor& AProcessor, TRTFDestination& ADestination
     TCSSStyleSet style = state.ParaCSS();
     if (p->ListFormat >= 0) {
       RTFMergeIndentation(style);
-      AOut.Add(u"<ul class=\"MsoNormal\" style=\"list-style-type:" + p->ListStyleType() + u";");
+      // Numbered lists are ol elements, as the other word-processing readers write
+      // them; bullets ul.
+      const Integer format = std::max(p->ListFormat, p->BulletFormat);
+      open.push_back(format != wnfBullet && format != wnfNone);
+      AOut.Add(open.back() ? u"<ol" : u"<ul");
+      AOut.Add(u" class=\"MsoNormal\" style=\"list-style-type:" + p->ListStyleType() + u";");
       // Without indent the marker stands inside the item, on the page.
       if (style.GetValue(u"margin-left") == u"0px") AOut.Add(u"padding-left:0;list-style-position:inside;");
       AOut.Add(u"\">");
@@ -286,8 +292,13 @@ void WriteRTFParagraphs(TRTFProcessor& AProcessor, TRTFDestination& ADestination
       AOut.Add(p->HTML);
       AOut.Add(u"</p>");
     }
-    for (Integer n = 0; n < p->ListsToClose; ++n)
-      AOut.Add(!p->ListEnds ? u"</ul></li>" : n == 0 ? u"</ul>" : u"</li></ul>");
+    for (Integer n = 0; n < p->ListsToClose; ++n) {
+      const bool ordered = !open.empty() && open.back();
+      if (!open.empty()) open.pop_back();
+      if (p->ListEnds && n > 0) AOut.Add(u"</li>");
+      AOut.Add(ordered ? u"</ol>" : u"</ul>");
+      if (!p->ListEnds) AOut.Add(u"</li>");
+    }
   }
   // Whatever follows the list (a message's attachments) must not land in the block.
   if (AProcessor.BorderBlockOpen) {
