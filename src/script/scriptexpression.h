@@ -202,10 +202,10 @@ class TScriptExpression : public TObject {
   // its result in one entry.
   void CallScriptFunc(TScriptFunc* F, Integer AParamCount);
 
-  // For "V := V + rest": a new expression of the rest, when this expression is
-  // exactly V, the rest (without V) and a final addition. Lets an assignment
-  // append to V's text in place instead of copying it per append.
-  TScriptExpression* AppendOperandOf(TExVariable* V) const;
+  // For "V := V + a1 + a2 ...": new expressions of a1, a2 ..., when this
+  // expression is exactly V followed by operands each added in turn (else none).
+  // Lets an assignment append to V's text in place instead of copying it per append.
+  std::vector<std::unique_ptr<TScriptExpression>> AppendOperandsOf(TExVariable* V) const;
 
   // The operation handlers.
   void DoPlus(TExOperation Op);

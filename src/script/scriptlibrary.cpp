@@ -365,14 +365,23 @@ void RegisterSysUtils(THtScriptGlobal* G) {
     if (f < ffGeneral || f > ffCurrency) throw EConvertError(u"Invalid float format %d", {f});
     return Text(FloatToStrF(A[0].AsDouble(), TFloatFormat(f), A[2].AsInteger(), A[3].AsInteger()));
   });
+  static const char16_t* const kFloatFormats[] = {u"ffGeneral", u"ffExponent", u"ffFixed", u"ffNumber",
+                                                 u"ffCurrency"};
+  for (uint8_t i = 0; i < std::size(kFloatFormats); ++i) G->RegisterConst(kFloatFormats[i], Variant(Integer(i)));
   Fn(G, u"IncMonth(Date: TDateTime; NumberOfMonths: Integer): TDateTime",
      [](TArgs& A) { return Float(IncMonth(A[0].AsDouble(), A[1].AsInteger())); });
   Fn(G, u"IntToStr(n: int64): string", [](TArgs& A) { return Text(IntToStr(A[0].AsInt64())); });
   Fn(G, u"IntToStr64(n: int64): string", [](TArgs& A) { return Text(IntToStr(A[0].AsInt64())); });
-  Fn(G, u"IntToHex(Value: Integer; Digits: Integer): string;", [](TArgs& A) {
+  // An Int64 value (a 64-bit variable, a literal beyond the Integer range) shows
+  // 64 bits; any other, the bits of an Integer (IntToHex(-1, 4) is FFFFFFFF).
+  Fn(G, u"IntToHex(Value: variant; Digits: Integer): string;", [](TArgs& A) {
     const Integer digits = A[1].AsInteger();
     if (digits > MaxScriptLength) throw ERangeError(u"IntToHex: %d digits out of range", {digits});
-    return Text(IntToHex(A[0].AsInteger(), digits));
+    const Variant v = A[0].AsVariant();
+    const Int64 n = v.AsInt64();
+    const bool wide = v.VType() == varInt64 || v.VType() == varUInt64 || n < std::numeric_limits<Integer>::min() ||
+                      n > std::numeric_limits<Integer>::max();
+    return Text(wide ? IntToHex(n, digits) : IntToHex(Integer(n), digits));
   });
   Fn(G, u"LowerCase(s: string): string", [](TArgs& A) { return Text(LowerCase(A[0].AsString())); });
   Fn(G, u"Now(): TDateTime", [](TArgs&) { return Float(Now()); });
@@ -407,6 +416,22 @@ void RegisterSysUtils(THtScriptGlobal* G) {
   Fn(G, u"SameText(s1, s2: string): boolean", [](TArgs& A) { return Bool(SameText(A[0].AsString(), A[1].AsString())); });
   Fn(G, u"UpperCase(s: string): string", [](TArgs& A) { return Text(UpperCase(A[0].AsString())); });
   G->RegisterClass(u"Create(Message: string)", CreateExceptionWithMessage, &Exception::ClassInfo());
+  // The run time's exception classes, so that scripts raise the errors their
+  // handlers name; each after its base, whose script class it inherits.
+  for (const TClass* c : {
+           &EAbort::ClassInfo(), &EConvertError::ClassInfo(), &EListError::ClassInfo(),
+           &EStringListError::ClassInfo(), &EStreamError::ClassInfo(), &EFileStreamError::ClassInfo(),
+           &EFOpenError::ClassInfo(), &EFCreateError::ClassInfo(), &EFilerError::ClassInfo(),
+           &EReadError::ClassInfo(), &EWriteError::ClassInfo(), &EIntError::ClassInfo(), &ERangeError::ClassInfo(),
+           &EIntOverflow::ClassInfo(), &EDivByZero::ClassInfo(), &EMathError::ClassInfo(),
+           &EZeroDivide::ClassInfo(), &EOverflow::ClassInfo(), &EInvalidOp::ClassInfo(),
+           &EArgumentException::ClassInfo(), &EArgumentOutOfRangeException::ClassInfo(),
+           &EInvalidOperation::ClassInfo(), &EInvalidCast::ClassInfo(), &ENotSupportedException::ClassInfo(),
+           &EEncodingError::ClassInfo(), &EInOutError::ClassInfo(), &EVariantError::ClassInfo(),
+           &EVariantInvalidOpError::ClassInfo(), &EVariantTypeCastError::ClassInfo(),
+           &EVariantOverflowError::ClassInfo(), &EVariantBadIndexError::ClassInfo(),
+           &EVariantInvalidArgError::ClassInfo()})
+    G->RegisterClass(u"Create(Message: string)", CreateExceptionWithMessage, c);
   // Split at every delimiter character; empty parts stay, an empty text gives none.
   Fn(G, u"SplitString(const S, Delimiters: string): array of string", [](TArgs& A) {
     const String s = A[0].AsString(), d = A[1].AsString();
