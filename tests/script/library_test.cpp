@@ -134,7 +134,12 @@ TEST_F(LibraryTest, SystemMathAndDateRules) {
       {u"var i, r: integer; ok: boolean; begin ok := true; for i := 1 to 200 do begin r := Random(3); "
        u"ok := ok and (r >= 0) and (r < 3) end; print(ok, Random(0), Random(-5)); end;",
        "True00\n"},
-      {u"print(Pred(-2147483647 - 1), ' ', Succ(2147483647));", "2147483647 -2147483648\n"},
+      // An Integer wraps; an Int64 (the constant -2147483647 - 1 is one) keeps 64 bits.
+      {u"var i: integer; begin i := -2147483647 - 1; "
+       u"print(Pred(-2147483647 - 1), ' ', Succ(2147483647), ' ', Pred(i)); end;",
+       "-2147483649 -2147483648 2147483647\n"},
+      {u"var n: int64; begin n := 9223372036854775807; print(Succ(n)); end;", "error: Integer overflow"},
+      {u"var n: int64; begin n := -9223372036854775807 - 1; print(Abs(n)); end;", "error: Integer overflow"},
       {u"print(Copy('abc', 2), Copy('abc', -2147483647 - 1, 2147483647), Copy('abc', 2147483647, 2147483647));",
        "bcabc\n"},
       // PosEx searches from Offset, so the usual loop ends.

@@ -294,6 +294,10 @@ try
 except
   on E: EMathError do print(E.ClassName + ' passed to ' + 'EMathError');
 end;"""),
+    "num_int64_routines": ("", "var n: int64; i: integer; d: double;", """n := -9007199254740993; print(Abs(n)); print(Odd(n));
+n := 4294967297; print(Pred(n)); print(Succ(n)); print(Odd(n)); print(IntToHex(n, 1));
+i := -7; print(Abs(i)); print(Pred(i)); print(Succ(i)); d := -2.5; print(Abs(d));
+print(Abs(-3)); print(Succ(2147483646)); print(Pred(-2147483647));"""),
     "str_concat": ("", "var s, t, w: string; i: integer;", """s := ''; w := 'ab';
 for i := 1 to 2000 do s := s + IntToStr(i) + ',';
 print(Length(s)); print(Copy(s, 1, 20)); print(Copy(s, Length(s) - 9, 10));
