@@ -181,6 +181,9 @@ class TScriptExpression : public TObject {
   // The assignment statement sets these before it evaluates its left side.
   Variant AssignVar;
   bool fIsAssign = false;
+  // A later operand of "V := V + a1 + a2 ...": its statement was checked for
+  // the debugger when the first operand ran.
+  bool fContinuesStatement = false;
   TExOperation fAssignOperation = eoNone;
 
   Integer Line = 0;
@@ -300,7 +303,7 @@ class TScriptExpression : public TObject {
   bool Enter(THtScriptParser* p) {
     p->SetCurrentExpression(this);
     // An assignment's target is part of the statement its value was checked for.
-    if (ScriptDebugger() && !fIsAssign) p->DebugCheckHooked();
+    if (ScriptDebugger() && !fIsAssign && !fContinuesStatement) p->DebugCheckHooked();
     if (p->Halted()) return false;
     p->fDebugLastExecutedPos.store(ScriptPos, std::memory_order_relaxed);
     return true;

@@ -190,7 +190,10 @@ void TAssignStatement::Compile() {
   if (Right && Operation == eoNone && Left->ItemsCount() == 1 && Left->Items(0).ItemType == xtVar) {
     AppendTarget = Left->Items(0).Variable;
     AppendRest = Right->AppendOperandsOf(AppendTarget);
-    for (auto& e : AppendRest) e->Compile();
+    for (auto& e : AppendRest) {
+      e->fContinuesStatement = e != AppendRest.front();
+      e->Compile();
+    }
   }
 }
 
