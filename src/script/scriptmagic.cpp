@@ -242,8 +242,9 @@ void SetLengthFunc(THtScriptParser* P, TScriptStack& S, Integer Top, Integer, Va
   }
   if (v->DataType() & varArray) {
     TVarType e = TVarType(v->DataType() & varTypeMask);
-    // Texts and objects are held as variants (an object as its reference).
-    if (e == varUString || e == varOleStr || e == varString || e == varObject) e = varVariant;
+    // Texts, characters and objects are held as variants (a character as its
+    // one-character text, an object as its reference).
+    if (e == varUString || e == varOleStr || e == varString || e == varWord || e == varObject) e = varVariant;
     v->SetValue(VarArrayCreate({0, len - 1}, e));
     return;
   }

@@ -255,13 +255,14 @@ end;"""),
 all := ''; for s in a do begin if s = 'blue' then break; all := all + s + ';'; end; print(all);
 all := ''; for s in a do begin if s[1] = 'g' then continue; all := all + s + ';'; end; print(all);
 all := ''; for s in 'xyz' do all := s + all; print(all);"""),
-    "array_setlength": ("", "var a: array of integer; l: array of TStringList; i: integer;", """SetLength(a, 5); print(Length(a)); print(High(a));
+    "array_setlength": ("", "var a: array of integer; l: array of TStringList; c: array of char; i: integer;", """SetLength(a, 5); print(Length(a)); print(High(a));
 for i := 0 to High(a) do a[i] := i * i; print(a[4]);
 SetLength(a, 2); print(Length(a)); print(a[1]); SetLength(a, 0); print(Length(a)); print(High(a));
 SetLength(l, 3); print(Length(l));
 for i := 0 to High(l) do begin l[i] := TStringList.Create; l[i].Add(IntToStr(i * 10)); end;
 print(l[2][0] + '|' + l[0][0]); print(l[1].Count);
-for i := 0 to High(l) do l[i].Free;"""),
+for i := 0 to High(l) do l[i].Free;
+SetLength(c, 2); c[0] := 'o'; c[1] := 'k'; print(c[0] + c[1]); print(High(c));"""),
     "num_inttohex": ("", "var n: int64; i: integer;", """print(IntToHex(123456789012, 12)); print(IntToHex(255, 4)); print(IntToHex(-1, 4));
 n := 1099511627776; print(IntToHex(n, 4)); n := -2; print(IntToHex(n, 4)); i := -2; print(IntToHex(i, 2));
 print(IntToHex(9223372036854775807, 1)); print(IntToHex(4294967295, 2));"""),
