@@ -299,18 +299,27 @@ TInfixItem WriteItems(const TScriptExpression& E, TJsWriter& w, const String& Of
           // An index: receiver[arguments], assigned in place. A text's
           // characters count from 1, JavaScript's from 0.
           const TInfixItem recv = w.Pop();
-          call.Parts.emplace_back(recv.Node);
-          call.Parts.emplace_back(String(u"["));
           if (IsStringKind(recv.Kind) && given.size() == 1) {
             const TExItem* lit = i > 0 ? &E.Items(i - 1) : nullptr;
-            if (lit && lit->ItemType == xtInteger) call.Parts.emplace_back(IntToStr(lit->IntValue - 1));
-            else call.Parts.insert(call.Parts.end(), {w.Operand(given[0], eoMinus, false), String(u" - 1")});
+            const size_t at = lit && lit->ItemType == xtInteger
+                                  ? w.Text(IntToStr(lit->IntValue - 1))
+                                  : w.Join({w.Operand(given[0], eoMinus, false), String(u" - 1")});
+            if (last) {
+              // JavaScript's texts do not change: the text is made again around the new character.
+              call.Parts = {recv.Node, String(u" = "),     recv.Node, String(u".substring(0, "), at,
+                            String(u") + "), AssignExp, String(u" + "),  recv.Node, String(u".substring("),
+                            at, String(u" + 1)")};
+            } else {
+              call.Parts = {recv.Node, String(u"["), at, String(u"]")};
+            }
             kind = varUString;
           } else {
+            call.Parts.emplace_back(recv.Node);
+            call.Parts.emplace_back(String(u"["));
             call.Parts.insert(call.Parts.end(), args.begin(), args.end());
+            call.Parts.emplace_back(String(u"]"));
+            if (last) call.Parts.emplace_back(u" = " + AssignExp);
           }
-          call.Parts.emplace_back(String(u"]"));
-          if (last) call.Parts.emplace_back(u" = " + AssignExp);
         } else {
           if (last) {
             if (!args.empty()) args.emplace_back(String(u", "));

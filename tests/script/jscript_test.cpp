@@ -124,7 +124,7 @@ TEST_F(JscriptTest, MeaningKeptWhereTheTextShowsIt) {
       u"var s: string; i: integer; a: array of integer; b, c: boolean;\n"
       u"function F(x: integer; y: integer = 10): integer; begin Result := x + y end;\n"
       u"begin\n"
-      u"  print(s[1], s[i], s[i + 1]);\n"
+      u"  print(s[1], s[i], s[i + 1]); s[i] := 'x';\n"
       u"  print(i in [1..5, 9], i not in [2], i in a);\n"
       u"  case i of 1..5: print('low'); 7: print('seven') else print('other') end;\n"
       u"  case s[1] of 'a': print('a') end;\n"
@@ -133,7 +133,7 @@ TEST_F(JscriptTest, MeaningKeptWhereTheTextShowsIt) {
       u"end;\n");
   for (const char* part :
        {"var limit = 7;\r\nvar s = '';\r\nvar i = 0;\r\nvar a;\r\nvar b = false;\r\nvar c = false;\r\n",
-        "function F(x, y = 10){", "print(s[0], s[i - 1], s[i + 1 - 1]);",
+        "function F(x, y = 10){", "print(s[0], s[i - 1], s[i + 1 - 1]);", "s = s.substring(0, i - 1) + 'x' + s.substring(i - 1 + 1);",
         "print(((_v) => (_v >= 1 && _v <= 5) || _v === 9)(i), !((_v) => _v === 2)(i), a.includes(i));",
         "{ let _case = i; switch (true){", "case (_case >= 1 && _case <= 5):", "case _case === 7:", "}};",
         "switch (s[0]){", "(i += 1);", "(i -= 2);", "print(b !== c, i ^ 1);", "catch(_e){ ",
