@@ -465,6 +465,27 @@ String TRepeatStatement::AsJScript(const String& Offset, const String& ReturnVar
          Expr(Condition, Offset) + u"));";
 }
 
+namespace {
+
+// A break inside the case that ends the loop around it (a JavaScript switch
+// would take that break for its own).
+bool BreaksOutOf(TScriptStatement* Case) {
+  THtObjectList l(false);
+  Case->GetStatementsAndExpressions(&l, true);
+  for (Integer i = 0; i < l.Count(); ++i) {
+    auto* f = dynamic_cast<TFlowControlStatement*>(static_cast<TObject*>(l.Items(i)));
+    if (!f || f->Kind != erBreak) continue;
+    TScriptStatement* s = f->fParent;
+    while (s && s != Case && !dynamic_cast<TForStatement*>(s) && !dynamic_cast<TWhileStatement*>(s) &&
+           !dynamic_cast<TRepeatStatement*>(s))
+      s = s->fParent;
+    if (s == Case) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 String TCaseStatement::AsJScript(const String& Offset, const String& ReturnVar) {
   const String in = Offset + u"    ";
   // A range label (1..5) matches its whole range: the labels then become tests
@@ -474,8 +495,10 @@ String TCaseStatement::AsJScript(const String& Offset, const String& ReturnVar) 
     for (const auto& l : e.Labels)
       ranges = ranges || (l->ItemsCount() && l->Items(l->ItemsCount() - 1).ItemType == xtOperation &&
                           l->Items(l->ItemsCount() - 1).Operation == eoRange);
+  // A break that ends the enclosing loop: the case becomes a chain of ifs.
+  const bool chain = BreaksOutOf(this);
   const auto label = [&](const TScriptExpression& L) {
-    if (!ranges) return L.AsJScript(Offset);
+    if (!ranges && !chain) return L.AsJScript(Offset);
     TJsWriter w;
     const TInfixItem top = WriteItems(L, w, Offset, String());
     const size_t set = w.Join({});
@@ -483,6 +506,23 @@ String TCaseStatement::AsJScript(const String& Offset, const String& ReturnVar) 
     w.Nodes[set].Elements = {top};
     return w.Flatten(*w.Membership(u"_case", set));
   };
+  if (chain) {
+    const String body = Offset + u"  ";
+    String r = u"{ let _case = " + Expr(Selector, Offset) + u";" + kCRLF + body;
+    for (size_t k = 0; k < Cases.size(); ++k) {
+      const TCaseEntry& e = Cases[k];
+      String test;
+      for (const auto& l : e.Labels) test += (test.empty() ? u"" : u" || ") + label(*l);
+      r += (k ? u" else if (" : u"if (") + (test.empty() ? String(u"false") : test) + u") {" + kCRLF + in +
+           Indented(e.Statement.get(), in, ReturnVar) + kCRLF + body + u"}";
+    }
+    if (ElseItem) {
+      const String els = Indented(ElseItem.get(), in, ReturnVar);
+      r += Cases.empty() ? u"{" + kCRLF + in + els + kCRLF + body + u"}"
+                         : u" else {" + kCRLF + in + els + kCRLF + body + u"}";
+    }
+    return r + u";" + kCRLF + Offset + u"};";
+  }
   String r = ranges ? u"{ let _case = " + Expr(Selector, Offset) + u"; switch (true){" + kCRLF
                     : u"switch (" + Expr(Selector, Offset) + u"){" + kCRLF;
   for (const TCaseEntry& e : Cases) {

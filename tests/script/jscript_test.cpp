@@ -115,7 +115,7 @@ TEST_F(JscriptTest, StatementForms) {
 
 // Where the text shows what a construct means, the JavaScript means the same:
 // a text's characters count from 1, membership tests values, case labels match
-// their ranges, the program's variables are declared, Inc changes its variable,
+// their ranges, a break in a case ends the loop, the program's variables are declared, Inc changes its variable,
 // xor of truth values is inequality, defaults stay defaults, handlers take only
 // the errors their clauses name.
 TEST_F(JscriptTest, MeaningKeptWhereTheTextShowsIt) {
@@ -128,6 +128,7 @@ TEST_F(JscriptTest, MeaningKeptWhereTheTextShowsIt) {
       u"  print(i in [1..5, 9], i not in [2], i in a);\n"
       u"  case i of 1..5: print('low'); 7: print('seven') else print('other') end;\n"
       u"  case s[1] of 'a': print('a') end;\n"
+      u"  while i < 9 do case i of 2: break; 3, 4: i := 1 else i := i + 1 end;\n"
       u"  Inc(i); Dec(i, 2); print(b xor c, i xor 1);\n"
       u"  try i := 1 except on E: EConvertError do print(E.Message); on EListError do raise end;\n"
       u"end;\n");
@@ -136,8 +137,12 @@ TEST_F(JscriptTest, MeaningKeptWhereTheTextShowsIt) {
         "function F(x, y = 10){", "print(s[0], s[i - 1], s[i + 1 - 1]);", "s = s.substring(0, i - 1) + 'x' + s.substring(i - 1 + 1);",
         "print(((_v) => (_v >= 1 && _v <= 5) || _v === 9)(i), !((_v) => _v === 2)(i), a.includes(i));",
         "{ let _case = i; switch (true){", "case (_case >= 1 && _case <= 5):", "case _case === 7:", "}};",
-        "switch (s[0]){", "(i += 1);", "(i -= 2);", "print(b !== c, i ^ 1);", "catch(_e){ ",
-        "if (_e instanceof EConvertError) {", "e = _e;", "} else if (_e instanceof EListError) {", "throw _e;"})
+        "switch (s[0]){",
+        // A break in a case ends the loop, which a switch would swallow: a chain of ifs.
+        "while(i < 9){\r\n  { let _case = i;\r\n    if (_case === 2) {\r\n      break;\r\n    } else if ("
+        "_case === 3 || _case === 4) {\r\n      i = 1;\r\n    } else {\r\n      i = i + 1;\r\n    };\r\n  };\r\n};",
+        "(i += 1);", "(i -= 2);", "print(b !== c, i ^ 1);", "catch(_e){ ", "if (_e instanceof EConvertError) {",
+        "e = _e;", "} else if (_e instanceof EListError) {", "throw _e;"})
     EXPECT_NE(js.find(part), std::string::npos) << part << "\n" << js;
 }
 
