@@ -1,6 +1,7 @@
 // Whole programs: a while loop over 10,000,000 terms, recursive Fibonacci of
-// 30, 200,000 short literals appended to a growing string, a for loop summing
-// 10,000,000 integers, a 20-label case over 1,000,000 values and a for-in loop
+// 30, 200,000 short literals appended to a growing string, a list built with
+// s := s + w + ',' (beside python3: tools/check/script_concat_speed.sh), a for
+// loop summing 10,000,000 integers, a 20-label case over 1,000,000 values and a for-in loop
 // over a 1,000,000-string list summing the lengths. Put beside python3 and lua5.4
 // running the same programs (tools/check/script_program_speed.sh).
 #include <benchmark/benchmark.h>
@@ -67,6 +68,16 @@ void BM_ProgramStrings(benchmark::State& state) {
              nullptr, 0);
 }
 BENCHMARK(BM_ProgramStrings)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A list built as text: s := s + w + ',' for 20,000 words (and 200,000), each
+// pass a sum of three operands into the variable that is its first.
+void BM_ProgramConcatChain(benchmark::State& state) {
+  const String n = IntToStr(Integer(state.range(0)));
+  const String text = u"var s, w: string; i, n: integer; begin s := ''; w := 'word'; for i := 1 to " + n +
+                      u" do s := s + w + ','; n := Length(s) end;";
+  RunProgram(state, text.c_str(), u"n", state.range(0) * 5);
+}
+BENCHMARK(BM_ProgramConcatChain)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ProgramForTo(benchmark::State& state) {
   RunProgram(state, u"var i: integer; s: int64; begin s := 0; for i := 1 to 10000000 do s := s + i end;", u"s",

@@ -274,16 +274,29 @@ TExItem CloneItem(const TExItem& a) {
 
 }  // namespace
 
-TScriptExpression* TScriptExpression::AppendOperandOf(TExVariable* V) const {
+std::vector<std::unique_ptr<TScriptExpression>> TScriptExpression::AppendOperandsOf(TExVariable* V) const {
+  std::vector<std::unique_ptr<TScriptExpression>> rest;
   const size_t n = FItems.size();
-  if (n < 3 || !V || V->IsTemp() || FItems[0].ItemType != xtVar || FItems[0].Variable != V) return nullptr;
-  if (FItems[n - 1].ItemType != xtOperation || FItems[n - 1].Operation != eoPlus) return nullptr;
-  // The rest must stand alone: no second V, nothing this copy cannot own, and
-  // never an item that would reach the V entry below it.
+  if (n < 3 || !V || V->IsTemp() || FItems[0].ItemType != xtVar || FItems[0].Variable != V) return rest;
+  if (FItems[n - 1].ItemType != xtOperation || FItems[n - 1].Operation != eoPlus) return rest;
+  // V a1 + a2 + ...: each operand must stand alone (no second V, nothing a copy
+  // cannot own, never an item that reaches below its own start); an addition
+  // with one operand pending ends an operand, any other use of V's sum declines.
+  const auto copy = [this](size_t From, size_t To) {
+    auto e = std::make_unique<TScriptExpression>();
+    e->fParser = fParser;
+    e->Line = Line;
+    e->ScriptPos = ScriptPos;
+    e->ScriptEnd = ScriptEnd;
+    e->ScriptUnit = ScriptUnit;
+    for (size_t i = From; i < To; ++i) e->FItems.push_back(CloneItem(FItems[i]));
+    return e;
+  };
   Integer depth = 0;
-  for (size_t i = 1; i + 1 < n; ++i) {
+  size_t start = 1;
+  for (size_t i = 1; i < n; ++i) {
     const TExItem& it = FItems[i];
-    if ((it.ItemType == xtVar && it.Variable == V) || it.ItemType == xtStatement || it.IsAnonymous) return nullptr;
+    if ((it.ItemType == xtVar && it.Variable == V) || it.ItemType == xtStatement || it.IsAnonymous) return {};
     Integer consumes = 0, pushes = 1;
     switch (it.ItemType) {
       case xtOperation:
@@ -296,18 +309,18 @@ TScriptExpression* TScriptExpression::AppendOperandOf(TExVariable* V) const {
       case xtNone: case xtBracket: pushes = 0; break;
       default: break;
     }
-    if (consumes > depth) return nullptr;
+    if (depth == 1 && consumes == 2) {
+      if (it.ItemType != xtOperation || it.Operation != eoPlus || i == start) return {};
+      rest.push_back(copy(start, i));
+      depth = 0;
+      start = i + 1;
+      continue;
+    }
+    if (consumes > depth) return {};
     depth += pushes - consumes;
   }
-  if (depth != 1) return nullptr;
-  auto* e = new TScriptExpression;
-  e->fParser = fParser;
-  e->Line = Line;
-  e->ScriptPos = ScriptPos;
-  e->ScriptEnd = ScriptEnd;
-  e->ScriptUnit = ScriptUnit;
-  for (size_t i = 1; i + 1 < n; ++i) e->FItems.push_back(CloneItem(FItems[i]));
-  return e;
+  if (depth != 0 || start != n) return {};
+  return rest;
 }
 
 // ---- Parsing ------------------------------------------------------------------------
@@ -918,6 +931,12 @@ void TScriptExpression::DoPlus(TExOperation) {
   if (lt == varDouble && rt == varDouble) {
     const double v = L.RawDouble() + R.RawDouble();
     BinaryResult()->FValue.SetDouble(v);
+    return;
+  }
+  // A text sum on a temporary grows in place (an unshared text is not copied),
+  // so a + b + c + ... costs the length of its result.
+  if (lt == varUString && rt == varUString && lv->IsTemp() && lv == TempStack[size_t(RunStackCount - 2)]) {
+    BinaryResult()->FValue.AppendText(R.RawText());
     return;
   }
   Variant r = ScriptPlus(L, R);

@@ -181,6 +181,9 @@ class TScriptExpression : public TObject {
   // The assignment statement sets these before it evaluates its left side.
   Variant AssignVar;
   bool fIsAssign = false;
+  // A later operand of "V := V + a1 + a2 ...": its statement was checked for
+  // the debugger when the first operand ran.
+  bool fContinuesStatement = false;
   TExOperation fAssignOperation = eoNone;
 
   Integer Line = 0;
@@ -202,10 +205,10 @@ class TScriptExpression : public TObject {
   // its result in one entry.
   void CallScriptFunc(TScriptFunc* F, Integer AParamCount);
 
-  // For "V := V + rest": a new expression of the rest, when this expression is
-  // exactly V, the rest (without V) and a final addition. Lets an assignment
-  // append to V's text in place instead of copying it per append.
-  TScriptExpression* AppendOperandOf(TExVariable* V) const;
+  // For "V := V + a1 + a2 ...": new expressions of a1, a2 ..., when this
+  // expression is exactly V followed by operands each added in turn (else none).
+  // Lets an assignment append to V's text in place instead of copying it per append.
+  std::vector<std::unique_ptr<TScriptExpression>> AppendOperandsOf(TExVariable* V) const;
 
   // The operation handlers.
   void DoPlus(TExOperation Op);
@@ -300,7 +303,7 @@ class TScriptExpression : public TObject {
   bool Enter(THtScriptParser* p) {
     p->SetCurrentExpression(this);
     // An assignment's target is part of the statement its value was checked for.
-    if (ScriptDebugger() && !fIsAssign) p->DebugCheckHooked();
+    if (ScriptDebugger() && !fIsAssign && !fContinuesStatement) p->DebugCheckHooked();
     if (p->Halted()) return false;
     p->fDebugLastExecutedPos.store(ScriptPos, std::memory_order_relaxed);
     return true;

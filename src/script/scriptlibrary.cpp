@@ -116,6 +116,31 @@ TValue Bytes(const TBytes& B) {
   return TValue::FromVariant(r);
 }
 
+// An integer value that needs 64 bits: an Int64 (a 64-bit variable, a literal
+// beyond the Integer range) or a value outside the Integer range.
+bool IsWholeKind(const Variant& V) {
+  switch (V.VType()) {
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
+    case varInt64: case varUInt64:
+      return true;
+    default: return false;
+  }
+}
+bool NeedsInt64(const Variant& V) {
+  if (V.VType() == varInt64 || V.VType() == varUInt64) return true;
+  const Int64 n = V.AsInt64();
+  return n < std::numeric_limits<Integer>::min() || n > std::numeric_limits<Integer>::max();
+}
+
+// Pred and Succ: an Integer wraps as the run time's does, an Int64 keeps 64 bits.
+TValue Step(const TValue& X, Integer By) {
+  const Variant v = X.AsVariant();
+  if (!NeedsInt64(v)) return TValue::From(Integer(uint32_t(v.AsInteger()) + uint32_t(By)));
+  Int64 r;
+  if (__builtin_add_overflow(v.AsInt64(), Int64(By), &r)) throw EIntOverflow(u"Integer overflow");
+  return TValue::From(r);
+}
+
 TValue Text(const String& S) { return TValue::From(S); }
 TValue Bool(bool B) { return TValue::From(B); }
 
@@ -162,7 +187,15 @@ void RegisterSystem(THtScriptGlobal* G) {
   G->RegisterConst(u"Pi", Variant(3.141592653589793));
   G->RegisterConst(u"sLineBreak", Variant::FromAnsi("\r\n"));
 
-  Fn(G, u"Abs(X: double): double", [](TArgs& A) { return Float(std::fabs(A[0].AsDouble())); });
+  // A whole number stays whole (an Int64 keeps its 64 bits), anything else is
+  // a floating value.
+  Fn(G, u"Abs(X: variant): variant", [](TArgs& A) {
+    const Variant v = A[0].AsVariant();
+    if (!IsWholeKind(v)) return Float(std::fabs(v.AsDouble()));
+    const Int64 n = v.AsInt64();
+    if (n == std::numeric_limits<Int64>::min()) throw EIntOverflow(u"Integer overflow");
+    return Int(n < 0 ? -n : n);
+  });
   Fn(G, u"ArcTan(X: Extended): Extended;", [](TArgs& A) { return Float(std::atan(A[0].AsDouble())); });
   Fn(G, u"Cos(X: Extended): Extended", [](TArgs& A) { return Float(std::cos(A[0].AsDouble())); });
   Fn(G, u"Exp(X: Extended): Extended", [](TArgs& A) { return Float(std::exp(A[0].AsDouble())); });
@@ -192,7 +225,7 @@ void RegisterSystem(THtScriptGlobal* G) {
     return Int(v.AsInteger() & 0xFFFF);
   });
   Fn(G, u"Pi(): double", [](TArgs&) { return Float(3.141592653589793); });
-  Fn(G, u"Pred(x: integer): integer", [](TArgs& A) { return TValue::From(Integer(uint32_t(A[0].AsInteger()) - 1)); });
+  Fn(G, u"Pred(x: variant): integer", [](TArgs& A) { return Step(A[0], -1); });
   Fn(G, u"ParamCount()", [](TArgs&) { return TValue::From(ParamCount()); });
   Fn(G, u"ParamStr(Index: integer): string", [](TArgs& A) { return TValue::From(ParamStr(A[0].AsInteger())); });
   Fn(G, u"Pos(const Substr, Str: string): integer;",
@@ -224,7 +257,7 @@ void RegisterSystem(THtScriptGlobal* G) {
     const Variant v = A[0].AsVariant();
     return TValue::From(IsNothing(v) ? String() : v.AsString());
   });
-  Fn(G, u"Succ(x: integer): integer", [](TArgs& A) { return TValue::From(Integer(uint32_t(A[0].AsInteger()) + 1)); });
+  Fn(G, u"Succ(x: variant): integer", [](TArgs& A) { return Step(A[0], 1); });
   // The two low bytes change places; the upper half stays.
   Fn(G, u"Swap(x: integer): integer", [](TArgs& A) {
     const uint32_t x = uint32_t(A[0].AsInteger());
@@ -365,14 +398,20 @@ void RegisterSysUtils(THtScriptGlobal* G) {
     if (f < ffGeneral || f > ffCurrency) throw EConvertError(u"Invalid float format %d", {f});
     return Text(FloatToStrF(A[0].AsDouble(), TFloatFormat(f), A[2].AsInteger(), A[3].AsInteger()));
   });
+  static const char16_t* const kFloatFormats[] = {u"ffGeneral", u"ffExponent", u"ffFixed", u"ffNumber",
+                                                 u"ffCurrency"};
+  for (uint8_t i = 0; i < std::size(kFloatFormats); ++i) G->RegisterConst(kFloatFormats[i], Variant(Integer(i)));
   Fn(G, u"IncMonth(Date: TDateTime; NumberOfMonths: Integer): TDateTime",
      [](TArgs& A) { return Float(IncMonth(A[0].AsDouble(), A[1].AsInteger())); });
   Fn(G, u"IntToStr(n: int64): string", [](TArgs& A) { return Text(IntToStr(A[0].AsInt64())); });
   Fn(G, u"IntToStr64(n: int64): string", [](TArgs& A) { return Text(IntToStr(A[0].AsInt64())); });
-  Fn(G, u"IntToHex(Value: Integer; Digits: Integer): string;", [](TArgs& A) {
+  // An Int64 value (a 64-bit variable, a literal beyond the Integer range) shows
+  // 64 bits; any other, the bits of an Integer (IntToHex(-1, 4) is FFFFFFFF).
+  Fn(G, u"IntToHex(Value: variant; Digits: Integer): string;", [](TArgs& A) {
     const Integer digits = A[1].AsInteger();
     if (digits > MaxScriptLength) throw ERangeError(u"IntToHex: %d digits out of range", {digits});
-    return Text(IntToHex(A[0].AsInteger(), digits));
+    const Variant v = A[0].AsVariant();
+    return Text(NeedsInt64(v) ? IntToHex(v.AsInt64(), digits) : IntToHex(v.AsInteger(), digits));
   });
   Fn(G, u"LowerCase(s: string): string", [](TArgs& A) { return Text(LowerCase(A[0].AsString())); });
   Fn(G, u"Now(): TDateTime", [](TArgs&) { return Float(Now()); });
@@ -407,6 +446,22 @@ void RegisterSysUtils(THtScriptGlobal* G) {
   Fn(G, u"SameText(s1, s2: string): boolean", [](TArgs& A) { return Bool(SameText(A[0].AsString(), A[1].AsString())); });
   Fn(G, u"UpperCase(s: string): string", [](TArgs& A) { return Text(UpperCase(A[0].AsString())); });
   G->RegisterClass(u"Create(Message: string)", CreateExceptionWithMessage, &Exception::ClassInfo());
+  // The run time's exception classes, so that scripts raise the errors their
+  // handlers name; each after its base, whose script class it inherits.
+  for (const TClass* c : {
+           &EAbort::ClassInfo(), &EConvertError::ClassInfo(), &EListError::ClassInfo(),
+           &EStringListError::ClassInfo(), &EStreamError::ClassInfo(), &EFileStreamError::ClassInfo(),
+           &EFOpenError::ClassInfo(), &EFCreateError::ClassInfo(), &EFilerError::ClassInfo(),
+           &EReadError::ClassInfo(), &EWriteError::ClassInfo(), &EIntError::ClassInfo(), &ERangeError::ClassInfo(),
+           &EIntOverflow::ClassInfo(), &EDivByZero::ClassInfo(), &EMathError::ClassInfo(),
+           &EZeroDivide::ClassInfo(), &EOverflow::ClassInfo(), &EInvalidOp::ClassInfo(),
+           &EArgumentException::ClassInfo(), &EArgumentOutOfRangeException::ClassInfo(),
+           &EInvalidOperation::ClassInfo(), &EInvalidCast::ClassInfo(), &ENotSupportedException::ClassInfo(),
+           &EEncodingError::ClassInfo(), &EInOutError::ClassInfo(), &EVariantError::ClassInfo(),
+           &EVariantInvalidOpError::ClassInfo(), &EVariantTypeCastError::ClassInfo(),
+           &EVariantOverflowError::ClassInfo(), &EVariantBadIndexError::ClassInfo(),
+           &EVariantInvalidArgError::ClassInfo()})
+    G->RegisterClass(u"Create(Message: string)", CreateExceptionWithMessage, c);
   // Split at every delimiter character; empty parts stay, an empty text gives none.
   Fn(G, u"SplitString(const S, Delimiters: string): array of string", [](TArgs& A) {
     const String s = A[0].AsString(), d = A[1].AsString();

@@ -233,19 +233,19 @@ void SetLengthFunc(THtScriptParser* P, TScriptStack& S, Integer Top, Integer, Va
   const Int64 n = S[size_t(Top)]->GetValue().AsInt64();
   v->Refresh();
   Variant& x = v->FValue;
-  const bool isArray = x.IsArray() || (v->DataType() & varArray);
-  // An array's new high bound may be -1 (no elements); a text's length 0.
-  if (n < (isArray ? -1 : 0) || n > MaxScriptLength)
-    P->RuntimeErrorFmt(u"SetLength: length %d out of range", {n});
+  // The new element count (a 0-based array's high bound becomes len - 1).
+  if (n < 0 || n > MaxScriptLength) P->RuntimeErrorFmt(u"SetLength: length %d out of range", {n});
   const Integer len = Integer(n);
   if (x.IsArray()) {
-    VarArrayRedim(x, len);
+    VarArrayRedim(x, VarArrayLowBound(x, 1) + len - 1);
     return;
   }
   if (v->DataType() & varArray) {
     TVarType e = TVarType(v->DataType() & varTypeMask);
-    if (e == varUString || e == varOleStr || e == varString) e = varVariant;
-    v->SetValue(VarArrayCreate({0, len}, e));
+    // Texts, characters and objects are held as variants (a character as its
+    // one-character text, an object as its reference).
+    if (e == varUString || e == varOleStr || e == varString || e == varWord || e == varObject) e = varVariant;
+    v->SetValue(VarArrayCreate({0, len - 1}, e));
     return;
   }
   if (x.VType() == varOleStr) x = Variant(String(x.RawText()));

@@ -140,6 +140,7 @@ void THtScriptParser::ParseConstSection() {
       t->NextNonSpace();
       ParseConstValue(t->Token, v);
       var->SetValue(v);
+      var->DeclaredValue = var->FValue;
     }
     ExpectNext({ttDelimiter}, ScriptMessage(smSemicolonExpected));
   }
@@ -183,6 +184,7 @@ void THtScriptParser::ParseVarSection(TScriptFunc* Local) {
       ParseConstValue(t->Token, value);
       for (size_t i = 0; i < group.size(); ++i) {
         group[i]->SetValue(value);
+        group[i]->DeclaredValue = group[i]->FValue;
         if (Local) {
           if (Local->LocalVarsValues.size() <= size_t(indexes[i])) Local->LocalVarsValues.resize(size_t(indexes[i]) + 1);
           Local->LocalVarsValues[size_t(indexes[i])] = group[i]->FValue;

@@ -123,9 +123,10 @@ TScriptExitResult TAssignStatement::Run() {
     return erNormal;
   }
   Variant v;
-  if (AppendRest) {
+  if (AppendRest.size() > 1) return AppendChain();
+  if (!AppendRest.empty()) {
     // V := V + rest: the rest first, then V read, as the full expression would.
-    AppendRest->Calc(v);
+    AppendRest[0]->Calc(v);
     TExVariable* t = AppendTarget;
     t->Refresh();
     if (t->FValue.VType() == varUString && v.VType() == varUString &&
@@ -188,9 +189,40 @@ void TAssignStatement::Compile() {
   Left->Compile();
   if (Right && Operation == eoNone && Left->ItemsCount() == 1 && Left->Items(0).ItemType == xtVar) {
     AppendTarget = Left->Items(0).Variable;
-    AppendRest.reset(Right->AppendOperandOf(AppendTarget));
-    if (AppendRest) AppendRest->Compile();
+    AppendRest = Right->AppendOperandsOf(AppendTarget);
+    for (auto& e : AppendRest) {
+      e->fContinuesStatement = e != AppendRest.front();
+      e->Compile();
+    }
   }
+}
+
+TScriptExitResult TAssignStatement::AppendChain() {
+  // V is read after the first operand, as the full expression reads it; the
+  // copy shares V's text, so an unchanged V is known by its record afterwards.
+  std::vector<Variant> values(AppendRest.size());
+  AppendRest[0]->Calc(values[0]);
+  TExVariable* t = AppendTarget;
+  t->Refresh();
+  Variant base = t->FValue;
+  for (size_t i = 1; i < AppendRest.size(); ++i) AppendRest[i]->Calc(values[i]);
+  bool texts = base.VType() == varUString && t->FValue.VType() == varUString &&
+               &base.RawText() == &t->FValue.RawText() && (t->DataType() == 0 || t->DataType() == varUString);
+  for (const Variant& x : values) texts = texts && x.VType() == varUString;
+  if (texts) {
+    base.Clear();
+    for (const Variant& x : values) t->FValue.AppendText(x.RawText());
+    t->NotifySet();
+    return erNormal;
+  }
+  try {
+    for (const Variant& x : values) base = ScriptPlus(base, x);
+    t->SetValue(std::move(base));
+  } catch (Exception&) {
+    if (fParser->ExceptionLine == 0) fParser->ExceptionLine = Line;
+    throw;
+  }
+  return erNormal;
 }
 
 void TAssignStatement::GetStatementsAndExpressions(THtObjectList* L, bool) {
@@ -435,18 +467,43 @@ TScriptExitResult TTryExceptStatement::Run() {
         P->HandledExceptions.pop_back();
       }
     } restore{p, outer};
+    // The handled error's site ends here: an error the handler or a later
+    // statement makes records its own line and call stack. A bare raise
+    // passes the handled one on with its site.
+    const Integer line = p->ExceptionLine;
+    String stack = std::move(p->ExceptionStack), lineText = std::move(p->ExceptionLineText);
+    p->ExceptionLine = 0;
+    p->ExceptionStack.clear();
+    p->ExceptionLineText.clear();
     // A handler's break, continue and exit act on the loop or routine around
     // the statement, as they do in the try part.
     const TScriptExitResult r = body->Run();
-    if (r == erRaise) throw;
+    if (r == erRaise) {
+      p->ExceptionLine = line;
+      p->ExceptionStack = std::move(stack);
+      p->ExceptionLineText = std::move(lineText);
+      throw;
+    }
     return r;
   }
 }
 
 void TTryExceptStatement::Compile() {
   StTry->Compile();
+  // Each handler is compiled with its variable of its own clause's class (the
+  // clauses may share one variable); a class the script cannot name is still an
+  // exception.
+  const auto typed = [this](TExVariable* V, TScriptClass* C) {
+    if (!V) return;
+    V->fDataType = varObject;
+    V->fDataClass = C ? C : fParser->FindClassByName(u"Exception");
+  };
+  typed(ExceptVar, ExceptClass);
   StExcept->Compile();
-  for (TOnClause& c : OtherClauses) c.Body->Compile();
+  for (TOnClause& c : OtherClauses) {
+    typed(c.Var, c.Class);
+    c.Body->Compile();
+  }
 }
 
 void TTryExceptStatement::GetStatementsAndExpressions(THtObjectList* L, bool Recursive) {

@@ -68,14 +68,17 @@ class TAssignStatement : public TScriptStatement {
       : TScriptStatement(stAssign, AParser, AParent) {}
   std::unique_ptr<TScriptExpression> Left, Right;
   TExOperation Operation = eoNone;
-  // "V := V + rest": V and the rest, so text is appended in place.
+  // "V := V + a1 + a2 ...": V and its operands, so text is appended in place.
   TExVariable* AppendTarget = nullptr;
-  std::unique_ptr<TScriptExpression> AppendRest;
+  std::vector<std::unique_ptr<TScriptExpression>> AppendRest;
   void Parse() override;
   TScriptExitResult Run() override;
   void Compile() override;
   void GetStatementsAndExpressions(THtObjectList* L, bool Recursive) override;
   String AsJScript(const String& Offset, const String& ReturnVar) override;
+
+ private:
+  TScriptExitResult AppendChain();
 };
 
 class TIfStatement : public TScriptStatement {

@@ -178,7 +178,13 @@ class TTypeWalk {
     if (Stack.empty()) throw ERangeError(u"Expression stack overflow");
     const THtTypeStackItem& recv = Stack.back();
     if (recv.VarType == varObject) {
-      if (recv.ClassType) OnMember(It, varObject, recv.ClassType, args);
+      if (recv.ClassType) {
+        OnMember(It, varObject, recv.ClassType, args);
+      } else {
+        // A member of an object of no known class: its value's kind is unknown too.
+        Pop();
+        PushTyped(kUnknownKind);
+      }
       Notify(Index);
       return;
     }

@@ -55,7 +55,12 @@ Variant ConvertToDeclaredKind(const Variant& v, Integer t) {
     return VarAsType(v, kind);
   };
   switch (t) {
-    case 2: case 16: case 17: case 18: return Variant::FromInt(v.AsInteger(), TVarType(t));
+    case 18:
+      // A character variable keeps a one-character text as it is (c := 'e').
+      if ((v.VType() == varUString || v.VType() == varOleStr || v.VType() == varString) && v.AsString().size() == 1)
+        return VarAsType(v, varUString);
+      return Variant::FromInt(v.AsInteger(), varWord);
+    case 2: case 16: case 17: return Variant::FromInt(v.AsInteger(), TVarType(t));
     case 3: return Variant(v.AsInteger());
     case 4: return VarAsType(Variant(v.AsDouble()), varSingle);  // overflow raises
     case 5: return Variant(v.AsDouble());

@@ -54,6 +54,9 @@ class TExVariable : public TObject {
   std::shared_ptr<TScriptMetaClass> FMetaObject;
   String Name;
   Variant FValue;
+  // The value a declaration gave (a typed constant, "var x: integer = 3"), for
+  // the program's JavaScript text; empty otherwise.
+  Variant DeclaredValue;
 
   Variant GetValue();
   // Converts to the declared kind, then calls the set handler (not for

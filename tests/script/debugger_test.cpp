@@ -105,6 +105,16 @@ const char16_t* kSteps =
     u"  print(s);\n"                          // 17
     u"end;\n";                                // 18
 
+// A text built by appending several operands to itself.
+const char16_t* kAppends =
+    u"var s: string; i: integer;\n"             // 0
+    u"begin\n"                                   // 1
+    u"  s := '';\n"                              // 2
+    u"  for i := 1 to 2 do\n"                    // 3
+    u"    s := s + 'a' + IntToStr(i) + ',';\n"   // 4
+    u"  print(s);\n"                             // 5
+    u"end;\n";                                   // 6
+
 // An exception raised in a function and handled by the caller.
 const char16_t* kRaises =
     u"procedure boom;\n"                 // 0
@@ -221,6 +231,9 @@ TEST_F(DebuggerTest, SteppingStopsWhereExpected) {
       {"exception over", kRaises, 6, u"", {over, over, over}, "6 2 8 10"},
       // At the pause the exception causes, the raising procedure's locals still read.
       {"exception locals", kRaisesWithLocal, 7, u"k", {into, into, cont}, "7 3/0 3/7 3/7"},
+      // A statement appending several operands is one stop, stepped or at a breakpoint.
+      {"appends into", kAppends, 4, u"i", {into, into, into}, "4/1 4/2 5/3"},
+      {"appends break", kAppends, 4, u"i", {cont, cont}, "4/1 4/2"},
   };
   for (const auto& c : cases) {
     Hook->Stops.clear();

@@ -69,7 +69,7 @@ TEST_F(JscriptTest, ExpressionTexts) {
       {u"New + Total", "xnew + total"},
       {u"IntToStr(5)", "IntToStr(5)"},
       {u"x is TObject", "x instanceof TObject"},
-      {u"3 in [1, 2]", "3 in [1, 2]"},
+      {u"3 in [1, 2]", "((_v) => _v === 1 || _v === 2)(3)"},
       {u"if a > b then a else b", "( a > b ? a : b)"},
       {u"x^", "error: Pointer reference is not supported in JS"},
       {u"case a of 1: 'x' else 'y' end", "error: Inline case statement cannot be translated into JavaScript"},
@@ -108,8 +108,41 @@ TEST_F(JscriptTest, StatementForms) {
       u"end;\n");
   for (const char* part :
        {"function f(a, b){\r\n  var k = 3;\r\n  var s = 'a\\'\\\\';\r\n  var d = 1.25;\r\n  var result;\r\n",
-        "  return 1;", "  return result;\r\n}", "function p(){\r\n", "catch(e){ ", "throw e;",
+        "  return 1;", "  return result;\r\n}", "function p(){\r\n", "catch(_e){ ", "throw _e;",
         "for (var i=3; i >= 1;i--){", "i += 2;", "} while(!(i < 0));"})
+    EXPECT_NE(js.find(part), std::string::npos) << part << "\n" << js;
+}
+
+// Where the text shows what a construct means, the JavaScript means the same:
+// a text's characters count from 1, membership tests values, case labels match
+// their ranges, a break in a case ends the loop, the program's variables are declared, Inc changes its variable,
+// xor of truth values is inequality, defaults stay defaults, handlers take only
+// the errors their clauses name.
+TEST_F(JscriptTest, MeaningKeptWhereTheTextShowsIt) {
+  const std::string js = ProgramJs(
+      u"const Limit: integer = 7;\n"
+      u"var s: string; i: integer; a: array of integer; b, c: boolean;\n"
+      u"function F(x: integer; y: integer = 10): integer; begin Result := x + y end;\n"
+      u"begin\n"
+      u"  print(s[1], s[i], s[i + 1]); s[i] := 'x';\n"
+      u"  print(i in [1..5, 9], i not in [2], i in a);\n"
+      u"  case i of 1..5: print('low'); 7: print('seven') else print('other') end;\n"
+      u"  case s[1] of 'a': print('a') end;\n"
+      u"  while i < 9 do case i of 2: break; 3, 4: i := 1 else i := i + 1 end;\n"
+      u"  Inc(i); Dec(i, 2); print(b xor c, i xor 1);\n"
+      u"  try i := 1 except on E: EConvertError do print(E.Message); on EListError do raise end;\n"
+      u"end;\n");
+  for (const char* part :
+       {"var limit = 7;\r\nvar s = '';\r\nvar i = 0;\r\nvar a;\r\nvar b = false;\r\nvar c = false;\r\n",
+        "function F(x, y = 10){", "print(s[0], s[i - 1], s[i + 1 - 1]);", "s = s.substring(0, i - 1) + 'x' + s.substring(i - 1 + 1);",
+        "print(((_v) => (_v >= 1 && _v <= 5) || _v === 9)(i), !((_v) => _v === 2)(i), a.includes(i));",
+        "{ let _case = i; switch (true){", "case (_case >= 1 && _case <= 5):", "case _case === 7:", "}};",
+        "switch (s[0]){",
+        // A break in a case ends the loop, which a switch would swallow: a chain of ifs.
+        "while(i < 9){\r\n  { let _case = i;\r\n    if (_case === 2) {\r\n      break;\r\n    } else if ("
+        "_case === 3 || _case === 4) {\r\n      i = 1;\r\n    } else {\r\n      i = i + 1;\r\n    };\r\n  };\r\n};",
+        "(i += 1);", "(i -= 2);", "print(b !== c, i ^ 1);", "catch(_e){ ", "if (_e instanceof EConvertError) {",
+        "e = _e;", "} else if (_e instanceof EListError) {", "throw _e;"})
     EXPECT_NE(js.find(part), std::string::npos) << part << "\n" << js;
 }
 

@@ -91,9 +91,13 @@ TEST_F(LibraryTest, MagicFunctions) {
       {u"var o, e: TObject; s: string; begin o := TObject.Create; s := 'x'; "
        u"print(Assigned(nil), Assigned(o), Assigned(e), Assigned(s)); end;",
        "FalseTrueFalseTrue\n"},
-      // SetLength: an array's high bound, a declared array, #0 padding of texts.
-      {u"var a: variant; begin a := MakeArray(1, 2); SetLength(a, 3); print(Length(a)); end;", "4\n"},
-      {u"var a: array of integer; begin SetLength(a, 2); print(Length(a), a[2]); end;", "30\n"},
+      // SetLength: an array's element count, a declared array, #0 padding of texts.
+      {u"var a: variant; begin a := MakeArray(1, 2); SetLength(a, 3); print(Length(a), High(a), a[1]); end;",
+       "322\n"},
+      {u"var a: array of integer; begin SetLength(a, 2); print(Length(a), High(a), a[1]); end;", "210\n"},
+      {u"var a: array of integer; begin SetLength(a, 2); a[2] := 1; end;",
+       "error: Variant or safe array index out of bounds"},
+      {u"var a: variant; begin a := MakeArray(1); SetLength(a, 0); print(Length(a), High(a)); end;", "0-1\n"},
       {u"var s: string; begin s := 'ab'; SetLength(s, 4); print(Length(s), Ord(s[4])); end;", "40\n"},
       {u"var i: integer; begin i := 1; SetLength(i, 2); end;", "error: SetLength works for string or array variables only"},
       {u"var s: string; begin SetLength(s, 2147483647); end;", "error: SetLength: length 2147483647 out of range"},
@@ -130,7 +134,12 @@ TEST_F(LibraryTest, SystemMathAndDateRules) {
       {u"var i, r: integer; ok: boolean; begin ok := true; for i := 1 to 200 do begin r := Random(3); "
        u"ok := ok and (r >= 0) and (r < 3) end; print(ok, Random(0), Random(-5)); end;",
        "True00\n"},
-      {u"print(Pred(-2147483647 - 1), ' ', Succ(2147483647));", "2147483647 -2147483648\n"},
+      // An Integer wraps; an Int64 (the constant -2147483647 - 1 is one) keeps 64 bits.
+      {u"var i: integer; begin i := -2147483647 - 1; "
+       u"print(Pred(-2147483647 - 1), ' ', Succ(2147483647), ' ', Pred(i)); end;",
+       "-2147483649 -2147483648 2147483647\n"},
+      {u"var n: int64; begin n := 9223372036854775807; print(Succ(n)); end;", "error: Integer overflow"},
+      {u"var n: int64; begin n := -9223372036854775807 - 1; print(Abs(n)); end;", "error: Integer overflow"},
       {u"print(Copy('abc', 2), Copy('abc', -2147483647 - 1, 2147483647), Copy('abc', 2147483647, 2147483647));",
        "bcabc\n"},
       // PosEx searches from Offset, so the usual loop ends.

@@ -287,6 +287,36 @@ TEST_F(ProgramTest, AppendingToTextKeepsOtherHoldersIntact) {
                     u"print(t); print(s); s := s + s; print(s); s := '1'; s := s + 2; print(s); n := 1; "
                     u"n := n + 2147483647; print(n); s := 'x'; s := s + (s + 'y'); print(s) end;"),
             "a\nabcd\nabcdabcd\n3\n-2147483648\nxxy\n");
+  // V + a + b ...: V is read after its first operand, as the full sum reads it;
+  // a later operand that changes V does not change the sum; a failing operand
+  // leaves V as it was; sums of other kinds keep the addition's rules.
+  EXPECT_EQ(RunText(u"var s, t: string; n: integer; v: variant;\n"
+                    u"function F: string; begin s := 'changed'; Result := '!' end;\n"
+                    u"function G: string; begin Result := s end;\n"
+                    u"begin s := 'a'; s := s + 'b' + F + 'c'; print(s); s := 'a'; s := s + G + G; print(s);\n"
+                    u"t := s; s := s + 'x' + 'y'; print(t, ' ', s);\n"
+                    u"try s := s + 'z' + IntToStr(StrToInt('q')) except end; print(s);\n"
+                    u"n := 1; n := n + 2 + 3; print(n); v := 1; v := v + 2.5 + 'x'; end;"),
+            "ab!c\naaa\naaa aaaxy\naaaxy\n6\nerror: Could not convert variant of type (UnicodeString) into type "
+            "(Double)");
+}
+
+// An error made after a handled one reports its own site, not the frames of the
+// routines the handled one came through.
+TEST_F(ProgramTest, HandledErrorsLeaveNoSiteBehind) {
+  const std::string r =
+      RunText(u"procedure P; begin raise EConvertError.Create('bad') end;\nprocedure Q; begin P end;\n"
+              u"begin try Q except on E: EConvertError do print(E.Message) end;\n"
+              u"try Q except raise end; end;");
+  EXPECT_EQ(r.substr(0, 4), "bad\n");
+  // The bare raise passes the handled error on.
+  EXPECT_NE(r.find("error: bad"), std::string::npos) << r;
+  const std::string later =
+      RunText(u"procedure P; begin raise EConvertError.Create('bad') end;\nprocedure Q; begin P end;\n"
+              u"begin try Q except on E: EConvertError do print(E.Message) end;\nInc(3); end;");
+  EXPECT_EQ(later.find("Program.P"), std::string::npos) << later;
+  EXPECT_EQ(later.find("Program.Q"), std::string::npos) << later;
+  EXPECT_NE(later.find("at line 3"), std::string::npos) << later;
 }
 
 TEST_F(ProgramTest, LoopsCaseAndRaise) {

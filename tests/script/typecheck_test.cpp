@@ -253,3 +253,26 @@ TEST_F(TypeCheckTest, MetaClassesMakeMetaObjectsForTypedValues) {
       {u"o.Magic", 13, "1:Method Magic not found in class TObject;", ""},
   });
 }
+
+// A handler's variable is of its own clause's class (clauses may share the
+// variable); an exception class the script cannot name is still an exception.
+TEST_F(TypeCheckTest, HandlerVariablesHaveTheirClausesClass) {
+  THtScriptParser q(
+      u"var s: string;\nbegin\n  try\n    s := '';\n  except\n    on E: EConvertError do s := 'x' + E.Message;\n"
+      u"    on E: EListError do s := E.Message + E.ClassName;\n    on F: ESomethingElse do s := 'z' + F.Message;\n"
+      u"    on Exception do s := '';\n  end;\nend;");
+  q.TolerantMode = true;
+  q.Parse();
+  std::string warnings;
+  if (THtScriptWarnings* w = q.MainUnit->Warnings())
+    for (Integer i = 0; i < w->Count(); ++i) warnings += U8(w->GetItem(i)->Message) + ";";
+  EXPECT_EQ(warnings, "");
+  // A member of an object whose class is unknown is of no known kind, not the object.
+  THtScriptParser r(u"var o: TNoSuchClass; s: string;\nbegin\n  s := 'x' + o.Text;\nend;");
+  r.TolerantMode = true;
+  r.Parse();
+  warnings.clear();
+  if (THtScriptWarnings* w = r.MainUnit->Warnings())
+    for (Integer i = 0; i < w->Count(); ++i) warnings += U8(w->GetItem(i)->Message) + ";";
+  EXPECT_EQ(warnings.find("Addition is not applicable to objects"), std::string::npos) << warnings;
+}

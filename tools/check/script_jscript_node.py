@@ -100,7 +100,8 @@ def main():
     r = subprocess.run([VTRUN, "--js-lines", "tests/script/golden/expressions.tsv"], capture_output=True)
     lines = r.stdout.decode().splitlines()
     errors = [l for l in lines if l.startswith("error: ")]
-    # "not in" keeps its written form " ! in  ", which is no JavaScript.
+    # "not in" keeps its written form " ! in  ", which is no JavaScript, where
+    # its right side is neither an array literal nor a declared array.
     listed = [l for l in lines if " ! in  " in l]
     text = "".join("void (%s);\n" % l for l in lines if not l.startswith("error: ") and l not in listed)
     rc, _, err = node(["--check"], text)

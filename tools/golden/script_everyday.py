@@ -255,6 +255,57 @@ end;"""),
 all := ''; for s in a do begin if s = 'blue' then break; all := all + s + ';'; end; print(all);
 all := ''; for s in a do begin if s[1] = 'g' then continue; all := all + s + ';'; end; print(all);
 all := ''; for s in 'xyz' do all := s + all; print(all);"""),
+    "array_setlength": ("", "var a: array of integer; l: array of TStringList; c: array of char; i: integer;", """SetLength(a, 5); print(Length(a)); print(High(a));
+for i := 0 to High(a) do a[i] := i * i; print(a[4]);
+SetLength(a, 2); print(Length(a)); print(a[1]); SetLength(a, 0); print(Length(a)); print(High(a));
+SetLength(l, 3); print(Length(l));
+for i := 0 to High(l) do begin l[i] := TStringList.Create; l[i].Add(IntToStr(i * 10)); end;
+print(l[2][0] + '|' + l[0][0]); print(l[1].Count);
+for i := 0 to High(l) do l[i].Free;
+SetLength(c, 2); c[0] := 'o'; c[1] := 'k'; print(c[0] + c[1]); print(High(c));"""),
+    "num_inttohex": ("", "var n: int64; i: integer;", """print(IntToHex(123456789012, 12)); print(IntToHex(255, 4)); print(IntToHex(-1, 4));
+n := 1099511627776; print(IntToHex(n, 4)); n := -2; print(IntToHex(n, 4)); i := -2; print(IntToHex(i, 2));
+print(IntToHex(9223372036854775807, 1)); print(IntToHex(4294967295, 2));"""),
+    "num_floatformats": ("", "var d: double;", """d := 1234.5678;
+print(FloatToStrF(d, ffFixed, 10, 2)); print(FloatToStrF(d, ffNumber, 10, 2)); print(FloatToStrF(d, ffExponent, 5, 2));
+print(FloatToStrF(d, ffGeneral, 6, 2)); print(FloatToStrF(-0.000123, ffExponent, 3, 1)); print(FloatToStrF(2.5, ffFixed, 15, 0));
+print(Ord(ffGeneral)); print(Ord(ffExponent)); print(Ord(ffFixed)); print(Ord(ffNumber)); print(Ord(ffCurrency));"""),
+    "char_vars": ("", "var c, d: char; s: string; n: integer;", """c := 'e'; print(c); print(Ord(c)); s := 'x' + c; print(s);
+d := s[1]; print(d); print(c = 'e'); print(c < d); print(UpperCase(c));
+n := 0; for c in 'hello' do if c = 'l' then Inc(n); print(n);
+c := Char(65); print(c); s := ''; for n := 1 to 3 do s := s + c; print(s);"""),
+    "except_library": ("", """procedure Check(n: integer);
+begin
+  if n < 0 then raise EArgumentException.Create('negative ' + IntToStr(n));
+  if n > 9 then raise ERangeError.Create('too large ' + IntToStr(n));
+end;
+var i: integer;""", """try raise EConvertError.Create('bad number') except on E: EConvertError do print('caught: ' + E.Message) end;
+try raise ERangeError.Create('too far') except on E: EConvertError do print('wrong'); on E: ERangeError do print(E.ClassName + ' ' + E.Message) end;
+try raise EAbort.Create('quiet') except on E: Exception do print(E.ClassName + ': ' + E.Message) end;
+try raise EListError.Create('index') except on E: EListError do print(E.ClassName) end;
+for i := -1 to 11 do
+  try
+    Check(i);
+  except
+    on E: EIntError do print('int: ' + E.Message);
+    on E: EArgumentException do print('arg: ' + E.Message);
+  end;
+try
+  try raise EZeroDivide.Create('zero') except on E: EConvertError do print('not here') end;
+except
+  on E: EMathError do print(E.ClassName + ' passed to ' + 'EMathError');
+end;"""),
+    "num_int64_routines": ("", "var n: int64; i: integer; d: double;", """n := -9007199254740993; print(Abs(n)); print(Odd(n));
+n := 4294967297; print(Pred(n)); print(Succ(n)); print(Odd(n)); print(IntToHex(n, 1));
+i := -7; print(Abs(i)); print(Pred(i)); print(Succ(i)); d := -2.5; print(Abs(d));
+print(Abs(-3)); print(Succ(2147483646)); print(Pred(-2147483647));"""),
+    "str_concat": ("", "var s, t, w: string; i: integer;", """s := ''; w := 'ab';
+for i := 1 to 2000 do s := s + IntToStr(i) + ',';
+print(Length(s)); print(Copy(s, 1, 20)); print(Copy(s, Length(s) - 9, 10));
+t := ''; for i := 1 to 5 do t := t + w + IntToStr(i) + '-' + w; print(t);
+t := s + w + ','; print(Length(t)); print(Length(s));
+s := 'x'; for i := 1 to 3 do s := w + s + w; print(s);
+s := ''; for i := 1 to 3 do begin s := s + 'q' + s; end; print(s);"""),
 }
 
 

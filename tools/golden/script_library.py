@@ -9,9 +9,8 @@ on each and prints the programs whose output differs.
 
 Kept out: printing a bare time (fpc's variant text leaves out a zero date,
 the engine's does not; times are printed as numbers), %e (fpc formats Extended with more digits), High(Word) (the
-engine's Word is 16-bit signed). Also kept out (checked by tables in library_test.cpp instead): SetLength on arrays
-(the engine's new length is the high bound), Swap (fpc swaps the words of a
-LongInt), Decode, StrIn, Iif and Assigned (no Pascal counterpart), and the
+engine's Word is 16-bit signed). Also kept out (checked by tables in library_test.cpp instead): Swap (fpc
+swaps the words of a LongInt), Decode, StrIn, Iif and Assigned (no Pascal counterpart), and the
 routines whose behaviour is the engine's own. The helpers program calls Insert
 on a copy: fpc's string helper Insert also changes the string it is called on,
 the engine's only returns the new text; TrimStart/TrimEnd without arguments do

@@ -1,7 +1,7 @@
 function Grade(s){
   var result;
   result = 0;
-  switch (s[1]){
+  switch (s[0]){
     case 'a':
       result = 1;
       break;

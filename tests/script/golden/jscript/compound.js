@@ -1,3 +1,6 @@
+var i = 0;
+var d = 0;
+
 i = 10;
 i += 5;
 print(i);

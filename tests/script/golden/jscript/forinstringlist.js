@@ -1,16 +1,20 @@
+var sl;
+var s = '';
+var n = 0;
+
 function Initials(list){
   var s;
   var result;
   result = '';
   for (var s of list) {
-    switch (s[1]){
-      case ['a'-'m']:
-        result = result + s[1];
+    { let _case = s[0]; switch (true){
+      case (_case >= 'a' && _case <= 'm'):
+        result = result + s[0];
         break;
-      case ['n'-'z']:
+      case (_case >= 'n' && _case <= 'z'):
         result = result + '-';
         break;
-    };
+    }};
   };
   return result;
 }

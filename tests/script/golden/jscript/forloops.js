@@ -1,3 +1,6 @@
+var i = 0;
+var s = 0;
+
 s = 0;
 for (var i=1; i <= 3;i++){
   s = s + i;

@@ -1,3 +1,6 @@
+var i = 0;
+var n = 0;
+
 i = 0;
 do {
   i = i + 1;

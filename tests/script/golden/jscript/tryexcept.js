@@ -1,3 +1,6 @@
+var a = 0;
+var b = 0;
+
 a = 1;
 b = 0;
 try {

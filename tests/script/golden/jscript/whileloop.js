@@ -1,3 +1,6 @@
+var i = 0;
+var total = 0;
+
 i = 0;
 total = 0;
 while(i < 20){
