@@ -11,7 +11,8 @@ format with links, under tests/fixtures/hostile/:
                that would end their quotes, a target hidden behind a reference
   book.epub    a chapter with script, frames, objects, a form, event handlers,
                script addresses (SVG links and animations included), a refresh and
-               a base; a style sheet that would end the style element
+               a base; markup in a CDATA section, a comment and a directive that
+               browsers end early; a style sheet that would end the style element
   book.fb2     script and frames among the body's elements, a style sheet the same
   links.pdf    link annotations to script and to a web page, rich text with script
   deep_inline.html
@@ -159,6 +160,8 @@ def epub():
 <svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><a xlink:href="javascript:alert(15)"><text>svg link</text></a>
 <set attributeName="href" to="javascript:alert(16)"/><animate attributeName="xlink:href" values="0;javascript:alert(17)"/></svg>
 <div style="color: blue" onmouseover="alert(18)" id="note">styled</div>
+<p>Before <![CDATA[</p><img src=x onerror=alert(19)>]]> after</p>
+<p><!-- a --!><img src=x onerror=alert(20)> --><?pi ><img src=x onerror=alert(21)>?>kept after</p>
 </body></html>
 """
     buf = io.BytesIO()
