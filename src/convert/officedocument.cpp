@@ -60,6 +60,10 @@ String THtOfficeDocument::GetText(const THtTextCallback& OnText) {
   return TOfficeObject::GetText(OnText);
 }
 
+void OfficeOutputTooLarge(Int64 MaxChars) {
+  throw EHtOfficeException(u"Document is too large: its output passes %d MB", {(MaxChars * Int64(sizeof(Char))) >> 20});
+}
+
 TOfficeObject* THtOfficeDocument::GetPart(Integer Index) {
   throw EHtOfficeException(u"%s do not support parts", {ClassName()});
 }

@@ -71,17 +71,6 @@ std::vector<TBombFormat> BombFormats() {
   };
 }
 
-// The process's peak resident memory is counted afresh from here.
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-// The peak resident memory since ResetPeakMemory, in MB.
-double PeakMemoryMB() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
-  return 0;
-}
-
 }  // namespace
 
 TEST(ZipBombs, EveryPackageEndsTooLargeBeforeInflating) {
