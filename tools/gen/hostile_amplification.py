@@ -105,11 +105,11 @@ def ratio_docx(blocks, noise=14):
     return buf.getvalue()
 
 
-def entities_svg(value_kb, count):
+def entities_svg(value_kb, count, element="text"):
     value = "x" * (value_kb * 1024)
     return ('<?xml version="1.0"?>\n<!DOCTYPE svg [<!ENTITY big "%s">]>\n'
-            '<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"><text x="0" y="20">%s</text></svg>\n'
-            % (value, "&big;" * count)).encode()
+            '<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100"><%s x="0" y="20">%s</%s></svg>\n'
+            % (value, element, "&big;" * count, element)).encode()
 
 
 def full(folder):
@@ -131,7 +131,10 @@ def seeds():
     data = ratio_docx(66)
     assert 66 * MIB / len(data) < 1000
     write_seed("zippackage", "part-under-ratio", data, CORPUS)
-    write_seed("svgelements", "entity-repeats", entities_svg(4, 400), CORPUS)
+    # The target loads its input as a page, whose text past the budget would be
+    # laid out whole (seconds under the sanitizers): the references sit in a
+    # description, which is parsed but not drawn.
+    write_seed("svgelements", "entity-repeats", entities_svg(4, 400, "desc"), CORPUS)
 
 
 if __name__ == "__main__":
