@@ -269,6 +269,7 @@ void TOODocument::Parse() {
   }
   if (!FZip) DecryptPackage();
   FZip->SetMaxEntrySize(kOOMaxPartSize);
+  FZip->SetMaxStreamedEntrySize(kOOMaxStreamedPartSize);
   FZip->SetMaxRatio(kOOMaxRatio, kOORatioFrom);
   FZip->SetMaxOutput(kOOMaxPackageSize);
 }

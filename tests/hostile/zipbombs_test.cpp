@@ -113,5 +113,6 @@ TEST(ZipBombs, PackagesOpenWithTheirLimits) {
   TOODocument d;
   d.LoadFromBytes(BombArchive({{"a.xml", "<a/>"}}));
   EXPECT_EQ(d.Zip()->MaxEntrySize(), kOOMaxPartSize);
+  EXPECT_EQ(d.Zip()->MaxStreamedEntrySize(), kOOMaxStreamedPartSize);
   EXPECT_EQ(d.Zip()->MaxOutput(), kOOMaxPackageSize);
 }
