@@ -89,6 +89,9 @@ TEST(ActiveContent, ConvertersCarryNoScript) {
   const Case cases[] = {
       {"links.docx", u"DOCX", {u"Kept text", u"href=\"http://example.com/ok\"", u"href=\"#here\"", u">field 0<"}},
       {"links.rtf", u"RTF", {u"Kept text", u"href=\"http://example.com/ok\"", u"href=\"page.htm\"", u">field 0<"}},
+      // Encapsulated HTML (a mail message's body) is written as markup.
+      {"html.rtf", u"RTF",
+       {u"<p class=\"kept\">", u"Kept text", u"<img src=\"pic.png\"/>", u"<a>link</a>", u"href=\"http://example.com/ok\""}},
       {"links.doc", u"DOC", {u"Kept text", u"href=\"mailto:someone@example.com\"", u">field 0<"}},
       {"links.md", u"MD", {u"Kept text", u"<a href=\"http://example.com/ok\">inline 5</a>", u"inline 0",
                            u"javascript:alert(14).x", u"<img src=\"pic.png\""}},
@@ -141,17 +144,4 @@ TEST(ActiveContent, StandalonePageKeepsTheStyleSheetInItsElement) {
   const String page = d.GetStandaloneHTML();
   EXPECT_EQ(Joined(ActiveContentFaults(page)), "") << ToUTF8(page);
   EXPECT_NE(page.find(u"p { color: green }"), String::npos);
-}
-
-// RTF that encapsulates HTML (the body of a mail message) writes its markup as
-// it stands: what could run goes, the rest stays.
-TEST(ActiveContent, EncapsulatedHTMLOfRTF) {
-  const std::string rtf =
-      "{\\rtf1\\ansi\\fromhtml1 {\\*\\htmltag <p class=\"kept\">}Kept text{\\*\\htmltag </p>}"
-      "{\\*\\htmltag <p><![CDATA[</p><img src=x onerror=alert(1)>]]></p>}{\\*\\htmltag <script>alert(2)</script>}"
-      "{\\*\\htmltag <img src=\"pic.png\" onerror=alert(3)><a href=\"javascript:alert(4)\">link</a>}\\par}";
-  const String html = ConvertBytes(u"RTF", TBytes(rtf.begin(), rtf.end()));
-  EXPECT_EQ(Joined(ActiveContentFaults(html)), "") << ToUTF8(html);
-  for (const char16_t* kept : {u"<p class=\"kept\">", u"Kept text", u"<img src=\"pic.png\"/>", u"<a>link</a>"})
-    EXPECT_NE(html.find(kept), String::npos) << ToUTF8(kept) << "\n" << ToUTF8(html);
 }

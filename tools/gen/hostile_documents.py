@@ -6,6 +6,8 @@ format with links, under tests/fixtures/hostile/:
                to script, data and unknown schemes, beside safe ones; a font name
                that would end the style element
   links.rtf    HYPERLINK fields the same, and such a font name
+  html.rtf     encapsulated HTML (a mail message's body) with script, an event
+               handler, a script link and markup in a CDATA section
   links.doc    links.rtf saved by LibreOffice as Word 97 (soffice --convert-to doc)
   links.md     inline, reference and automatic links and images, attribute texts
                that would end their quotes, a target hidden behind a reference
@@ -201,6 +203,20 @@ def fb2():
 """ % (xml_attr(STYLE_BREAK), pic))
 
 
+def html_rtf():
+    """RTF encapsulating HTML, as a mail message's body does: script, an event
+    handler, a script link and markup in a CDATA section among kept markup."""
+    write("html.rtf", '{\\rtf1\\ansi\\fromhtml1 {\\*\\htmltag <p class="kept">}Kept text{\\*\\htmltag </p>}'
+                      '{\\*\\htmltag <p><![CDATA[</p><img src=x onerror=alert(1)>]]></p>}'
+                      '{\\*\\htmltag <script>alert(2)</script>}{\\*\\htmltag <img src="pic.png" onerror=alert(3)>'
+                      '<a href="javascript:alert(4)">link</a>'
+                      '<a href="http://example.com/ok">ok</a>}\\par}')
+    path = os.path.join(ROOT, "fuzz", "corpus", "rtfdocument", "htmltag")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(os.path.join(OUT, "html.rtf"), "rb") as f, open(path, "wb") as seed:
+        seed.write(b"\0" + f.read())
+
+
 def pdf():
     def pdf_string(s):
         return "(" + s.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)") + ")"
@@ -256,6 +272,7 @@ def main():
     markdown()
     epub()
     fb2()
+    html_rtf()
     pdf()
     deep_nesting()
     for target, (name, flag) in SEEDS.items():
