@@ -256,12 +256,19 @@ void TEPUBDocument::Parse() {
 
   if (!TextOnly) {
     FHTML->Add(u"<style> .docbody {margin: 10px 20px}");
+    // A style sheet the manifest lists again is read once, and written again
+    // within the output budget.
+    std::unordered_map<String, String> sheets;
     for (Integer i = 0; i < FManifest->Count(); ++i) {
       THtXMLNode* item = FManifest->Nodes(i);
       if (item->Attr(u"media-type") != u"text/css") continue;
-      String css = ReadEntryText(FPackageFolder + item->Attr(u"href"));
-      if (FontLoading) EmbedFonts(css);
-      FHTML->Add(StyleElementText(css));
+      auto [css, added] = sheets.try_emplace(item->Attr(u"href"));
+      if (added) {
+        css->second = ReadEntryText(FPackageFolder + css->first);
+        if (FontLoading) EmbedFonts(css->second);
+        css->second = StyleElementText(css->second);
+      }
+      AddOutput(css->second);
     }
     FHTML->Add(u"</style><div class=\"part docbody\">");
   }

@@ -100,6 +100,21 @@ TEST(Amplification, BookSpineNamingOneChapterAgain) {
   EXPECT_EQ(Occurrences(text.Result, u"Once more"), 3u);
 }
 
+// A style sheet the manifest lists 2,000 times is read once and ends at the
+// budget too.
+TEST(Amplification, BookListingOneStyleSheetAgain) {
+  std::string manifest;
+  for (int i = 0; i < 2000; ++i)
+    manifest += "<item id=\"s" + std::to_string(i) + "\" href=\"s.css\" media-type=\"text/css\"/>";
+  const TBytes book = TextPackage(std::vector<std::pair<std::string, std::string>>{
+      {"mimetype", "application/epub+zip"},
+      {"OEBPS/content.opf", "<package><manifest>" + manifest + "</manifest><spine/></package>"},
+      {"OEBPS/s.css", Repeated("p.x { color: red }\n", 2500)}});
+  const TOutcome o = Measured("EPUB style sheet x2000, HTML", u"EPUB", book);
+  EXPECT_TRUE(o.Failed);
+  EXPECT_EQ(o.Result, kTooLarge);
+}
+
 // A picture shown many times is embedded each time: its copies count too.
 TEST(Amplification, BookPictureShownAgain) {
   TEPUBDocument book;
