@@ -2,7 +2,8 @@
 // in the same run (tools/check/packages_speed.sh): a 50-chapter pandoc EPUB with
 // pictures converted to HTML ($EPUB_BENCH_FILE; pandoc -t html beside it), and an
 // encrypted package with 100,000 spins opened ($AGILE_BENCH_FILE, password
-// "p\u00e4ssword"; msoffcrypto-tool beside it). Without the file a case is skipped.
+// "p\u00e4ssword"; msoffcrypto-tool beside it), and a wrong password at the largest
+// spin count. Without the file a case is skipped.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -48,5 +49,25 @@ void BM_DecryptPackage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DecryptPackage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A wrong password on a package with the format's largest spin count
+// (tests/fixtures/agile/max-spin.cfb, or $AGILE_MAX_SPIN_FILE): one spin loop of
+// 10,000,000 rounds is the whole cost, however many keys the descriptor needs.
+void BM_WrongPasswordMaxSpins(benchmark::State& state) {
+  const char* file = PackagesBenchFile("AGILE_MAX_SPIN_FILE");
+  const String path = UTF8ToString(file ? file : "tests/fixtures/agile/max-spin.cfb");
+  if (!FileExists(path)) return state.SkipWithError("no max-spin.cfb: run from the checkout");
+  for (auto _ : state) {
+    TAgileBenchDocument d;
+    d.Password = u"wrong";
+    try {
+      d.LoadFromFile(path);
+      state.SkipWithError("the wrong password opened the package");
+    } catch (const EHtOfficeException& e) {
+      if (e.Message() != u"Incorrect password") state.SkipWithError(ToUTF8(e.Message()).c_str());
+    }
+  }
+}
+BENCHMARK(BM_WrongPasswordMaxSpins)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

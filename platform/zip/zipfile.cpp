@@ -401,7 +401,7 @@ void TZipFile::Read(Integer Index, TStream* Dest) {
   Dest->WriteBuffer(b);
 }
 
-Int64 TZipFile::EntryData(Integer Index) {
+Int64 TZipFile::EntryData(Integer Index, bool Streamed) {
   RequireReading();
   CheckIndex(Index);
   const TZipHeader& h = FFiles[size_t(Index)];
@@ -423,18 +423,19 @@ Int64 TZipFile::EntryData(Integer Index) {
   if (dataAt > FDirectoryStart || z.Packed > uint64_t(FDirectoryStart - dataAt)) ZipEntryDamaged(name);
   if (h.CompressionMethod == zcStored ? z.Packed != z.Size : z.Size / kZipMaxDeflateRatio > z.Packed + 1u)
     ZipEntryDamaged(name);
-  CheckLimits(Index);
+  CheckLimits(Index, Streamed);
   return dataAt;
 }
 
-void TZipFile::CheckLimits(Integer Index) const {
+void TZipFile::CheckLimits(Integer Index, bool Streamed) const {
   const TZipPlace& z = FPlaces[size_t(Index)];
   const String& name = FNames[size_t(Index)];
+  const Int64 most = Streamed && FMaxStreamedEntrySize >= 0 ? FMaxStreamedEntrySize : FMaxEntrySize;
   // Declared sizes stand for what inflating gives: more output than declared is
   // damage, found as it comes.
   const uint64_t ratio = uint64_t(std::max<Int64>(FMaxRatio, 0));
   // Packed < ceil(Size / ratio) is Size > ratio * Packed without the overflow.
-  if (z.Size > uint64_t(std::max<Int64>(FMaxEntrySize, 0)) ||
+  if (z.Size > uint64_t(std::max<Int64>(most, 0)) ||
       (ratio > 0 && z.Size > uint64_t(std::max<Int64>(FRatioFrom, 0)) &&
        z.Packed < z.Size / ratio + (z.Size % ratio != 0)))
     throw EZipException(u"Zip entry \"%s\" is too large: %d bytes inflated from %d",
@@ -579,7 +580,7 @@ class TZipEntryStream : public TStream {
 }  // namespace
 
 std::unique_ptr<TStream> TZipFile::OpenEntry(Integer Index) {
-  const Int64 dataAt = EntryData(Index);
+  const Int64 dataAt = EntryData(Index, true);
   const TZipPlace& z = FPlaces[size_t(Index)];
   FOutput += Int64(z.Size);
   return std::make_unique<TZipEntryStream>(FStream, dataAt, FFiles[size_t(Index)], z.Packed, z.Size,

@@ -116,6 +116,11 @@ class TZipFile : public TObject {
   // Bytes one entry may inflate to.
   Int64 MaxEntrySize() const { return FMaxEntrySize; }
   void SetMaxEntrySize(Int64 Value) { FMaxEntrySize = Value; }
+  // Bytes an entry opened as a stream (OpenEntry) may inflate to: a reader that
+  // keeps only what it makes of the entry may take more than one that holds it
+  // whole. Below 0 (the default) MaxEntrySize serves.
+  Int64 MaxStreamedEntrySize() const { return FMaxStreamedEntrySize; }
+  void SetMaxStreamedEntrySize(Int64 Value) { FMaxStreamedEntrySize = Value; }
   // An entry of more than From bytes may inflate to at most Ratio times its
   // packed size; Ratio 0 sets no bound.
   void SetMaxRatio(Int64 Ratio, Int64 From) {
@@ -125,11 +130,12 @@ class TZipFile : public TObject {
 
  private:
   void ReadCentralDirectory();
-  // Checks the entry for reading; returns where its data starts.
-  Int64 EntryData(Integer Index);
+  // Checks the entry for reading, whole or as a stream; returns where its data
+  // starts.
+  Int64 EntryData(Integer Index, bool Streamed = false);
   void CheckIndex(Integer Index) const;
   // Raises when reading the entry would pass a limit.
-  void CheckLimits(Integer Index) const;
+  void CheckLimits(Integer Index, bool Streamed) const;
   void RequireReading() const;
   void RequireWriting() const;
   void AddEntry(const uint8_t* Data, size_t Size, const String& ArchiveFileName, TZipCompression Compression,
@@ -157,6 +163,7 @@ class TZipFile : public TObject {
   Int64 FOutput = 0;
   Int64 FMaxOutput = Int64(4) << 30;
   Int64 FMaxEntrySize = Int64(4) << 30;
+  Int64 FMaxStreamedEntrySize = -1;
   Int64 FMaxRatio = 0;
   Int64 FRatioFrom = 0;
 };

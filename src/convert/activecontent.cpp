@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/attributes.h"
+#include "core/htmltokenizer.h"
 #include "core/node.h"
 #include "rtl/sysutils.h"
 
@@ -46,6 +47,16 @@ bool AnimatesLink(THtNode* N) {
   return IsLinkAttribute(a->GetAttribute(u"attributeName"));
 }
 
+// A comment or directive that a browser ends before its written end: a comment
+// at "--!>" or a leading ">" or "->", a directive (a bogus comment to a browser)
+// at its first ">". What follows would be read as markup.
+bool EndsEarlyInBrowsers(THtNode* N) {
+  const String& text = N->Content();
+  if (N->TagType == htDirective) return text.find(u'>') != String::npos;
+  return N->TagType == htComment &&
+         (text.starts_with(u">") || text.starts_with(u"->") || text.find(u"--!>") != String::npos);
+}
+
 }  // namespace
 
 bool IsSafeLinkTarget(StringView Target, bool AllowFile) {
@@ -73,12 +84,16 @@ void DisarmHTML(THtNode* Root, bool KeepStyles) {
   std::vector<THtNode*> doomed;
   THtNode* const end = Root->Last()->NextNode();
   for (THtNode* n = Root; n != end;) {
-    if (n != Root && (IsActiveElement(n->Tag()) || AnimatesLink(n) || (!KeepStyles && SameText(n->Tag(), u"style")))) {
+    if (n != Root && (IsActiveElement(n->Tag()) || AnimatesLink(n) || (!KeepStyles && SameText(n->Tag(), u"style")) ||
+                      EndsEarlyInBrowsers(n))) {
       doomed.push_back(n);
       // Its content goes with it.
       n = n->Last()->NextNode();
       continue;
     }
+    // HTML has no CDATA sections outside SVG and MathML: a browser reads one as a
+    // comment that ends at its first ">", and the rest of its text as markup.
+    if (n->TagType == htCData) n->TagType = htString;
     if (THtAttributes* a = n->Attributes())
       for (Integer i = a->Count - 1; i >= 0; --i) {
         const String& name = a->GetName(i);

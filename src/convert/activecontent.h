@@ -30,7 +30,8 @@ bool IsActiveElement(StringView Tag);
 // Takes out of the tree under Root (Root itself stays): active elements with
 // their content, animations of link targets, event-handler attributes (on...),
 // link targets (href, xlink:href) that IsSafeLinkTarget refuses, and every
-// attribute whose value is a script address. Structure, text, pictures and
+// attribute whose value is a script address, and comments and directives that
+// browsers end early. CDATA sections become text. Structure, text, pictures and
 // styles stay; KeepStyles off takes style elements out too.
 void DisarmHTML(THtNode* Root, bool KeepStyles = true);
 

@@ -76,14 +76,46 @@ String TEPUBDocument::ReadEntryText(const String& Name) {
   return CodePageBytesToString(b, 65001, 0);
 }
 
-void TEPUBDocument::ExtractChapterText(const String& Name) {
+String TEPUBDocument::ExtractChapterText(const String& Name) {
   const Integer i = EntryOf(Name);
-  if (i < 0) return;
+  if (i < 0) return String();
   TBytes b;
   FZip->Read(i, b);
   TBytesStream s(std::move(b));
   THtSAXXMLParser p(&s, heUTF8);
-  p.ExtractText(*FHTML);
+  TFastString text;
+  p.ExtractText(text);
+  return text.AsString();
+}
+
+void TEPUBDocument::AddOutput(const String& S) {
+  SpendOutput(FHTML->TotalLength(), Int64(S.size()));
+  FHTML->Add(S);
+}
+
+const String& TEPUBDocument::ChapterOutput(THtXMLNode* SpineItem, bool Text) {
+  static const String none;
+  String href;
+  if (!ChapterOf(SpineItem, href)) return none;
+  auto [at, added] = FChapters[Text].try_emplace(href);
+  if (!added) return at->second;
+  if (Text) {
+    at->second = ExtractChapterText(FPackageFolder + href);
+  } else {
+    const String html = ReadEntryText(FPackageFolder + href);
+    if (!html.empty()) at->second = EmbedChapter(html, href);
+  }
+  return at->second;
+}
+
+const String& TEPUBDocument::PictureURL(Integer Entry) {
+  auto [at, added] = FPictures.try_emplace(Entry);
+  if (added) {
+    TBytes b;
+    FZip->Read(Entry, b);
+    at->second = u"data:image/bitmap;base64," + BytesToBase64(b);
+  }
+  return at->second;
 }
 
 TBytes TEPUBDocument::GetResource(const String& Id) {
@@ -152,19 +184,16 @@ void TEPUBDocument::EmbedFonts(String& CSS) {
   if (changed) CSS = sheet.AsString();
 }
 
-void TEPUBDocument::EmbedChapter(const String& Html, const String& Href) {
+String TEPUBDocument::EmbedChapter(const String& Html, const String& Href) {
   THtmlNode root;
   root.Parse(Html);
   // A book's chapters keep their structure, text, pictures and styles, and lose
   // what could run in the panel or a browser.
   DisarmHTML(&root);
-  if (!ImagesEnabled) {
-    // The whole chapter, its head's styles with it.
-    FHTML->Add(root.InnerHTML());
-    return;
-  }
+  // The whole chapter, its head's styles with it.
+  if (!ImagesEnabled) return root.InnerHTML();
   THtmlNode* body = root.FindNode(u"body");
-  if (!body) return;
+  if (!body) return String();
   const String folder = EPUBFolderOf(Href);
   std::vector<std::pair<THtNode*, const char16_t*>> pictures;
   for (const auto& [query, attr] : {std::pair{u"//img", u"src"}, std::pair{u"//image", u"xlink:href"}}) {
@@ -172,6 +201,9 @@ void TEPUBDocument::EmbedChapter(const String& Html, const String& Href) {
     body->XPath(String(query), [&](THtNode* n, bool&) { found.push_back(n); });
     for (THtNode* n : found) pictures.emplace_back(n, attr);
   }
+  // A picture shown many times is written each time: its copies count against
+  // the output budget before they are made.
+  Int64 embedded = FHTML->TotalLength();
   for (const auto& [n, attr] : pictures) {
     // "./" and "../" resolve against the chapter's folder; sources that name no
     // entry of the book (external, data, missing) stay as written.
@@ -180,16 +212,16 @@ void TEPUBDocument::EmbedChapter(const String& Html, const String& Href) {
     if (EmbedImages) {
       const Integer i = EntryOf(FPackageFolder + joined);
       if (i < 0) continue;
-      TBytes b;
-      FZip->Read(i, b);
-      n->SetAttr(attr, u"data:image/bitmap;base64," + BytesToBase64(b));
+      const String& url = PictureURL(i);
+      SpendOutput(embedded, Int64(url.size()));
+      embedded += Int64(url.size());
+      n->SetAttr(attr, url);
     } else {
       n->SetAttr(u"loading", u"lazy");
       n->SetAttr(attr, ImageURLPrefix + joined);
     }
   }
-  FHTML->Add(body->InnerHTML());
-  FHTML->Add(u"<p>&nbsp;</p>");
+  return body->InnerHTML() + u"<p>&nbsp;</p>";
 }
 
 void TEPUBDocument::Parse() {
@@ -224,26 +256,25 @@ void TEPUBDocument::Parse() {
 
   if (!TextOnly) {
     FHTML->Add(u"<style> .docbody {margin: 10px 20px}");
+    // A style sheet the manifest lists again is read once, and written again
+    // within the output budget.
+    std::unordered_map<String, String> sheets;
     for (Integer i = 0; i < FManifest->Count(); ++i) {
       THtXMLNode* item = FManifest->Nodes(i);
       if (item->Attr(u"media-type") != u"text/css") continue;
-      String css = ReadEntryText(FPackageFolder + item->Attr(u"href"));
-      if (FontLoading) EmbedFonts(css);
-      FHTML->Add(StyleElementText(css));
+      auto [css, added] = sheets.try_emplace(item->Attr(u"href"));
+      if (added) {
+        css->second = ReadEntryText(FPackageFolder + css->first);
+        if (FontLoading) EmbedFonts(css->second);
+        css->second = StyleElementText(css->second);
+      }
+      AddOutput(css->second);
     }
     FHTML->Add(u"</style><div class=\"part docbody\">");
   }
-  for (Integer i = 0; i < FSpine->Count(); ++i) {
-    String href;
-    if (!ChapterOf(FSpine->Nodes(i), href)) continue;
-    if (TextOnly) {
-      ExtractChapterText(FPackageFolder + href);
-      continue;
-    }
-    const String html = ReadEntryText(FPackageFolder + href);
-    if (html.empty()) continue;
-    EmbedChapter(html, href);
-  }
+  for (Integer i = 0; i < FSpine->Count(); ++i) AddOutput(ChapterOutput(FSpine->Nodes(i), TextOnly));
+  FChapters[TextOnly].clear();
+  FPictures.clear();
   if (!TextOnly) FHTML->Add(u"</div>");
 }
 
@@ -252,9 +283,10 @@ String TEPUBDocument::GetText(const THtTextCallback& OnText) {
     for (Integer i = 0; i < FSpine->Count(); ++i) {
       String href;
       if (!ChapterOf(FSpine->Nodes(i), href)) continue;
-      ExtractChapterText(FPackageFolder + href);
+      AddOutput(ChapterOutput(FSpine->Nodes(i), true));
       if (OnText && !OnText(this, *FHTML)) return String();
     }
+    FChapters[true].clear();
   }
   return FHTML->AsString();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 
 #include "convert/oodocument.h"
 
@@ -33,7 +34,13 @@ class TEPUBDocument : public TOODocument {
  private:
   void BuildEntryIndex();
   String ReadEntryText(const String& Name);
-  void ExtractChapterText(const String& Name);
+  String ExtractChapterText(const String& Name);
+  // What a spine item adds: the chapter's HTML, or its text in text-only mode
+  // (and for GetText). Each chapter is read and converted once, however often
+  // the spine names it; empty for an item that is no chapter.
+  const String& ChapterOutput(THtXMLNode* SpineItem, bool Text);
+  // Appends to FHTML within the output budget.
+  void AddOutput(const String& S);
   void EmbedFonts(String& CSS);
   // The entry index of a name compared lower-cased; -1 when missing.
   Integer EntryOf(const String& Name) const;
@@ -42,13 +49,18 @@ class TEPUBDocument : public TOODocument {
   // Writes a chapter without its active content: with pictures on, its body
   // with the pictures made data URLs or references; with them off, the whole
   // chapter file.
-  void EmbedChapter(const String& Html, const String& Href);
+  String EmbedChapter(const String& Html, const String& Href);
+  // A picture entry as a data URL, encoded once however often it is shown.
+  const String& PictureURL(Integer Entry);
 
   std::unique_ptr<THtObjectDictionary> FEntryIndex;
   std::unique_ptr<THtObjectDictionary> FManifestIds;
   THtXMLNode* FSpine = nullptr;
   THtXMLNode* FManifest = nullptr;
   String FPackageFolder;
+  // Chapter outputs by href (HTML and text kept apart), picture data URLs by entry.
+  std::unordered_map<String, String> FChapters[2];
+  std::unordered_map<Integer, String> FPictures;
 };
 
 // The registry's converter of EPUB books.

@@ -60,6 +60,10 @@ String THtOfficeDocument::GetText(const THtTextCallback& OnText) {
   return TOfficeObject::GetText(OnText);
 }
 
+void OfficeOutputTooLarge(Int64 MaxChars) {
+  throw EHtOfficeException(u"Document is too large: its output passes %d MB", {(MaxChars * Int64(sizeof(Char))) >> 20});
+}
+
 TOfficeObject* THtOfficeDocument::GetPart(Integer Index) {
   throw EHtOfficeException(u"%s do not support parts", {ClassName()});
 }
@@ -170,8 +174,8 @@ String THtOfficeDocument::GetStandaloneHTML() {
   // The HTML first: some readers make their style sheet while writing it.
   const String html = GetHTML();
   return u"<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">" +
-         (Title.empty() ? String() : u"<title>" + EncodeHTMLText(Title) + u"</title>") + u"\n<style>\n" + GetCSS() +
-         u"\n</style></head><body>\n" + html + u"\n</body></html>\n";
+         (Title.empty() ? String() : u"<title>" + EncodeHTMLText(Title) + u"</title>") + u"\n<style>\n" +
+         StyleElementText(GetCSS()) + u"\n</style></head><body>\n" + html + u"\n</body></html>\n";
 }
 
 void THtOfficeDocument::SaveToStream(TStream* AStream) {

@@ -20,6 +20,18 @@ VM_EXCEPTION(EHtOfficeFileEncrypted, EHtOfficeException)
 class THtOfficeDocument;
 struct TOfficeText;
 
+// Characters of HTML or text that one conversion may write, whatever the format
+// (the spreadsheets' output budget is this one): with the text converted once
+// more by a caller, a conversion stays well under 512 MB. A document that would
+// write more, however small its file, ends with OfficeOutputTooLarge.
+inline constexpr Int64 kOfficeOutputBudget = Int64(64) << 20;
+// Raises EHtOfficeException: the output passes MaxChars characters.
+[[noreturn]] void OfficeOutputTooLarge(Int64 MaxChars);
+// Raises that error unless Written + Adding characters stay within the budget.
+inline void SpendOutput(Int64 Written, Int64 Adding) {
+  if (Adding > kOfficeOutputBudget - Written) OfficeOutputTooLarge(kOfficeOutputBudget);
+}
+
 // One decoded picture of a document's picture store.
 struct TOfficeArtPicture {
   TBytes Data;

@@ -81,20 +81,26 @@ TOOHashKind OOHashByName(const String& Name) {
   return ohMD5;
 }
 
-template <class D>
-TBytes OODigestBytes(const D& Digest) {
-  return TBytes(Digest.begin(), Digest.end());
+// The hash of Data written to Out (room for 64 bytes), which may overlap Data (a
+// spin round hashes its own buffer); answers the hash's length.
+size_t OOHashInto(TOOHashKind Kind, const uint8_t* Data, size_t Size, uint8_t* Out) {
+  const auto put = [&](const auto& Digest) {
+    std::memcpy(Out, Digest.data(), Digest.size());
+    return Digest.size();
+  };
+  switch (Kind) {
+    case ohSHA1: return put(SHA1Digest(Data, Size));
+    case ohSHA256: return put(SHA256Digest(Data, Size));
+    case ohSHA384: return put(SHA384Digest(Data, Size));
+    case ohSHA512: return put(SHA512Digest(Data, Size));
+    case ohMD4: throw EHtOfficeException(u"Unsupported hash: MD4");
+    default: return put(MD5Digest(TBytes(Data, Data + Size)));
+  }
 }
 
 TBytes OOHash(TOOHashKind Kind, const TBytes& Data) {
-  switch (Kind) {
-    case ohSHA1: return OODigestBytes(SHA1Digest(Data.data(), Data.size()));
-    case ohSHA256: return OODigestBytes(SHA256Digest(Data.data(), Data.size()));
-    case ohSHA384: return OODigestBytes(SHA384Digest(Data.data(), Data.size()));
-    case ohSHA512: return OODigestBytes(SHA512Digest(Data.data(), Data.size()));
-    case ohMD4: throw EHtOfficeException(u"Unsupported hash: MD4");
-    default: return OODigestBytes(MD5Digest(Data));
-  }
+  uint8_t out[64];
+  return TBytes(out, out + OOHashInto(Kind, Data.data(), Data.size(), out));
 }
 
 // AES-CBC decryption of whole blocks without removing padding; the vector is the
@@ -114,21 +120,30 @@ struct TOOAgile {
   Integer KeyBits = 0;
   String Password;
 
-  TBytes DeriveKey(const uint8_t* BlockKey) const {
+  // The salted password hashed SpinCount times more: the costly part that every
+  // block key shares, so it is done once per password.
+  TBytes SpunHash() const {
     TBytes buf = KeySalt;
     for (Char c : Password) {
       buf.push_back(uint8_t(c & 0xFF));
       buf.push_back(uint8_t(c >> 8));
     }
     TBytes h = OOHash(Hash, buf);
+    // The round's buffer is the counter and the last hash; the hash's length
+    // never changes.
     TBytes round(4 + h.size());
+    std::copy(h.begin(), h.end(), round.begin() + 4);
     for (Integer i = 0; i < SpinCount; ++i) {
-      round.resize(4 + h.size());
       for (int k = 0; k < 4; ++k) round[size_t(k)] = uint8_t(uint32_t(i) >> (8 * k));
-      std::copy(h.begin(), h.end(), round.begin() + 4);
-      h = OOHash(Hash, round);
+      OOHashInto(Hash, round.data(), round.size(), round.data() + 4);
     }
-    h.insert(h.end(), BlockKey, BlockKey + 8);
+    return TBytes(round.begin() + 4, round.end());
+  }
+
+  // The key of one block of the descriptor from the spun hash.
+  TBytes BlockKey(const TBytes& Spun, const uint8_t* Block) const {
+    TBytes h = Spun;
+    h.insert(h.end(), Block, Block + 8);
     h = OOHash(Hash, h);
     h.resize(size_t(std::max(KeyBits, 0) / 8), 0x36);
     return h;
@@ -254,6 +269,7 @@ void TOODocument::Parse() {
   }
   if (!FZip) DecryptPackage();
   FZip->SetMaxEntrySize(kOOMaxPartSize);
+  FZip->SetMaxStreamedEntrySize(kOOMaxStreamedPartSize);
   FZip->SetMaxRatio(kOOMaxRatio, kOORatioFrom);
   FZip->SetMaxOutput(kOOMaxPackageSize);
 }
@@ -281,14 +297,15 @@ void TOODocument::DecryptPackage() {
 
   // The password is right when the verifier's hash matches, digest-long: a short
   // stored hash must not let any password through.
-  const TBytes verifier = OOAESDecrypt(a.DeriveKey(kOOVerifierInputKey), a.KeySalt,
+  const TBytes spun = a.SpunHash();
+  const TBytes verifier = OOAESDecrypt(a.BlockKey(spun, kOOVerifierInputKey), a.KeySalt,
                                        Base64ToBytes(attr(key, u"encryptedVerifierHashInput")));
   const TBytes expected = OOHash(a.Hash, verifier);
-  const TBytes stored = OOAESDecrypt(a.DeriveKey(kOOVerifierHashKey), a.KeySalt,
+  const TBytes stored = OOAESDecrypt(a.BlockKey(spun, kOOVerifierHashKey), a.KeySalt,
                                      Base64ToBytes(attr(key, u"encryptedVerifierHashValue")));
   if (stored.size() < expected.size() || !std::equal(expected.begin(), expected.end(), stored.begin()))
     throw EHtOfficeException(u"Incorrect password");
-  const TBytes secret = OOAESDecrypt(a.DeriveKey(kOOKeyValueKey), a.KeySalt,
+  const TBytes secret = OOAESDecrypt(a.BlockKey(spun, kOOKeyValueKey), a.KeySalt,
                                      Base64ToBytes(attr(key, u"encryptedKeyValue")));
 
   const TBytes package = container.GetStream(u"EncryptedPackage")->Bytes();

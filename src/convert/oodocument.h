@@ -17,8 +17,14 @@ class TZipFile;
 // parsed): a part past kOOMaxPartSize, or past kOORatioFrom at more than
 // kOOMaxRatio times its packed size (only long runs of one byte pack so
 // tightly), and the read that takes the whole package past kOOMaxPackageSize,
-// raise the zip reader's "too large" error.
-inline constexpr Int64 kOOMaxPartSize = Int64(256) << 20;
+// raise the zip reader's "too large" error. Deflate packs at most about 1,030:1,
+// so the ratio only catches the extreme; a part read whole is bounded by what a
+// converter can use: read as text it takes two bytes a character, the memory of
+// the whole output budget once it holds kOfficeOutputBudget bytes. A part read
+// as a stream (a spreadsheet's sheet, which its cell and memory budgets bound)
+// may hold up to kOOMaxStreamedPartSize.
+inline constexpr Int64 kOOMaxPartSize = kOfficeOutputBudget;
+inline constexpr Int64 kOOMaxStreamedPartSize = Int64(256) << 20;
 inline constexpr Int64 kOOMaxRatio = 1000;
 inline constexpr Int64 kOORatioFrom = Int64(4) << 20;
 inline constexpr Int64 kOOMaxPackageSize = Int64(1) << 30;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/charrefs.h"
+#include "core/svgpictureparse.h"
 
 VM_IMPLEMENT_CLASS(THtStringRec)
 VM_IMPLEMENT_CLASS(EHtmlParserException)
@@ -524,6 +525,10 @@ void THTMLTokenizer::ReadCustom() {
   // programs: "<!DOCTYPE svg ... [ <!ENTITY ns_svg "..."> ]>"): its ">"s do not
   // end the declaration. Quoted identifiers before it may hold anything.
   if (MatchFolded(p, pend, u"doctype")) {
+    const Char* root = p + 7;
+    while (root < pend && IsBlank(*root)) ++root;
+    FSVGEntities = MatchFolded(root, pend, u"svg") &&
+                   (root + 3 >= pend || IsBlank(root[3]) || root[3] == u'[' || root[3] == u'>');
     Char quote = 0;
     for (const Char* q = p; q < pend && *q != '>'; ++q) {
       if (quote) {
@@ -544,7 +549,7 @@ void THTMLTokenizer::ReadCustom() {
 
 void THTMLTokenizer::ReadInternalSubset() {
   const Char* subsetStart = p;
-  FEntityBudget = Int64(pend - subsetStart) + (Int64(1) << 24);
+  FEntityBudget = Int64(pend - subsetStart) + (FSVGEntities ? kSVGEntityBudget : kEntityBudget);
   const auto skipBlanks = [&](const Char* q) {
     while (q < pend && IsBlank(*q)) ++q;
     return q;
@@ -596,7 +601,12 @@ bool THTMLTokenizer::ExpandEntity(String& Out, const Char*& From, const Char* To
   const StringView name(From, size_t(semi - From));
   for (const auto& [n, v] : FEntities)
     if (n == name) {
-      if (FEntityBudget < Int64(v.size())) return false;
+      if (FEntityBudget < Int64(v.size())) {
+        if (FSVGEntities && TSVGPictureParse::Active())
+          throw EHtmlParserException(u"Entity references expand past %d characters. Line %d position %d",
+                                     {kSVGEntityBudget, Line(), Position() + 1});
+        return false;
+      }
       FEntityBudget -= Int64(v.size());
       Out += v;
       From = semi + 1;

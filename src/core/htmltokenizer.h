@@ -120,8 +120,15 @@ class THTMLTokenizer : public TObject {
   // The general entities a DOCTYPE's internal subset declares (name, value with
   // its character references decoded), and what their expansions may still add
   // to the text, so that many references to a long value cannot blow it up.
+  // A picture's text is drawn whole, so an SVG document gets a far smaller
+  // budget; past a budget a reference stays as written, or, for an SVG picture
+  // (TSVGPictureParse, core/svgpictureparse.h), the parse stops with
+  // EHtmlParserException.
+  static constexpr Int64 kEntityBudget = Int64(1) << 24;
+  static constexpr Int64 kSVGEntityBudget = Int64(1) << 20;
   std::vector<std::pair<String, String>> FEntities;
   Int64 FEntityBudget = 0;
+  bool FSVGEntities = false;  // the DOCTYPE names svg as its root
   // "&name;" of a declared entity at From (just after the "&"): appends its value,
   // moves From past the ";" and answers True.
   bool ExpandEntity(String& Out, const Char*& From, const Char* To);

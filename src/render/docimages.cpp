@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/svgpictureparse.h"
 #include "core/urlcoding.h"
 #include "crypto/crypto.h"
 #include "draw/fontcollection.h"
@@ -280,7 +281,10 @@ void RenderMarkupImage(THtImage* Image, const TBytes& Bytes, const String& Text)
     // A font collection of its own: the loader thread renders pictures too, and
     // the class's shared collection belongs to the main thread.
     THtDocument doc(&THtMetaCanvas::ClassInfo(), true);
-    doc.Parse(Text.empty() ? AnsiToString(Bytes.data(), Bytes.size()) : Text);
+    {
+      TSVGPictureParse picture;
+      doc.Parse(Text.empty() ? AnsiToString(Bytes.data(), Bytes.size()) : Text);
+    }
     doc.DoubleBuffered = false;
     doc.Transparent = true;
     doc.CalcSize(300, 150);

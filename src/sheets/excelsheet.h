@@ -80,7 +80,7 @@ inline constexpr Int64 kExcelDefaultCellBudget = 20000000;
 // the characters of the HTML it may write: together, with the text converted
 // once more by a caller, a conversion stays well under 512 MB.
 inline constexpr Int64 kExcelDefaultMemoryBudget = Int64(192) << 20;
-inline constexpr Int64 kExcelDefaultOutputBudget = Int64(64) << 20;
+inline constexpr Int64 kExcelDefaultOutputBudget = kOfficeOutputBudget;
 
 class TExcelSheet : public TOfficeObject {
   VM_CLASS(TExcelSheet, TOfficeObject)

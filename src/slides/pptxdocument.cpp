@@ -1,6 +1,7 @@
 #include "slides/pptxdocument.h"
 
 #include <atomic>
+#include <unordered_map>
 
 #include "convert/officeutils.h"
 #include "core/colormath.h"
@@ -343,7 +344,33 @@ void TPPTXSlide::ApplyTextStyles(TCSSStyleSet& Style, const String& Type, TMSOSh
   }
 }
 
+String TPPTXSlide::BlockHead() const {
+  TFastString out;
+  out.Add(u"<div class=\"slide part\" style=\"position: relative; overflow: hidden; width: ")
+      .AddInt(Document->SlideWidth)
+      .Add(u"px; height: ")
+      .AddInt(Document->SlideHeight)
+      .Add(u"px;\" id=\"slide")
+      .AddInt(Index)
+      .Add(u"\" _toc_id=\"slide")
+      .AddInt(Index)
+      .Add(u"\">\r\n");
+  return out.AsString();
+}
+
+bool TPPTXSlide::ShowsSlideNumber() const {
+  if (Shows) return Shows->ShowsSlideNumber();
+  for (const TPPTXSlide* part = this; part; part = part->Parent) {
+    if (!part->Root) continue;
+    THtNode* const end = part->Root->Last()->NextNode();
+    for (THtNode* n = part->Root.get(); n != end; n = n->NextNode())
+      if (n->Tag() == u"a:fld" && n->Attr(u"type") == u"slidenum") return true;
+  }
+  return false;
+}
+
 String TPPTXSlide::GetTitle() {
+  if (Shows) return Shows->GetTitle();
   for (const auto& s : Shapes)
     if (LowerCase(s->PlaceholderType).find(u"title") != String::npos) return s->GetPlainText();
   return String();
@@ -456,21 +483,23 @@ String TPPTXSlide::GetHTML() {
     out.Add(u"</div>");
     return out.AsString();
   }
+  if (Shows) {
+    // The part's HTML under this listing's position.
+    struct TAt {
+      TPPTXSlide* S;
+      Integer Was;
+      ~TAt() { S->Index = Was; }
+    } at{Shows, Shows->Index};
+    Shows->Index = Index;
+    return Shows->GetHTML();
+  }
   struct TShown {
     TPPTXDocument* D;
     Integer Was;
     ~TShown() { D->ShownSlideNumber = Was; }
   } shown{Document, Document->ShownSlideNumber};
   Document->ShownSlideNumber = Index + 1;
-  out.Add(u"<div class=\"slide part\" style=\"position: relative; overflow: hidden; width: ")
-      .AddInt(Document->SlideWidth)
-      .Add(u"px; height: ")
-      .AddInt(Document->SlideHeight)
-      .Add(u"px;\" id=\"slide")
-      .AddInt(Index)
-      .Add(u"\" _toc_id=\"slide")
-      .AddInt(Index)
-      .Add(u"\">\r\n");
+  out.Add(BlockHead());
   TPPTXSlide* master = RootMaster();
   TPPTXSlide* layout = Parent && Parent != master ? Parent : nullptr;
   if (showMaster && master) out.Add(master->BackgroundToHTML());
@@ -542,11 +571,21 @@ void TPPTXDocument::Parse() {
     LoadSlidePart(Masters, rel, u"slideMasters")->BuildShapes();
   }
   const Integer count = std::min(slideList->Count(), MaxParts);
+  std::unordered_map<String, TPPTXSlide*> listed;
   for (Integer i = 0; i < count; ++i) {
     const String& id = slideList->Nodes(i)->Attr(u"r:id");
     THtXMLNode* rel = SlideRelationById(FMainRels.get(), id);
     if (!rel) throw EHtOfficeException(u"Relation for slide %s not found", {id});
+    // A part listed again is shown again, but read once.
+    auto [first, isNew] = listed.try_emplace(ExtractPartName(rel->Attr(u"Target")));
+    if (!isNew) {
+      Slides.push_back(std::make_unique<TPPTXSlide>(this, u"p:"));
+      Slides.back()->Shows = first->second;
+      Slides.back()->PartName = first->first;
+      continue;
+    }
     TPPTXSlide* slide = LoadSlidePart(Slides, rel, u"slides");
+    first->second = slide;
     THtXMLNode* layoutRel = nullptr;
     if (slide->FindRelation(u"slideLayout", layoutRel)) {
       const String name = ExtractPartName(layoutRel->Attr(u"Target"));
@@ -571,8 +610,26 @@ void TPPTXDocument::Parse() {
 
 String TPPTXDocument::GetHTML() {
   if (!FHTML) FHTML = std::make_unique<TFastString>();
-  if (FHTML->TotalLength() == 0)
-    for (const auto& s : Slides) FHTML->Add(s->GetHTML());
+  if (FHTML->TotalLength() == 0) {
+    // A part listed again writes the same blocks but for its head, unless a
+    // slide number shows its position: those are made once.
+    std::unordered_map<TPPTXSlide*, String> made;
+    for (const auto& s : Slides)
+      if (s->Shows && !made.contains(s->Shows) && !s->Shows->ShowsSlideNumber()) made.try_emplace(s->Shows);
+    for (const auto& s : Slides) {
+      String html;
+      const auto first = made.find(s->Shows ? s->Shows : s.get());
+      if (s->Shows && first != made.end()) {
+        html = s->BlockHead();
+        html.append(first->second, s->Shows->BlockHead().size());
+      } else {
+        html = s->GetHTML();
+        if (first != made.end()) first->second = html;
+      }
+      SpendOutput(FHTML->TotalLength(), Int64(html.size()));
+      FHTML->Add(html);
+    }
+  }
   return FHTML->AsString();
 }
 

@@ -62,6 +62,9 @@ class TPPTXSlide : public TOfficeObject {
   TPPTXDocument* Document = nullptr;
   // Above 0 for the temporary part of a diagram drawing, by its nesting.
   Integer DiagramDepth = 0;
+  // A presentation may list one slide part again: the later listing is read
+  // from the first (this), and has no tree or shapes of its own.
+  TPPTXSlide* Shows = nullptr;
 
   bool GetImagesEnabled() override;
   String GetHTML() override;
@@ -75,6 +78,11 @@ class TPPTXSlide : public TOfficeObject {
   THtXMLNode* PartNode(StringView Path) const { return Root ? Root->NodebyName(Path) : nullptr; }
   bool FindRelation(const String& TypeText, THtXMLNode*& Rel) const;
   String BackgroundToHTML();
+  // The opening of the slide's block: its size and the id its position gives.
+  String BlockHead() const;
+  // A slide-number field on the slide, its layout or its master: the slide's
+  // HTML then depends on its position.
+  bool ShowsSlideNumber() const;
   String GetTitle();
   // The title or body text style of every part up the chain, master first.
   void ApplyTextStyles(TCSSStyleSet& Style, const String& Type, TMSOShape* Shape);

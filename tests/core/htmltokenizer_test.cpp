@@ -4,6 +4,7 @@
 
 #include "core/charrefs.h"
 #include "core/markupescape.h"
+#include "core/svgpictureparse.h"
 
 namespace {
 
@@ -117,6 +118,45 @@ TEST(HtmlTokenizer, DoctypeInternalSubsetAndItsEntities) {
       {"<!DOCTYPE html>]>", "X(DOCTYPE html) S(]>)"},
   };
   for (const auto& c : cases) EXPECT_EQ(Tokens(TokText(c.in)), c.out) << c.in;
+}
+
+// Entity references past the expansion budget: an SVG document (its text is
+// drawn whole) has a far smaller budget, and as a picture stops with the
+// parser's error past it; elsewhere the references past a budget stay as
+// written.
+TEST(HtmlTokenizer, EntityExpansionBudget) {
+  const auto text = [](const std::string& Root, int Refs) {
+    std::string t = "<!DOCTYPE " + Root + " [<!ENTITY big \"" + std::string(64 * 1024, 'x') + "\">]><t>";
+    for (int i = 0; i < Refs; ++i) t += "&big;";
+    return UTF8ToString(t + "</t>");
+  };
+  const auto expand = [](const String& Text) {
+    THTMLTokenizer t(Text, false);
+    size_t units = 0;
+    while (t.NextToken(true))
+      if (t.Token.CType == htString) units += t.Token.Name.size();
+    return units;
+  };
+  // The SVG budget (1 M units and the length of the text from the subset on)
+  // holds 17 of them.
+  EXPECT_EQ(expand(text("svg", 16)), 16u * 64 * 1024);
+  EXPECT_EQ(expand(text("svg", 18)), 17u * 64 * 1024 + 5);
+  EXPECT_EQ(expand(text("SVG", 18)), 17u * 64 * 1024 + 5);
+  {
+    TSVGPictureParse picture;
+    EXPECT_EQ(expand(text("svg", 16)), 16u * 64 * 1024);
+    try {
+      expand(text("svg", 18));
+      ADD_FAILURE() << "no error";
+    } catch (const EHtmlParserException& e) {
+      EXPECT_EQ(e.Message().find(u"Entity references expand past 1048576 characters. Line 0 position "), 0u)
+          << ToUTF8(e.Message());
+    }
+    // Another root keeps its budget in a picture too.
+    EXPECT_EQ(expand(text("svgx", 18)), 18u * 64 * 1024);
+  }
+  // 16 M units and the text from the subset on hold 257 expansions.
+  EXPECT_EQ(expand(text("html", 300)), 257u * 64 * 1024 + 43u * 5);
 }
 
 TEST(HtmlTokenizer, StrayQuotesDroppedWithoutStrings) {

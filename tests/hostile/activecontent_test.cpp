@@ -48,6 +48,14 @@ std::vector<std::string> ActiveContentFaults(const String& Html) {
   std::vector<std::string> faults;
   for (THtNode* n = &root; n; n = n->NextNode()) {
     const std::string tag = Lower(ToUTF8(n->Tag()));
+    // What the engine's parser reads whole but a browser ends at a ">" inside,
+    // reading the rest as markup.
+    const std::string content = ToUTF8(n->Content());
+    if (n->TagType == htCData) faults.push_back("CDATA " + content);
+    if (n->TagType == htDirective && content.find('>') != std::string::npos) faults.push_back("<?" + content);
+    if (n->TagType == htComment && (content.find("--!>") != std::string::npos || content.rfind(">", 0) == 0 ||
+                                    content.rfind("->", 0) == 0))
+      faults.push_back("<!--" + content);
     for (const char* active : {"script", "iframe", "frame", "frameset", "object", "embed", "applet", "form", "base"})
       if (tag == active) faults.push_back("<" + tag + ">");
     THtAttributes* a = n->Attributes();
@@ -81,11 +89,15 @@ TEST(ActiveContent, ConvertersCarryNoScript) {
   const Case cases[] = {
       {"links.docx", u"DOCX", {u"Kept text", u"href=\"http://example.com/ok\"", u"href=\"#here\"", u">field 0<"}},
       {"links.rtf", u"RTF", {u"Kept text", u"href=\"http://example.com/ok\"", u"href=\"page.htm\"", u">field 0<"}},
+      // Encapsulated HTML (a mail message's body) is written as markup.
+      {"html.rtf", u"RTF",
+       {u"<p class=\"kept\">", u"Kept text", u"<img src=\"pic.png\"/>", u"<a>link</a>", u"href=\"http://example.com/ok\""}},
       {"links.doc", u"DOC", {u"Kept text", u"href=\"mailto:someone@example.com\"", u">field 0<"}},
       {"links.md", u"MD", {u"Kept text", u"<a href=\"http://example.com/ok\">inline 5</a>", u"inline 0",
                            u"javascript:alert(14).x", u"<img src=\"pic.png\""}},
       {"book.epub", u"EPUB", {u"Kept text", u"href=\"http://example.com/ok\"", u"data:image/bitmap;base64,",
-                              u"color: blue", u"p { color: green }", u"<a>js</a>", u"svg link"}},
+                              u"color: blue", u"p { color: green }", u"<a>js</a>", u"svg link",
+                              u"Before &lt;/p&gt;&lt;img src=x onerror=alert(19)&gt; after", u"kept after"}},
       {"book.fb2", u"FB2", {u"Kept text", u"data:image/jpeg;base64,", u"<em>styled</em>", u"<a>link</a>"}},
       {"links.pdf", u"PDF", {u"Kept text", u"<a href=\"http://example.com/ok\">", u"Script link", u"<a>here</a>"}},
   };
@@ -118,4 +130,18 @@ TEST(ActiveContent, BooksWithoutEmbeddedPictures) {
   const String html = d.GetStyledHTML();
   EXPECT_EQ(Joined(ActiveContentFaults(html)), "") << ToUTF8(html);
   EXPECT_NE(html.find(u"src=\"res/x&quot; onerror=&quot;alert(1)\""), String::npos) << ToUTF8(html);
+}
+
+// The standalone page writes the style sheet in a style element too: a book's
+// style sheet that would end the element stays inside it.
+TEST(ActiveContent, StandalonePageKeepsTheStyleSheetInItsElement) {
+  StartConverters();
+  const std::string fb2 =
+      "<FictionBook><body><stylesheet>p { color: green } &lt;/style&gt;&lt;script&gt;alert(1)&lt;/script&gt;"
+      "</stylesheet><p>Kept text</p></body></FictionBook>";
+  TFB2Document d;
+  d.LoadFromBytes(TBytes(fb2.begin(), fb2.end()));
+  const String page = d.GetStandaloneHTML();
+  EXPECT_EQ(Joined(ActiveContentFaults(page)), "") << ToUTF8(page);
+  EXPECT_NE(page.find(u"p { color: green }"), String::npos);
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "convert/officedocument.h"
 #include "core/core_init.h"
 #include "css/css_init.h"
@@ -36,4 +39,15 @@ inline String ConvertBytes(const String& Key, const TBytes& Bytes) {
   if (!c) throw Exception(u"no converter %s", {Key});
   TBytesStream s(Bytes);
   return c->StreamtoHTML(&s, nullptr);
+}
+
+// The process's peak resident memory is counted afresh from here.
+inline void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// The peak resident memory since ResetPeakMemory, in MB.
+inline double PeakMemoryMB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  return 0;
 }

@@ -71,17 +71,6 @@ std::vector<TBombFormat> BombFormats() {
   };
 }
 
-// The process's peak resident memory is counted afresh from here.
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-// The peak resident memory since ResetPeakMemory, in MB.
-double PeakMemoryMB() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
-  return 0;
-}
-
 }  // namespace
 
 TEST(ZipBombs, EveryPackageEndsTooLargeBeforeInflating) {
@@ -124,5 +113,6 @@ TEST(ZipBombs, PackagesOpenWithTheirLimits) {
   TOODocument d;
   d.LoadFromBytes(BombArchive({{"a.xml", "<a/>"}}));
   EXPECT_EQ(d.Zip()->MaxEntrySize(), kOOMaxPartSize);
+  EXPECT_EQ(d.Zip()->MaxStreamedEntrySize(), kOOMaxStreamedPartSize);
   EXPECT_EQ(d.Zip()->MaxOutput(), kOOMaxPackageSize);
 }

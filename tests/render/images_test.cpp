@@ -152,6 +152,23 @@ TEST_F(DocImages, SvgWithInternalSubsetKeepsItsSizeAndEntities) {
   EXPECT_EQ(svg->GetAttribute(u"xmlns"), u"http://www.w3.org/2000/svg");
 }
 
+// An SVG picture whose entity references expand past the SVG budget (a 10 KB
+// entity named 200 times) stops at the parser's error: the picture stays
+// unloaded and the page goes on (tools/gen/hostile_amplification.py writes the
+// 100 KB x 20,000 form, which ran the page out of memory).
+TEST_F(DocImages, SvgEntitiesPastTheirBudgetLeaveThePictureUnloaded) {
+  InitializeSVG();
+  const String value(10240, u'x');
+  String refs;
+  for (int i = 0; i < 200; ++i) refs += u"&big;";
+  const String svg = u"<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY big \"" + value +
+                     u"\">]><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\"><text>" + refs +
+                     u"</text></svg>";
+  THtImage* img = Doc->GetImage(u"data:image/svg+xml," + svg, nullptr, false);
+  ASSERT_TRUE(img);
+  EXPECT_FALSE(img->GetLoaded());
+}
+
 // Text is recorded with fonts of the picture's own document, which is gone once the
 // picture is made: the recording keeps them, so later paints read live fonts (a freed
 // one is a use after free under AddressSanitizer).

@@ -235,6 +235,17 @@ TEST(ZipFile, HostileArchivesGiveClearErrors) {
   TBytes out;
   z.Read(0, out);
   EXPECT_THROW(z.Read(1, out), EZipException);
+  // A reader that streams an entry may be allowed more than one that reads it whole.
+  TZipFile t;
+  t.Open(&s, zmRead);
+  t.SetMaxEntrySize(50000);
+  EXPECT_THROW(t.Read(0, out), EZipException);
+  EXPECT_THROW(t.OpenEntry(0), EZipException);
+  t.SetMaxStreamedEntrySize(100000);
+  EXPECT_THROW(t.Read(0, out), EZipException);
+  TBytes streamed(100000);
+  t.OpenEntry(0)->ReadBuffer(streamed.data(), Int64(streamed.size()));
+  EXPECT_EQ(streamed, Repeated(100000));
 }
 
 // Bombs are refused by their declared sizes, before the memory is taken; what

@@ -6,12 +6,15 @@ format with links, under tests/fixtures/hostile/:
                to script, data and unknown schemes, beside safe ones; a font name
                that would end the style element
   links.rtf    HYPERLINK fields the same, and such a font name
+  html.rtf     encapsulated HTML (a mail message's body) with script, an event
+               handler, a script link and markup in a CDATA section
   links.doc    links.rtf saved by LibreOffice as Word 97 (soffice --convert-to doc)
   links.md     inline, reference and automatic links and images, attribute texts
                that would end their quotes, a target hidden behind a reference
   book.epub    a chapter with script, frames, objects, a form, event handlers,
                script addresses (SVG links and animations included), a refresh and
-               a base; a style sheet that would end the style element
+               a base; markup in a CDATA section, a comment and a directive that
+               browsers end early; a style sheet that would end the style element
   book.fb2     script and frames among the body's elements, a style sheet the same
   links.pdf    link annotations to script and to a web page, rich text with script
   deep_inline.html
@@ -159,6 +162,8 @@ def epub():
 <svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><a xlink:href="javascript:alert(15)"><text>svg link</text></a>
 <set attributeName="href" to="javascript:alert(16)"/><animate attributeName="xlink:href" values="0;javascript:alert(17)"/></svg>
 <div style="color: blue" onmouseover="alert(18)" id="note">styled</div>
+<p>Before <![CDATA[</p><img src=x onerror=alert(19)>]]> after</p>
+<p><!-- a --!><img src=x onerror=alert(20)> --><?pi ><img src=x onerror=alert(21)>?>kept after</p>
 </body></html>
 """
     buf = io.BytesIO()
@@ -196,6 +201,20 @@ def fb2():
 <binary id="pic" content-type="image/png">%s</binary>
 </FictionBook>
 """ % (xml_attr(STYLE_BREAK), pic))
+
+
+def html_rtf():
+    """RTF encapsulating HTML, as a mail message's body does: script, an event
+    handler, a script link and markup in a CDATA section among kept markup."""
+    write("html.rtf", '{\\rtf1\\ansi\\fromhtml1 {\\*\\htmltag <p class="kept">}Kept text{\\*\\htmltag </p>}'
+                      '{\\*\\htmltag <p><![CDATA[</p><img src=x onerror=alert(1)>]]></p>}'
+                      '{\\*\\htmltag <script>alert(2)</script>}{\\*\\htmltag <img src="pic.png" onerror=alert(3)>'
+                      '<a href="javascript:alert(4)">link</a>'
+                      '<a href="http://example.com/ok">ok</a>}\\par}')
+    path = os.path.join(ROOT, "fuzz", "corpus", "rtfdocument", "htmltag")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(os.path.join(OUT, "html.rtf"), "rb") as f, open(path, "wb") as seed:
+        seed.write(b"\0" + f.read())
 
 
 def pdf():
@@ -253,6 +272,7 @@ def main():
     markdown()
     epub()
     fb2()
+    html_rtf()
     pdf()
     deep_nesting()
     for target, (name, flag) in SEEDS.items():

@@ -127,8 +127,8 @@ def package_bytes(kind, blocks, noise, zip64=False):
     return zip64_form(data) if zip64 else data
 
 
-def write_seed(target, name, data):
-    path = os.path.join(SEEDS, target, name)
+def write_seed(target, name, data, folder=SEEDS):
+    path = os.path.join(folder, target, name)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(data)

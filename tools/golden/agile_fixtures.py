@@ -93,8 +93,10 @@ def main():
     cases = {"sha512-256": ("SHA512", 256, False), "sha1-128": ("SHA1", 128, False),
              "sha-1-256": ("SHA-1", 256, False), "sha256-128": ("SHA256", 128, False),
              "short-verifier": ("SHA512", 256, True)}
-    # Descriptors that lie: a spin count of 2^31 - 1 and the hash MD4.
-    lies = {"huge-spin": (2147483647, None), "md4": (None, "MD4")}
+    # Descriptors that lie: a spin count of 2^31 - 1 and the hash MD4; the
+    # format's largest spin count (10,000,000), which a wrong password must also
+    # run once (bench/convert/packages_bench.cpp times it).
+    lies = {"huge-spin": (2147483647, None), "md4": (None, "MD4"), "max-spin": (10000000, None)}
     for seed, (name, (hash_name, bits, short)) in enumerate(sorted(cases.items())):
         info, enc = encrypt(package, hash_name, bits, 1000, seed, short)
         path = os.path.join(OUT, name + ".cfb")

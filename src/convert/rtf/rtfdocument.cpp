@@ -1,7 +1,9 @@
 #include "convert/rtf/rtfdocument.h"
 
+#include "convert/activecontent.h"
 #include "convert/rtf/rtfprocessor.h"
 #include "convert/rtf/rtfwriter.h"
+#include "core/htmlnode.h"
 
 VM_IMPLEMENT_CLASS(TRTFDocument)
 
@@ -85,6 +87,15 @@ void TRTFDocument::WriteHTML(TRTFProcessor& AProcessor) {
     FHTML->Add(u"</div>");
   }
   WriteRTFParagraphs(AProcessor, *AProcessor.MainDestination, *FHTML);
+  if (AProcessor.HTMLDestination->Used) {
+    // Encapsulated HTML (a mail message's body) is the sender's markup, written
+    // as it stands: what could run in the panel or a browser goes.
+    THtmlNode root;
+    root.Parse(FHTML->AsString());
+    DisarmHTML(&root);
+    FHTML->Clear();
+    FHTML->Add(root.InnerHTML());
+  }
 }
 
 String TRTFDocument::GetText(const THtTextCallback& OnText) {

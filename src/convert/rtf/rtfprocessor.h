@@ -191,6 +191,8 @@ class TRTFHTMLDestination : public TRTFDestination {
   using TRTFDestination::TRTFDestination;
   void AddText(const String& AText) override;
   void AddPara(TRTFPara* APara) override;
+  // Markup was written through this destination.
+  bool Used = false;
 };
 
 // List marker text, which the lists make themselves.
