@@ -158,6 +158,10 @@ bool TStyledHTMLNode::IsBlockContainer() {
     }
     if (Positioned(BaseStyle()->fPosition) || Floated(BaseStyle())) return true;
     if (BaseStyle()->OverflowX() != eoVisible || BaseStyle()->OverflowY() != eoVisible) return true;
+    // A flex item keeps its floats to itself.
+    if (const TStyledHTMLNode* c = Container(); c && c != this && c->BaseStyle() &&
+                                                 (c->BaseStyle()->fDisplay == dsFlex || c->BaseStyle()->fDisplay == dsInlineFlex))
+      return BaseStyle()->fDisplay != dsNone;
   }
   return Tag() == u"body";
 }

@@ -564,6 +564,8 @@ class TElement : public TStyledHTMLNode {
   virtual bool CutsOffContent() { return false; }
   // The element is laid out by its container's flex layout.
   bool IsFlexItem();
+  // The element floats left or right: its float applies (a flex item's does not).
+  bool Floats();
   // Sizes the overflow scroll bars from the content and box sizes; makes the
   // overflow data first when the document has a host control.
   void CalcScrollBars();
@@ -616,6 +618,9 @@ class TElement : public TStyledHTMLNode {
 // in-flow block box of normal flow that is not the root, without border or
 // padding on that side.
 bool MarginsCollapseThrough(TElement* Owner, bool Top);
+
+// Box-sizing: the part of a given size that the content box does not hold.
+Single SizingDelta(TElementStyle* S, Single Paddings, Single Borders);
 
 // The content origin (document coordinates, before any vertical alignment) of
 // the container whose children a walk is visiting; the children's positions

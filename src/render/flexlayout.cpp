@@ -189,6 +189,20 @@ void KeepHeight(TElement* E, Single H) {
   E->CalcRects();
 }
 
+// The outer height of an item stretched to a line of outer height H: its
+// max-height and min-height still bound its box.
+Single StretchedHeight(TElement* E, Single H) {
+  TElementStyle* s = E->GetStyle();
+  if (!s) return H;
+  const TNodeBox& b = E->Box();
+  const Single sizing = SizingDelta(s, b.PaddingTop + b.PaddingBottom, b.BorderTop + b.BorderBottom);
+  const Single frame = Bounded(E->InnerDeltaY() + E->OuterDeltaY());
+  Single content = H - frame;
+  if (const Integer mh = E->MaxHeight(); mh < kUnlimitedPx) content = std::min(content, Single(mh) - sizing);
+  content = std::max(content, Single(E->MinHeight()) - sizing);
+  return std::max<Single>(0, Bounded(content)) + frame;
+}
+
 bool HeightDeclared(TElement* E) {
   TElementStyle* s = E->GetStyle();
   if (!s) return false;
@@ -491,7 +505,7 @@ bool TFlow::CalcFlexLines() {
           case aiStretch:
             // From the line's top; an item of a declared height keeps it.
             e->OffsetRects(0, Top - e->Box().OuterRect.Top);
-            if (!HeightDeclared(e)) KeepHeight(e, H);
+            if (!HeightDeclared(e)) KeepHeight(e, StretchedHeight(e, H));
             Ln->Align = thCenter;
             break;
           default:
