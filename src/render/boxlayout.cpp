@@ -643,10 +643,15 @@ void TElement::PlaceOutOfFlowElements() {
                             : BoxFinite(area->Box().InnerWidth + area->PaddingLeft() + area->PaddingRight());
     const Single ph = fixed ? Single(Document()->ClientHeight)
                             : BoxFinite(area->Box().InnerHeight + area->Box().PaddingTop + area->Box().PaddingBottom);
-    const Single w = e->ResolveWidth(pw);
-    e->WritableBox().OuterRect = {0, 0, w, 0};
-    e->CalcRects();
-    e->CalcLayout();
+    Single w;
+    if (LaysOutChild(e)) {
+      w = BoxFinite(e->Box().OuterRect.Right - e->Box().OuterRect.Left);
+    } else {
+      w = e->ResolveWidth(pw);
+      e->WritableBox().OuterRect = {0, 0, w, 0};
+      e->CalcRects();
+      e->CalcLayout();
+    }
     const Single h = BoxFinite(e->Box().OuterRect.Bottom - e->Box().OuterRect.Top);
     TMeasure l = s->Left(), r = s->Right(), t = s->Top(), bt = s->Bottom();
     const bool hasL = Declared(s, cspLeft, l), hasR = Declared(s, cspRight, r);

@@ -545,6 +545,9 @@ class TElement : public TStyledHTMLNode {
   void UpdatePosition(TFlow* Flow);
   // Places the absolutely positioned boxes whose container is this element.
   void PlaceOutOfFlowElements();
+  // An absolutely positioned child that this element lays out itself before its
+  // lines (a fieldset's legend): PlaceOutOfFlowElements only places it.
+  virtual bool LaysOutChild(TElement* /*C*/) { return false; }
   // The used width of the margin box in a container Available pixels wide.
   Single ResolveWidth(Single Available);
   // Sets the bottom of the outer rectangle from the content height and the style.
