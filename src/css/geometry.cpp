@@ -384,6 +384,10 @@ void TStyledHTMLNode::CalcEdges() {
   if (margins) {
     b.MarginRight = marginRight;
     b.MarginLeft = marginLeft;
+  } else if (!Has(s, cgMargin)) {
+    // Margins that a restyle took away (a print rule's "margin: 0") leave none
+    // behind for the box's offsets.
+    b.MarginRight = b.MarginLeft = 0;
   }
   b.PaddingTop = padding[0];
   b.StoredPaddingRight = padding[1];
