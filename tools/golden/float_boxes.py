@@ -29,11 +29,14 @@ PAGES = {
     "flex-floats": (STD, "body{margin:0} #row{display:flex} #row>div{height:20px}",
                     "<div id=row><div id=a style='float:left;width:60%'></div><div id=b style='float:left;width:60%'></div>"
                     "<div id=c style='float:right;width:50px'></div></div>"),
-    # A stretched item stops at its max-height; min-height raises a short line.
+    # A stretched item stops at its max-height (in a column at its max-width).
     "flex-stretch": (STD, "body{margin:0} #row{display:flex} #tall{height:200px;width:50px}",
                      "<div id=row><div id=tall></div><div id=capped style='max-height:100px;width:50px;padding:5px'></div>"
                      "<div id=boxed style='max-height:100px;width:50px;padding:5px;box-sizing:border-box'></div>"
-                     "<div id=free style='width:50px'></div></div>"),
+                     "<div id=free style='width:50px'></div></div>"
+                     "<div id=col style='display:flex;flex-direction:column;width:300px'>"
+                     "<div id=narrow style='max-width:100px;height:10px;padding:0 5px'></div>"
+                     "<div id=wide style='height:10px'></div></div>"),
     # An empty clearing block at the end makes its parent as tall as the floats;
     # the next block starts below them.
     "clearfix": (STD, "body{margin:0} .f{float:left;width:100px;height:50px}",
