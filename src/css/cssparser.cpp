@@ -305,14 +305,30 @@ void TCSSParser::ReadMediaPrelude() {
     Integer m;
     if (KeywordToEnum<TCSSMedia>(u"cm", Trim(s), m)) set->Media.Include(TCSSMedia(m));
   };
+  // A query with a feature that never holds here (one this engine does not
+  // know, or a dark colour scheme: pages are light) is false, and its media
+  // types leave the set; when no query of the list may hold, nothing matches.
+  TCSSMediaTypes atQueryStart = set->Media;
+  bool never = false, anyMay = false;
+  auto closeQuery = [&] {
+    if (never)
+      set->Media = atQueryStart;
+    else
+      anyMay = true;
+    never = false;
+    atQueryStart = set->Media;
+  };
   while (set->ReadToken(tk) || !AtEnd()) {
     const TCSSToken& t = Cur();
     if (t.CType == ctBlockStart || t.CType == ctSemicolon) break;
     if (t.CType == ctOpenPar) {
       // A feature: "(name: value)".
       if (!set->ReadToken(tk) && AtEnd()) break;
-      const String feature = Cur().Name;
+      while (!AtEnd() && Cur().CType == ctSpace)
+        if (!set->ReadToken(tk) && AtEnd()) break;
+      const String feature = LowerCase(Cur().Name);
       Integer value = 0;
+      String word;
       while (!AtEnd() && Cur().CType != ctColon && Cur().CType != ctClosePar)
         if (!set->ReadToken(tk) && AtEnd()) break;
       if (!AtEnd() && Cur().CType == ctColon) {
@@ -322,6 +338,8 @@ void TCSSParser::ReadMediaPrelude() {
         if (!AtEnd() && (Cur().CType == ctNumber || Cur().CType == ctDimension)) {
           value = RoundToInt(Cur().AsFloat);
           set->ReadToken(tk);
+        } else if (!AtEnd() && Cur().CType == ctIdent) {
+          word = LowerCase(Cur().Name);
         }
         while (!AtEnd() && Cur().CType != ctClosePar && Cur().CType != ctBlockStart &&
                Cur().CType != ctSemicolon)
@@ -331,6 +349,7 @@ void TCSSParser::ReadMediaPrelude() {
       else if (feature == u"max-width") set->MaxWidth = value;
       else if (feature == u"min-device-width") set->MinDeviceWidth = value;
       else if (feature == u"max-device-width") set->MaxDeviceWidth = value;
+      else if (feature != u"prefers-color-scheme" || word != u"light") never = true;
       if (AtEnd() || Cur().CType == ctBlockStart || Cur().CType == ctSemicolon) break;
       continue;
     }
@@ -339,6 +358,7 @@ void TCSSParser::ReadMediaPrelude() {
       joined.clear();
       continue;
     }
+    if (t.CType == ctComma) closeQuery();
     if (t.CType == ctIdent) tryMedia(t.Name);
     if (t.CType != ctSpace) {
       const String low = LowerCase(t.Name);
@@ -347,6 +367,7 @@ void TCSSParser::ReadMediaPrelude() {
     }
   }
   tryMedia(joined);
-  if (set->Media.Empty() && text) set->Media = {cmUnknown};
+  closeQuery();
+  if ((set->Media.Empty() && text) || !anyMay) set->Media = {cmUnknown};
   if (!AtEnd() && Cur().CType == ctBlockStart) Next();
 }

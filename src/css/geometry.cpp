@@ -158,6 +158,10 @@ bool TStyledHTMLNode::IsBlockContainer() {
     }
     if (Positioned(BaseStyle()->fPosition) || Floated(BaseStyle())) return true;
     if (BaseStyle()->OverflowX() != eoVisible || BaseStyle()->OverflowY() != eoVisible) return true;
+    // A flex item keeps its floats to itself.
+    if (const TStyledHTMLNode* c = Container(); c && c != this && c->BaseStyle() &&
+                                                 (c->BaseStyle()->fDisplay == dsFlex || c->BaseStyle()->fDisplay == dsInlineFlex))
+      return BaseStyle()->fDisplay != dsNone;
   }
   return Tag() == u"body";
 }
@@ -380,6 +384,10 @@ void TStyledHTMLNode::CalcEdges() {
   if (margins) {
     b.MarginRight = marginRight;
     b.MarginLeft = marginLeft;
+  } else if (!Has(s, cgMargin)) {
+    // Margins that a restyle took away (a print rule's "margin: 0") leave none
+    // behind for the box's offsets.
+    b.MarginRight = b.MarginLeft = 0;
   }
   b.PaddingTop = padding[0];
   b.StoredPaddingRight = padding[1];

@@ -29,18 +29,6 @@ bool ShrinksToFit(TElement* E, TElementStyle* S) {
   return d == dsInline && E->IsReplacedElement();
 }
 
-// Box-sizing: the part of a given size that the content box does not hold.
-Single SizingDelta(TElementStyle* S, Single Paddings, Single Borders) {
-  switch (S->BoxSizing()) {
-    case bsBorderbox:
-      return Paddings + Borders;
-    case bsPaddingbox:
-      return Paddings;
-    default:
-      return 0;
-  }
-}
-
 // The flow's lines from its first block; blocks laid out by an earlier pass are
 // laid out again (a finished pass leaves none of them marked processed).
 bool RunLines(TFlow* F) {
@@ -428,6 +416,17 @@ void TElement::ReplacedSize(Single IW, Single IH, Single& W, Single& H) {
   if (!hGiven && !(s->Declared(cspHeight) && !hm.GetAuto())) WritableBox().SizeFlags |= sfHeightFixed;
 }
 
+Single SizingDelta(TElementStyle* S, Single Paddings, Single Borders) {
+  switch (S->BoxSizing()) {
+    case bsBorderbox:
+      return Paddings + Borders;
+    case bsPaddingbox:
+      return Paddings;
+    default:
+      return 0;
+  }
+}
+
 bool TElement::IsFlexItem() {
   TElementStyle* s = GetStyle();
   if (!s || s->fDisplay == dsNone || IsText()) return false;
@@ -435,6 +434,11 @@ bool TElement::IsFlexItem() {
   if (!c || c == this || s->fPosition == epAbsolute || s->fPosition == epFixed) return false;
   const TBaseElementStyle* cs = c->BaseStyle();
   return cs && (cs->fDisplay == dsFlex || cs->fDisplay == dsInlineFlex);
+}
+
+bool TElement::Floats() {
+  TElementStyle* s = GetStyle();
+  return s && !IsText() && (s->Float() == fLeft || s->Float() == fRight) && !IsFlexItem();
 }
 
 void TElement::UpdateMinMaxWidths() {
@@ -596,7 +600,7 @@ void TElement::UpdatePosition(TFlow* Flow) {
   if (!b || !s) return;
   const Single w = Box().OuterRect.Right - Box().OuterRect.Left, h = Box().OuterRect.Bottom - Box().OuterRect.Top;
   Single x = b->Left, y = b->Top;
-  if (Flow && !IsText() && (s->Float() == fLeft || s->Float() == fRight)) {
+  if (Flow && Floats()) {
     WritableBox().OuterRect = {x, y, x + w, y + h};
     PlaceFloat(this, Flow);
     x = Box().OuterRect.Left;
@@ -639,10 +643,15 @@ void TElement::PlaceOutOfFlowElements() {
                             : BoxFinite(area->Box().InnerWidth + area->PaddingLeft() + area->PaddingRight());
     const Single ph = fixed ? Single(Document()->ClientHeight)
                             : BoxFinite(area->Box().InnerHeight + area->Box().PaddingTop + area->Box().PaddingBottom);
-    const Single w = e->ResolveWidth(pw);
-    e->WritableBox().OuterRect = {0, 0, w, 0};
-    e->CalcRects();
-    e->CalcLayout();
+    Single w;
+    if (LaysOutChild(e)) {
+      w = BoxFinite(e->Box().OuterRect.Right - e->Box().OuterRect.Left);
+    } else {
+      w = e->ResolveWidth(pw);
+      e->WritableBox().OuterRect = {0, 0, w, 0};
+      e->CalcRects();
+      e->CalcLayout();
+    }
     const Single h = BoxFinite(e->Box().OuterRect.Bottom - e->Box().OuterRect.Top);
     TMeasure l = s->Left(), r = s->Right(), t = s->Top(), bt = s->Bottom();
     const bool hasL = Declared(s, cspLeft, l), hasR = Declared(s, cspRight, r);

@@ -545,6 +545,9 @@ class TElement : public TStyledHTMLNode {
   void UpdatePosition(TFlow* Flow);
   // Places the absolutely positioned boxes whose container is this element.
   void PlaceOutOfFlowElements();
+  // An absolutely positioned child that this element lays out itself before its
+  // lines (a fieldset's legend): PlaceOutOfFlowElements only places it.
+  virtual bool LaysOutChild(TElement* /*C*/) { return false; }
   // The used width of the margin box in a container Available pixels wide.
   Single ResolveWidth(Single Available);
   // Sets the bottom of the outer rectangle from the content height and the style.
@@ -564,6 +567,8 @@ class TElement : public TStyledHTMLNode {
   virtual bool CutsOffContent() { return false; }
   // The element is laid out by its container's flex layout.
   bool IsFlexItem();
+  // The element floats left or right: its float applies (a flex item's does not).
+  bool Floats();
   // Sizes the overflow scroll bars from the content and box sizes; makes the
   // overflow data first when the document has a host control.
   void CalcScrollBars();
@@ -616,6 +621,9 @@ class TElement : public TStyledHTMLNode {
 // in-flow block box of normal flow that is not the root, without border or
 // padding on that side.
 bool MarginsCollapseThrough(TElement* Owner, bool Top);
+
+// Box-sizing: the part of a given size that the content box does not hold.
+Single SizingDelta(TElementStyle* S, Single Paddings, Single Borders);
 
 // The content origin (document coordinates, before any vertical alignment) of
 // the container whose children a walk is visiting; the children's positions

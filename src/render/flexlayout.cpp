@@ -189,6 +189,23 @@ void KeepHeight(TElement* E, Single H) {
   E->CalcRects();
 }
 
+// The outer size of an item stretched across a line of outer size Size: its
+// max and min sizes on that axis still bound its box.
+Single Stretched(TElement* E, Single Size, bool Vertical) {
+  TElementStyle* s = E->GetStyle();
+  if (!s) return Size;
+  const TNodeBox& b = E->Box();
+  const Single sizing = Vertical ? SizingDelta(s, b.PaddingTop + b.PaddingBottom, b.BorderTop + b.BorderBottom)
+                                 : SizingDelta(s, E->PaddingLeft() + E->PaddingRight(), b.BorderLeft + b.BorderRight);
+  const Single frame =
+      Bounded(Vertical ? E->InnerDeltaY() + E->OuterDeltaY() : E->InnerDeltaX() + E->OuterDeltaX());
+  const Integer most = Vertical ? E->MaxHeight() : E->MaxWidth(), least = Vertical ? E->MinHeight() : E->MinWidth();
+  Single content = Size - frame;
+  if (most < kUnlimitedPx) content = std::min(content, Single(most) - sizing);
+  content = std::max(content, Single(least) - sizing);
+  return std::max<Single>(0, Bounded(content)) + frame;
+}
+
 bool HeightDeclared(TElement* E) {
   TElementStyle* s = E->GetStyle();
   if (!s) return false;
@@ -491,7 +508,7 @@ bool TFlow::CalcFlexLines() {
           case aiStretch:
             // From the line's top; an item of a declared height keeps it.
             e->OffsetRects(0, Top - e->Box().OuterRect.Top);
-            if (!HeightDeclared(e)) KeepHeight(e, H);
+            if (!HeightDeclared(e)) KeepHeight(e, Stretched(e, H, true));
             Ln->Align = thCenter;
             break;
           default:
@@ -514,9 +531,9 @@ bool TFlow::CalcFlexLines() {
           case aiStretch:
             if (!(e->Box().SizeFlags & (sfWidthFixed | sfWidthKnown))) {
               const Single h = Bounded(e->CalcHeight());
-              e->WritableBox().OuterRect.Right = e->WritableBox().OuterRect.Left + H;
+              e->WritableBox().OuterRect.Right = e->WritableBox().OuterRect.Left + Stretched(e, H, false);
               e->CalcRects();
-              if (std::fabs(H - w) > 0.01f) e->CalcLayout();
+              if (std::fabs(e->Box().OuterRect.Right - e->Box().OuterRect.Left - w) > 0.01f) e->CalcLayout();
               KeepHeight(e, h);
               Ln->Align = thCenter;
             }

@@ -78,8 +78,9 @@ void THtLineBlock::UpdateFlags() {
   if (!E || E->IsText()) return;
   const TBaseElementStyle* s = E->BaseStyle();
   if (!s) return;
+  // A flex item's float does not take it out of the flex line.
   const bool outOfFlow = s->fPosition == epAbsolute || s->fPosition == epFixed || s->fPosition == epRunning ||
-                         s->Float() != fNone;
+                         (s->Float() != fNone && !E->IsFlexItem());
   const TDisplayStyle d = s->fDisplay;
   const bool blockLevel = !(d == dsInline || d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable);
   if (blockLevel) {

@@ -529,6 +529,9 @@ class TFlow : public TObject {
   // parent's pass while it lays the owner out).
   bool FTopAtBreak = false;
   bool FInBlockLine = false;
+  // The block line just placed went below floats it clears: its margins do not
+  // collapse through it.
+  bool FBlockCleared = false;
   // What few flows hold, in a block made by the first write (a page has tens of
   // thousands of flows): the decoded tab stops, the page breaks of a paged
   // flow, and for large flows where each block can paint (render/paintcull.cpp)

@@ -38,10 +38,7 @@ bool Atomic(const TElement* E) {
          (d == dsInline && const_cast<TElement*>(E)->IsReplacedElement());
 }
 
-bool Floated(const TElement* E) {
-  const TBaseElementStyle* s = E->BaseStyle();
-  return s && (s->Float() == fLeft || s->Float() == fRight);
-}
+bool Floated(const TElement* E) { return const_cast<TElement*>(E)->Floats(); }
 
 // The width a block declares for itself (a length, not a percentage), as a
 // content width; a width taken from its container is not known while boxes are
@@ -1069,7 +1066,9 @@ bool TFlow::CalcLines() {
       prevNeg = std::min<Single>(0, mb);
       // An empty block's margins collapse through it with those on both sides; at
       // the owner's top they leave with the owner's top margin.
-      if (e && !turned && first && CollapsesThrough(e) && MarginsCollapseThrough(owner, true)) {
+      // A cleared block stays below the floats, so nothing collapses through it.
+      const bool through = e && !turned && !FBlockCleared && CollapsesThrough(e);
+      if (through && first && MarginsCollapseThrough(owner, true)) {
         line->Y = y0;
         line->Height = 0;
         FCurrentY = y0;
@@ -1077,7 +1076,7 @@ bool TFlow::CalcLines() {
         prevPos = prevNeg = 0;
         throughLine = Line;
         throughMargin = 0;
-      } else if (e && !turned && CollapsesThrough(e)) {
+      } else if (through) {
         prevPos = std::max({bPos, e->Box().MarginTop, mb, Single(0)});
         prevNeg = std::min({bNeg, e->Box().MarginTop, mb, Single(0)});
         const Single c = prevPos + prevNeg;
@@ -1396,6 +1395,7 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   // ... unless clearance puts its border box below the floats it clears, which
   // then parts its margin from every margin above it.
   bool cleared = false;
+  FBlockCleared = false;
   if (map && es && es->Clear) {
     Single below = -std::numeric_limits<Single>::infinity();
     if ((es->Clear & 1) && !map->Left->Bands.empty()) below = map->Left->ClearTop();
@@ -1403,7 +1403,7 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
     if (below > (through ? top : top + mt)) {
       top = below - mt;
       through = false;
-      cleared = true;
+      cleared = FBlockCleared = true;
     }
   }
   if (through) {

@@ -32,7 +32,9 @@ bool MergesWords(TTextElement* T, const THtLineBlock* First) {
 // object (family, size and style), the same colours, decoration, opacity and
 // layer. Animated colours may part, so animated documents keep elements apart.
 bool SameLook(TTextElement* A, TTextElement* B, const THtLineBlock* BFirst) {
-  if (A->Font() != B->Font() || A->Document()->SubscribedtoAnimation || !MergesWords(B, BFirst)) return false;
+  if (A->Font() != B->Font() || A->Document()->SubscribedtoAnimation || !MergesWords(B, BFirst) ||
+      A->Flags.Contains(efVisible) != B->Flags.Contains(efVisible))
+    return false;
   const TElementStyle *a = A->GetStyle(), *b = B->GetStyle();
   if (a == b) return true;
   const THtTextStyle &x = A->TextStyle(), &y = B->TextStyle();
@@ -146,12 +148,6 @@ void TElement::DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& DI) {
   if (!s || !f || !f->FirstBlock || !Document() || !Document()->Surface) return;
   const bool paged = Document()->Paged;
   if (s->fDisplay == dsListItem && DI.ZIndex == s->ZIndex) DrawListMarker(DI);
-  if (!paged && !Flags.Contains(efHasOutOfFlowElements) && s->fDisplay != dsTableRow &&
-      s->fDisplay != dsTableRowGroup &&
-      !RectInView(ShiftedRect(f->ContentRect, DI.CX + Box().OuterRect.Left, DI.CY + Box().OuterRect.Top))) {
-    return;
-  }
-  if (!Flags.Contains(efSpellChecked)) Document()->QueueSpellCheck(this);
   const TRectF in = InnerRect();
   f->PaintX = DI.CX + in.Left;
   f->PaintY = DI.CY + in.Top + Box().VDelta;
@@ -159,6 +155,13 @@ void TElement::DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& DI) {
     f->PaintX -= Single(OverflowData()->HOffset);
     f->PaintY -= Single(OverflowData()->VOffset);
   }
+  // The content lies at the content origin, wherever the margins put the box
+  // (a negative margin moves the border box left of the margin box).
+  if (!paged && !Flags.Contains(efHasOutOfFlowElements) && s->fDisplay != dsTableRow &&
+      s->fDisplay != dsTableRowGroup && !RectInView(ShiftedRect(f->ContentRect, f->PaintX, f->PaintY))) {
+    return;
+  }
+  if (!Flags.Contains(efSpellChecked)) Document()->QueueSpellCheck(this);
   THtDrawInfo d = DI;
   ContentToContainer(d.CX, d.CY, d.ACX, d.ACY);
   if (paged) {

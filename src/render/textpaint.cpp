@@ -74,7 +74,8 @@ void TTextElement::ApplyPaintFont(TElementStyle* S) {
 void TTextElement::DrawInlineRun(TFlow* Flow, THtLineBlock* Block, const THtDrawInfo& DI) {
   Flags.Include(efDrawn);
   TElementStyle* s = GetStyle();
-  if (!s || !Block || s->CalculatedOpacity == 0) return;
+  // Text inside a box of visibility hidden keeps its room and paints nothing.
+  if (!s || !Block || s->CalculatedOpacity == 0 || !Flags.Contains(efVisible)) return;
   const TRectF R = Flow ? TextOffset(Block->R(), Flow->PaintX, Flow->PaintY) : Block->R();
   const TWhiteSpace ws = GetWhiteSpace();
   const bool skipFont = (ws == wsNormal || ws == wsNowrap) && !Decorated(s) && BlankRange(Text(), 1, Integer(Text().size()));
@@ -101,7 +102,9 @@ void TTextElement::DrawInlineRun(TFlow* Flow, THtLineBlock* Block, const THtDraw
 void TTextElement::DrawMergedRun(TFlow* Flow, THtLineBlock* Run, const String& Text) {
   Flags.Include(efDrawn);
   TElementStyle* s = GetStyle();
-  if (!s || !Run || !Font() || !Document() || !Document()->Surface || s->CalculatedOpacity == 0) return;
+  if (!s || !Run || !Font() || !Document() || !Document()->Surface || s->CalculatedOpacity == 0 ||
+      !Flags.Contains(efVisible))
+    return;
   TRectF R = Flow ? TextOffset(Run->R(), Flow->PaintX, Flow->PaintY) : Run->R();
   if (!RectInView(R)) return;
   R.Right = std::ceil(R.Right);

@@ -72,6 +72,15 @@ TEST_F(Parser, MediaSets) {
       {u"@media screen and (min-width: 300px) and (max-width: 600px) { p {a:b} }", {cmScreen}, 300, 600},
       {u"@media only screen, print { p {a:b} }", {cmScreen, cmPrint}, 0, 0},
       {u"@media (max-width: 50%) { p {a:b} }", {cmAll}, 0, 0},
+      {u"@media ( max-width: 600px ) { p {a:b} }", {cmAll}, 0, 600},
+      // Pages are light; a feature this engine does not know never holds, and
+      // a list holds where one of its queries does.
+      {u"@media (prefers-color-scheme: light) { p {a:b} }", {cmAll}, 0, 0},
+      {u"@media (prefers-color-scheme: dark) { p {a:b} }", {cmUnknown}, 0, 0},
+      {u"@media (hover: hover) { p {a:b} }", {cmUnknown}, 0, 0},
+      {u"@media screen and (Prefers-Color-Scheme: DARK) { p {a:b} }", {cmUnknown}, 0, 0},
+      {u"@media screen and (prefers-color-scheme: dark), print { p {a:b} }", {cmPrint}, 0, 0},
+      {u"@media print, screen and (orientation: portrait) { p {a:b} }", {cmPrint}, 0, 0},
   };
   for (const auto& c : cases) {
     TCSSParser p(c.Text, true);

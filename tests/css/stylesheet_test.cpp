@@ -101,6 +101,20 @@ TEST_F(StyleSheet, MediaSetsFollowTheMedium) {
   EXPECT_EQ(Cascade(s, "p", u"margin-top"), "0");
 }
 
+// A dark-scheme block (as sphinx-doc's favicon and many sheets carry) leaves a
+// light page alone on every medium; its light twin applies.
+TEST_F(StyleSheet, DarkColourSchemeBlocksDoNotApply) {
+  TCSSStyleSheet s;
+  s.Parse(u"p {color:black} @media (prefers-color-scheme: dark) { p {color:white} li {margin:0} }"
+          u" @media (prefers-color-scheme: light) { div {color:blue} }");
+  for (const TCSSMedia m : {cmScreen, cmPrint}) {
+    s.TestMediaSets(m, 800, 0);
+    EXPECT_EQ(Cascade(s, "p", u"color"), "black");
+    EXPECT_EQ(Cascade(s, "l", u"margin-top"), "");
+    EXPECT_EQ(Cascade(s, "x", u"color"), "blue");
+  }
+}
+
 TEST_F(StyleSheet, OrderNumbersAndAssignedRules) {
   auto builtin = std::make_shared<TCSSStyleSheet>();
   builtin->SelectorCounter = 0;

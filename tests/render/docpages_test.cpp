@@ -288,6 +288,36 @@ TEST_F(DocPages, LayoutOfAPagedDocumentKeepsItsPageBox) {
   EXPECT_EQ(d->Media, cmPrint);
 }
 
+// A page laid out for the screen first and then printed, as Sphinx themes
+// write it: print rules take the body's margin away (and hide the sidebar); the
+// text starts at the page's margin and every word stays on the page, with and
+// without fitting into one page.
+TEST_F(DocPages, PrintRulesThatRemoveMarginsKeepTheTextOnThePage) {
+  const String css =
+      u".document{display:flex} .wrapper{float:left;width:100%} .bodywrapper{margin:0 0 0 230px}"
+      u" .side{width:230px;margin-left:-100%}"
+      u" @media print { .wrapper, .bodywrapper {margin:0 !important} .side {display:none} }";
+  String words;
+  for (Integer i = 0; i < 60; ++i) words += u"word" + IntToStr(i) + u" ";
+  for (const bool fit : {false, true}) {
+    SCOPED_TRACE(fit);
+    auto d = Doc(u"<div class=document><div class=wrapper><div class=bodywrapper><p>" + words +
+                     u"</p></div></div><div class=side>Side</div></div>",
+                 css);
+    d->CalcSize(1024, 768);
+    d->GeneratePagesForPrint(210, 297, fit, 0);
+    ASSERT_EQ(d->Surface->PageCount(), 1);
+    const Single w = d->Surface->GetPage(0)->WidthMM / 25.4f * 96;
+    const THtMetaTextRec* first = FirstText(*d, 0);
+    ASSERT_TRUE(first);
+    EXPECT_LT(first->R.Left, 120) << "no screen margin left of the text";
+    const std::string text = " " + ShownText(*d, 0, w, 2000) + " ";
+    for (Integer i = 0; i < 60; ++i)
+      EXPECT_NE(text.find(" word" + std::to_string(i) + " "), std::string::npos) << "word" << i;
+    EXPECT_EQ(text.find("Side"), std::string::npos);
+  }
+}
+
 // Fitting into one page shrinks the content only as far as it must: a page
 // that fits keeps its size, a page and a bit comes onto one page, a long
 // document stops at the floor of 0.5; the next pass starts at full size again.

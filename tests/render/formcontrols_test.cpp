@@ -476,6 +476,39 @@ TEST_F(FormControls, NestedLegendsPaintOnce) {
   }
 }
 
+// A legend is laid out once per layout of its fieldset: legends holding
+// fieldsets 30 levels deep lay out (twice per level would be 2^30 layouts of the
+// innermost one), each legend on its fieldset's top border and each fieldset
+// inside the legend that holds it. The time is bench/render/legends_bench.cpp's.
+TEST_F(FormControls, NestedLegendsLayOutOnce) {
+  String html = u"<span id=x>x</span>";
+  for (Integer i = 0; i < 30; ++i)
+    html = u"<fieldset id=f" + IntToStr(i) + u"><legend id=l" + IntToStr(i) + u">" + html +
+           u"</legend><div>y</div></fieldset>";
+  Page(html, u"");
+  const auto box = [&](const String& Id) {
+    TElement* e = nullptr;
+    for (THtNode* n = Doc.get(); n && !e; n = n->NextNode())
+      if (auto* x = dynamic_cast<TElement*>(n); x && x->GetAttribute(u"id") == Id) e = x;
+    EXPECT_TRUE(e) << ToUTF8(Id);
+    if (!e) return TRectF{};
+    const TRectF b = e->BorderRect();
+    return TRectF{e->GetRealLeft() + b.Left, e->GetRealTop() + b.Top, e->GetRealLeft() + b.Right,
+                  e->GetRealTop() + b.Bottom};
+  };
+  for (Integer i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i);
+    const TRectF f = box(u"f" + IntToStr(i)), l = box(u"l" + IntToStr(i));
+    EXPECT_NEAR(l.Top, f.Top, 1) << "the legend on the top border";
+    EXPECT_GT(f.Bottom, l.Bottom) << "the fieldset below its legend";
+    if (i > 0) {
+      const TRectF inner = box(u"f" + IntToStr(i - 1));
+      EXPECT_GE(inner.Left, l.Left);
+      EXPECT_LE(inner.Bottom, l.Bottom + 0.5f);
+    }
+  }
+}
+
 // The walk's own answer is always False: hover reaches the target when the
 // walk's target lies within the label, and leaves it with the pointer.
 TEST_F(FormControls, LabelsForwardHoverToTheirTarget) {

@@ -218,6 +218,14 @@ TEST_F(LayoutGolden, PercentAndAutoMarginsAsChromium) {
   EXPECT_GT(CompareWithChromium("tests/fixtures/render/margin_boxes.txt", "tests/fixtures/render/margins"), 0);
 }
 
+// Floats in flex containers and flex items, stretched items under max-height,
+// blocks ending in a clearing element and the negative-margin sidebar, against
+// chromium's (tests/fixtures/render/float_boxes.txt, made by
+// tools/golden/float_boxes.py).
+TEST_F(LayoutGolden, FloatsAsChromium) {
+  EXPECT_GT(CompareWithChromium("tests/fixtures/render/float_boxes.txt", "tests/fixtures/render/floats"), 0);
+}
+
 // A fixed box keeps its place in the view while the page scrolls under it: at
 // the bottom of the 300 px view, so on the page as far down as the scroll (the
 // page's own boxes stay where they are).

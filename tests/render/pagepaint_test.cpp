@@ -209,6 +209,49 @@ TEST_F(PagePaint, InlineBoxBackgroundAndBorderFrameTheirText) {
 // Where a click puts the caret, on a paragraph laid out for real: the centre of
 // every word finds that word's block; below the last line, the last block at or
 // left of the point; right of a line's end, that line's last word.
+// Text inside a box of visibility hidden keeps its room and paints nothing
+// (Sphinx's heading marks); with a hover rule showing it, it paints while the
+// pointer is over the heading.
+TEST_F(PagePaint, HiddenInlineTextPaintsNothingUntilHoverShowsIt) {
+  const String body = u"<style>a{color:#000}</style><h1 id=h style='margin:0;font-size:24px'>Ab<a class=mark href='#h'>XYZ</a></h1>"
+                      u"<p style='margin:0' id=p>cd <span class=mark>efgh</span> ij</p>";
+  TPage shown = Paint(body);
+  TPage p = Paint(u"<style>.mark{visibility:hidden} h1:hover>.mark{visibility:visible}</style>" + body);
+  const TRectF h = p.Box(u"h"), para = p.Box(u"p");
+  const auto ink = [](const TPage& P, const TRectF& R) {
+    return P.Ink(Integer(R.Left), Integer(R.Top), Integer(R.Right), Integer(R.Bottom));
+  };
+  const auto columns = [](const TPage& P, const TRectF& R) {  // first and last inked column
+    Integer first = -1, last = -1;
+    for (Integer x = Integer(R.Left); x < Integer(R.Right); ++x)
+      if (P.Ink(x, Integer(R.Top), x + 1, Integer(R.Bottom)) > 0) last = x, first = first < 0 ? x : first;
+    return std::pair{first, last};
+  };
+  EXPECT_EQ(p.Box(u"p"), shown.Box(u"p")) << "the hidden text keeps its room";
+  EXPECT_LT(ink(p, h), ink(shown, h) - 50) << "no mark";
+  EXPECT_LT(columns(p, h).second, columns(shown, h).second - 20);
+  // The words on both sides of the hidden span are where they were.
+  EXPECT_LT(ink(p, para), ink(shown, para) - 50);
+  EXPECT_EQ(columns(p, para), columns(shown, para));
+  // The pointer over the heading shows its mark.
+  p.Doc->OnMouseMove(Integer(h.Left + 5), Integer((h.Top + h.Bottom) / 2), {});
+  const TRect all{0, 0, 320, 200};
+  p.Doc->Draw(&p.Bmp->Canvas(), all, all, 0, 0, 0);
+  EXPECT_EQ(ink(p, h), ink(shown, h));
+}
+
+// The classic sidebar: a float pulled left by margin-left: -100% over a float of
+// full width paints its content where it is laid out.
+TEST_F(PagePaint, FloatWithNegativeMarginPaintsWhereItIsLaidOut) {
+  TPage p = Paint(u"<div style='float:left;width:100%'><div style='margin-left:120px;height:60px'></div></div>"
+                  u"<div id=side style='float:left;width:120px;margin-left:-100%'>"
+                  u"<p id=t style='margin:0'>Contents</p><div id=bar style='height:10px;background:#000'></div></div>");
+  const TRectF side = p.Box(u"side"), t = p.Box(u"t");
+  EXPECT_NEAR(side.Left, 8, 0.5);
+  EXPECT_GT(p.Ink(Integer(t.Left), Integer(t.Top), Integer(t.Right), Integer(t.Bottom)), 50) << "its text";
+  EXPECT_EQ(p.Rgb(Integer(side.Left) + 60, Integer(p.Box(u"bar").Top) + 5), 0u) << "its child's background";
+}
+
 // A paged document paints its running footer in the bottom margin band where
 // its insets place it (the page's size and margins set by hand).
 TEST_F(PagePaint, RunningFooterPaintsWhereItsInsetsPlaceIt) {

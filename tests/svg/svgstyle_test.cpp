@@ -113,6 +113,15 @@ TEST_F(SvgStyle, RemovedDeclarationsStopApplying) {
   EXPECT_EQ(S(p)->TextAnchor, taStart);
 }
 
+// text-anchor is inherited; start on a child undoes the parent's end.
+TEST_F(SvgStyle, StartAnchorUndoesAnInheritedOne) {
+  Load(u"<svg><g id=g text-anchor=end><text id=a>x</text><text id=b text-anchor=start>y</text>"
+       u"<text id=c style='text-anchor: start'>z</text></g></svg>");
+  EXPECT_EQ(S(E("a"))->TextAnchor, taEnd);
+  EXPECT_EQ(S(E("b"))->TextAnchor, taStart);
+  EXPECT_EQ(S(E("c"))->TextAnchor, taStart);
+}
+
 // Offsets, dx and dy come from attributes straight into the style and survive
 // restyling.
 TEST_F(SvgStyle, AttributeLengthsSurviveRestyles) {

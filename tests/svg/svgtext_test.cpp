@@ -266,6 +266,36 @@ TEST_F(SvgText, AnAnchorChangedAfterLayoutMovesTheInk) {
   }
 }
 
+// The pointer itself over a text whose :hover rule changes its anchor: the
+// next paint (the caller asks for no layout) shows the text at its new anchor,
+// and leaving the text puts it back.
+TEST_F(SvgText, AHoverRuleMovesTheTextUnderThePointer) {
+  NewDocument();
+  Doc->Styles->Parse(u"body {margin: 0} text:hover {text-anchor: end}");
+  Doc->Parse(u"<svg width=400 height=60 style='font: 20px DejaVu Sans'><rect width=400 height=60 fill='#fff'/>"
+             u"<text id=t x=200 y=40>Anchored text</text></svg>");
+  Doc->DoubleBuffered = false;
+  Bitmap = std::make_unique<TBitmap>();
+  Bitmap->SetPixelFormat(pf32bit);
+  Bitmap->SetSize(400, 60);
+  Doc->CalcSize(400, 60);
+  const auto paint = [&] {
+    Bitmap->Canvas().SetBrushColor(clWhite);
+    Bitmap->Canvas().FillRect({0, 0, 400, 60});
+    Doc->Draw(&Bitmap->Canvas(), TRect{0, 0, 400, 60});
+    return Ink(0xFFFFFF);
+  };
+  const TRect before = paint();
+  ASSERT_GE(before.Left, 199);
+  Doc->OnMouseMove(before.Left + 5, (before.Top + before.Bottom) / 2, {});
+  ASSERT_TRUE(E("t")->Style()->CurrentPC.Contains(pcHover));
+  const TRect hovered = paint();
+  EXPECT_NEAR(hovered.Right, 200, 2);
+  EXPECT_EQ(hovered.Right - hovered.Left, before.Right - before.Left);
+  Doc->OnMouseMove(390, 5, {});
+  EXPECT_EQ(paint().Left, before.Left);
+}
+
 // font-weight, font-style, font-family and font-size attributes style the text
 // as the same declarations do, on the text, a tspan or the svg above; a family
 // list names each family apart.

@@ -160,6 +160,9 @@ class TFieldSetElement : public TElement {
   // only there: painting it once more before them would paint a legend nested
   // in a legend's fieldset twice per level.
   void DrawBorder(const THtDrawInfo& DI) override;
+  // Its legend, laid out once here: laid out again by the out-of-flow pass, a
+  // legend holding a fieldset would be laid out twice per level.
+  bool LaysOutChild(TElement* C) override { return FLegendLaidOut && C && C == PlacedLegend(); }
 
  private:
   // The legend when it is laid out here (shown and absolutely positioned).
@@ -168,6 +171,8 @@ class TFieldSetElement : public TElement {
   Int64 FLegend = 0;
   // What the legend adds to the top padding, and the padding it made.
   Single FLegendRoom = 0, FPaddedTop = -1;
+  // This layout laid the legend out (not so on a page that continues the fieldset).
+  bool FLegendLaidOut = false;
 };
 
 class THtLabelElement : public TElement {

@@ -63,7 +63,8 @@ bool TFieldSetElement::CalcLayout() {
   TElement* l = PlacedLegend();
   // A fieldset going on from an earlier page has its legend there.
   const bool continued = SelfFlow() && SelfFlow()->Paging().OwnPaddingTop >= 0;
-  if (l && !continued) {
+  FLegendLaidOut = l && !continued;
+  if (FLegendLaidOut) {
     const Single pw = Box().InnerWidth + PaddingLeft() + PaddingRight();
     l->WritableBox().OuterRect = {0, 0, l->ResolveWidth(pw), 0};
     l->CalcRects();

@@ -156,10 +156,13 @@ void TSVGElementStyle::DecodeValue(PCSSValue Decl, TCSSTokenSequence& TS) {
       ShapeRendering = text == u"crispEdges" ? srCrispEdges : srDefault;
       break;
     case cspTextAnchor:
+      // Inherited: "start" has to undo an anchor the parent passed down.
       if (text == u"end")
         TextAnchor = taEnd;
       else if (text == u"middle")
         TextAnchor = taMiddle;
+      else if (text == u"start")
+        TextAnchor = taStart;
       break;
     default:
       break;

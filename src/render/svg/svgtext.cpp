@@ -98,6 +98,13 @@ bool TSVGTextElement::CalcStyle(TCSSStyleSheet* Styles) {
            std::equal(A.begin(), A.end(), B.begin(), [](Single X, Single Y) { return X == Y || (X != X && Y != Y); });
   };
   if (!same(key, FLaidKey)) {
+    // A text laid out already is placed again only when boxes are built again
+    // (a hover restyle alone would just repaint it where it was).
+    if (THtDocument* d = Document(); d && !FLaidKey.empty()) {
+      d->NeedRecalc = true;
+      d->NeedRepaint = true;
+      d->FFullRecalc = true;
+    }
     FLaidKey = std::move(key);
     ForgetLayout();
   }
