@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -112,6 +113,27 @@ TEST_F(OutlookMessage, HTMLWithAttachmentsPicturesAndFailures) {
   EXPECT_EQ(html.find("pic.png</div>"), std::string::npos);
   EXPECT_EQ(html.find("blob.bin</div>"), std::string::npos);
   EXPECT_EQ(MsgU8(m.GetHTML()), html);  // built anew, same each time
+}
+
+// A received message's HTML body (encapsulated in its RTF body, and stored as
+// HTML beside it) keeps its text, styles and plain links; nothing that runs,
+// embeds, submits or redirects comes out, whether the RTF comes in a message or
+// as a file of its own.
+TEST_F(OutlookMessage, HTMLBodyLosesActiveContent) {
+  TOutlookMessage m;
+  m.LoadFromBytes(MsgFile("hostile.msg"));
+  TRTFDocument rtf;
+  rtf.LoadFromBytes(MsgFile("hostile.rtf"));
+  for (std::string html : {MsgU8(m.GetHTML()), MsgU8(rtf.GetHTML())}) {
+    SCOPED_TRACE(html);
+    for (const char* kept : {"Hello body", "kept text", "color:red", "link one", "link two", "link three",
+                             "safe link", "href=\"https://example.org/\""})
+      EXPECT_NE(html.find(kept), std::string::npos) << kept;
+    for (char& c : html) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* gone : {"<script", "alert(", "msgbox(", "<iframe", "onerror", "onclick", "javascript:",
+                             "vbscript:", "data:text", "<form", "<object", "<embed", "<meta", "rtf only"})
+      EXPECT_EQ(html.find(gone), std::string::npos) << gone;
+  }
 }
 
 TEST_F(OutlookMessage, DecompressRTFCases) {

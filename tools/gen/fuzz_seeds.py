@@ -1080,6 +1080,8 @@ def t_rtfdocument():
         "blockstext": b"\x01" + head + blocks + merges + b"}",
         # A text box ending inside a field instruction freed the field's paragraph.
         "boxinfield": b"\x00" + rb"{s{\shpinst{\b\fldinst\fonttbl}a}",
+        # Encapsulated HTML whose script, frames, forms and event attributes go.
+        "fromhtml": b"\x00" + read(os.path.join(ROOT, "tests", "fixtures", "msg", "hostile.rtf")),
     })
     return seeds
 
@@ -1403,7 +1405,7 @@ def t_cdfcontainer():
 def t_outlookmessage():
     from msg_fixtures import lzfu
     folder = os.path.join(ROOT, "tests", "fixtures", "msg")
-    seeds = {name: b"\0" + read(os.path.join(folder, name + ".msg")) for name in ("full", "nomask", "deep")}
+    seeds = {name: b"\0" + read(os.path.join(folder, name + ".msg")) for name in ("full", "nomask", "deep", "hostile")}
     seeds["links"] = b"\2" + read(os.path.join(folder, "full.msg"))
     seeds["rtf-lzfu"] = b"\1" + lzfu(read(os.path.join(folder, "full.rtf")))
     seeds["rtf-stored"] = b"\1" + b"\0" * 8 + b"MELA" + b"\0" * 4 + b"{\\rtf1 x}"

@@ -104,6 +104,7 @@ void TRTFInfoDestination::EndGroup() {
 }
 
 void TRTFHTMLDestination::AddText(const String& AText) {
+  Processor->HasHTMLMarkup = true;
   Processor->FlushRun();
   Processor->CurrentPara()->HTML += AText;
 }

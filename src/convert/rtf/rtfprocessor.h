@@ -327,6 +327,8 @@ class TRTFProcessor : public TObject {
   std::unique_ptr<TRTFNoneDestination> NoneDestination;
   TRTFDestination* Destination = nullptr;
   TRTFPara* Para = nullptr;
+  // Encapsulated HTML was written as markup: the document's HTML is foreign.
+  bool HasHTMLMarkup = false;
 
   String GroupNames[MaxGroupDepth];
   Integer GroupDepth = 0;
