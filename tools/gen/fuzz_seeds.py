@@ -1382,6 +1382,7 @@ def t_markdown():
 def t_csvtext():
     return {"commas": b'a,b,"c,d"\r\n1,,"say ""hi""",\n\n2',
             "semicolons": b'x;y;z\n"open;quote\n\x01;\t;',
+            "linebreaks": b'a,"two\r\nlines ""q""",b\tc\n"unclosed,\n\n\x01',
             "utf16": b"\xff\xfea\x00,\x00b\x00",
             "html": b"<html><body>\xe9</body></html>"}
 
