@@ -44,6 +44,9 @@ class TOfficeArtShape : public TObject {
   bool DefaultOutline = false;
   TOfficeArtShape* MasterShape = nullptr;
   std::vector<TOfficeArtMasterTextRun> MasterTextRuns;
+  // Places in Text (from 0) of slide-number fields, each a "*" standing in for
+  // the number.
+  std::vector<Integer> SlideNumberFields;
   TCSSStyleSet ParagraphDefaultStyle, CharacterDefaultStyle;
   Integer ObjectId = 0;
   // The placeholder kind of a presentation shape's placeholder atom (0: none).
@@ -60,6 +63,9 @@ class TOfficeArtShape : public TObject {
   void AddParagraphRun(Integer AStart, Integer ALength, const TCSSStyleSet& AStyle, const String& ABulletText,
                        Integer ALevel);
   void AddCharacterRun(Integer AStart, Integer ALength, const TCSSStyleSet* AStyle, Integer AColor, Integer AFont);
+  // Shows ANumber in each slide-number field: the runs over a field stretch with
+  // it, those after it move.
+  void ShowSlideNumber(const String& ANumber);
   TRectF GetRect() const;
   // Left, top, right, bottom in pixels.
   std::array<Integer, 4> GetTextInsets(const TRect& ABox, const Integer (&AGeometry)[4]) const;

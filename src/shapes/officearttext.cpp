@@ -33,6 +33,12 @@ void TOfficeArtShape::ReadClientTextbox(TStream* AStream, Integer ALength) {
         break;
       }
       case 4008: Text = ReadCodePageString(AStream, len, 0); break;
+      case 4056: {
+        Integer at = -1;
+        if (len >= 4) AStream->ReadData(at);
+        SlideNumberFields.push_back(at);
+        break;
+      }
       case 4001: {
         const Int64 e = at + len;
         ReadParagraphRuns(AStream, e, Integer(Text.size()));

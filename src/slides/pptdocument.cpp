@@ -134,27 +134,50 @@ namespace {
 // Placeholder kinds of the master's field placeholders.
 constexpr Byte kPPTMasterDate = 7, kPPTMasterSlideNumber = 8, kPPTMasterFooter = 9;
 
-// Writes a shared master shape with a text of the slide's: its own text and
-// runs come back afterwards. The last runs reach to the new text's end.
+// A shared master shape written with a text of the slide's: its own text, runs
+// and fields come back when this ends.
+class TPPTSlideText {
+ public:
+  explicit TPPTSlideText(TOfficeArtShape* AShape)
+      : S(AShape),
+        Text(AShape->Text),
+        Paragraphs(AShape->ParagraphRuns),
+        Characters(AShape->CharacterRuns),
+        Levels(AShape->MasterTextRuns),
+        Fields(AShape->SlideNumberFields) {}
+  ~TPPTSlideText() {
+    std::swap(S->Text, Text);
+    std::swap(S->ParagraphRuns, Paragraphs);
+    std::swap(S->CharacterRuns, Characters);
+    std::swap(S->MasterTextRuns, Levels);
+    std::swap(S->SlideNumberFields, Fields);
+  }
+  TPPTSlideText(const TPPTSlideText&) = delete;
+  TPPTSlideText& operator=(const TPPTSlideText&) = delete;
+
+ private:
+  TOfficeArtShape* S;
+  String Text;
+  TOfficeTextRuns Paragraphs, Characters;
+  std::vector<TOfficeArtMasterTextRun> Levels;
+  std::vector<Integer> Fields;
+};
+
+// The shape with AText in place of its own: the last runs reach to the new
+// text's end.
 void PPTWriteWithText(TOfficeArtShape* AShape, const String& AText, const std::function<void()>& AWrite) {
-  String text = AText;
-  TOfficeTextRuns paragraphs = AShape->ParagraphRuns, characters = AShape->CharacterRuns;
-  std::swap(AShape->Text, text);
-  std::swap(AShape->ParagraphRuns, paragraphs);
-  std::swap(AShape->CharacterRuns, characters);
+  TPPTSlideText kept(AShape);
+  AShape->Text = AText;
   const Integer length = Integer(AShape->Text.size());
   for (TOfficeTextRuns* runs : {&AShape->ParagraphRuns, &AShape->CharacterRuns})
     if (!runs->empty() && runs->back().Start <= length) runs->back().Length = length - runs->back().Start + 1;
-  struct TRestore {
-    TOfficeArtShape* S;
-    String& T;
-    TOfficeTextRuns &P, &C;
-    ~TRestore() {
-      std::swap(S->Text, T);
-      std::swap(S->ParagraphRuns, P);
-      std::swap(S->CharacterRuns, C);
-    }
-  } restore{AShape, text, paragraphs, characters};
+  AWrite();
+}
+
+// The shape with the slide's number in its slide-number fields.
+void PPTWriteWithNumber(TOfficeArtShape* AShape, Integer ANumber, const std::function<void()>& AWrite) {
+  TPPTSlideText kept(AShape);
+  AShape->ShowSlideNumber(IntToStr(ANumber));
   AWrite();
 }
 
@@ -205,7 +228,10 @@ void TPowerPointSlide::WriteShapes(const std::function<void(TOfficeArtShape*, co
       // slide. A placeholder's sample text is the master's, never the slide's,
       // but the date, number and footer placeholders show the slide's fields.
       if (m->IsUserDrawn() || m->PlaceholderType == 0) {
-        AWrite(m, masterStyle);
+        if (m->SlideNumberFields.empty())
+          AWrite(m, masterStyle);
+        else
+          PPTWriteWithNumber(m, SlideNumber, [&] { AWrite(m, masterStyle); });
         continue;
       }
       String field;
@@ -708,6 +734,10 @@ void TPowerPointDocument::LoadSlidesAndMasters() {
     TPowerPointSlide* slide = Slides[i].get();
     slide->SlideNumber = Integer(i + 1);
     LoadSlide(slide);
+    // A slide's own slide-number fields show its number from here on.
+    for (Integer k = 0; k < slide->Shapes.Count(); ++k)
+      if (TOfficeArtShape* shape = slide->Shapes.Shapes(k); !shape->SlideNumberFields.empty())
+        shape->ShowSlideNumber(IntToStr(slide->SlideNumber));
     if (TextOnly) {
       // Text alone needs the runs, not their styles.
       ResolveSlideText(slide, false);

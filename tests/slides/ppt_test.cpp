@@ -86,6 +86,27 @@ TEST(PPTDocument, DeckTextsTitlesAndPictures) {
   EXPECT_TRUE(doc->GetResource(u"x").empty());
 }
 
+// A slide-number field in a slide's own text box shows the slide's number, and a
+// picture fills its frame (a 24 x 12 picture in a 6 cm square frame), as the
+// office suite that wrote the file shows them.
+TEST(PPTDocument, SlideNumberFieldsAndPictureFrames) {
+  for (bool textOnly : {false, true}) {
+    TPowerPointDocument doc;
+    doc.SetTextOnly(textOnly);
+    doc.LoadFromBytes(PPTFixture("fields.ppt"));
+    ASSERT_EQ(doc.GetPartCount(), 3);
+    for (Integer i = 0; i < 3; ++i) {
+      const String text = doc.GetPart(i)->GetText(nullptr);
+      EXPECT_NE(text.find(u"Slide " + IntToStr(i + 1) + u" of three"), String::npos) << ToUTF8(text);
+      EXPECT_EQ(text.find(u'*'), String::npos) << ToUTF8(text);
+    }
+  }
+  auto doc = LoadPPT("fields.ppt", false);
+  const String html = doc->GetPart(1)->GetHTML();
+  EXPECT_NE(html.find(u"src=\"pic:0\" loading=\"lazy\" width=\"227\" height=\"227\"/>"), String::npos)
+      << ToUTF8(html);
+}
+
 TEST(PPTDocument, TextIsTheInnerTextOfTheHTML) {
   // The text is gathered from the shapes without writing their HTML: it must be
   // what the HTML reads as, with titles, bullets, presets, pictures and metafiles.

@@ -1802,7 +1802,7 @@ def t_pptbinary():
     def fixture(name):
         return read(os.path.join(ROOT, "tests", "fixtures", "ppt", name))
     return {"deck": b"\0" + fixture("deck.ppt"), "pictures-linked": b"\1" + fixture("pictures.ppt"),
-            "incremental-limited": b"\2" + fixture("deck-incremental.ppt")}
+            "incremental-limited": b"\2" + fixture("deck-incremental.ppt"), "fields": b"\0" + fixture("fields.ppt")}
 
 
 def t_ppttextprops():
