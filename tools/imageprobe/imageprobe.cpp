@@ -171,6 +171,7 @@ int Run(const std::string& mode, int argc, char** argv) {
 int main(int argc, char** argv) {
   if (Cli.HelpAsked(argc, argv)) return Cli.Help();
   if (argc < 4) return Cli.UsageError(argc < 2 ? "no command" : "too few arguments");
+  if (const int rc = Cli.Unreadable(argv[2])) return rc;
   try {
     return Run(argv[1], argc, argv);
   } catch (const std::exception& e) {

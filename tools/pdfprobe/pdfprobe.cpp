@@ -526,6 +526,9 @@ int main(int argc, char** argv) {
   InitializeFonts();
   InitializeDocumentReaders();
   InitializeImages();
+  // Every command reads the file named first.
+  if (argc > 2)
+    if (const int rc = Cli.Unreadable(argv[2])) return rc;
   try {
     std::string cmd = argc > 1 ? argv[1] : "";
     if (cmd == "json" && argc == 3) return RunJson(argv[2]);

@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
       file = argv[i];
   }
   if (file.empty()) return Cli.UsageError("no file");
+  if (const int rc = Cli.Unreadable(file)) return rc;
   InitializeImages();
   try {
     TFileStream f(UTF8ToString(file), fmOpenRead);

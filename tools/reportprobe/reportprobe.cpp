@@ -312,6 +312,7 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (Cli.HelpAsked(argc, argv)) return Cli.Help();
   if (argc < 3) return Cli.UsageError(argc < 2 ? "no command" : "no file");
+  if (const int rc = Cli.Unreadable(argv[2])) return rc;
   try {
     return Run(argc, argv);
   } catch (const std::exception& e) {

@@ -50,7 +50,7 @@ const TProbeCli Cli{"shapeprobe",
                     "  --help                   this text\n"
                     "Exit status: 0 done, 1 a file cannot be read, 2 a usage error.\n"};
 
-int Usage() { return Cli.UsageError(""); }
+int Usage(const std::string& Why) { return Cli.UsageError(Why); }
 
 void Print(const String& S) {
   const std::string s = ToUTF8(S);
@@ -101,15 +101,19 @@ int main(int argc, char** argv) {
     else if (!strcmp(a, "--adj") && more) {
       const std::string v = argv[++i];
       const size_t eq = v.find('=');
-      if (eq == std::string::npos) return Usage();
+      if (eq == std::string::npos) return Usage("--adj wants NAME=VALUE");
       adjust.emplace_back(UTF8ToString(v.substr(0, eq)), atof(v.c_str() + eq + 1));
     } else if (!strcmp(a, "--standalone")) standalone = true;
     else if (!strcmp(a, "--text-rect")) textRect = true;
     else if (!strcmp(a, "--list")) list = true;
-    else if (a[0] == '-' && a[1] == '-') return Usage();
+    else if (a[0] == '-' && a[1] == '-') return Usage(std::string("unknown option ") + a);
     else rest.emplace_back(a);
   }
-  if (!xlsx.empty() ? rest.size() > 1 : !list && rest.size() != (custom.empty() ? 3u : 2u)) return Usage();
+  if (!xlsx.empty() ? rest.size() > 1 : !list && rest.size() != (custom.empty() ? 3u : 2u))
+    return Usage(custom.empty() ? "wants NAME WIDTH HEIGHT" : "wants --custom FILE WIDTH HEIGHT");
+  for (const String& input : {xlsx, custom})
+    if (!input.empty())
+      if (const int rc = Cli.Unreadable(ToUTF8(input))) return rc;
 
   InitializeCore();
   InitializeDocumentReaders();
