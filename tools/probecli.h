@@ -5,6 +5,7 @@
 // with "\n". A window program without a display says so and exits 1.
 #pragma once
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,46 @@ struct TProbeCli {
     return 1;
   }
 };
+
+// An SVG picture as a file of its own. The engine writes SVG for HTML pages,
+// where names are read without regard to case and no namespace is needed; an
+// SVG file is XML: the root gets the SVG namespace (and XLink's when links use
+// it), the mixed-case names SVG defines get their case back, and HTML's &nbsp;
+// becomes a character reference.
+inline std::string StandaloneSVG(std::string S) {
+  const size_t root = S.find("<svg");
+  if (root == std::string::npos) return S;
+  const size_t rootEnd = S.find('>', root);
+  const std::string head = S.substr(root, rootEnd == std::string::npos ? std::string::npos : rootEnd - root);
+  std::string ns;
+  if (head.find(" xmlns=") == std::string::npos) ns += " xmlns=\"http://www.w3.org/2000/svg\"";
+  if (S.find("xlink:") != std::string::npos && head.find(" xmlns:xlink=") == std::string::npos)
+    ns += " xmlns:xlink=\"http://www.w3.org/1999/xlink\"";
+  S.insert(root + 4, ns);
+  static const char* const kMixed[] = {
+      "viewBox", "preserveAspectRatio", "gradientUnits", "gradientTransform", "patternUnits",
+      "patternContentUnits", "patternTransform", "clipPathUnits", "maskUnits", "maskContentUnits",
+      "spreadMethod", "textLength", "lengthAdjust", "startOffset", "stdDeviation", "markerWidth",
+      "markerHeight", "markerUnits", "refX", "refY", "linearGradient", "radialGradient", "clipPath",
+      "textPath", "foreignObject", "feGaussianBlur", "feOffset", "feColorMatrix", "feBlend", "feFlood",
+      "feComposite", "feMerge", "feMergeNode"};
+  auto lower = [](std::string T) {
+    for (char& c : T) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return T;
+  };
+  for (const char* name : kMixed) {
+    const std::string low = lower(name);
+    for (const std::string& form : {" " + low + "=", "<" + low, "</" + low})
+      for (size_t at = 0; (at = S.find(form, at)) != std::string::npos; at += form.size()) {
+        const char next = at + form.size() < S.size() ? S[at + form.size()] : '\0';
+        // Whole names only: "<clippath" but not "<clippathx".
+        if (form.back() != '=' && std::isalnum(static_cast<unsigned char>(next))) continue;
+        S.replace(at + (form[1] == '/' ? 2 : 1), low.size(), name);
+      }
+  }
+  for (size_t at; (at = S.find("&nbsp;")) != std::string::npos;) S.replace(at, 6, "&#160;");
+  return S;
+}
 
 // Text for plain-text output: CR LF and a lone CR become LF.
 inline std::string PlainTextLines(const std::string& S) {

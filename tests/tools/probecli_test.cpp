@@ -263,6 +263,35 @@ TEST(ProbeContract, StandalonePagesAndStyleSheets) {
   EXPECT_EQ(page.Out.rfind("<!DOCTYPE html>", 0), 0u);
 }
 
+// SVG files the probes write are SVG documents: the namespace on the root (and
+// XLink's where links use it), SVG's mixed-case names, no HTML entity.
+TEST(ProbeContract, SVGFilesAreStandalone) {
+  const fs::path dir = Scratch() / "svg";
+  fs::create_directories(dir);
+  const std::string emf = (dir / "page.svg").string();
+  RunTool(std::string("'") + VM_TOOL_IMAGEPROBE + "' emf tests/fixtures/backends/gpmeta/page.emf '" + emf + "'");
+  const struct {
+    const char* What;
+    std::string Svg;
+  } outputs[] = {
+      {"pictprobe", RunTool(std::string("'") + VM_TOOL_PICTPROBE + "' tests/fixtures/pict/ppmtopict_dialog-information.pict").Out},
+      {"reportprobe chart", RunTool(std::string("'") + VM_TOOL_REPORTPROBE + "' chart tests/fixtures/charts/pie-donut.xml").Out},
+      {"imageprobe emf", Slurp(emf)},
+      {"shapeprobe --standalone", RunTool(std::string("'") + VM_TOOL_SHAPEPROBE + "' --standalone star5 200 120").Out},
+  };
+  for (const auto& o : outputs) {
+    SCOPED_TRACE(o.What);
+    EXPECT_EQ(o.Svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u) << o.Svg.substr(0, 120);
+    const std::string root = o.Svg.substr(0, o.Svg.find('>'));
+    if (o.Svg.find("xlink:") != std::string::npos)
+      EXPECT_NE(root.find("xmlns:xlink=\"http://www.w3.org/1999/xlink\""), std::string::npos);
+    EXPECT_EQ(o.Svg.find(" viewbox="), std::string::npos);
+    EXPECT_EQ(o.Svg.find("<clippath"), std::string::npos);
+    EXPECT_EQ(o.Svg.find("&nbsp;"), std::string::npos);
+  }
+  for (size_t i = 0; i < 3; ++i) EXPECT_NE(outputs[i].Svg.find(" viewBox=\""), std::string::npos) << outputs[i].What;
+}
+
 // Encrypted files, PDF as Office packages: the right password opens them, a
 // wrong one says "Incorrect password", none "File is encrypted".
 TEST(ProbeContract, PasswordOfEncryptedFiles) {

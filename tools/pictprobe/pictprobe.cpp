@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     if (runs > 0) {
       printf("%.1f\n", best);
     } else {
-      const std::string s = ToUTF8(svg);
+      const std::string s = StandaloneSVG(ToUTF8(svg));
       fwrite(s.data(), 1, s.size(), stdout);
     }
   } catch (const std::exception& e) {

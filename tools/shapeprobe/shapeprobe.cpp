@@ -71,11 +71,6 @@ void PrintDrawing(const String& File, const String& Drawing, bool Embed) {
   }
 }
 
-String Standalone(String S) {
-  S.replace(0, 4, u"<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
-  for (size_t p; (p = S.find(u"&nbsp;")) != String::npos;) S.replace(p, 6, u"&#160;");
-  return S;
-}
 
 }  // namespace
 
@@ -160,7 +155,7 @@ int main(int argc, char** argv) {
         printf("%.1f\n", best);
       } else {
         const String svg = draw(text);
-        Print(standalone ? Standalone(svg) : svg);
+        Print(standalone ? UTF8ToString(StandaloneSVG(ToUTF8(svg))) : svg);
         if (textRect)
           Print(FloatToStrDot(text.Left, 2) + u" " + FloatToStrDot(text.Top, 2) + u" " + FloatToStrDot(text.Right, 2) +
                 u" " + FloatToStrDot(text.Bottom, 2));
