@@ -1406,7 +1406,8 @@ def t_cdfcontainer():
 def t_outlookmessage():
     from msg_fixtures import lzfu
     folder = os.path.join(ROOT, "tests", "fixtures", "msg")
-    seeds = {name: b"\0" + read(os.path.join(folder, name + ".msg")) for name in ("full", "nomask", "deep", "hostile")}
+    seeds = {name: b"\0" + read(os.path.join(folder, name + ".msg")) for name in ("full", "nomask", "deep", "hostile",
+                                                                             "attachments")}
     seeds["links"] = b"\2" + read(os.path.join(folder, "full.msg"))
     seeds["rtf-lzfu"] = b"\1" + lzfu(read(os.path.join(folder, "full.rtf")))
     seeds["rtf-stored"] = b"\1" + b"\0" * 8 + b"MELA" + b"\0" * 4 + b"{\\rtf1 x}"

@@ -257,6 +257,32 @@ def from_html_rtf(parts):
     return "".join(out).encode()
 
 
+def small_epub(title, paragraphs):
+    """A book laid out as pandoc writes one (EPUB/content.opf, named by the
+    container), which no fixed entry name reveals; dated entries keep it the same
+    from run to run."""
+    def entry(name):
+        return zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0))
+    chapter = ('<?xml version="1.0" encoding="UTF-8"?><html xmlns="http://www.w3.org/1999/xhtml"><head><title>%s'
+               '</title></head><body><h1>%s</h1>%s</body></html>'
+               % (title, title, "".join("<p>%s</p>" % p for p in paragraphs)))
+    opf = ('<?xml version="1.0" encoding="UTF-8"?><package xmlns="http://www.idpf.org/2007/opf" version="3.0" '
+           'unique-identifier="id"><metadata xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:identifier id="id">'
+           'urn:uuid:00000000-0000-0000-0000-000000000001</dc:identifier><dc:title>%s</dc:title>'
+           '<dc:language>en</dc:language></metadata><manifest><item id="ch1" href="text/ch001.xhtml" '
+           'media-type="application/xhtml+xml"/></manifest><spine><itemref idref="ch1"/></spine></package>' % title)
+    container = ('<?xml version="1.0" encoding="UTF-8"?><container version="1.0" '
+                 'xmlns="urn:oasis:names:tc:opendocument:xmlns:container"><rootfiles><rootfile '
+                 'full-path="EPUB/content.opf" media-type="application/oebps-package+xml"/></rootfiles></container>')
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        z.writestr(entry("mimetype"), b"application/epub+zip")
+        z.writestr(entry("META-INF/container.xml"), container)
+        z.writestr(entry("EPUB/content.opf"), opf)
+        z.writestr(entry("EPUB/text/ch001.xhtml"), chapter)
+    return buf.getvalue()
+
+
 FIXTURES = {}
 
 
@@ -288,6 +314,18 @@ def build():
                                 recipients=[("Bob", "bob@example.org", "", True)], attachments=[],
                                 rtf=from_html_rtf(HOSTILE_HTML),
                                 html=("<html><body>%s</body></html>" % "".join(HOSTILE_HTML)).encode()))
+    # Attachments that a 512-byte sample or fixed entry names miss: a short RTF
+    # note and a book whose package file is not at OEBPS/content.opf.
+    note = b"{\\rtf1 Short attached notes.\\par}"
+    assert len(note) == 33
+    book = small_epub("Attached Book", ["The first chapter of the attached book.", "Its second paragraph."])
+    FIXTURES["attachments"] = (
+        dict(subject="Two attachments", sender="Ann Example", address="ann@example.org",
+             recipients=[("Bob One", "bob@example.org", "", True)],
+             attachments=[("book.epub", "", book, None, False), ("note.rtf", "", note, None, False),
+                          ("notes.txt", "", b"Plain words of a text file.\n", None, False),
+                          ("pic.png", "", bytes.fromhex("89504e470d0a1a0a") + b"pixels" * 4, None, False)],
+             rtf=b"{\\rtf1 See the attachments.\\par}"))
     FIXTURES["nomask"] = (dict(subject="No mask subject", sender="Zed", address="zed@example.org",
                                recipients=[("Only", "only@example.org", "", True)], attachments=[],
                                rtf=b"{\\rtf1 Short\\par}", mask=None, sizes=False))
