@@ -87,8 +87,9 @@ TEST(PPTDocument, DeckTextsTitlesAndPictures) {
 }
 
 // A slide-number field in a slide's own text box shows the slide's number, and a
-// picture fills its frame (a 24 x 12 picture in a 6 cm square frame), as the
-// office suite that wrote the file shows them.
+// picture fills its frame (a 24 x 12 picture in a 6 cm square frame; the same in
+// a 6 x 3 cm frame turned a quarter, whose box is laid out across before it
+// turns), as the office suite that wrote the file shows them.
 TEST(PPTDocument, SlideNumberFieldsAndPictureFrames) {
   for (bool textOnly : {false, true}) {
     TPowerPointDocument doc;
@@ -105,6 +106,11 @@ TEST(PPTDocument, SlideNumberFieldsAndPictureFrames) {
   const String html = doc->GetPart(1)->GetHTML();
   EXPECT_NE(html.find(u"src=\"pic:0\" loading=\"lazy\" width=\"227\" height=\"227\"/>"), String::npos)
       << ToUTF8(html);
+  const String turned = doc->GetPart(2)->GetHTML();
+  EXPECT_NE(turned.find(u"rotate(270deg); left: 94px; top: 245px; height: 113px; width: 227px;"), String::npos)
+      << ToUTF8(turned);
+  EXPECT_NE(turned.find(u"src=\"pic:0\" loading=\"lazy\" width=\"227\" height=\"113\"/>"), String::npos)
+      << ToUTF8(turned);
 }
 
 TEST(PPTDocument, TextIsTheInnerTextOfTheHTML) {
