@@ -1,7 +1,9 @@
 #include "convert/textdocuments.h"
 
+#include "convert/activecontent.h"
 #include "convert/mdparser.h"
 #include "core/filetext.h"
+#include "core/htmlnode.h"
 #include "core/serialize.h"
 #include "rtl/codepages.h"
 #include "rtl/unicode.h"
@@ -175,7 +177,15 @@ void TMarkDownDocument::Parse() {
   TMDParser parser(DecodeTextFileBytes(bytes.data(), bytes.size()));
   parser.Render();
   FHTML->Add(u"<div class=\"part docbody\">");
-  FHTML->Add(parser.OutStream->AsString());
+  if (parser.HasRawHTML) {
+    // Markup written into the text is the author's: what could run goes.
+    THtmlNode root;
+    root.Parse(parser.OutStream->AsString(), true);
+    DisarmHTML(&root);
+    FHTML->Add(root.InnerHTML());
+  } else {
+    FHTML->Add(parser.OutStream->AsString());
+  }
   FHTML->Add(u"</div>");
 }
 

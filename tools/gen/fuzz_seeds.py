@@ -1376,7 +1376,8 @@ def t_markdown():
            "[x][r] [r][] [r] [^1] [none] <www.a.b> &amp; & ~~s~~ H~2~O 2^10^ a_b_c \\* end\\\n---\n")
     return {"document": b"\x00" + doc.encode(), "highlight": b"\x03" + doc.encode(),
             "unclosed": b"\x02" + b"[a](b `c <d **e ~~f ```\n> > >\n|x|\n|---",
-            "utf8bom": b"\x00\xef\xbb\xbf# caf\xc3\xa9\n"}
+            "utf8bom": b"\x00\xef\xbb\xbf# caf\xc3\xa9\n",
+            "rawhtml": b"\x00" + read(os.path.join(ROOT, "tests", "fixtures", "hostile", "raw.md"))}
 
 
 def t_csvtext():
