@@ -47,6 +47,10 @@ class TOfficeArtShape : public TObject {
   // Places in Text (from 0) of slide-number fields, each a "*" standing in for
   // the number.
   std::vector<Integer> SlideNumberFields;
+  // The placeholder kind that a text of one field alone stands for, as a master's
+  // footer areas are written without placeholder atoms: 7 date, 8 slide number,
+  // 9 footer, 10 header; 0 for any other text.
+  Byte FieldKind = 0;
   TCSSStyleSet ParagraphDefaultStyle, CharacterDefaultStyle;
   Integer ObjectId = 0;
   // The placeholder kind of a presentation shape's placeholder atom (0: none).

@@ -226,8 +226,10 @@ void TPowerPointSlide::WriteShapes(const std::function<void(TOfficeArtShape*, co
       if (replaced.count(m->ShapeId) || m->IsBackground() || m->IsHidden()) continue;
       // The master's own texts (shapes that are no placeholders) show on the
       // slide. A placeholder's sample text is the master's, never the slide's,
-      // but the date, number and footer placeholders show the slide's fields.
-      if (m->IsUserDrawn() || m->PlaceholderType == 0) {
+      // but the date, number and footer placeholders show the slide's fields;
+      // so does a text of one such field alone.
+      const Byte kind = m->PlaceholderType != 0 ? m->PlaceholderType : m->FieldKind;
+      if ((m->IsUserDrawn() || m->PlaceholderType == 0) && m->FieldKind == 0) {
         if (m->SlideNumberFields.empty())
           AWrite(m, masterStyle);
         else
@@ -235,12 +237,12 @@ void TPowerPointSlide::WriteShapes(const std::function<void(TOfficeArtShape*, co
         continue;
       }
       String field;
-      if (m->PlaceholderType == kPPTMasterDate && (hf.Flags & 0x1)) {
+      if (kind == kPPTMasterDate && (hf.Flags & 0x1)) {
         if (hf.Flags & 0x4) field = hf.UserDate;
         else if (hf.Flags & 0x2) field = PPTDateFieldText(hf.DateFormat, Now());
       }
-      else if (m->PlaceholderType == kPPTMasterSlideNumber && (hf.Flags & 0x8)) field = IntToStr(SlideNumber);
-      else if (m->PlaceholderType == kPPTMasterFooter && (hf.Flags & 0x20)) field = hf.Footer;
+      else if (kind == kPPTMasterSlideNumber && (hf.Flags & 0x8)) field = IntToStr(SlideNumber);
+      else if (kind == kPPTMasterFooter && (hf.Flags & 0x20)) field = hf.Footer;
       PPTWriteWithText(m, field, [&] { AWrite(m, masterStyle); });
     }
   } else {

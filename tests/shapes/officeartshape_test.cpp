@@ -124,6 +124,20 @@ TEST(OfficeArtShape, SlideNumberFieldsShowTheNumber) {
   EXPECT_EQ(s->MasterTextRuns[0].Count, 7);
   EXPECT_EQ(s->MasterTextRuns[1].Count, 2);
   EXPECT_TRUE(s->SlideNumberFields.empty());
+  EXPECT_EQ(s->FieldKind, 0);
+  // A text of one field alone stands for that field's placeholder.
+  const struct {
+    Word Atom;
+    Byte Kind;
+  } kinds[] = {{4088, 7}, {4087, 7}, {4117, 7}, {4056, 8}, {4090, 9}, {4089, 10}};
+  for (const auto& k : kinds) {
+    TOArtWriter star;
+    star.Rec(0, 0, 4000, TOArtWriter().U16('*').B);
+    star.Rec(0, 0, k.Atom, TOArtWriter().U32(0).B);
+    TOArtWriter b;
+    b.Rec(0xF, 0, 0xF00D, star.B);
+    EXPECT_EQ(LoadShape(OArtShapeContainer(b.B), nullptr)->FieldKind, k.Kind) << k.Atom;
+  }
 }
 
 // Records that claim more than the shape container stops the walk; nothing is read

@@ -278,8 +278,10 @@ TEST(PPTDocument, DrawingGroupsAndSchemeColours) {
 }
 
 // The master's date, number and footer placeholders show the slide's fields
-// where its headers and footers turn them on; other placeholders show no sample
-// text, and the master's shapes keep their own text for the next slide.
+// where its headers and footers turn them on, and so do the master's texts of
+// one such field alone (no placeholders: a master's footer areas as LibreOffice
+// writes them); other placeholders show no sample text, and the master's shapes
+// keep their own text for the next slide.
 TEST(PPTDocument, MasterFieldsShowTheSlidesText) {
   TOArtWriter fields, container;
   fields.Rec(0, 0, 4058, TOArtWriter().U16(3).U16(0x2D).B);
@@ -302,10 +304,13 @@ TEST(PPTDocument, MasterFieldsShowTheSlidesText) {
   EXPECT_EQ(slide.HeadersFooters.Footer, u"Ft");
   slide.Master = &master;
   slide.SlideNumber = 12;
-  for (const Byte type : {7, 8, 9, 1}) {
+  for (const Byte type : {7, 8, 9, 1, 107, 108, 109}) {
     auto* m = new TOfficeArtShape(&master, false);
     m->ShapeId = 100 + type;
-    m->PlaceholderType = type;
+    if (type > 100)
+      m->FieldKind = Byte(type - 100);
+    else
+      m->PlaceholderType = type;
     m->ClientAnchor = {0, 0, 50, 20};
     m->Text = u"*";
     m->AddParagraphRun(1, 2, TCSSStyleSet(), String(), 0);
@@ -316,20 +321,20 @@ TEST(PPTDocument, MasterFieldsShowTheSlidesText) {
     SCOPED_TRACE(flags);
     slide.HeadersFooters.Flags = flags;
     const String html = slide.GetHTML();
-    for (const char16_t* text : {u">1/2<", u">12<", u">Ft<"}) EXPECT_EQ(Count(html, text), flags ? 1u : 0u) << ToUTF8(html);
+    for (const char16_t* text : {u">1/2<", u">12<", u">Ft<"}) EXPECT_EQ(Count(html, text), flags ? 2u : 0u) << ToUTF8(html);
     EXPECT_EQ(Count(html, u"*"), 0u) << ToUTF8(html);
   }
   EXPECT_EQ(master.Shapes.Shapes(1)->Text, u"*");
   // Today's date in the field's form, unless the user's date is chosen.
   slide.HeadersFooters.Flags = 0x2B;
   const String today = PPTDateFieldText(3, Now());
-  EXPECT_EQ(Count(slide.GetHTML(), u">" + today + u"<"), 1u) << ToUTF8(slide.GetHTML());
+  EXPECT_EQ(Count(slide.GetHTML(), u">" + today + u"<"), 2u) << ToUTF8(slide.GetHTML());
   slide.HeadersFooters.Flags = 0x2F;
-  EXPECT_EQ(Count(slide.GetHTML(), u">1/2<"), 1u);
+  EXPECT_EQ(Count(slide.GetHTML(), u">1/2<"), 2u);
   // Without a container of its own the slide takes the document's.
   slide.HeadersFooters = {};
   doc.SlideHeadersFooters = {true, 0x8, 0, u"", u""};
-  EXPECT_EQ(Count(slide.GetHTML(), u">12<"), 1u);
+  EXPECT_EQ(Count(slide.GetHTML(), u">12<"), 2u);
 }
 
 TEST(PPTDocument, DateFieldForms) {
