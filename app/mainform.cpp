@@ -184,8 +184,10 @@ void TMainForm::ReleaseFont() {
 }
 
 void TMainForm::OpenFontFile(const String&) {
-  if (!OpenDialog1->Execute()) return;
-  const String FileName = OpenDialog1->FileName();
+  if (OpenDialog1->Execute()) LoadFontFile(OpenDialog1->FileName());
+}
+
+void TMainForm::LoadFontFile(const String& FileName) {
   FontList->HTML()->Clear();
   ClearFontTable();
   GlyphView->HTML()->Clear();

@@ -35,6 +35,9 @@ class TMainForm : public TForm {
   // file comes from the open dialog. A file that fails to load is reported in a
   // message; the window keeps an empty font and goes on.
   void OpenFontFile(const String& FileName);
+  // Opens the font file (TrueType, OpenType, WOFF, or a PDF's embedded fonts)
+  // as a choice in the open dialog does; the program's argument comes here.
+  void LoadFontFile(const String& FileName);
   void LoadPDFFonts(const String& AFileName);
   void UpdateFontTable();
   void SaveTTF();

@@ -1,16 +1,14 @@
 // Which converter reads a file: its content first, its extension second. The
-// format qualifier's keys are refined here with what it leaves open (zip
-// packages by their content types, books by their media type, pictures by their
-// signatures), and a file whose content contradicts its extension gets an error
-// that names both.
+// content is what the format qualifier finds; a file whose content contradicts
+// its extension gets an error that names both. The registry's conversions
+// (FiletoHTML, FiletoText) take the same decision through the qualifier.
 #pragma once
 
 #include "convert/officedocument.h"
 #include "rtl/streams.h"
 
-// The format key the content of a stream says, or empty: the qualifier's keys,
-// "PNG", "JPEG" or "GIF" for pictures (which no document converter reads). The
-// position is kept; never raises.
+// The format key the content of a stream says, or empty: the format
+// qualifier's answer, without a registry. The position is kept; never raises.
 String SniffDocumentFormat(TStream* AStream);
 
 // What a format key names in messages: "Word document", "PNG picture", ...; the
@@ -18,8 +16,12 @@ String SniffDocumentFormat(TStream* AStream);
 String DocumentKindName(const String& AKey);
 
 // The key of the converter for the file. Raises EHtOfficeException
-// "%s is a folder", "%s: not a %s (it is a %s)" when the content is a picture
-// and the extension names a document, "%s: a %s, not a document" for a picture
-// without one, "%s: no converter for the format \"%s\"" and "%s: unknown format"
+// "%s is a folder", "%s is empty", "%s: not a %s (it is a %s)" when the content
+// is a picture and the extension names a document, "%s: a %s, not a document"
+// for a picture without one, "%s: no converter for the format \"%s\"" and "%s: unknown format"
 // when neither content nor extension tells; EFOpenError when it cannot be opened.
 String DocumentFormatOfFile(const String& AFileName);
+// The same decision for a stream that a file name goes with (an attachment):
+// the content from the stream's position, the extension from the name; the
+// messages name AFileName. The position is kept.
+String DocumentFormatOfStream(TStream* AStream, const String& AFileName);

@@ -122,6 +122,7 @@ String TMDParser::Escape(const String& s) {
         const String text = s.substr(pos, e - pos);
         pos = gt < n ? gt + 1 : n;
         if (text.find(u'.') == String::npos) {
+          HasRawHTML = true;
           r.append(u"<").append(text).append(u">");
         } else {
           const String start = MDLinkStart(text, StringView(), false);

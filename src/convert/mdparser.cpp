@@ -427,6 +427,7 @@ void TMDParser::Render() {
         OutStream->Add(u"\r\n");
         break;
       case mlHTML:
+        HasRawHTML = true;
         OutStream->Add(L.s).Add(u"\r\n");
         break;
       case mlBlankLine:

@@ -62,6 +62,8 @@ class TMDParser : public TObject {
 
   std::vector<TMDLine> Lines;
   std::unique_ptr<TFastString> OutStream;
+  // The text's own markup (an HTML block or an inline tag) went into OutStream.
+  bool HasRawHTML = false;
 
   Integer Count() const { return Integer(Lines.size()); }
   // Writes the HTML of every line into a new OutStream; once per parser.

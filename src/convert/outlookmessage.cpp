@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "convert/documentformat.h"
 #include "convert/rtf/rtfdocument.h"
 #include "core/htmlnode.h"
 #include "core/serialize.h"
@@ -324,8 +325,15 @@ String TOutlookMessage::GetHTML() {
   for (const TMessageAttachment& a : FAttachments) {
     if (a.Data.empty()) continue;
     TBytesStream s(a.Data);
-    const String format = THtDocumentConverter::GetStreamFormat(&s);
-    if (format.empty()) continue;
+    // Content first, the file name's extension second, as for a file: a short
+    // note or a book whose package file has no fixed name converts too. What
+    // nothing reads (a picture, unknown bytes) adds nothing.
+    String format;
+    try {
+      format = DocumentFormatOfStream(&s, a.LongFileName);
+    } catch (const EHtOfficeException&) {
+      continue;
+    }
     IPtr<IHtDocumentConverter> c = THtDocumentConverter::GetConverter(format);
     if (!c) continue;
     h.Add(u"<div class=\"msg_attachment_head\">");

@@ -1,7 +1,9 @@
 #include "convert/textdocuments.h"
 
+#include "convert/activecontent.h"
 #include "convert/mdparser.h"
 #include "core/filetext.h"
+#include "core/htmlnode.h"
 #include "core/serialize.h"
 #include "rtl/codepages.h"
 #include "rtl/unicode.h"
@@ -113,10 +115,10 @@ String TCSVDocument::GetHTML() {
   const Char sep = ChooseCSVSeparator(FText);
   const Char* p = FText.data();
   const size_t n = FText.size();
-  // Characters below 32 end the line, but for a tab that separates fields, and a
-  // tab inside quotes, which is part of its field.
-  const auto inLine = [&](size_t At) { return p[At] >= 32 || p[At] == sep; };
-  const auto inQuotes = [&](size_t At) { return inLine(At) || p[At] == '\t'; };
+  // Characters below 32 end the line, but for a tab: a separator or part of its
+  // field. A quoted field runs to its closing quote, line breaks and all, as
+  // spreadsheet programs and python's csv write a cell of several lines.
+  const auto inLine = [&](size_t At) { return p[At] >= 32 || p[At] == '\t'; };
   size_t pos = 0;
   // Empty lines give no rows, also before the first row.
   while (pos < n && !inLine(pos)) ++pos;
@@ -129,7 +131,7 @@ String TCSVDocument::GetHTML() {
         if (p[pos] == '"') {
           const size_t start = ++pos;
           bool pairs = false;
-          while (pos < n && inQuotes(pos)) {
+          while (pos < n) {
             if (p[pos] == '"') {
               if (pos + 1 < n && p[pos + 1] == '"') {
                 pairs = true;
@@ -175,7 +177,15 @@ void TMarkDownDocument::Parse() {
   TMDParser parser(DecodeTextFileBytes(bytes.data(), bytes.size()));
   parser.Render();
   FHTML->Add(u"<div class=\"part docbody\">");
-  FHTML->Add(parser.OutStream->AsString());
+  if (parser.HasRawHTML) {
+    // Markup written into the text is the author's: what could run goes.
+    THtmlNode root;
+    root.Parse(parser.OutStream->AsString(), true);
+    DisarmHTML(&root);
+    FHTML->Add(root.InnerHTML());
+  } else {
+    FHTML->Add(parser.OutStream->AsString());
+  }
   FHTML->Add(u"</div>");
 }
 

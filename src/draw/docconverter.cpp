@@ -82,36 +82,14 @@ String THtDocumentConverter::GetStreamFormat(TStream* ADocument) {
 }
 
 String THtDocumentConverter::GetFileFormat(const String& AFileName) {
-  try {
-    TFileStream f(AFileName, fmOpenRead | fmShareDenyNone);
-    return GetStreamFormat(&f);
-  } catch (const std::exception&) {
-    return String();
-  }
+  if (Registry && Registry->Qualifier) return Registry->Qualifier->GetFileFormat(AFileName);
+  const String ext = ExtractFileExt(AFileName);
+  return ext.size() > 1 ? ext.substr(1) : String();
 }
-
-namespace {
-
-// The format named by the extension alone, or empty when the content decides.
-String FormatByExtension(const String& AUpperExt, bool AForText) {
-  for (const Char* e : {u".EMF", u".WMF", u".HTML", u".TXT"})
-    if (AUpperExt == e) return AUpperExt.substr(1);
-  if (AForText)
-    for (const Char* e : {u".EPUB", u".PDF", u".FB2"})
-      if (AUpperExt == e) return AUpperExt.substr(1);
-  if (AUpperExt == u".HTM") return u"HTML";
-  return String();
-}
-
-}  // namespace
 
 String THtDocumentConverter::FiletoHTML(const String& AFileName) {
-  const String ext = ExtractFileExt(AFileName);
-  String format = FormatByExtension(UpperCase(ext), false);
-  if (format.empty()) format = GetFileFormat(AFileName);
-  if (format.empty() && !ext.empty()) format = ext.substr(1);
-  if (format.empty()) return String();
-  IPtr<IHtDocumentConverter> c = GetConverter(format);
+  const String format = GetFileFormat(AFileName);
+  IPtr<IHtDocumentConverter> c = format.empty() ? nullptr : GetConverter(format);
   return c ? c->FiletoHTML(AFileName, nullptr) : String();
 }
 
@@ -123,10 +101,8 @@ String THtDocumentConverter::StreamtoHTML(TStream* AStream, String AFormat) {
 }
 
 String THtDocumentConverter::FiletoText(const String& AFileName, const THtTextCallback& AOnText) {
-  String format = FormatByExtension(UpperCase(ExtractFileExt(AFileName)), true);
-  if (format.empty()) format = GetFileFormat(AFileName);
-  if (format.empty()) return String();
-  IPtr<IHtDocumentConverter> c = GetConverter(format);
+  const String format = GetFileFormat(AFileName);
+  IPtr<IHtDocumentConverter> c = format.empty() ? nullptr : GetConverter(format);
   if (!c) return String();
   TFileStream f(AFileName, fmOpenRead | fmShareDenyNone);
   return c->StreamtoText(&f, nullptr, AOnText);

@@ -32,6 +32,9 @@ class IHtDocumentFormatQualifier : public virtual IInterface {
  public:
   // The format key of the document, empty when unknown.
   virtual String GetStreamFormat(TStream* ADocument) = 0;
+  // The key of the converter for a file, decided by its content and then by its
+  // extension; empty when unknown. Never raises.
+  virtual String GetFileFormat(const String& AFileName) = 0;
 };
 
 class IHtImageConverter : public virtual IInterface {
@@ -84,8 +87,11 @@ class THtDocumentConverter : public THtObjectList {
   // Raises the list's index error outside 0..ConverterCount - 1.
   static THtDocumentConverterRec* Converters(Integer Index);
   static String GetStreamFormat(TStream* ADocument);
-  // Any failure gives the empty string.
+  // The qualifier's key for the file; without a qualifier, the extension without
+  // its dot. Never raises.
   static String GetFileFormat(const String& AFileName);
+  // The conversions of a file ask GetFileFormat, so every caller gets one answer
+  // whatever the file is called.
   static String FiletoHTML(const String& AFileName);
   static String StreamtoHTML(TStream* AStream, String AFormat);
   static String FiletoText(const String& AFileName, const THtTextCallback& AOnText);

@@ -605,13 +605,18 @@ TBytes TPDFDocument::DecryptString(const TBytes& ABytes, Integer AObjNum, Intege
 void TPDFDocument::SetUpEncryption(TPDFDictionary* AEncrypt) {
   Encryption.reset(new TPDFEncryption(this, AEncrypt));
   if (Encryption->CheckUserPassword()) return;
-  if (Password.empty() && OnPassword) {
+  // As for Office packages: a password that was given and fails is wrong; none
+  // given leaves the file encrypted.
+  bool given = !Password.empty();
+  if (!given && OnPassword) {
     String answer;
     if (OnPassword(this, answer)) {
       Encryption->SetPassword(answer);
       if (Encryption->CheckUserPassword()) return;
+      given = true;
     }
   }
+  if (given) throw EHtOfficeException(u"Incorrect password");
   throw EHtOfficeFileEncrypted(u"File is encrypted");
 }
 

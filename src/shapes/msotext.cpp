@@ -144,17 +144,25 @@ String TMSOShape::TextBodyToHTML(TRectF Box) {
   q.AddMissing(defaults);
   if (!q.GetValue(u"padding-left").empty()) Box.Left += q.GetPx(u"padding-left");
   if (!q.GetValue(u"padding-right").empty()) Box.Right -= q.GetPx(u"padding-right");
-  String html = u"<div style=\"position:absolute;display:table-cell;vertical-align:middle;left:" +
-                IntToStr(RoundPixels(Box.Left)) + u"px;top:" + IntToStr(RoundPixels(Box.Top)) + u"px;width:" +
-                IntToStr(RoundPixels(Double(Box.Right) - Box.Left)) + u"px;height:" +
-                IntToStr(RoundPixels(Double(Box.Bottom) - Box.Top)) + u"px;white-space:pre-wrap;" + ShapeStyleAttr(q) + u"\">";
+  String html = u"<div style=\"position:absolute;left:" + IntToStr(RoundPixels(Box.Left)) + u"px;top:" +
+                IntToStr(RoundPixels(Box.Top)) + u"px;width:" + IntToStr(RoundPixels(Double(Box.Right) - Box.Left)) +
+                u"px;height:" + IntToStr(RoundPixels(Double(Box.Bottom) - Box.Top)) + u"px;white-space:pre-wrap;" +
+                ShapeStyleAttr(q) + u"\">";
+  // A positioned box is a block whatever display it asks for, and vertical-align
+  // moves nothing in a block: a flex column inside it puts the paragraphs at the
+  // middle or the bottom.
+  const String anchor = q.GetValue(u"vertical-align");
+  const bool column = anchor == u"middle" || anchor == u"bottom";
+  if (column)
+    html += u"<div style=\"display:flex;flex-direction:column;height:100%;justify-content:" +
+            String(anchor == u"middle" ? u"center" : u"flex-end") + u"\">";
   if (FTextOn)
     if (THtXMLNode* body = FindOwnNode(GetPrefix() + u"txBody")) {
       Integer number = 0;
       for (THtNode* p : body->Children())
         if (p->Tag() == u"a:p") html += ParagraphToHTML(static_cast<THtXMLNode*>(p), ++number, nullptr);
     }
-  return html + u"</div>";
+  return html + (column ? u"</div></div>" : u"</div>");
 }
 
 String RunToHTML(TMSOShape* Shape, THtXMLNode* Run, const TCSSStyleSet* StartStyle, const TCSSStyleSet* MergeStyle,

@@ -749,7 +749,8 @@ String TOfficeArtShape::AsHTMLDepth(TOfficeObject* AOwner, const String& AExtraS
         } else if (imagesEnabled) {
           html += u"<img index=\"" + IntToStr(pp.Value - 1) + u"\" style=\"position: absolute;left: 0px; top: 0px; \" src=\"" +
                   pictureSource(data, format, pp.Value - 1) +
-                  u"\" loading=\"lazy\" width=\"" + IntToStr(box.Width()) + u"\"/>";
+                  u"\" loading=\"lazy\" width=\"" + IntToStr(quarterTurn ? box.Height() : box.Width()) +
+                  u"\" height=\"" + IntToStr(quarterTurn ? box.Width() : box.Height()) + u"\"/>";
         }
       } else {
         TOfficeArtPicture q{data, format, p->Width, p->Height};

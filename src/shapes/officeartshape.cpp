@@ -158,6 +158,35 @@ void TOfficeArtShape::AddCharacterRun(Integer AStart, Integer ALength, const TCS
   CharacterRuns.push_back(std::move(r));
 }
 
+void TOfficeArtShape::ShowSlideNumber(const String& ANumber) {
+  const Integer grow = Integer(ANumber.size()) - 1;
+  std::vector<Integer> fields = SlideNumberFields;
+  std::sort(fields.begin(), fields.end());
+  fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+  // From the last field back, so the places before it hold.
+  for (auto f = fields.rbegin(); f != fields.rend(); ++f) {
+    const Integer at = *f;
+    if (at < 0 || at >= Integer(Text.size()) || Text[size_t(at)] != u'*') continue;
+    Text.replace(size_t(at), 1, ANumber);
+    for (TOfficeTextRuns* runs : {&ParagraphRuns, &CharacterRuns})
+      for (TOfficeTextRun& r : *runs) {
+        if (r.Start > at + 1)
+          r.Start += grow;
+        else if (Int64(r.Start) + r.Length > at + 1)
+          r.Length += grow;
+      }
+    Int64 start = 0;
+    for (TOfficeArtMasterTextRun& r : MasterTextRuns) {
+      if (at >= start && at < start + r.Count) {
+        r.Count += grow;
+        break;
+      }
+      start += std::max(0, r.Count);
+    }
+  }
+  SlideNumberFields.clear();
+}
+
 TRectF TOfficeArtShape::GetRect() const { return OArtShapeRectAt(this, 0); }
 
 std::array<Integer, 4> TOfficeArtShape::GetTextInsets(const TRect& ABox, const Integer (&AGeometry)[4]) const {

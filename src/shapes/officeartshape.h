@@ -44,6 +44,13 @@ class TOfficeArtShape : public TObject {
   bool DefaultOutline = false;
   TOfficeArtShape* MasterShape = nullptr;
   std::vector<TOfficeArtMasterTextRun> MasterTextRuns;
+  // Places in Text (from 0) of slide-number fields, each a "*" standing in for
+  // the number.
+  std::vector<Integer> SlideNumberFields;
+  // The placeholder kind that a text of one field alone stands for, as a master's
+  // footer areas are written without placeholder atoms: 7 date, 8 slide number,
+  // 9 footer, 10 header; 0 for any other text.
+  Byte FieldKind = 0;
   TCSSStyleSet ParagraphDefaultStyle, CharacterDefaultStyle;
   Integer ObjectId = 0;
   // The placeholder kind of a presentation shape's placeholder atom (0: none).
@@ -60,6 +67,9 @@ class TOfficeArtShape : public TObject {
   void AddParagraphRun(Integer AStart, Integer ALength, const TCSSStyleSet& AStyle, const String& ABulletText,
                        Integer ALevel);
   void AddCharacterRun(Integer AStart, Integer ALength, const TCSSStyleSet* AStyle, Integer AColor, Integer AFont);
+  // Shows ANumber in each slide-number field: the runs over a field stretch with
+  // it, those after it move.
+  void ShowSlideNumber(const String& ANumber);
   TRectF GetRect() const;
   // Left, top, right, bottom in pixels.
   std::array<Integer, 4> GetTextInsets(const TRect& ABox, const Integer (&AGeometry)[4]) const;

@@ -33,6 +33,21 @@ void TOfficeArtShape::ReadClientTextbox(TStream* AStream, Integer ALength) {
         break;
       }
       case 4008: Text = ReadCodePageString(AStream, len, 0); break;
+      case 4056: {
+        Integer at = -1;
+        if (len >= 4) AStream->ReadData(at);
+        SlideNumberFields.push_back(at);
+        if (Text == u"*") FieldKind = 8;
+        break;
+      }
+      // Date and time (two forms, and as RTF), header and footer fields.
+      case 4087:
+      case 4088:
+      case 4117:
+      case 4089:
+      case 4090:
+        if (Text == u"*") FieldKind = h.RecType == 4089 ? 10 : h.RecType == 4090 ? 9 : 7;
+        break;
       case 4001: {
         const Int64 e = at + len;
         ReadParagraphRuns(AStream, e, Integer(Text.size()));

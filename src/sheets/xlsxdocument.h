@@ -110,7 +110,9 @@ class TXLSXDocument : public TOODocument, public TExcelWorkbook {
   void ReadSheetData(THtSAXXMLParser& P);
   void ReadMergeCells(THtSAXXMLParser& P);
   // One "c" element of row Row.
-  void ReadCell(THtSAXXMLParser& P, Integer Row);
+  // Column: the column of the row's previous cell (-1 before the first), which a
+  // cell without a reference follows; set to this cell's.
+  void ReadCell(THtSAXXMLParser& P, Integer Row, Integer& Column);
   // The workbook's own code of a format id; empty when it has none.
   String WorkbookFormatCode(Integer FormatId);
   // ekDate for a workbook's own date format, ekNumber for its other formats.

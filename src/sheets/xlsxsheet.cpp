@@ -170,16 +170,21 @@ void TXLSXDocument::ReadSheetData(THtSAXXMLParser& P) {
   using namespace std::string_view_literals;
   TExcelSheet* sheet = FCurrentSheet;
   Integer maxRow = 0;
+  // The row read last, hidden or not: a row without a number follows it.
+  Integer lastRow = -1;
   if (P.EventType() == seTagStart) {
     const Integer level = P.Level;
     while (P.Next() && P.Level > level - 1) {
       if (P.EventType() != seTagStart) continue;
       if (P.Tag() == u"row") {
+        const String& ref = P.GetAttr(u"r");
+        const Integer row = ref.empty() ? (lastRow + 1 < kExcelMaxRows ? lastRow + 1 : -1)
+                                        : std::clamp(StrToInt(ref), 0, kExcelMaxRows) - 1;
+        if (row >= 0) lastRow = row;
         if (IsTrueFlag(P.GetAttr(u"hidden"))) {
           SkipSheetElement(P);
           continue;
         }
-        const Integer row = std::clamp(StrToInt(P.GetAttr(u"r")), 0, kExcelMaxRows) - 1;
         if (row < 0) {
           // A row before the first one has no place in the sheet.
           SkipSheetElement(P);
@@ -202,9 +207,10 @@ void TXLSXDocument::ReadSheetData(THtSAXXMLParser& P) {
           }
         }
         const Integer rowLevel = P.Level;
+        Integer column = -1;
         if (P.EventType() == seTagStart)
           while (P.Next() && P.Level >= rowLevel)
-            if (P.EventType() == seTagStart && P.Tag() == u"c"sv) ReadCell(P, row);
+            if (P.EventType() == seTagStart && P.Tag() == u"c"sv) ReadCell(P, row, column);
       }
       if (maxRow > MaxRows) {
         while (P.Level >= level && P.Next()) {
@@ -216,15 +222,18 @@ void TXLSXDocument::ReadSheetData(THtSAXXMLParser& P) {
   sheet->FRows.resize(size_t(maxRow) + 1);
 }
 
-void TXLSXDocument::ReadCell(THtSAXXMLParser& P, Integer Row) {
+void TXLSXDocument::ReadCell(THtSAXXMLParser& P, Integer Row, Integer& Column) {
   // Literals compared per cell as views: their length is known when compiled.
   using namespace std::string_view_literals;
-  const Integer col = ColumnFromRef(P.GetAttr(u"r"));
+  const String& ref = P.GetAttr(u"r");
+  // Without a reference the cell follows the row's previous one.
+  const Integer col = ref.empty() ? (Column + 1 < kExcelMaxCols ? Column + 1 : -1) : ColumnFromRef(ref);
   if (col < 0) {
-    // A cell without a column has no place in the row.
+    // A reference without a column has no place in the row.
     SkipSheetElement(P);
     return;
   }
+  Column = col;
   TExcelCell& cell = CellAt(Row, col);
   Integer fmtId = 0;
   {

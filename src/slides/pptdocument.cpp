@@ -134,27 +134,50 @@ namespace {
 // Placeholder kinds of the master's field placeholders.
 constexpr Byte kPPTMasterDate = 7, kPPTMasterSlideNumber = 8, kPPTMasterFooter = 9;
 
-// Writes a shared master shape with a text of the slide's: its own text and
-// runs come back afterwards. The last runs reach to the new text's end.
+// A shared master shape written with a text of the slide's: its own text, runs
+// and fields come back when this ends.
+class TPPTSlideText {
+ public:
+  explicit TPPTSlideText(TOfficeArtShape* AShape)
+      : S(AShape),
+        Text(AShape->Text),
+        Paragraphs(AShape->ParagraphRuns),
+        Characters(AShape->CharacterRuns),
+        Levels(AShape->MasterTextRuns),
+        Fields(AShape->SlideNumberFields) {}
+  ~TPPTSlideText() {
+    std::swap(S->Text, Text);
+    std::swap(S->ParagraphRuns, Paragraphs);
+    std::swap(S->CharacterRuns, Characters);
+    std::swap(S->MasterTextRuns, Levels);
+    std::swap(S->SlideNumberFields, Fields);
+  }
+  TPPTSlideText(const TPPTSlideText&) = delete;
+  TPPTSlideText& operator=(const TPPTSlideText&) = delete;
+
+ private:
+  TOfficeArtShape* S;
+  String Text;
+  TOfficeTextRuns Paragraphs, Characters;
+  std::vector<TOfficeArtMasterTextRun> Levels;
+  std::vector<Integer> Fields;
+};
+
+// The shape with AText in place of its own: the last runs reach to the new
+// text's end.
 void PPTWriteWithText(TOfficeArtShape* AShape, const String& AText, const std::function<void()>& AWrite) {
-  String text = AText;
-  TOfficeTextRuns paragraphs = AShape->ParagraphRuns, characters = AShape->CharacterRuns;
-  std::swap(AShape->Text, text);
-  std::swap(AShape->ParagraphRuns, paragraphs);
-  std::swap(AShape->CharacterRuns, characters);
+  TPPTSlideText kept(AShape);
+  AShape->Text = AText;
   const Integer length = Integer(AShape->Text.size());
   for (TOfficeTextRuns* runs : {&AShape->ParagraphRuns, &AShape->CharacterRuns})
     if (!runs->empty() && runs->back().Start <= length) runs->back().Length = length - runs->back().Start + 1;
-  struct TRestore {
-    TOfficeArtShape* S;
-    String& T;
-    TOfficeTextRuns &P, &C;
-    ~TRestore() {
-      std::swap(S->Text, T);
-      std::swap(S->ParagraphRuns, P);
-      std::swap(S->CharacterRuns, C);
-    }
-  } restore{AShape, text, paragraphs, characters};
+  AWrite();
+}
+
+// The shape with the slide's number in its slide-number fields.
+void PPTWriteWithNumber(TOfficeArtShape* AShape, Integer ANumber, const std::function<void()>& AWrite) {
+  TPPTSlideText kept(AShape);
+  AShape->ShowSlideNumber(IntToStr(ANumber));
   AWrite();
 }
 
@@ -203,18 +226,23 @@ void TPowerPointSlide::WriteShapes(const std::function<void(TOfficeArtShape*, co
       if (replaced.count(m->ShapeId) || m->IsBackground() || m->IsHidden()) continue;
       // The master's own texts (shapes that are no placeholders) show on the
       // slide. A placeholder's sample text is the master's, never the slide's,
-      // but the date, number and footer placeholders show the slide's fields.
-      if (m->IsUserDrawn() || m->PlaceholderType == 0) {
-        AWrite(m, masterStyle);
+      // but the date, number and footer placeholders show the slide's fields;
+      // so does a text of one such field alone.
+      const Byte kind = m->PlaceholderType != 0 ? m->PlaceholderType : m->FieldKind;
+      if ((m->IsUserDrawn() || m->PlaceholderType == 0) && m->FieldKind == 0) {
+        if (m->SlideNumberFields.empty())
+          AWrite(m, masterStyle);
+        else
+          PPTWriteWithNumber(m, SlideNumber, [&] { AWrite(m, masterStyle); });
         continue;
       }
       String field;
-      if (m->PlaceholderType == kPPTMasterDate && (hf.Flags & 0x1)) {
+      if (kind == kPPTMasterDate && (hf.Flags & 0x1)) {
         if (hf.Flags & 0x4) field = hf.UserDate;
         else if (hf.Flags & 0x2) field = PPTDateFieldText(hf.DateFormat, Now());
       }
-      else if (m->PlaceholderType == kPPTMasterSlideNumber && (hf.Flags & 0x8)) field = IntToStr(SlideNumber);
-      else if (m->PlaceholderType == kPPTMasterFooter && (hf.Flags & 0x20)) field = hf.Footer;
+      else if (kind == kPPTMasterSlideNumber && (hf.Flags & 0x8)) field = IntToStr(SlideNumber);
+      else if (kind == kPPTMasterFooter && (hf.Flags & 0x20)) field = hf.Footer;
       PPTWriteWithText(m, field, [&] { AWrite(m, masterStyle); });
     }
   } else {
@@ -708,6 +736,10 @@ void TPowerPointDocument::LoadSlidesAndMasters() {
     TPowerPointSlide* slide = Slides[i].get();
     slide->SlideNumber = Integer(i + 1);
     LoadSlide(slide);
+    // A slide's own slide-number fields show its number from here on.
+    for (Integer k = 0; k < slide->Shapes.Count(); ++k)
+      if (TOfficeArtShape* shape = slide->Shapes.Shapes(k); !shape->SlideNumberFields.empty())
+        shape->ShowSlideNumber(IntToStr(slide->SlideNumber));
     if (TextOnly) {
       // Text alone needs the runs, not their styles.
       ResolveSlideText(slide, false);

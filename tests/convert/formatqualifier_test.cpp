@@ -28,6 +28,21 @@ TBytes FQZip(const String& Entry) {
   return s.Bytes();
 }
 
+// A package whose parts are named unlike any known kind: only its content types
+// or its media type tell.
+TBytes FQPackage(const std::string& ContentTypes, const std::string& MimeType) {
+  TBytesStream s;
+  TZipFile z;
+  z.Open(&s, zmWrite);
+  if (!MimeType.empty()) z.Add(TBytes(MimeType.begin(), MimeType.end()), u"mimetype", zcStored);
+  if (!ContentTypes.empty()) z.Add(TBytes(ContentTypes.begin(), ContentTypes.end()), u"[Content_Types].xml", zcStored);
+  z.Add(TBytes(10, 'x'), u"body/main.xml", zcStored);
+  z.Close();
+  return s.Bytes();
+}
+
+TBytes FQShort(std::string_view Text) { return TBytes(Text.begin(), Text.end()); }
+
 TBytes FQUTF16(std::u16string_view Text, bool BigEndian) {
   TBytes b = BigEndian ? TBytes{0xFE, 0xFF} : TBytes{0xFF, 0xFE};
   for (Char c : Text) {
@@ -64,7 +79,32 @@ TEST(FormatQualifier, KeysBySignatureAndContents) {
       {FQPadded("From: someone@example.invalid"), u"EML"},
       {FQPadded("from: someone"), u""},
       {FQPadded(std::string(505, ' ') + "<html>"), u""},
-      {FQPadded("", 511), u""},                                       // fewer than 512 bytes
+      {FQPadded("", 511), u""},                                       // blanks only
+      // Short inputs are read as far as they go.
+      {FQShort("{\\rtf1\\ansi Short and to the point.}"), u"RTF"},  // 36 bytes
+      {FQShort("%PDF-1.4\n"), u"PDF"},
+      {FQShort("<html><p>x"), u"HTML"},
+      {FQShort("From: a@b"), u"EML"},
+      {FQShort("\xEF\xBB\xBF"), u""},                                  // a mark and nothing after it
+      {FQShort("\xEF\xBB\xBF" "ab"), u"TXT"},
+      {FQShort("\xD0\xCF\x11\xE0"), u""},
+      {FQShort("PK\x03\x04"), u""},
+      {FQShort(""), u""},
+      // Pictures, which no document converter reads.
+      {FQShort("\x89PNG\r\n\x1a\n\0\0\0\rIHDR"), u"PNG"},
+      {FQShort("GIF89a\x01\0\x01\0"), u"GIF"},
+      {FQShort("\xff\xd8\xff\xe0\0\x10JFIF"), u"JPEG"},
+      // Packages by their content types and a book by its media type, whatever the
+      // parts are called.
+      {FQPackage("<Types><Override PartName=\"/body/main.xml\" ContentType=\"application/"
+                 "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>", ""), u"DOCX"},
+      {FQPackage("<Types><Override ContentType=\"application/vnd.ms-excel.sheet.binary.macroEnabled.main\"/></Types>",
+                 ""), u"XLSB"},
+      {FQPackage("<Types><Override ContentType=\"application/"
+                 "vnd.openxmlformats-officedocument.presentationml.presentation.main+xml\"/></Types>", ""), u"PPTX"},
+      {FQPackage("", "application/epub+zip"), u"EPUB"},
+      {FQPackage("<Types/>", "application/zip"), u""},
+      {FQFile("tests/fixtures/tools/sample.epub"), u"EPUB"},            // its package is EPUB/, not OEBPS/
       {FQPadded("\xD0\xCF\x11 damaged"), u""},
       {FQPadded("PK\x03\x04 damaged"), u""},
   };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "convert/pictimage.h"
 #include "convert/rtf/rtfdocument.h"
 #include "convert/rtf/rtfprocessor.h"
+#include "convert/textdocuments.h"
 #include "core/urlcoding.h"
 #include "recordingimageconverter.h"
 
@@ -33,6 +35,7 @@ class OutlookMessage : public ::testing::Test {
     THtDocumentConverter::RegisterConverter(u"RTF", u"*.rtf", u"Rich Text Format",
                                             IPtr<IHtDocumentConverter>(new TRTFConverterInt()));
     THtDocumentConverter::RegisterConverter(u"EPUB", u"*.epub", u"EPub", IPtr<IHtDocumentConverter>(new TEPUBConverterInt()));
+    THtDocumentConverter::RegisterConverter(u"TXT", u"*.txt", u"Text", IPtr<IHtDocumentConverter>(new TTextConverterInt()));
     THtDocumentConverter::RegisterConverter(u"MSG", u"*.msg", u"Message",
                                             IPtr<IHtDocumentConverter>(new TOutlookOfficeMessageConverterInt()));
     THtDocumentConverter::RegisterFormatQualifier(IPtr<IHtDocumentFormatQualifier>(new THtFormatQualifier()));
@@ -112,6 +115,53 @@ TEST_F(OutlookMessage, HTMLWithAttachmentsPicturesAndFailures) {
   EXPECT_EQ(html.find("pic.png</div>"), std::string::npos);
   EXPECT_EQ(html.find("blob.bin</div>"), std::string::npos);
   EXPECT_EQ(MsgU8(m.GetHTML()), html);  // built anew, same each time
+}
+
+// A received message's HTML body (encapsulated in its RTF body, and stored as
+// HTML beside it) keeps its text, styles and plain links; nothing that runs,
+// embeds, submits or redirects comes out, whether the RTF comes in a message or
+// as a file of its own.
+TEST_F(OutlookMessage, HTMLBodyLosesActiveContent) {
+  TOutlookMessage m;
+  m.LoadFromBytes(MsgFile("hostile.msg"));
+  TRTFDocument rtf;
+  rtf.LoadFromBytes(MsgFile("hostile.rtf"));
+  for (std::string html : {MsgU8(m.GetHTML()), MsgU8(rtf.GetHTML())}) {
+    SCOPED_TRACE(html);
+    for (const char* kept : {"Hello body", "kept text", "color:red", "link one", "link two", "link three",
+                             "safe link", "href=\"https://example.org/\""})
+      EXPECT_NE(html.find(kept), std::string::npos) << kept;
+    for (char& c : html) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* gone : {"<script", "alert(", "msgbox(", "<iframe", "onerror", "onclick", "javascript:",
+                             "vbscript:", "data:text", "<form", "<object", "<embed", "<meta", "rtf only"})
+      EXPECT_EQ(html.find(gone), std::string::npos) << gone;
+  }
+}
+
+// Attachments are found by their content, then by their names' extensions: a
+// 33-byte RTF note, a book whose package file lies at EPUB/content.opf and a
+// text file convert; a picture adds nothing.
+TEST_F(OutlookMessage, AttachmentsOfEveryConvertibleKind) {
+  TOutlookMessage m;
+  m.LoadFromBytes(MsgFile("attachments.msg"));
+  ASSERT_EQ(m.FAttachments.size(), 4u);
+  EXPECT_EQ(m.FAttachments[1].Data.size(), 33u);
+  const std::string html = MsgU8(m.GetHTML());
+  const struct {
+    const char* Name;
+    const char* Text;
+  } shown[] = {{"book.epub", "The first chapter of the attached book."},
+               {"note.rtf", "Short attached notes."},
+               {"notes.txt", "Plain words of a text file."}};
+  size_t last = 0;
+  for (const auto& a : shown) {
+    const size_t head = html.find("<div class=\"msg_attachment_head\">" + std::string(a.Name) + "</div>");
+    ASSERT_NE(head, std::string::npos) << a.Name << "\n" << html;
+    EXPECT_GT(head, last) << a.Name;
+    EXPECT_NE(html.find(a.Text, head), std::string::npos) << a.Name;
+    last = head;
+  }
+  EXPECT_EQ(html.find("pic.png"), std::string::npos);
 }
 
 TEST_F(OutlookMessage, DecompressRTFCases) {

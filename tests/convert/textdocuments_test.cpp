@@ -79,14 +79,22 @@ TEST(TextDocuments, CSVTables) {
       {"a,,b,\r\n\r\n\n c", u"<table class=\"csv\"><tr><td>a</td><td></td><td>b</td></tr><tr><td> c</td></tr></table>"},
       {"whole text", u"<table class=\"csv\"><tr><td>whole text</td></tr></table>"},
       {"\n\nx,y", u"<table class=\"csv\"><tr><td>x</td><td>y</td></tr></table>"},
-      {"\"open,end\nnext", u"<table class=\"csv\"><tr><td>open,end</td></tr><tr><td>next</td></tr></table>"},
+      // A quoted field runs to its closing quote over line breaks (without one, to
+      // the end of the text); a break outside quotes ends the record.
+      {"a,\"one\nline\",b\nc,\"two\r\n\r\nmore \"\"x\"\"\"\nd",
+       u"<table class=\"csv\"><tr><td>a</td><td>one\nline</td><td>b</td></tr>"
+       u"<tr><td>c</td><td>two\r\n\r\nmore \"x\"</td></tr><tr><td>d</td></tr></table>"},
+      {"\"open,end\nnext", u"<table class=\"csv\"><tr><td>open,end\nnext</td></tr></table>"},
       {"\"q\"tail,b", u"<table class=\"csv\"><tr><td>q</td><td>tail</td><td>b</td></tr></table>"},
       // Tabs separate when they outnumber commas and semicolons outside quotes;
-      // otherwise they end the line as other control characters do.
+      // otherwise they are text, where other control characters end the line.
       {"a\tb\x01,c", u"<table class=\"csv\"><tr><td>a</td><td>b</td></tr><tr><td>,c</td></tr></table>"},
       {"\"x,y\"\t\"\"\t\"q\"\"\"\r\n\tz\t\r\n", u"<table class=\"csv\"><tr><td>x,y</td><td></td><td>q\"</td></tr>"
                                               u"<tr><td></td><td>z</td></tr></table>"},
-      {"a,b\tc,d", u"<table class=\"csv\"><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>"},
+      {"a,b\tc,d", u"<table class=\"csv\"><tr><td>a</td><td>b\tc</td><td>d</td></tr></table>"},
+      {"nut,brass\tsmall,9\n\tlead,x\t\n",
+       u"<table class=\"csv\"><tr><td>nut</td><td>brass\tsmall</td><td>9</td></tr>"
+       u"<tr><td>\tlead</td><td>x\t</td></tr></table>"},
       // A tab inside quotes belongs to its field, whatever the separator.
       {"bolt,\"M6\tsteel\",4\nnut,\"M6\",2",
        u"<table class=\"csv\"><tr><td>bolt</td><td>M6\tsteel</td><td>4</td></tr>"

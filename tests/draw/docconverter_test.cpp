@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "draw/draw_init.h"
+#include "rtl/fileutils.h"
 #include "rtl/streams.h"
 
 namespace {
@@ -23,7 +24,8 @@ class TKeyConverter : public TInterfacedObject, public IHtDocumentConverter {
   const TClass* GetDocumentClass() override { return Class; }
 };
 
-// Recognises "%PDF" at the start, raises on "!!".
+// Recognises "%PDF" at the start, raises on "!!"; a file's key is its
+// content's, else its extension.
 class TQualifier : public TInterfacedObject, public IHtDocumentFormatQualifier {
  public:
   String GetStreamFormat(TStream* S) override {
@@ -32,6 +34,14 @@ class TQualifier : public TInterfacedObject, public IHtDocumentFormatQualifier {
     S->Read(b, 4);
     if (std::string(b, 2) == "!!") throw Exception(u"unreadable");
     return std::string(b, 4) == "%PDF" ? String(u"PDF") : String();
+  }
+  String GetFileFormat(const String& AFileName) override {
+    try {
+      TFileStream f(AFileName, fmOpenRead | fmShareDenyNone);
+      if (String key = GetStreamFormat(&f); !key.empty()) return key;
+    } catch (const Exception&) {
+    }
+    return ExtractFileExt(AFileName).substr(1);
   }
 };
 
@@ -43,8 +53,10 @@ std::string TempFile(const std::string& name, const std::string& text) {
 
 TEST(DocumentConverter, Registry) {
   InitializeDraw();
-  // Nothing registered: empty answers, no exceptions.
+  // Nothing registered: empty answers, no exceptions; a file's key is its
+  // extension.
   EXPECT_EQ(THtDocumentConverter::FiletoHTML(u"a.pdf"), u"");
+  EXPECT_EQ(THtDocumentConverter::GetFileFormat(u"/nowhere/a.pdf"), u"pdf");
   TBytesStream empty;
   EXPECT_EQ(THtDocumentConverter::StreamtoHTML(&empty, u""), u"");
   EXPECT_EQ(THtDocumentConverter::GetStreamFormat(&empty), u"");
@@ -65,18 +77,24 @@ TEST(DocumentConverter, Registry) {
   THtDocumentConverter::RegisterConverter(u"TXT", u"*.txt", u"Text", new TKeyConverter(u"txt"));
   THtDocumentConverter::RegisterConverter(u"docx", u"*.docx", u"Word", new TKeyConverter(u"docx", &TObject::ClassInfo()));
   THtDocumentConverter::RegisterFormatQualifier(new TQualifier());
-  // By extension without reading the file; by content; by the extension as written.
-  EXPECT_EQ(THtDocumentConverter::FiletoHTML(u"/nowhere/page.htm"), u"html:/nowhere/page.htm");
+  // Both conversions of a file take the qualifier's key for it: by content
+  // whatever the name, by the extension as written when the content tells nothing.
   EXPECT_EQ(THtDocumentConverter::FiletoHTML(u"/nowhere/notes.TXT"), u"txt:/nowhere/notes.TXT");
-  const String pdf = UTF8ToString(TempFile("report.docx", "%PDF-1.7"));
-  EXPECT_EQ(THtDocumentConverter::FiletoHTML(pdf), u"two:" + pdf);
+  for (const char* name : {"report.docx", "report.txt", "report.htm"}) {
+    const String pdf = UTF8ToString(TempFile(name, "%PDF-1.7"));
+    EXPECT_EQ(THtDocumentConverter::FiletoHTML(pdf), u"two:" + pdf);
+    EXPECT_EQ(THtDocumentConverter::FiletoText(pdf, nullptr), u"two:text");
+    std::remove(ToUTF8(pdf).c_str());
+  }
   const String plain = UTF8ToString(TempFile("report2.docx", "hello"));
   EXPECT_EQ(THtDocumentConverter::FiletoHTML(plain), u"docx:" + plain);
-  EXPECT_EQ(THtDocumentConverter::FiletoText(plain, nullptr), u"");
-  EXPECT_EQ(THtDocumentConverter::FiletoText(pdf, nullptr), u"two:text");
-  EXPECT_EQ(THtDocumentConverter::GetFileFormat(u"/nowhere/missing.pdf"), u"");
-  const String bad = UTF8ToString(TempFile("bad.bin", "!!xx"));
-  EXPECT_EQ(THtDocumentConverter::GetFileFormat(bad), u"");
+  EXPECT_EQ(THtDocumentConverter::FiletoText(plain, nullptr), u"docx:text");
+  const String unknown = UTF8ToString(TempFile("report3.xyz", "hello"));
+  EXPECT_EQ(THtDocumentConverter::FiletoHTML(unknown), u"");
+  EXPECT_EQ(THtDocumentConverter::FiletoText(unknown, nullptr), u"");
+  // A file that cannot be opened goes to the converter of its extension, whose
+  // failure to open it propagates.
+  EXPECT_THROW(THtDocumentConverter::FiletoText(u"/nowhere/missing.txt", nullptr), EFOpenError);
   TBytesStream s(TBytes{'%', 'P', 'D', 'F'});
   EXPECT_EQ(THtDocumentConverter::StreamtoHTML(&s, u""), u"two:stream");
   EXPECT_EQ(THtDocumentConverter::StreamtoText(&s, nullptr), u"two:text");
@@ -92,9 +110,8 @@ TEST(DocumentConverter, Registry) {
   EXPECT_EQ(THtDocumentConverter::ConverterCount(), 0);
   EXPECT_FALSE(THtDocumentConverter::GetConverter(u"PDF"));
   EXPECT_EQ(THtDocumentConverter::GetStreamFormat(&s), u"");
-  std::remove(ToUTF8(pdf).c_str());
   std::remove(ToUTF8(plain).c_str());
-  std::remove(ToUTF8(bad).c_str());
+  std::remove(ToUTF8(unknown).c_str());
 }
 
 }  // namespace

@@ -95,6 +95,9 @@ TEST(ActiveContent, ConvertersCarryNoScript) {
       {"links.doc", u"DOC", {u"Kept text", u"href=\"mailto:someone@example.com\"", u">field 0<"}},
       {"links.md", u"MD", {u"Kept text", u"<a href=\"http://example.com/ok\">inline 5</a>", u"inline 0",
                            u"javascript:alert(14).x", u"<img src=\"pic.png\""}},
+      // Markup written into the text, and a mail body of encapsulated HTML.
+      {"raw.md", u"MD", {u"Kept text", u"kept block", u"color:red", u"<b>bold</b>", u">link</a>"}},
+      {"../msg/hostile.msg", u"MSG", {u"Hello body", u"kept text", u"href=\"https://example.org/\""}},
       {"book.epub", u"EPUB", {u"Kept text", u"href=\"http://example.com/ok\"", u"data:image/bitmap;base64,",
                               u"color: blue", u"p { color: green }", u"<a>js</a>", u"svg link",
                               u"Before &lt;/p&gt;&lt;img src=x onerror=alert(19)&gt; after", u"kept after"}},

@@ -200,7 +200,8 @@ TEST_F(PDFEncryption, PagesRenderAsTheClearFile) {
 }
 
 // The user password "secret" opens each file; the owner password "owner"
-// opens those of revisions 5 and 6 (AES-256) too; anything else is refused.
+// opens those of revisions 5 and 6 (AES-256) too; anything else is refused:
+// "Incorrect password" when one was given, "File is encrypted" when none was.
 TEST_F(PDFEncryption, UserPassword) {
   for (const char* name :
        {"secret-rc4-40", "secret-rc4-128", "secret-aes-128", "secret-aes-256-r5", "secret-aes-256"}) {
@@ -220,9 +221,9 @@ TEST_F(PDFEncryption, UserPassword) {
     const String clear = u"none 155a0c55896b56fdae8863dec9808176";
     EXPECT_EQ(open(u"", nullptr), u"EHtOfficeFileEncrypted: File is encrypted");
     EXPECT_EQ(open(u"secret", nullptr), clear);
-    EXPECT_EQ(open(u"Secret", nullptr), u"EHtOfficeFileEncrypted: File is encrypted");
-    EXPECT_EQ(open(u"owner", nullptr), aes256 ? clear : u"EHtOfficeFileEncrypted: File is encrypted");
-    EXPECT_EQ(open(u"secret ", nullptr), u"EHtOfficeFileEncrypted: File is encrypted");
+    EXPECT_EQ(open(u"Secret", nullptr), u"EHtOfficeException: Incorrect password");
+    EXPECT_EQ(open(u"owner", nullptr), aes256 ? clear : u"EHtOfficeException: Incorrect password");
+    EXPECT_EQ(open(u"secret ", nullptr), u"EHtOfficeException: Incorrect password");
     // Asked once when no password is set.
     int asked = 0;
     auto answer = [&](const char16_t* text, bool given) {
@@ -235,13 +236,13 @@ TEST_F(PDFEncryption, UserPassword) {
     EXPECT_EQ(open(u"", answer(u"secret", true)), clear);
     EXPECT_EQ(asked, 1);
     auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(open(u"", answer(u"wrong", true)), u"EHtOfficeFileEncrypted: File is encrypted");
+    EXPECT_EQ(open(u"", answer(u"wrong", true)), u"EHtOfficeException: Incorrect password");
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(open(u"", answer(u"secret", false)), u"EHtOfficeFileEncrypted: File is encrypted");
     EXPECT_EQ(asked, 3);
     // A password given but wrong is not asked again.
-    EXPECT_EQ(open(u"wrong", answer(u"secret", true)), u"EHtOfficeFileEncrypted: File is encrypted");
+    EXPECT_EQ(open(u"wrong", answer(u"secret", true)), u"EHtOfficeException: Incorrect password");
     EXPECT_EQ(asked, 3);
   }
   // Only the first 32 characters of a password count.
@@ -250,7 +251,7 @@ TEST_F(PDFEncryption, UserPassword) {
   for (size_t len : {size_t(40), size_t(32), size_t(31)}) {
     TPDFDocument d;
     d.Password = full.substr(0, len);
-    EXPECT_EQ(Message([&] { d.LoadFromFile(path); }), len >= 32 ? u"none" : u"EHtOfficeFileEncrypted: File is encrypted")
+    EXPECT_EQ(Message([&] { d.LoadFromFile(path); }), len >= 32 ? u"none" : u"EHtOfficeException: Incorrect password")
         << len;
   }
   // Revisions 5 and 6 open with the empty password without asking.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "convert/documentformat.h"
 #include "convert/epubdocument.h"
 #include "convert/fb2document.h"
 #include "convert/pictimage.h"
@@ -111,6 +115,76 @@ TEST(DocumentReaders, TextConvertersRegistered) {
   TBytesStream s(TBytes(md.begin(), md.end()));
   const String html = THtDocumentConverter::StreamtoHTML(&s, u"MD");
   EXPECT_NE(html.find(u"</style><div class=\"part docbody\">\r\n<p><em>a</em>"), String::npos);
+  FinalizeDocumentReaders();
+}
+
+// A file's content decides its converter whatever it is called, for every
+// caller: the registry's conversions and the finder the programs ask.
+TEST(DocumentReaders, FilesConvertByContentWhateverTheirName) {
+  InitializeCore();
+  InitializeFonts();
+  InitializeDocumentReaders();
+  const std::filesystem::path dir = testing::TempDir();
+  auto copy = [&](const char* From, const char* To) {
+    const std::filesystem::path p = dir / To;
+    std::filesystem::copy_file(From, p, std::filesystem::copy_options::overwrite_existing);
+    return UTF8ToString(p.string());
+  };
+  auto write = [&](const char* To, const std::string& Text) {
+    const std::filesystem::path p = dir / To;
+    std::ofstream(p, std::ios::binary) << Text;
+    return UTF8ToString(p.string());
+  };
+  const struct {
+    String File;
+    const char16_t* Key;
+    const char16_t* Word;  // in the text and in the HTML
+  } cases[] = {
+      {copy("tests/fixtures/pdf/groff.pdf", "named.txt"), u"PDF", u"The last page."},
+      {copy("tests/fixtures/tools/sample.epub", "named.html"), u"EPUB", u"Second paragraph."},
+      {copy("tests/fixtures/tools/sample.epub", "named"), u"EPUB", u"Second paragraph."},
+      {write("short.dat", "{\\rtf1\\ansi Short and to the point.}"), u"RTF", u"Short and to the point."},
+      {copy("tests/fixtures/msg/nomask.msg", "mail.doc"), u"MSG", u"No mask subject"},
+      // Text that merely starts like HTML keeps the reader its name asks for.
+      {write("page.md", "<html> *starred* words"), u"MD", u"starred"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUTF8(c.File));
+    EXPECT_EQ(DocumentFormatOfFile(c.File), c.Key);
+    EXPECT_TRUE(SameText(THtDocumentConverter::GetFileFormat(c.File), c.Key));
+    const String text = THtDocumentConverter::FiletoText(c.File, nullptr);
+    EXPECT_NE(text.find(c.Word), String::npos) << ToUTF8(text.substr(0, 80));
+    const String html = THtDocumentConverter::FiletoHTML(c.File);
+    EXPECT_NE(html.find(c.Word), String::npos) << ToUTF8(html.substr(0, 80));
+  }
+  // A short file is found by its content in a stream too, as a message
+  // attachment is.
+  const std::string rtf = "{\\rtf1\\ansi Short and to the point.}";
+  TBytesStream s(TBytes(rtf.begin(), rtf.end()));
+  EXPECT_EQ(THtDocumentConverter::GetStreamFormat(&s), u"RTF");
+  EXPECT_NE(THtDocumentConverter::StreamtoText(&s, nullptr).find(u"Short and to the point."), String::npos);
+  s.SetPosition(0);
+  EXPECT_EQ(DocumentFormatOfStream(&s, u"attachment.bin"), u"RTF");
+  EXPECT_EQ(s.Position(), 0);
+  // What no converter reads, and nothing to read.
+  const struct {
+    String File;
+    const char* Message;
+  } faults[] = {
+      {write("empty.pdf", ""), "empty.pdf is empty"},
+      {UTF8ToString(dir.string()), "is a folder"},
+      {write("picture.pdf", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"), "picture.pdf: not a PDF document (it is a PNG picture)"},
+      {write("picture", "GIF89a\x01\0\x01\0"), "picture: a GIF picture, not a document"},
+      {write("data.xyz", "plain words"), "data.xyz: no converter for the format \"XYZ\""},
+  };
+  for (const auto& f : faults) {
+    try {
+      DocumentFormatOfFile(f.File);
+      ADD_FAILURE() << f.Message;
+    } catch (const EHtOfficeException& e) {
+      EXPECT_NE(std::string(e.what()).find(f.Message), std::string::npos) << e.what();
+    }
+  }
   FinalizeDocumentReaders();
 }
 

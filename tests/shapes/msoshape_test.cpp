@@ -233,16 +233,24 @@ TEST(MSOShapeText, BodiesParagraphsAndRuns) {
                                u"</a:xfrm><a:prstGeom prst=\"rect\"/><a:ln><a:noFill/></a:ln></xdr:spPr><xdr:txBody>" +
                                BodyPr + Paragraphs + u"</xdr:txBody></xdr:sp>");
     const String html = s.Shape.AsHTML(TextOn, false, 0, 0);
-    const size_t start = html.find(u"<div style=\"position:absolute;display:table-cell");
+    const size_t start = html.find(u"<div style=\"position:absolute;left:");
     return html.substr(start, html.size() - start - 8);  // less the shape's "</div>" CR LF
   };
-  const String head = u"<div style=\"position:absolute;display:table-cell;vertical-align:middle;";
+  const String head = u"<div style=\"position:absolute;";
   EXPECT_EQ(body(String(), String()), head + u"left:5px;top:0px;width:90px;height:50px;white-space:pre-wrap;padding-bottom:"
                                              u"5px;padding-left:5px;padding-right:5px;padding-top:5px;vertical-align:top;\"></div>");
   EXPECT_EQ(body(u"<a:bodyPr lIns=\"91440\" rIns=\"91440\" tIns=\"0\" anchor=\"ctr\" wrap=\"none\"/>",
                  u"<a:p><a:r><a:t>x</a:t></a:r></a:p>", false),
             head + u"left:10px;top:0px;width:80px;height:50px;white-space:pre-wrap;padding-bottom:5px;padding-left:10px;"
-                   u"padding-right:10px;padding-top:0px;vertical-align:middle;white-space:pre;\"></div>");
+                   u"padding-right:10px;padding-top:0px;vertical-align:middle;white-space:pre;\">"
+                   u"<div style=\"display:flex;flex-direction:column;height:100%;justify-content:center\"></div></div>");
+  // A positioned box lays its content out as a block: a flex column inside it
+  // carries the text to the bottom (or the middle, above).
+  const String bottom = body(u"<a:bodyPr anchor=\"b\"/>", u"<a:p><a:r><a:t>x</a:t></a:r></a:p>");
+  EXPECT_NE(bottom.find(u"vertical-align:bottom;\"><div style=\"display:flex;flex-direction:column;height:100%;"
+                        u"justify-content:flex-end\"><div style=\"\"><span style=\"\">x</span></div></div></div>"),
+            String::npos)
+      << ToUTF8(bottom);
   const struct {
     const char16_t* Paragraph;
     const char16_t* Want;

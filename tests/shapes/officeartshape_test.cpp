@@ -95,6 +95,51 @@ TEST(OfficeArtShape, LoadsRecordsAndAnchors) {
   EXPECT_EQ(LoadShape(OArtShapeContainer(thin.B), &owner)->ClientAnchor, (TRect{1031, 49, 1032, 101}));
 }
 
+// Slide-number fields: each "*" whose place an atom names shows the number; runs
+// over a field stretch, runs after it move, and a place that holds no "*" (or
+// lies outside the text) changes nothing.
+TEST(OfficeArtShape, SlideNumberFieldsShowTheNumber) {
+  TOArtWriter textbox;
+  textbox.Rec(0, 0, 4000, TOArtWriter().U16('p').U16('*').U16('/').U16('*').U16('\r').U16('x').B);
+  for (Cardinal at : {3u, 1u, 5u, 40u}) textbox.Rec(0, 0, 4056, TOArtWriter().U32(at).B);
+  TOArtWriter body;
+  body.Rec(0xF, 0, 0xF00D, textbox.B);
+  auto s = LoadShape(OArtShapeContainer(body.B), nullptr);
+  EXPECT_EQ(s->SlideNumberFields, (std::vector<Integer>{3, 1, 5, 40}));
+  // Runs as the style atom gives them, one past the text's end.
+  s->AddParagraphRun(1, 5, TCSSStyleSet(), String(), 0);
+  s->AddParagraphRun(6, 2, TCSSStyleSet(), String(), 0);
+  for (Integer start : {1, 2, 3, 4, 5}) s->AddCharacterRun(start, start == 5 ? 3 : 1, nullptr, 0, -1);
+  s->MasterTextRuns = {{5, 0}, {2, 1}};
+  s->ShowSlideNumber(u"12");
+  EXPECT_EQ(s->Text, u"p12/12\rx");
+  const auto spans = [](const TOfficeTextRuns& R) {
+    std::vector<std::pair<Integer, Integer>> v;
+    for (const TOfficeTextRun& r : R) v.emplace_back(r.Start, r.Length);
+    return v;
+  };
+  EXPECT_EQ(spans(s->ParagraphRuns), (std::vector<std::pair<Integer, Integer>>{{1, 7}, {8, 2}}));
+  EXPECT_EQ(spans(s->CharacterRuns),
+            (std::vector<std::pair<Integer, Integer>>{{1, 1}, {2, 2}, {4, 1}, {5, 2}, {7, 3}}));
+  EXPECT_EQ(s->MasterTextRuns[0].Count, 7);
+  EXPECT_EQ(s->MasterTextRuns[1].Count, 2);
+  EXPECT_TRUE(s->SlideNumberFields.empty());
+  EXPECT_EQ(s->FieldKind, 0);
+  // A text of one field alone stands for that field's placeholder.
+  const struct {
+    Word Atom;
+    Byte Kind;
+  } kinds[] = {{4088, 7}, {4087, 7}, {4117, 7}, {4056, 8}, {4090, 9}, {4089, 10}};
+  for (const auto& k : kinds) {
+    TOArtWriter star;
+    star.Rec(0, 0, 4000, TOArtWriter().U16('*').B);
+    star.Rec(0, 0, k.Atom, TOArtWriter().U32(0).B);
+    TOArtWriter b;
+    b.Rec(0xF, 0, 0xF00D, star.B);
+    EXPECT_EQ(LoadShape(OArtShapeContainer(b.B), nullptr)->FieldKind, k.Kind) << k.Atom;
+  }
+}
+
 // Records that claim more than the shape container stops the walk; nothing is read
 // beyond the container.
 TEST(OfficeArtShape, RecordsPastTheContainer) {

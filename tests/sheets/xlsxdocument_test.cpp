@@ -230,7 +230,25 @@ TEST_F(XLSXTest, WorksheetEdgeCases) {
        [](TExcelSheet& s) {
          ASSERT_EQ(s.FRows.size(), 1u);
          ASSERT_EQ(s.FRows[0].FCells.size(), 2u);
+         EXPECT_EQ(s.FRows[0].FCells[0].FText, u"3");
          EXPECT_EQ(s.FRows[0].FCells[1].FText, u"4");
+       }},
+      // The reference is optional: a row without one follows the previous row
+      // (hidden ones count), a cell the previous cell of its row.
+      {"rows and cells without references",
+       "<sheetData><row><c><v>1</v></c><c t=\"str\"><v>b</v></c></row><row r=\"4\"><c r=\"C4\"><v>3</v></c><c><v>4</v>"
+       "</c></row><row hidden=\"1\"><c><v>5</v></c></row><row><c/><c><v>6</v></c></row></sheetData>",
+       [](TExcelSheet& s) {
+         ASSERT_EQ(s.FRows.size(), 6u);
+         ASSERT_EQ(s.FRows[0].FCells.size(), 2u);
+         EXPECT_EQ(s.FRows[0].FCells[0].FText, u"1");
+         EXPECT_EQ(s.FRows[0].FCells[1].FText, u"b");
+         ASSERT_EQ(s.FRows[3].FCells.size(), 4u);
+         EXPECT_EQ(s.FRows[3].FCells[2].FText, u"3");
+         EXPECT_EQ(s.FRows[3].FCells[3].FText, u"4");
+         for (const TExcelCell& c : s.FRows[4].FCells) EXPECT_EQ(c.FText, u"");
+         ASSERT_EQ(s.FRows[5].FCells.size(), 2u);
+         EXPECT_EQ(s.FRows[5].FCells[1].FText, u"6");
        }},
       {"far positions are clamped to the sheet size",
        "<dimension ref=\"A1:ZZZZ99999999\"/><sheetData><row r=\"99999999\"><c r=\"ZZZZZZ1\" t=\"str\"><v>far</v></c></row></sheetData>",

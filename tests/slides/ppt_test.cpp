@@ -86,6 +86,33 @@ TEST(PPTDocument, DeckTextsTitlesAndPictures) {
   EXPECT_TRUE(doc->GetResource(u"x").empty());
 }
 
+// A slide-number field in a slide's own text box shows the slide's number, and a
+// picture fills its frame (a 24 x 12 picture in a 6 cm square frame; the same in
+// a 6 x 3 cm frame turned a quarter, whose box is laid out across before it
+// turns), as the office suite that wrote the file shows them.
+TEST(PPTDocument, SlideNumberFieldsAndPictureFrames) {
+  for (bool textOnly : {false, true}) {
+    TPowerPointDocument doc;
+    doc.SetTextOnly(textOnly);
+    doc.LoadFromBytes(PPTFixture("fields.ppt"));
+    ASSERT_EQ(doc.GetPartCount(), 3);
+    for (Integer i = 0; i < 3; ++i) {
+      const String text = doc.GetPart(i)->GetText(nullptr);
+      EXPECT_NE(text.find(u"Slide " + IntToStr(i + 1) + u" of three"), String::npos) << ToUTF8(text);
+      EXPECT_EQ(text.find(u'*'), String::npos) << ToUTF8(text);
+    }
+  }
+  auto doc = LoadPPT("fields.ppt", false);
+  const String html = doc->GetPart(1)->GetHTML();
+  EXPECT_NE(html.find(u"src=\"pic:0\" loading=\"lazy\" width=\"227\" height=\"227\"/>"), String::npos)
+      << ToUTF8(html);
+  const String turned = doc->GetPart(2)->GetHTML();
+  EXPECT_NE(turned.find(u"rotate(270deg); left: 94px; top: 245px; height: 113px; width: 227px;"), String::npos)
+      << ToUTF8(turned);
+  EXPECT_NE(turned.find(u"src=\"pic:0\" loading=\"lazy\" width=\"227\" height=\"113\"/>"), String::npos)
+      << ToUTF8(turned);
+}
+
 TEST(PPTDocument, TextIsTheInnerTextOfTheHTML) {
   // The text is gathered from the shapes without writing their HTML: it must be
   // what the HTML reads as, with titles, bullets, presets, pictures and metafiles.
@@ -251,8 +278,10 @@ TEST(PPTDocument, DrawingGroupsAndSchemeColours) {
 }
 
 // The master's date, number and footer placeholders show the slide's fields
-// where its headers and footers turn them on; other placeholders show no sample
-// text, and the master's shapes keep their own text for the next slide.
+// where its headers and footers turn them on, and so do the master's texts of
+// one such field alone (no placeholders: a master's footer areas as LibreOffice
+// writes them); other placeholders show no sample text, and the master's shapes
+// keep their own text for the next slide.
 TEST(PPTDocument, MasterFieldsShowTheSlidesText) {
   TOArtWriter fields, container;
   fields.Rec(0, 0, 4058, TOArtWriter().U16(3).U16(0x2D).B);
@@ -275,10 +304,13 @@ TEST(PPTDocument, MasterFieldsShowTheSlidesText) {
   EXPECT_EQ(slide.HeadersFooters.Footer, u"Ft");
   slide.Master = &master;
   slide.SlideNumber = 12;
-  for (const Byte type : {7, 8, 9, 1}) {
+  for (const Byte type : {7, 8, 9, 1, 107, 108, 109}) {
     auto* m = new TOfficeArtShape(&master, false);
     m->ShapeId = 100 + type;
-    m->PlaceholderType = type;
+    if (type > 100)
+      m->FieldKind = Byte(type - 100);
+    else
+      m->PlaceholderType = type;
     m->ClientAnchor = {0, 0, 50, 20};
     m->Text = u"*";
     m->AddParagraphRun(1, 2, TCSSStyleSet(), String(), 0);
@@ -289,20 +321,20 @@ TEST(PPTDocument, MasterFieldsShowTheSlidesText) {
     SCOPED_TRACE(flags);
     slide.HeadersFooters.Flags = flags;
     const String html = slide.GetHTML();
-    for (const char16_t* text : {u">1/2<", u">12<", u">Ft<"}) EXPECT_EQ(Count(html, text), flags ? 1u : 0u) << ToUTF8(html);
+    for (const char16_t* text : {u">1/2<", u">12<", u">Ft<"}) EXPECT_EQ(Count(html, text), flags ? 2u : 0u) << ToUTF8(html);
     EXPECT_EQ(Count(html, u"*"), 0u) << ToUTF8(html);
   }
   EXPECT_EQ(master.Shapes.Shapes(1)->Text, u"*");
   // Today's date in the field's form, unless the user's date is chosen.
   slide.HeadersFooters.Flags = 0x2B;
   const String today = PPTDateFieldText(3, Now());
-  EXPECT_EQ(Count(slide.GetHTML(), u">" + today + u"<"), 1u) << ToUTF8(slide.GetHTML());
+  EXPECT_EQ(Count(slide.GetHTML(), u">" + today + u"<"), 2u) << ToUTF8(slide.GetHTML());
   slide.HeadersFooters.Flags = 0x2F;
-  EXPECT_EQ(Count(slide.GetHTML(), u">1/2<"), 1u);
+  EXPECT_EQ(Count(slide.GetHTML(), u">1/2<"), 2u);
   // Without a container of its own the slide takes the document's.
   slide.HeadersFooters = {};
   doc.SlideHeadersFooters = {true, 0x8, 0, u"", u""};
-  EXPECT_EQ(Count(slide.GetHTML(), u">12<"), 1u);
+  EXPECT_EQ(Count(slide.GetHTML(), u">12<"), 2u);
 }
 
 TEST(PPTDocument, DateFieldForms) {

@@ -1,7 +1,8 @@
-// The contract every probe and the program keep on the command line: --help on
-// standard output with exit 0, 2 on a usage error, 1 with a message on standard
-// error for a missing file, a folder or a file of the wrong kind, and plain text
-// without carriage returns for every format.
+// The contract every program keeps on the command line: --help on standard
+// output with exit 0, 2 on a usage error, 1 with a message on standard error for
+// a missing file, a folder, an empty file or a file of the wrong kind, plain
+// text without carriage returns for every format, and "cannot open display"
+// with exit 1 for a window program without one.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -60,28 +61,44 @@ struct TProbeCase {
   const char* Name;
   const char* Tool;
   std::string UsageError;  // arguments that are wrong
-  std::string Missing;     // arguments naming a file that is not there
+  std::string Input;       // arguments reading a file, "{}" standing for it
   std::string WrongKind;   // arguments naming a file of another kind ("" to skip)
 };
 
+std::string WithInput(const std::string& ATemplate, const std::string& AFile) {
+  std::string r = ATemplate;
+  r.replace(r.find("{}"), 2, "'" + AFile + "'");
+  return r;
+}
+
 std::vector<TProbeCase> ProbeCases() {
   const std::string png = PictureNamed("picture.png");
+  const std::string out = (Scratch() / "o").string();
   return {
-      {"officeprobe", VM_TOOL_OFFICEPROBE, "--bogus x.docx", "--text nosuch.docx", "--text " + PictureNamed("picture.docx")},
-      {"pdfprobe", VM_TOOL_PDFPROBE, "bogus x.pdf", "text nosuch.pdf", "text " + png},
-      {"rtfprobe", VM_TOOL_RTFPROBE, "text", "text nosuch.rtf", "text " + png},
-      {"convprobe", VM_TOOL_CONVPROBE, "bogus x.epub", "epub-text nosuch.epub", "epub-text " + png},
-      {"docprobe", VM_TOOL_DOCPROBE, "png", "png nosuch.html", "png tests/fixtures/pdf/groff.pdf"},
-      {"imageprobe", VM_TOOL_IMAGEPROBE, "svg x.html", "svg nosuch.html " + (Scratch() / "o").string(),
-       "emf " + png + " " + (Scratch() / "o.svg").string()},
-      {"pictprobe", VM_TOOL_PICTPROBE, "a.pict b.pict", "nosuch.pict", png},
-      {"reportprobe", VM_TOOL_REPORTPROBE, "bogus x", "template nosuch.txt nosuch.xml", "render " + png},
-      {"shapeprobe", VM_TOOL_SHAPEPROBE, "--bogus", "--custom nosuch.xml 10 10", "--xlsx " + png},
-      {"canvas-render", VM_TOOL_CANVAS_RENDER, "one-file-only", "nosuch.txt " + (Scratch() / "o.png").string(), ""},
+      {"officeprobe", VM_TOOL_OFFICEPROBE, "--bogus x.docx", "--text {}", "--text " + PictureNamed("picture.docx")},
+      {"pdfprobe", VM_TOOL_PDFPROBE, "bogus x.pdf", "text {}", "text " + png},
+      {"rtfprobe", VM_TOOL_RTFPROBE, "text", "text {}", "text " + png},
+      {"convprobe", VM_TOOL_CONVPROBE, "bogus x.epub", "epub-text {}", "epub-text " + png},
+      {"docprobe", VM_TOOL_DOCPROBE, "png", "png {}", "png tests/fixtures/pdf/groff.pdf"},
+      {"imageprobe", VM_TOOL_IMAGEPROBE, "svg x.html", "svg {} " + out, "emf " + png + " " + out + ".svg"},
+      {"pictprobe", VM_TOOL_PICTPROBE, "a.pict b.pict", "{}", png},
+      {"reportprobe", VM_TOOL_REPORTPROBE, "bogus x", "render {}", "render " + png},
+      {"shapeprobe", VM_TOOL_SHAPEPROBE, "--bogus", "--custom {} 10 10", "--xlsx " + png},
+      {"canvas-render", VM_TOOL_CANVAS_RENDER, "one-file-only", "{} " + out + ".png", ""},
+      {"vtrun", VM_TOOL_VTRUN, "--bogus", "{}", png},
+      {"htmltext", VM_TOOL_HTMLTEXT, "--bogus x.html", "{}", ""},
+      {"otfcheck", VM_TOOL_OTFCHECK, "font.ttf", "{} " + out, png + " " + out},
+      {"otfglyphtool", VM_TOOL_OTFGLYPHTOOL, "bogus font.ttf", "svg {} " + out + " x", "svg " + png + " " + out + " x"},
+      {"otfshapetool", VM_TOOL_OTFSHAPETOOL, "font.ttf -", "{} - text", png + " - text"},
+      {"glyphpage", VM_TOOL_GLYPHPAGE, "font.ttf bogus " + out, "{} table " + out, png + " table " + out},
   };
 }
 
 TEST(ProbeContract, HelpUsageAndUnreadableFiles) {
+  const fs::path empty = Scratch() / "empty.txt";
+  std::ofstream{empty};
+  const fs::path folder = Scratch() / "folder";
+  fs::create_directories(folder);
   for (const TProbeCase& c : ProbeCases()) {
     SCOPED_TRACE(c.Name);
     const std::string tool = std::string("'") + c.Tool + "' ";
@@ -94,11 +111,20 @@ TEST(ProbeContract, HelpUsageAndUnreadableFiles) {
     const TRun usage = RunTool(tool + c.UsageError);
     EXPECT_EQ(usage.Code, 2);
     EXPECT_NE(usage.Err.find("usage: "), std::string::npos);
+    EXPECT_NE(usage.Err.find(std::string(c.Name) + ": "), std::string::npos) << usage.Err;  // the reason first
     EXPECT_EQ(usage.Out, "");
 
-    const TRun missing = RunTool(tool + c.Missing);
-    EXPECT_EQ(missing.Code, 1) << missing.Err;
-    EXPECT_NE(missing.Err.find("nosuch"), std::string::npos) << missing.Err;
+    // A missing file, a folder and an empty file: exit 1, a message naming it, no output.
+    const struct {
+      std::string File;
+      const char* Says;
+    } unreadable[] = {{"nosuch.txt", "nosuch"}, {folder.string(), "is a folder"}, {empty.string(), "is empty"}};
+    for (const auto& u : unreadable) {
+      const TRun r = RunTool(tool + WithInput(c.Input, u.File));
+      EXPECT_EQ(r.Code, 1) << u.File << ": " << r.Err;
+      EXPECT_NE(r.Err.find(u.Says), std::string::npos) << r.Err;
+      EXPECT_EQ(r.Out, "") << u.File;
+    }
 
     if (!c.WrongKind.empty()) {
       const TRun wrong = RunTool(tool + c.WrongKind);
@@ -106,6 +132,49 @@ TEST(ProbeContract, HelpUsageAndUnreadableFiles) {
       EXPECT_FALSE(wrong.Err.empty());
     }
   }
+}
+
+// The window programs: --help without a display, a usage error before looking
+// for one, and "cannot open display" with exit 1 without one.
+TEST(ProbeContract, WindowProgramsWithoutDisplay) {
+  const struct {
+    const char* Name;
+    const char* Tool;
+    const char* Args;   // valid arguments
+    const char* Wrong;  // a usage error
+  } programs[] = {
+      {"glyphwick", VM_TOOL_GLYPHWICK, "", "--bogus"},
+      {"glyphwick", VM_TOOL_GLYPHWICK, "tests/fixtures/app/dejavu-subset.ttf", "a.ttf b.ttf"},
+      {"clipboard_demo", VM_TOOL_CLIPBOARD_DEMO, "get", "bogus"},
+      {"printdialog_demo", VM_TOOL_PRINTDIALOG_DEMO, "out.pdf", ""},
+      {"vcldemo", VM_TOOL_VCLDEMO, "", "extra"},
+      {"vclwidgets_demo", VM_TOOL_VCLWIDGETS_DEMO, "", "extra"},
+      {"paneldemo", VM_TOOL_PANELDEMO, "tests/fixtures/render/layout_boxes.html", "a.html b.html"},
+      {"formsdemo", VM_TOOL_FORMSDEMO, "", "a.html b.html"},
+      {"tabledemo", VM_TOOL_TABLEDEMO, "", "a.html b.html"},
+  };
+  const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY ";
+  for (const auto& p : programs) {
+    SCOPED_TRACE(p.Name);
+    const std::string tool = std::string("timeout 20 '") + p.Tool + "' ";
+    const TRun help = RunTool(tool + "--help", noDisplay);
+    EXPECT_EQ(help.Code, 0);
+    EXPECT_NE(help.Out.find("usage: "), std::string::npos);
+    const TRun usage = RunTool(tool + p.Wrong, noDisplay);
+    EXPECT_EQ(usage.Code, 2);
+    EXPECT_NE(usage.Err.find("usage: "), std::string::npos);
+    const TRun r = RunTool(tool + p.Args, noDisplay);
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_NE(r.Err.find(std::string(p.Name) + ": cannot open display"), std::string::npos) << r.Err;
+  }
+  // The font a user names is looked at before the display.
+  const std::string glyphwick = std::string("'") + VM_TOOL_GLYPHWICK + "' ";
+  const TRun folder = RunTool(glyphwick + "tests/fixtures", noDisplay);
+  EXPECT_EQ(folder.Code, 1);
+  EXPECT_NE(folder.Err.find("is a folder"), std::string::npos) << folder.Err;
+  const TRun missing = RunTool(glyphwick + "nosuch.ttf", noDisplay);
+  EXPECT_EQ(missing.Code, 1);
+  EXPECT_NE(missing.Err.find("nosuch.ttf"), std::string::npos) << missing.Err;
 }
 
 // Every option the probe reads is in its help.
@@ -194,27 +263,63 @@ TEST(ProbeContract, StandalonePagesAndStyleSheets) {
   EXPECT_EQ(page.Out.rfind("<!DOCTYPE html>", 0), 0u);
 }
 
-// An encrypted PDF opens through officeprobe with its password and not without.
-TEST(ProbeContract, PasswordOfEncryptedFiles) {
-  const std::string office = std::string("'") + VM_TOOL_OFFICEPROBE + "' --text ";
-  const std::string file = "tests/fixtures/pdf/encrypted/secret-aes-256.pdf";
-  if (!fs::exists(file)) GTEST_SKIP() << "no " << file;
-  EXPECT_EQ(RunTool(office + "--password secret " + file).Code, 0);
-  const TRun wrong = RunTool(office + "--password wrong " + file);
-  EXPECT_EQ(wrong.Code, 1);
-  EXPECT_FALSE(wrong.Err.empty());
+// SVG files the probes write are SVG documents: the namespace on the root (and
+// XLink's where links use it), SVG's mixed-case names, no HTML entity.
+TEST(ProbeContract, SVGFilesAreStandalone) {
+  const fs::path dir = Scratch() / "svg";
+  fs::create_directories(dir);
+  const std::string emf = (dir / "page.svg").string();
+  RunTool(std::string("'") + VM_TOOL_IMAGEPROBE + "' emf tests/fixtures/backends/gpmeta/page.emf '" + emf + "'");
+  const struct {
+    const char* What;
+    std::string Svg;
+  } outputs[] = {
+      {"pictprobe", RunTool(std::string("'") + VM_TOOL_PICTPROBE + "' tests/fixtures/pict/ppmtopict_dialog-information.pict").Out},
+      {"reportprobe chart", RunTool(std::string("'") + VM_TOOL_REPORTPROBE + "' chart tests/fixtures/charts/pie-donut.xml").Out},
+      {"imageprobe emf", Slurp(emf)},
+      {"shapeprobe --standalone", RunTool(std::string("'") + VM_TOOL_SHAPEPROBE + "' --standalone star5 200 120").Out},
+  };
+  for (const auto& o : outputs) {
+    SCOPED_TRACE(o.What);
+    EXPECT_EQ(o.Svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u) << o.Svg.substr(0, 120);
+    const std::string root = o.Svg.substr(0, o.Svg.find('>'));
+    if (o.Svg.find("xlink:") != std::string::npos)
+      EXPECT_NE(root.find("xmlns:xlink=\"http://www.w3.org/1999/xlink\""), std::string::npos);
+    EXPECT_EQ(o.Svg.find(" viewbox="), std::string::npos);
+    EXPECT_EQ(o.Svg.find("<clippath"), std::string::npos);
+    EXPECT_EQ(o.Svg.find("&nbsp;"), std::string::npos);
+  }
+  for (size_t i = 0; i < 3; ++i) EXPECT_NE(outputs[i].Svg.find(" viewBox=\""), std::string::npos) << outputs[i].What;
 }
 
-// The program without a display stops at once and says why.
-TEST(ProbeContract, ProgramWithoutDisplay) {
-  const std::string program = std::string("'") + VM_TOOL_GLYPHWICK + "'";
-  const TRun help = RunTool(program + " --help");
-  EXPECT_EQ(help.Code, 0);
-  EXPECT_NE(help.Out.find("--help"), std::string::npos);
-  EXPECT_EQ(RunTool(program + " --bogus").Code, 2);
-  const TRun r = RunTool("timeout 20 " + program, "env -u DISPLAY -u WAYLAND_DISPLAY ");
-  EXPECT_EQ(r.Code, 1);
-  EXPECT_NE(r.Err.find("cannot open display"), std::string::npos) << r.Err;
+// Encrypted files, PDF as Office packages: the right password opens them, a
+// wrong one says "Incorrect password", none "File is encrypted".
+TEST(ProbeContract, PasswordOfEncryptedFiles) {
+  const fs::path package = Scratch() / "encrypted.xlsx";  // an agile package
+  fs::copy_file("tests/fixtures/agile/sha512-256.cfb", package, fs::copy_options::overwrite_existing);
+  const std::string office = std::string("'") + VM_TOOL_OFFICEPROBE + "' --text ";
+  const std::string pdf = std::string("'") + VM_TOOL_PDFPROBE + "' text ";
+  const std::string secretPdf = "tests/fixtures/pdf/encrypted/secret-aes-256.pdf";
+  const struct {
+    std::string Command;
+    int Code;
+    const char* Says;
+  } cases[] = {
+      {office + "--password secret " + secretPdf, 0, ""},
+      {office + "--password wrong " + secretPdf, 1, "officeprobe: Incorrect password"},
+      {office + secretPdf, 1, "officeprobe: File is encrypted"},
+      {pdf + secretPdf + " secret", 0, ""},
+      {pdf + "--password wrong " + secretPdf, 1, "pdfprobe: Incorrect password"},
+      {pdf + secretPdf, 1, "pdfprobe: File is encrypted"},
+      {office + "--password wrong '" + package.string() + "'", 1, "officeprobe: Incorrect password"},
+      {office + "'" + package.string() + "'", 1, "officeprobe: File is encrypted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Command);
+    const TRun r = RunTool(c.Command);
+    EXPECT_EQ(r.Code, c.Code) << r.Err;
+    EXPECT_NE(r.Err.find(c.Says), std::string::npos) << r.Err;
+  }
 }
 
 }  // namespace

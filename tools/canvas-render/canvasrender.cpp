@@ -33,6 +33,7 @@
 #include "gdi/devicecontext.h"
 #include "rtl/sysutils.h"
 #include "rtl/streams.h"
+#include "tools/probecli.h"
 #include "vcl/graphics.h"
 #include "vcl/printers.h"
 
@@ -863,9 +864,10 @@ int main(int argc, char** argv) {
       files.push_back(args[i]);
     }
   }
-  if (files.size() != 2) {
-    std::cerr << kHelp;
-    return 2;
+  if (files.size() != 2) FailUsage(files.size() < 2 ? "wants a scenario file and an output file" : "too many files");
+  if (const std::string why = InputFault(files[0]); !why.empty()) {
+    std::cerr << "canvas-render: " << why << "\n";
+    return 1;
   }
   std::ifstream in(files[0]);
   if (!in) {

@@ -15,6 +15,7 @@
 #include "vcl/clipbrd.h"
 #include "vcl/extctrls.h"
 #include "vcl/forms.h"
+#include "tools/probecli.h"
 
 namespace {
 class TPngImage : public THtImage {
@@ -40,9 +41,19 @@ void Serve() {
 }
 }  // namespace
 
+const TProbeCli Cli{"clipboard_demo",
+                    "usage: clipboard_demo set|add|get\n"
+                    "The clipboard on a display: set offers a fragment and its text, add adds a PNG picture,\n"
+                    "get prints what is there.\n"
+                    "  --help   this text\n"
+                    "Exit status: 0 done, 1 no display or an unreadable file, 2 a usage error.\n"};
+
 int main(int argc, char** argv) {
+  if (Cli.HelpAsked(argc, argv)) return Cli.Help();
+  if (argc != 2 || (strcmp(argv[1], "set") && strcmp(argv[1], "add") && strcmp(argv[1], "get")))
+    return Cli.UsageError(argc < 2 ? "no mode" : "wants set, add or get");
   Application()->Initialize();
-  if (!Application()->HasDisplay() || argc < 2) return 2;
+  if (!Application()->HasDisplay()) return Cli.NoDisplay();
   const std::string Mode = argv[1];
   if (Mode == "set") {
     THtClipboard::SetHTML(u"<p>H\u00e9</p>", u"one\r\ntwo", u"a b.htm");

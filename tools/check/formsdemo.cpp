@@ -22,6 +22,7 @@
 #include "vcl/extctrls.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
+#include "tools/probecli.h"
 
 namespace {
 
@@ -78,8 +79,18 @@ const char16_t* kPage =
 
 }  // namespace
 
+const TProbeCli Cli{"formsdemo",
+                    "usage: formsdemo [PAGE]\n"
+                    "A window with an HTML panel of form fields (or PAGE); prints their events and places.\n"
+                    "  --help   this text\n"
+                    "Exit status: 0 done, 1 no display or an unreadable file, 2 a usage error.\n"};
+
 int main(int argc, char** argv) {
-  if (!StartPanelDemo()) return 2;
+  if (Cli.HelpAsked(argc, argv)) return Cli.Help();
+  if (argc > 2) return Cli.UsageError("one page only");
+  if (argc == 2)
+    if (const int rc = Cli.Unreadable(argv[1])) return rc;
+  if (!StartPanelDemo()) return Cli.NoDisplay();
   GetHtGlobal()->SetScriptAdapterClass(&TPrintingAdapter::ClassInfo());
   auto* form = new TForm(Application());
   form->SetText(u"Forms demo");

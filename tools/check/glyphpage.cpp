@@ -18,6 +18,7 @@
 #include "render/document.h"
 #include "rtl/sysutils.h"
 #include "rtl/unicode.h"
+#include "tools/probecli.h"
 
 namespace {
 
@@ -34,26 +35,33 @@ TElement* ById(THtPanel* P, const String& Id) {
   return nullptr;
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: glyphpage FONT table|toolbar OUT | FONT editor GLYPH OUT | FONT sample TEXT OUT\n");
-  return 2;
-}
+const TProbeCli Cli{"glyphpage",
+                    "usage: glyphpage FONT table|toolbar OUT | FONT editor GLYPH OUT | FONT sample TEXT OUT\n"
+                    "Writes the page one of Glyphwick's panels shows: OUT.html its HTML, OUT.css its styles.\n"
+                    "  table     the glyph table\n"
+                    "  toolbar   the toolbar\n"
+                    "  editor    the editor after a click on the cell of glyph index GLYPH\n"
+                    "  sample    the editor after TEXT was typed\n"
+                    "  --help    this text\n"
+                    "Exit status: 0 done, 1 the font cannot be read, 2 a usage error.\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) return Usage();
+  if (Cli.HelpAsked(argc, argv)) return Cli.Help();
+  if (argc < 4) return Cli.UsageError(argc < 2 ? "no font" : "too few arguments");
   const std::string what = argv[2];
   const bool withArg = what == "editor" || what == "sample";
-  if (argc != (withArg ? 5 : 4)) return Usage();
+  if (!withArg && what != "table" && what != "toolbar") return Cli.UsageError("unknown page " + what);
+  if (argc != (withArg ? 5 : 4)) return Cli.UsageError(withArg ? "wants FONT " + what + " ARG OUT" : "wants FONT " + what + " OUT");
+  if (const int rc = Cli.Unreadable(argv[1])) return rc;
   InitializeGlyphwick();
   int rc = 0;
   {
     const String font = UTF8ToString(argv[1]);
     SetDialogHook([&](TDialogRequest& R) {
       if (R.Kind == dkMessage) {
-        std::fprintf(stderr, "%s\n", StringToUTF8(R.Text).c_str());
-        rc = 1;
+        rc = Cli.Failed(StringToUTF8(R.Text).c_str());
         return mrOk;
       }
       R.FileName = font;
@@ -67,11 +75,9 @@ int main(int argc, char** argv) {
       if (TElement* cell = ById(form->GlyphTable, UTF8ToString(argv[3])))
         form->GlyphTableElementClick(form->GlyphTable, cell);
       else
-        rc = 1;
+        rc = Cli.Failed((std::string("no glyph ") + argv[3]).c_str());
     } else if (what == "sample") {
       form->TextChange(UTF8ToString(argv[3]));
-    } else if (what != "table" && what != "toolbar") {
-      rc = Usage();
     }
     const std::string out = argv[argc - 1];
     // The table's list is emptied once parsed; its page is written again.

@@ -19,13 +19,24 @@
 #include "rtl/unicode.h"
 #include "vcl/forms.h"
 #include "vcl/menus.h"
+#include "tools/probecli.h"
+
+const TProbeCli Cli{"paneldemo",
+                    "usage: paneldemo [PAGE]\n"
+                    "A window with an HTML panel showing PAGE (or a built-in page); prints its events.\n"
+                    "  --help   this text\n"
+                    "Exit status: 0 done, 1 no display or an unreadable file, 2 a usage error.\n"};
 
 int main(int argc, char** argv) {
+  if (Cli.HelpAsked(argc, argv)) return Cli.Help();
+  if (argc > 2) return Cli.UsageError("one page only");
+  if (argc == 2)
+    if (const int rc = Cli.Unreadable(argv[1])) return rc;
   if (!StartPanelDemo([] {
         InitializeScript();
         InitializeScriptAdapter();
       }))
-    return 2;
+    return Cli.NoDisplay();
   auto* form = new TForm(Application());
   // Its close (the window manager's) ends the demo.
   Application()->SetMainForm(form);

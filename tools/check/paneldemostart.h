@@ -1,5 +1,5 @@
 // The start-up of the panel demo programs: the application, then the engine layers
-// under a panel. False without a display (the caller ends with status 2).
+// under a panel. False without a display (the caller says so and ends with 1).
 #pragma once
 
 #include "backends/canvasdx.h"

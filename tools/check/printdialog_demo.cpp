@@ -13,10 +13,20 @@
 #include "rtl/unicode.h"
 #include "vcl/forms.h"
 #include "vcl/printers.h"
+#include "tools/probecli.h"
+
+const TProbeCli Cli{"printdialog_demo",
+                    "usage: printdialog_demo FILE\n"
+                    "Prints four pages through the print dialog, which starts on the print-to-file printer\n"
+                    "with FILE.\n"
+                    "  --help   this text\n"
+                    "Exit status: 0 done, 1 no display or an unreadable file, 2 a usage error.\n"};
 
 int main(int argc, char** argv) {
+  if (Cli.HelpAsked(argc, argv)) return Cli.Help();
+  if (argc != 2) return Cli.UsageError(argc < 2 ? "no file" : "one file only");
   Application()->Initialize();
-  if (!Application()->HasDisplay() || argc < 2) return 2;
+  if (!Application()->HasDisplay()) return Cli.NoDisplay();
   InitializeCore();
   InitializeDraw();
   InitializeBackends();

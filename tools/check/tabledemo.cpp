@@ -17,6 +17,7 @@
 #include "rtl/sysutils.h"
 #include "rtl/unicode.h"
 #include "vcl/forms.h"
+#include "tools/probecli.h"
 
 namespace {
 
@@ -41,8 +42,18 @@ TTableElement* FirstTable(THtDocument* D) {
 
 }  // namespace
 
+const TProbeCli Cli{"tabledemo",
+                    "usage: tabledemo [PAGE]\n"
+                    "A window with an HTML panel holding a table whose header cells can be sized and dragged.\n"
+                    "  --help   this text\n"
+                    "Exit status: 0 done, 1 no display or an unreadable file, 2 a usage error.\n"};
+
 int main(int argc, char** argv) {
-  if (!StartPanelDemo()) return 2;
+  if (Cli.HelpAsked(argc, argv)) return Cli.Help();
+  if (argc > 2) return Cli.UsageError("one page only");
+  if (argc == 2)
+    if (const int rc = Cli.Unreadable(argv[1])) return rc;
+  if (!StartPanelDemo()) return Cli.NoDisplay();
   auto* form = new TForm(Application());
   // The main form: closing it ends the program.
   Application()->SetMainForm(form);

@@ -10,6 +10,7 @@
 #include "vcl/extctrls.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
+#include "tools/probecli.h"
 
 namespace {
 void Say(const std::string& S) {
@@ -136,12 +137,17 @@ class TDemoForm : public TForm {
 };
 }  // namespace
 
-int main() {
+const TProbeCli Cli{"vcldemo",
+                    "usage: vcldemo\n"
+                    "A window in the font explorer's layout; reports what it sees on standard output.\n"
+                    "  --help   this text\n"
+                    "Exit status: 0 done, 1 no display or an unreadable file, 2 a usage error.\n"};
+
+int main(int argc, char** argv) {
+  if (Cli.HelpAsked(argc, argv)) return Cli.Help();
+  if (argc > 1) return Cli.UsageError(std::string("unexpected argument ") + argv[1]);
   Application()->Initialize();
-  if (!Application()->HasDisplay()) {
-    Say("no display");
-    return 2;
-  }
+  if (!Application()->HasDisplay()) return Cli.NoDisplay();
   TDemoForm* F = nullptr;
   Application()->CreateForm(F);
   Application()->Run();

@@ -11,6 +11,7 @@
 #include "vcl/forms.h"
 #include "vcl/numberbox.h"
 #include "vcl/stdctrls.h"
+#include "tools/probecli.h"
 
 namespace {
 void Say(const std::string& S) {
@@ -102,12 +103,17 @@ class TWidgetsForm : public TForm {
 };
 }  // namespace
 
-int main() {
+const TProbeCli Cli{"vclwidgets_demo",
+                    "usage: vclwidgets_demo\n"
+                    "A window of the window layer's widgets; reports what it sees on standard output.\n"
+                    "  --help   this text\n"
+                    "Exit status: 0 done, 1 no display or an unreadable file, 2 a usage error.\n"};
+
+int main(int argc, char** argv) {
+  if (Cli.HelpAsked(argc, argv)) return Cli.Help();
+  if (argc > 1) return Cli.UsageError(std::string("unexpected argument ") + argv[1]);
   Application()->Initialize();
-  if (!Application()->HasDisplay()) {
-    std::fprintf(stderr, "no display\n");
-    return 2;
-  }
+  if (!Application()->HasDisplay()) return Cli.NoDisplay();
   TWidgetsForm* F;
   Application()->CreateForm(F);
   Application()->Run();

@@ -65,6 +65,7 @@ String EPUBOf(const char* APath, bool ATextOnly) {
 int main(int argc, char** argv) {
   if (Cli.HelpAsked(argc, argv)) return Cli.Help();
   if (argc < 3) return Cli.UsageError(argc < 2 ? "no command" : "no file");
+  if (const int rc = Cli.Unreadable(argv[2])) return rc;
   InitializeCSS();
   InitializeFonts();
   try {

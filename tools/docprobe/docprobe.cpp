@@ -183,7 +183,7 @@ std::string UsageText() {
 // Office package) would be laid out as its bytes.
 void CheckIsPage(const std::string& APath) {
   const String name = UTF8ToString(APath);
-  if (DirectoryExists(name)) throw Exception(u"%s is a folder", {name});
+  if (const std::string why = InputFault(APath); !why.empty()) throw Exception(UTF8ToString(why));
   // A pipe is read once, by the parse.
   std::error_code ec;
   if (!std::filesystem::is_regular_file(APath, ec)) return;

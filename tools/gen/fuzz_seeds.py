@@ -1080,6 +1080,8 @@ def t_rtfdocument():
         "blockstext": b"\x01" + head + blocks + merges + b"}",
         # A text box ending inside a field instruction freed the field's paragraph.
         "boxinfield": b"\x00" + rb"{s{\shpinst{\b\fldinst\fonttbl}a}",
+        # Encapsulated HTML whose script, frames, forms and event attributes go.
+        "fromhtml": b"\x00" + read(os.path.join(ROOT, "tests", "fixtures", "msg", "hostile.rtf")),
     })
     return seeds
 
@@ -1374,12 +1376,14 @@ def t_markdown():
            "[x][r] [r][] [r] [^1] [none] <www.a.b> &amp; & ~~s~~ H~2~O 2^10^ a_b_c \\* end\\\n---\n")
     return {"document": b"\x00" + doc.encode(), "highlight": b"\x03" + doc.encode(),
             "unclosed": b"\x02" + b"[a](b `c <d **e ~~f ```\n> > >\n|x|\n|---",
-            "utf8bom": b"\x00\xef\xbb\xbf# caf\xc3\xa9\n"}
+            "utf8bom": b"\x00\xef\xbb\xbf# caf\xc3\xa9\n",
+            "rawhtml": b"\x00" + read(os.path.join(ROOT, "tests", "fixtures", "hostile", "raw.md"))}
 
 
 def t_csvtext():
     return {"commas": b'a,b,"c,d"\r\n1,,"say ""hi""",\n\n2',
             "semicolons": b'x;y;z\n"open;quote\n\x01;\t;',
+            "linebreaks": b'a,"two\r\nlines ""q""",b\tc\n"unclosed,\n\n\x01',
             "utf16": b"\xff\xfea\x00,\x00b\x00",
             "html": b"<html><body>\xe9</body></html>"}
 
@@ -1403,7 +1407,8 @@ def t_cdfcontainer():
 def t_outlookmessage():
     from msg_fixtures import lzfu
     folder = os.path.join(ROOT, "tests", "fixtures", "msg")
-    seeds = {name: b"\0" + read(os.path.join(folder, name + ".msg")) for name in ("full", "nomask", "deep")}
+    seeds = {name: b"\0" + read(os.path.join(folder, name + ".msg")) for name in ("full", "nomask", "deep", "hostile",
+                                                                             "attachments")}
     seeds["links"] = b"\2" + read(os.path.join(folder, "full.msg"))
     seeds["rtf-lzfu"] = b"\1" + lzfu(read(os.path.join(folder, "full.rtf")))
     seeds["rtf-stored"] = b"\1" + b"\0" * 8 + b"MELA" + b"\0" * 4 + b"{\\rtf1 x}"
@@ -1799,7 +1804,7 @@ def t_pptbinary():
     def fixture(name):
         return read(os.path.join(ROOT, "tests", "fixtures", "ppt", name))
     return {"deck": b"\0" + fixture("deck.ppt"), "pictures-linked": b"\1" + fixture("pictures.ppt"),
-            "incremental-limited": b"\2" + fixture("deck-incremental.ppt")}
+            "incremental-limited": b"\2" + fixture("deck-incremental.ppt"), "fields": b"\0" + fixture("fields.ppt")}
 
 
 def t_ppttextprops():

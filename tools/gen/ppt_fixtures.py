@@ -21,9 +21,13 @@ Writes under tests/fixtures/ppt/:
                        the value of an encrypted file
   deck-encrypted-edit.ppt  deck.ppt with a newest user edit that names an
                        encryption session (its 32-byte form)
+  fields.ppt           three slides, each with a text box holding a slide-number
+                       field; the second also a 24 x 12 PNG in a 6 cm square frame,
+                       the third the PNG in a 6 x 3 cm frame turned a quarter
   drawing.doc          a text document with an inline PNG of 1 x 0.5 in, a text
                        box and a floating rectangle (for the word reader)
 With --big DIR it writes DIR/deck200.ppt, a 200-slide deck for the benchmark.
+Names of fixtures on the command line write only those (fields.ppt so far).
 
 Run from the repository root with Debian's python3 (python3-olefile),
 ImageMagick and libreoffice installed:  /usr/bin/python3 tools/gen/ppt_fixtures.py
@@ -366,11 +370,27 @@ def deck_pages(count, png_a, jpg):
     return pages
 
 
+def field_pages(png_a):
+    box = ('<draw:frame svg:x="2cm" svg:y="14cm" svg:width="12cm" svg:height="2cm"><draw:text-box>'
+           '<text:p>Slide <text:page-number>1</text:page-number> of three</text:p></draw:text-box></draw:frame>')
+    turned = ('<draw:frame draw:transform="rotate (1.5707963267949) translate (4cm 11cm)" svg:width="6cm" '
+              'svg:height="3cm"><draw:image><office:binary-data>%s</office:binary-data></draw:image></draw:frame>'
+              % base64.b64encode(png_a).decode())
+    pictures = ["", image(png_a, "2cm", "4cm", "6cm", "6cm"), turned]
+    return [title("Numbered %d" % (i + 1)) + box + pictures[i] for i in range(3)]
+
+
 def main():
     big = sys.argv[sys.argv.index("--big") + 1] if "--big" in sys.argv else None
+    only = [a for a in sys.argv[1:] if not a.startswith("--") and a != big]
     os.makedirs(OUT, exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp:
         png_a = png(24, 12, (0x20, 0x90, 0x40))
+        if not only or "fields.ppt" in only:
+            path = convert(tmp, "fields.fodp", fodp(field_pages(png_a)), "ppt")
+            compact(path, os.path.join(OUT, "fields.ppt"))
+        if only:
+            return
         jpg = jpeg(tmp)
         meta = wmf()
         if big:

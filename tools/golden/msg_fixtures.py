@@ -11,6 +11,7 @@ import email
 import email.policy
 import io
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -186,13 +187,15 @@ def strings(props, **tags):
     return items
 
 
-def message(subject, sender, address, recipients, attachments, rtf, mask=True, sizes=True):
+def message(subject, sender, address, recipients, attachments, rtf, mask=True, sizes=True, html=None):
     props = [prop(0x340D0003, 0x00040000 if mask else 0)] if mask is not None else []
     top = strings(props, **{"0037001F": subject, "0042001F": sender, "5D01001F": address})
     if not sizes:
         props = props[:1] if mask is not None else []
     if rtf is not None:
         top.append(("__substg1.0_10090102", lzfu(rtf)))
+    if html is not None:
+        top.append(("__substg1.0_10130102", html))
     for i, (name, smtp, addr, smtp_first) in enumerate(recipients):
         rp = []
         a = strings(rp, **{"39FE001F": smtp}) if smtp else []
@@ -221,6 +224,65 @@ def body_rtf(words):
             " {\\*\\objattph}{\\*\\objattph} end.\\par}").encode()
 
 
+# What a received mail's HTML may carry that must not run where the message is
+# shown, each case beside text that must stay.
+HOSTILE_HTML = [
+    '<p>Hello body</p>',
+    '<script>alert(document.cookie)</script>',
+    '<iframe src="javascript:alert(2)"></iframe>',
+    '<img src="x" onerror="alert(3)">',
+    '<a href="javascript:alert(4)">link one</a>',
+    '<a href=" VBScript:msgbox(5)">link two</a>',
+    '<a href="data:text/html,<script>alert(6)</script>">link three</a>',
+    '<a href="https://example.org/">safe link</a>',
+    '<form action="https://evil.example/"><input name="q"></form>',
+    '<object data="x.swf"></object><embed src="y.swf">',
+    '<div style="color:red" onclick="alert(7)">kept text</div>',
+    '<meta http-equiv="refresh" content="0;url=https://evil.example/">',
+]
+
+
+def from_html_rtf(parts):
+    """An HTML body encapsulated in RTF as mail programs write it: each tag in an
+    htmltag group, text between them, RTF-only text between htmlrtf and htmlrtf0."""
+    out = ["{\\rtf1\\ansi\\ansicpg1252\\fromhtml1 \\deff0{\\fonttbl{\\f0\\fswiss Arial;}}",
+           "{\\*\\htmltag19 <html>}{\\*\\htmltag50 <body>}\\htmlrtf {\\b RTF only}\\htmlrtf0 "]
+    for part in parts:
+        for piece in re.findall(r'<(?:"[^"]*"|[^">])*>|[^<]+', part):
+            if piece.startswith("<"):
+                out.append("{\\*\\htmltag84 %s}" % piece)
+            elif piece:
+                out.append(piece)
+    out.append("{\\*\\htmltag58 </body>}{\\*\\htmltag27 </html>}}")
+    return "".join(out).encode()
+
+
+def small_epub(title, paragraphs):
+    """A book laid out as pandoc writes one (EPUB/content.opf, named by the
+    container), which no fixed entry name reveals; dated entries keep it the same
+    from run to run."""
+    def entry(name):
+        return zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0))
+    chapter = ('<?xml version="1.0" encoding="UTF-8"?><html xmlns="http://www.w3.org/1999/xhtml"><head><title>%s'
+               '</title></head><body><h1>%s</h1>%s</body></html>'
+               % (title, title, "".join("<p>%s</p>" % p for p in paragraphs)))
+    opf = ('<?xml version="1.0" encoding="UTF-8"?><package xmlns="http://www.idpf.org/2007/opf" version="3.0" '
+           'unique-identifier="id"><metadata xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:identifier id="id">'
+           'urn:uuid:00000000-0000-0000-0000-000000000001</dc:identifier><dc:title>%s</dc:title>'
+           '<dc:language>en</dc:language></metadata><manifest><item id="ch1" href="text/ch001.xhtml" '
+           'media-type="application/xhtml+xml"/></manifest><spine><itemref idref="ch1"/></spine></package>' % title)
+    container = ('<?xml version="1.0" encoding="UTF-8"?><container version="1.0" '
+                 'xmlns="urn:oasis:names:tc:opendocument:xmlns:container"><rootfiles><rootfile '
+                 'full-path="EPUB/content.opf" media-type="application/oebps-package+xml"/></rootfiles></container>')
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        z.writestr(entry("mimetype"), b"application/epub+zip")
+        z.writestr(entry("META-INF/container.xml"), container)
+        z.writestr(entry("EPUB/content.opf"), opf)
+        z.writestr(entry("EPUB/text/ch001.xhtml"), chapter)
+    return buf.getvalue()
+
+
 FIXTURES = {}
 
 
@@ -231,8 +293,9 @@ def build():
     # A zip that names a package but has nothing of it, so its reader fails.
     buf = io.BytesIO()
     with zipfile.ZipFile(buf, "w") as z:
-        z.writestr("OEBPS/content.opf", b"not a package <<<")
-        z.writestr("pad.txt", b" " * 600)  # detection reads a 512-byte sample
+        # Dated entries keep the fixture the same from run to run.
+        z.writestr(zipfile.ZipInfo("OEBPS/content.opf", (2020, 1, 1, 0, 0, 0)), b"not a package <<<")
+        z.writestr(zipfile.ZipInfo("pad.txt", (2020, 1, 1, 0, 0, 0)), b" " * 600)  # detection reads 512 bytes
     broken = buf.getvalue()
     FIXTURES["full"] = (
         dict(subject="Grüße – quarterly ☃", sender="Ann Example", address="ann@example.org",
@@ -245,6 +308,24 @@ def build():
                           ("broken.epub", "", broken, None, False),
                           ("blob.bin", "", b"\x00\x01\x02binary", 9, False)],
              rtf=body_rtf(1500)))
+    # The body as RTF encapsulating HTML, and the same HTML stored as the message's
+    # HTML body.
+    FIXTURES["hostile"] = (dict(subject="Hostile body", sender="Mallory", address="m@evil.example",
+                                recipients=[("Bob", "bob@example.org", "", True)], attachments=[],
+                                rtf=from_html_rtf(HOSTILE_HTML),
+                                html=("<html><body>%s</body></html>" % "".join(HOSTILE_HTML)).encode()))
+    # Attachments that a 512-byte sample or fixed entry names miss: a short RTF
+    # note and a book whose package file is not at OEBPS/content.opf.
+    note = b"{\\rtf1 Short attached notes.\\par}"
+    assert len(note) == 33
+    book = small_epub("Attached Book", ["The first chapter of the attached book.", "Its second paragraph."])
+    FIXTURES["attachments"] = (
+        dict(subject="Two attachments", sender="Ann Example", address="ann@example.org",
+             recipients=[("Bob One", "bob@example.org", "", True)],
+             attachments=[("book.epub", "", book, None, False), ("note.rtf", "", note, None, False),
+                          ("notes.txt", "", b"Plain words of a text file.\n", None, False),
+                          ("pic.png", "", bytes.fromhex("89504e470d0a1a0a") + b"pixels" * 4, None, False)],
+             rtf=b"{\\rtf1 See the attachments.\\par}"))
     FIXTURES["nomask"] = (dict(subject="No mask subject", sender="Zed", address="zed@example.org",
                                recipients=[("Only", "only@example.org", "", True)], attachments=[],
                                rtf=b"{\\rtf1 Short\\par}", mask=None, sizes=False))

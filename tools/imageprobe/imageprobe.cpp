@@ -136,7 +136,7 @@ int Run(const std::string& mode, int argc, char** argv) {
     TBytes data = ReadAll(argv[2]);
     CheckMetafile(argv[2], data);
     const Integer w = argc > 5 ? std::atoi(argv[4]) : 0, h = argc > 5 ? std::atoi(argv[5]) : 0;
-    return WriteOut(argv[3], StringToUTF8(conv->EMFtoSVG(nullptr, data, w, h, u"", false))) ? 0 : 1;
+    return WriteOut(argv[3], StandaloneSVG(StringToUTF8(conv->EMFtoSVG(nullptr, data, w, h, u"", false)))) ? 0 : 1;
   }
   if (!(mode == "svgemf" && argc == 5) && !(mode == "png" && argc == 7) && !(mode == "svg" && argc == 4))
     return Cli.UsageError("wrong command or arguments: " + mode);
@@ -160,7 +160,7 @@ int Run(const std::string& mode, int argc, char** argv) {
     const size_t open = all.find('>', at) + 1, end = all.find("</svg>", at) + 6;
     const std::string page =
         all.substr(at, open - at) + "<style><![CDATA[" + style + "]]></style>" + all.substr(open, end - open);
-    if (!WriteOut(std::string(argv[3]) + "-" + std::to_string(++n) + ".svg", page)) return 1;
+    if (!WriteOut(std::string(argv[3]) + "-" + std::to_string(++n) + ".svg", StandaloneSVG(page))) return 1;
   }
   std::printf("%d pages\n", n);
   return 0;
@@ -171,6 +171,7 @@ int Run(const std::string& mode, int argc, char** argv) {
 int main(int argc, char** argv) {
   if (Cli.HelpAsked(argc, argv)) return Cli.Help();
   if (argc < 4) return Cli.UsageError(argc < 2 ? "no command" : "too few arguments");
+  if (const int rc = Cli.Unreadable(argv[2])) return rc;
   try {
     return Run(argv[1], argc, argv);
   } catch (const std::exception& e) {

@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
     }
   }
   if (file.empty()) return Cli.UsageError("no file");
+  if (const int rc = Cli.Unreadable(file)) return rc;
   InitializeCore();
   InitializeDocumentReaders();
   InitializeSheetReaders();

@@ -498,7 +498,7 @@ int RunSVGPages(const std::string& ADir, const char* APages) {
     if (at != std::string::npos) doc.insert(at + 1, "<style>" + ToUTF8(svg.Style()) + "</style>");
     char name[32];
     snprintf(name, sizeof name, "/page-%03d.svg", i + 1);
-    std::ofstream(ADir + name, std::ios::binary) << doc;
+    std::ofstream(ADir + name, std::ios::binary) << StandaloneSVG(doc);
   }
   return 0;
 }
@@ -526,6 +526,13 @@ int main(int argc, char** argv) {
   InitializeFonts();
   InitializeDocumentReaders();
   InitializeImages();
+  // The file named first is the input, but for the commands that draw their own
+  // pages (their first argument is an output or a number).
+  if (argc > 2) {
+    const std::string cmd = argv[1];
+    if (cmd != "paint" && cmd != "svgpages" && cmd != "counted" && cmd != "ccitt")
+      if (const int rc = Cli.Unreadable(argv[2])) return rc;
+  }
   try {
     std::string cmd = argc > 1 ? argv[1] : "";
     if (cmd == "json" && argc == 3) return RunJson(argv[2]);

@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
       file = argv[i];
   }
   if (file.empty()) return Cli.UsageError("no file");
+  if (const int rc = Cli.Unreadable(file)) return rc;
   InitializeImages();
   try {
     TFileStream f(UTF8ToString(file), fmOpenRead);
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     if (runs > 0) {
       printf("%.1f\n", best);
     } else {
-      const std::string s = ToUTF8(svg);
+      const std::string s = StandaloneSVG(ToUTF8(svg));
       fwrite(s.data(), 1, s.size(), stdout);
     }
   } catch (const std::exception& e) {

@@ -138,7 +138,8 @@ int RunChart(const std::string& cmd, int argc, char** argv) {
   String svg;
   auto chart = DrawChart(argv[2], svg, cmd == "chart");
   if (cmd == "chart") {
-    Print(svg + u"\n");
+    const std::string file = StandaloneSVG(StringToUTF8(svg)) + "\n";
+    fwrite(file.data(), 1, file.size(), stdout);
     return 0;
   }
   String out = u"{\"miny\": " + JsonNumber(chart->miny) + u", \"maxy\": " + JsonNumber(chart->maxy) +
@@ -205,7 +206,7 @@ int RunSymbols(const std::string& cmd, const char* list, const std::string& dir)
     }
     FILE* out = fopen((dir + "/" + std::to_string(n) + ".svg").c_str(), "wb");
     if (!out) throw Exception(u"cannot write to the folder");
-    const std::string u = StringToUTF8(svg);
+    const std::string u = StandaloneSVG(StringToUTF8(svg));
     fwrite(u.data(), 1, u.size(), out);
     fclose(out);
   }
@@ -312,6 +313,7 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (Cli.HelpAsked(argc, argv)) return Cli.Help();
   if (argc < 3) return Cli.UsageError(argc < 2 ? "no command" : "no file");
+  if (const int rc = Cli.Unreadable(argv[2])) return rc;
   try {
     return Run(argc, argv);
   } catch (const std::exception& e) {

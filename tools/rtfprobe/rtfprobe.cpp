@@ -102,6 +102,8 @@ int RunTime(const char* APath, int ARuns) {
 
 int main(int argc, char** argv) {
   if (Cli.HelpAsked(argc, argv)) return Cli.Help();
+  if (argc > 2)
+    if (const int rc = Cli.Unreadable(argv[2])) return rc;
   try {
     const std::string cmd = argc > 1 ? argv[1] : "";
     if (cmd == "text" && argc == 3) return RunParas(argv[2], true);

@@ -50,7 +50,7 @@ const TProbeCli Cli{"shapeprobe",
                     "  --help                   this text\n"
                     "Exit status: 0 done, 1 a file cannot be read, 2 a usage error.\n"};
 
-int Usage() { return Cli.UsageError(""); }
+int Usage(const std::string& Why) { return Cli.UsageError(Why); }
 
 void Print(const String& S) {
   const std::string s = ToUTF8(S);
@@ -71,11 +71,6 @@ void PrintDrawing(const String& File, const String& Drawing, bool Embed) {
   }
 }
 
-String Standalone(String S) {
-  S.replace(0, 4, u"<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
-  for (size_t p; (p = S.find(u"&nbsp;")) != String::npos;) S.replace(p, 6, u"&#160;");
-  return S;
-}
 
 }  // namespace
 
@@ -101,15 +96,19 @@ int main(int argc, char** argv) {
     else if (!strcmp(a, "--adj") && more) {
       const std::string v = argv[++i];
       const size_t eq = v.find('=');
-      if (eq == std::string::npos) return Usage();
+      if (eq == std::string::npos) return Usage("--adj wants NAME=VALUE");
       adjust.emplace_back(UTF8ToString(v.substr(0, eq)), atof(v.c_str() + eq + 1));
     } else if (!strcmp(a, "--standalone")) standalone = true;
     else if (!strcmp(a, "--text-rect")) textRect = true;
     else if (!strcmp(a, "--list")) list = true;
-    else if (a[0] == '-' && a[1] == '-') return Usage();
+    else if (a[0] == '-' && a[1] == '-') return Usage(std::string("unknown option ") + a);
     else rest.emplace_back(a);
   }
-  if (!xlsx.empty() ? rest.size() > 1 : !list && rest.size() != (custom.empty() ? 3u : 2u)) return Usage();
+  if (!xlsx.empty() ? rest.size() > 1 : !list && rest.size() != (custom.empty() ? 3u : 2u))
+    return Usage(custom.empty() ? "wants NAME WIDTH HEIGHT" : "wants --custom FILE WIDTH HEIGHT");
+  for (const String& input : {xlsx, custom})
+    if (!input.empty())
+      if (const int rc = Cli.Unreadable(ToUTF8(input))) return rc;
 
   InitializeCore();
   InitializeDocumentReaders();
@@ -156,7 +155,7 @@ int main(int argc, char** argv) {
         printf("%.1f\n", best);
       } else {
         const String svg = draw(text);
-        Print(standalone ? Standalone(svg) : svg);
+        Print(standalone ? UTF8ToString(StandaloneSVG(ToUTF8(svg))) : svg);
         if (textRect)
           Print(FloatToStrDot(text.Left, 2) + u" " + FloatToStrDot(text.Top, 2) + u" " + FloatToStrDot(text.Right, 2) +
                 u" " + FloatToStrDot(text.Bottom, 2));

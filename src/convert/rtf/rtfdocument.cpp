@@ -76,26 +76,26 @@ void TRTFDocument::WriteText(TRTFProcessor& AProcessor) {
 }
 
 void TRTFDocument::WriteHTML(TRTFProcessor& AProcessor) {
+  // Encapsulated HTML (a mail body above all) is someone else's markup: it is
+  // written through a tree that loses whatever could run.
+  TFastString foreign;
+  TFastString& out = AProcessor.HasHTMLMarkup ? foreign : *FHTML;
   if (AProcessor.FooterDestination->Paras.Count() > 0) {
-    FHTML->Add(u"<div class=\"pagefooter\" style=\"position:running(footer);left: 0%; width: 100%;\">");
-    WriteRTFParagraphs(AProcessor, *AProcessor.FooterDestination, *FHTML);
-    FHTML->Add(u"</div>");
+    out.Add(u"<div class=\"pagefooter\" style=\"position:running(footer);left: 0%; width: 100%;\">");
+    WriteRTFParagraphs(AProcessor, *AProcessor.FooterDestination, out);
+    out.Add(u"</div>");
   }
   if (AProcessor.HeaderDestination->Paras.Count() > 0) {
-    FHTML->Add(u"<div class=\"pageheader\" style=\"position:running(heading);left: 0%; width: 100%;\">");
-    WriteRTFParagraphs(AProcessor, *AProcessor.HeaderDestination, *FHTML);
-    FHTML->Add(u"</div>");
+    out.Add(u"<div class=\"pageheader\" style=\"position:running(heading);left: 0%; width: 100%;\">");
+    WriteRTFParagraphs(AProcessor, *AProcessor.HeaderDestination, out);
+    out.Add(u"</div>");
   }
-  WriteRTFParagraphs(AProcessor, *AProcessor.MainDestination, *FHTML);
-  if (AProcessor.HTMLDestination->Used) {
-    // Encapsulated HTML (a mail message's body) is the sender's markup, written
-    // as it stands: what could run in the panel or a browser goes.
-    THtmlNode root;
-    root.Parse(FHTML->AsString());
-    DisarmHTML(&root);
-    FHTML->Clear();
-    FHTML->Add(root.InnerHTML());
-  }
+  WriteRTFParagraphs(AProcessor, *AProcessor.MainDestination, out);
+  if (!AProcessor.HasHTMLMarkup) return;
+  THtmlNode root;
+  root.Parse(foreign.AsString(), true);
+  DisarmHTML(&root);
+  FHTML->Add(root.InnerHTML());
 }
 
 String TRTFDocument::GetText(const THtTextCallback& OnText) {

@@ -104,7 +104,7 @@ void TRTFInfoDestination::EndGroup() {
 }
 
 void TRTFHTMLDestination::AddText(const String& AText) {
-  Used = true;
+  Processor->HasHTMLMarkup = true;
   Processor->FlushRun();
   Processor->CurrentPara()->HTML += AText;
 }

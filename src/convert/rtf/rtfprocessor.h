@@ -191,8 +191,6 @@ class TRTFHTMLDestination : public TRTFDestination {
   using TRTFDestination::TRTFDestination;
   void AddText(const String& AText) override;
   void AddPara(TRTFPara* APara) override;
-  // Markup was written through this destination.
-  bool Used = false;
 };
 
 // List marker text, which the lists make themselves.
@@ -332,6 +330,8 @@ class TRTFProcessor : public TObject {
   std::unique_ptr<TRTFNoneDestination> NoneDestination;
   TRTFDestination* Destination = nullptr;
   TRTFPara* Para = nullptr;
+  // Encapsulated HTML was written as markup: the document's HTML is foreign.
+  bool HasHTMLMarkup = false;
 
   String GroupNames[MaxGroupDepth];
   Integer GroupDepth = 0;

@@ -1,4 +1,4 @@
-// Test-only runner of the script engine.
+// The script engine from the command line (the golden scripts and checks run it).
 //   vtrun --tokens FILE   one token per line: type, name, line, start, end
 //   vtrun --scan FILE...  tokenizes each file with an accepting error handler and
 //                         prints: final line, tokens, errors, unterminated strings, path
@@ -22,8 +22,9 @@
 #include "script/script_init.h"
 #include "script/scriptexpression.h"
 #include "script/scriptstatements.h"
-#include "../hostvalues.h"
+#include "tests/script/hostvalues.h"
 #include "script/scripttokenizer.h"
+#include "tools/probecli.h"
 
 namespace {
 
@@ -187,7 +188,26 @@ int JavascriptLines(const char* path) {
 
 }  // namespace
 
+const TProbeCli Cli{"vtrun",
+                    "usage: vtrun FILE | -e EXPR | --tokens FILE | --scan FILE... | --warnings FILE | --js FILE\n"
+                    "             | --js-lines FILE\n"
+                    "Runs a vantrel program or expression.\n"
+                    "  FILE             runs the program: print(a, ...) writes its arguments and a line break\n"
+                    "  -e EXPR          the expression's kind, value and, for reals, its bits\n"
+                    "  --tokens FILE    one token per line: type, name, line, start, end\n"
+                    "  --scan FILE...   per file: final line, tokens, errors, unterminated strings, path\n"
+                    "  --warnings FILE  the warnings of a tolerant parse: line, type, message\n"
+                    "  --js FILE        the program as JavaScript (not run)\n"
+                    "  --js-lines FILE  the JavaScript of the expression that starts each line\n"
+                    "  --help           this text\n"
+                    "Exit status: 0 done, 1 the program cannot be read or fails, 2 a usage error.\n"};
+
 int main(int argc, char** argv) {
+  if (Cli.HelpAsked(argc, argv)) return Cli.Help();
+  // Every form but -e reads files: those named after the option, or the program.
+  if (!(argc == 3 && std::strcmp(argv[1], "-e") == 0))
+    for (int i = argv[1] && argv[1][0] == '-' ? 2 : 1; i < argc; ++i)
+      if (const int rc = Cli.Unreadable(argv[i])) return rc;
   InitializeScript();
   try {
     if (argc == 3 && std::strcmp(argv[1], "--tokens") == 0) return Tokens(argv[2]);
@@ -197,10 +217,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--warnings") == 0) return Warnings(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--js-lines") == 0) return JavascriptLines(argv[2]);
     if (argc == 2 && argv[1][0] != '-') return RunProgram(argv[1]);
-    std::fprintf(stderr, "usage: vtrun FILE | --tokens FILE | --scan FILE... | -e EXPR\n");
-    return 2;
+    return Cli.UsageError(argc < 2 ? "no program" : std::string("wrong arguments: ") + argv[1]);
   } catch (const Exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
+    return Cli.Failed(e.what());
   }
 }

@@ -16,30 +16,34 @@
 #include "fonts/otffont.h"
 #include "fonts/otftables_glyf.h"
 #include "fonts/otftables_head.h"
+#include "tools/probecli.h"
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: otfglyphtool svg <font> <outdir> <attributes>\n"
-               "       otfglyphtool move <font> <glyph> <point> <dx> <dy> <saved.ttf>\n");
-  return 2;
-}
+const TProbeCli Cli{"otfglyphtool",
+                    "usage: otfglyphtool svg FONT OUTDIR ATTRIBUTES\n"
+                    "       otfglyphtool move FONT GLYPH POINT DX DY SAVED.TTF\n"
+                    "  svg    writes OUTDIR/<glyph index>.svg of every glyph with the attributes\n"
+                    "  move   moves one point of a glyph and saves the font\n"
+                    "  --help this text\n"
+                    "Exit status: 0 done, 1 the font cannot be read or written, 2 a usage error.\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
+  if (Cli.HelpAsked(argc, argv)) return Cli.Help();
+  if (argc < 2) return Cli.UsageError("no command");
   const std::string mode = argv[1];
-  if (!((mode == "svg" && argc == 5) || (mode == "move" && argc == 8))) return Usage();
+  if (!((mode == "svg" && argc == 5) || (mode == "move" && argc == 8)))
+    return Cli.UsageError("wrong command or arguments: " + mode);
+  if (const int rc = Cli.Unreadable(argv[2])) return rc;
   InitializeCore();
   InitializeFonts();
   try {
     TOTFFont font;
     font.LoadFromFile(UTF8ToString(argv[2]));
     if (!font.Glyf || !font.Glyf->HasRecords()) {
-      std::fprintf(stderr, "no glyph records\n");
-      return 1;
+      return Cli.Failed("no glyph records");
     }
     const TOTFGlyphTable& table = *font.Glyf;
     if (mode == "svg") {
@@ -49,8 +53,7 @@ int main(int argc, char** argv) {
         const std::string path = std::string(argv[3]) + "/" + std::to_string(i) + ".svg";
         FILE* f = std::fopen(path.c_str(), "w");
         if (!f) {
-          std::fprintf(stderr, "cannot write %s\n", path.c_str());
-          return 1;
+          return Cli.Failed(("cannot write " + path).c_str());
         }
         std::fputs(ToUTF8(table.Glyphs[size_t(i)].AsSVG(table, attributes, width)).c_str(), f);
         std::fclose(f);
@@ -58,8 +61,7 @@ int main(int argc, char** argv) {
     } else {
       const long glyph = std::strtol(argv[3], nullptr, 10);
       if (glyph < 0 || glyph >= table.GlyphCount()) {
-        std::fprintf(stderr, "no glyph %ld\n", glyph);
-        return 1;
+        return Cli.Failed(("no glyph " + std::to_string(glyph)).c_str());
       }
       font.Glyf->Glyphs[size_t(glyph)].MovePoint(Integer(std::strtol(argv[4], nullptr, 10)),
                                                   Integer(std::strtol(argv[5], nullptr, 10)),
@@ -67,8 +69,7 @@ int main(int argc, char** argv) {
       font.SaveToFile(UTF8ToString(argv[7]));
     }
   } catch (const Exception& e) {
-    std::fprintf(stderr, "%s: %s\n", ToUTF8(e.ClassName()).c_str(), e.what());
-    return 1;
+    return Cli.Failed((ToUTF8(e.ClassName()) + ": " + e.what()).c_str());
   }
   return 0;
 }

@@ -15,12 +15,22 @@
 #include "fonts/otffont.h"
 #include "fonts/otflayout.h"
 #include "fonts/otftables_layout.h"
+#include "tools/probecli.h"
+
+namespace {
+const TProbeCli Cli{"otfshapetool",
+                    "usage: otfshapetool FONT OPTIONS TEXT...\n"
+                    "Shapes each text in the font: one line per text, the layout's result, then per glyph\n"
+                    "\"<glyph>@<x>,<y>+<advance>\" in font units.\n"
+                    "  OPTIONS  comma-separated -kern, -gsub, -gpos, +<feature>, or - for none\n"
+                    "  --help   this text\n"
+                    "Exit status: 0 done, 1 the font cannot be read, 2 a usage error.\n"};
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: otfshapetool <font> <options> <text>...\n");
-    return 2;
-  }
+  if (Cli.HelpAsked(argc, argv)) return Cli.Help();
+  if (argc < 4) return Cli.UsageError(argc < 2 ? "no font" : argc < 3 ? "no options" : "no text");
+  if (const int rc = Cli.Unreadable(argv[1])) return rc;
   InitializeCore();
   InitializeFonts();
   try {
@@ -60,8 +70,7 @@ int main(int argc, char** argv) {
       std::printf("\n");
     }
   } catch (const Exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
+    return Cli.Failed(e.what());
   }
   return 0;
 }

@@ -8,18 +8,36 @@
 
 #include "core/htmlparser.h"
 #include "rtl/codepages.h"
+#include "tools/probecli.h"
+
+namespace {
+const TProbeCli Cli{"htmltext",
+                    "usage: htmltext [--quiet] FILE...\n"
+                    "Prints the text items of HTML files, joined, as UTF-8.\n"
+                    "  --quiet  parses without printing\n"
+                    "  --help   this text\n"
+                    "Exit status: 0 done, 1 a file cannot be read (the others are still printed), 2 a usage\n"
+                    "error.\n"};
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (Cli.HelpAsked(argc, argv)) return Cli.Help();
   bool quiet = false;
-  int failures = 0;
+  int failures = 0, files = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quiet") == 0) {
       quiet = true;
       continue;
     }
+    if (argv[i][0] == '-' && argv[i][1]) return Cli.UsageError(std::string("unknown option ") + argv[i]);
+    ++files;
+    if (Cli.Unreadable(argv[i])) {
+      ++failures;
+      continue;
+    }
     std::ifstream f(argv[i], std::ios::binary);
     if (!f) {
-      std::fprintf(stderr, "%s: cannot open\n", argv[i]);
+      Cli.Failed((std::string(argv[i]) + ": cannot open").c_str());
       ++failures;
       continue;
     }
@@ -34,9 +52,10 @@ int main(int argc, char** argv) {
         std::fwrite(out.data(), 1, out.size(), stdout);
       }
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s: %s\n", argv[i], e.what());
+      Cli.Failed((std::string(argv[i]) + ": " + e.what()).c_str());
       ++failures;
     }
   }
+  if (!files) return Cli.UsageError("no file");
   return failures ? 1 : 0;
 }

@@ -15,6 +15,7 @@
 #include "fonts/otftables_cmap.h"
 #include "fonts/otftables_maxp.h"
 #include "rtl/fileutils.h"
+#include "tools/probecli.h"
 
 namespace {
 // A text file of the output folder; a folder that cannot be written is an error,
@@ -38,11 +39,17 @@ void DumpCmap(TOTFFont& font, FILE* f) {
 }
 }  // namespace
 
+const TProbeCli Cli{"otfcheck",
+                    "usage: otfcheck FONT OUTDIR\n"
+                    "Loads a TrueType, OpenType or WOFF font and writes into OUTDIR (made when missing)\n"
+                    "saved.ttf and saved.woff (the font saved again), names.txt, advances.txt and cmap.txt.\n"
+                    "  --help   this text\n"
+                    "Exit status: 0 done, 1 the font cannot be read or the folder written, 2 a usage error.\n"};
+
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: otfcheck <font> <outdir>\n");
-    return 2;
-  }
+  if (Cli.HelpAsked(argc, argv)) return Cli.Help();
+  if (argc != 3) return Cli.UsageError(argc < 2 ? "no font" : argc < 3 ? "no output folder" : "too many arguments");
+  if (const int rc = Cli.Unreadable(argv[1])) return rc;
   InitializeCore();
   InitializeFonts();
   const String file = UTF8ToString(argv[1]);
@@ -67,8 +74,7 @@ int main(int argc, char** argv) {
     font.SaveToFile(dir + u"/saved.ttf");
     font.SaveToWOFFFile(dir + u"/saved.woff");
   } catch (const Exception& e) {
-    std::fprintf(stderr, "%s: %s\n", ToUTF8(e.ClassName()).c_str(), e.what());
-    return 1;
+    return Cli.Failed((ToUTF8(e.ClassName()) + ": " + e.what()).c_str());
   }
   return 0;
 }
