@@ -292,6 +292,17 @@ TEST(ProbeContract, StandalonePagesNestNoPage) {
   }
 }
 
+// Glyphwick opens a file by its content, as the engine does: a PDF under a font's
+// name lists the PDF's fonts instead of failing as a broken font.
+TEST(ProbeContract, GlyphwickOpensByContent) {
+  const fs::path pdf = Scratch() / "fonts.ttf";
+  fs::copy_file("tests/fixtures/pdf/groff.pdf", pdf, fs::copy_options::overwrite_existing);
+  const std::string out = (Scratch() / "toolbar").string();
+  const TRun r = RunTool(std::string("'") + VM_TOOL_GLYPHPAGE + "' '" + pdf.string() + "' toolbar '" + out + "'");
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Err, "");
+}
+
 // SVG files the probes write are SVG documents: the namespace on the root (and
 // XLink's where links use it), SVG's mixed-case names, no HTML entity.
 TEST(ProbeContract, SVGFilesAreStandalone) {
