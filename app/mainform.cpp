@@ -8,6 +8,7 @@
 
 #include "app/glyphpages.h"
 #include "backends/clipboard.h"
+#include "convert/documentformat.h"
 #include "core/markupescape.h"
 #include "core/serialize.h"
 #include "fonts/otffont.h"
@@ -204,12 +205,21 @@ void TMainForm::LoadFontFile(const String& FileName) {
   // A large font takes seconds to read and lay out: the emptied panels are on
   // screen first, not the closed chooser's pixels.
   Repaint();
-  const String Ext = ExtractFileExt(FileName);
   try {
-    if (SameText(Ext, u".woff")) {
+    // The content decides, as for every document the engine opens: a PDF or a
+    // WOFF font under another name opens as what it is.
+    String Kind;
+    bool Woff = false;
+    {
+      TFileStream F(FileName, fmOpenRead | fmShareDenyNone);
+      Kind = SniffDocumentFormat(&F);
+      char Head[4] = {};
+      Woff = F.Read(Head, 4) == 4 && std::equal(Head, Head + 4, "wOFF");
+    }
+    if (Woff) {
       Font->LoadFromWOFFFile(FileName);
       UpdateFontTable();
-    } else if (SameText(Ext, u".pdf")) {
+    } else if (Kind == u"PDF") {
       LoadPDFFonts(FileName);
     } else {
       Font->LoadFromFile(FileName);

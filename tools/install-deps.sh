@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building ("build"), testing ("test") or running
-# ("run") needs. Idempotent: does nothing when every package is present.
+# Installs the Debian packages that building ("build"), testing ("test"), running
+# ("run") or the libFuzzer build ("fuzz": clang and its fuzzer runtime) needs. Idempotent: does nothing when every package is present.
 set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ pkg-config ccache lld libgtest-dev libbenchmark-dev
@@ -21,6 +21,7 @@ test_pkgs=(fonts-dejavu-core fonts-dejavu-extra fonts-freefont-ttf fonts-liberat
   fonts-noto-cjk  # a font collection file the PDF writer embeds a face of
   fonts-opensymbol)  # a symbol font without Latin letters, for the PDF writer's fallback
 run_pkgs=(ca-certificates)
+fuzz_pkgs=(clang libclang-rt-14-dev)  # the libFuzzer targets (-DVM_FUZZ=ON) build with clang only
 
 want=("${build_pkgs[@]}")
 for set in "$@"; do
@@ -28,6 +29,7 @@ for set in "$@"; do
     build) ;;
     test) want+=("${test_pkgs[@]}") ;;
     run) want+=("${run_pkgs[@]}") ;;
+    fuzz) want+=("${fuzz_pkgs[@]}") ;;
     *) echo "install-deps: unknown set '$set'" >&2; exit 2 ;;
   esac
 done

@@ -10,6 +10,7 @@
 #include "core/markupescape.h"
 #include "core/saxparser.h"
 #include "core/serialize.h"
+#include "core/taggroups.h"
 #include "core/urlcoding.h"
 
 VM_IMPLEMENT_CLASS(TFB2Document)
@@ -130,7 +131,13 @@ void TFB2Document::WriteNode(THtXMLNode* Node) {
     else FHTML->Add(from);
     if (!attrs.empty()) FHTML->AddChar(u' ').Add(attrs);
     if (n->Count() == 0 && n->Content().empty()) {
-      FHTML->Add(u"/>");
+      // Only a void element may close itself: an HTML reader would leave an empty
+      // paragraph open over the rest of the book.
+      const StringView name = tag ? StringView(tag) : StringView(from);
+      if (VoidTags().Has(name))
+        FHTML->Add(u"/>");
+      else
+        FHTML->Add(u"></").Add(name).AddChar(u'>');
       return;
     }
     FHTML->AddChar(u'>');

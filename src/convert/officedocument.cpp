@@ -170,9 +170,73 @@ String THtOfficeDocument::GetStyledHTML() {
   return StyleElement(css) + html;
 }
 
+namespace {
+
+// Whether the text at At starts the tag Name (any case) followed by a blank, '>'
+// or '/'.
+bool OfficeTagAt(const String& S, size_t At, StringView Name) {
+  if (At + Name.size() >= S.size()) return false;
+  for (size_t i = 0; i < Name.size(); ++i)
+    if (Char c = S[At + i]; (c >= 'A' && c <= 'Z' ? Char(c + 32) : c) != Name[i]) return false;
+  const Char next = S[At + Name.size()];
+  return next == '>' || next == '/' || next == ' ' || next == '\t' || next == '\n' || next == '\r';
+}
+
+// A document's HTML as the body of a page of its own: a reader that hands on a
+// whole page (an HTML file, a message's HTML body) brings its own doctype, html,
+// head and body tags, which a page may not nest. They go (the body's become a
+// div's, so its attributes stay); the head's style and title elements stay where
+// they are, which a body may hold. Comments, scripts and style sheets are copied
+// as they stand.
+String UnnestedPageBody(const String& S) {
+  String r;
+  r.reserve(S.size());
+  size_t i = 0;
+  auto skipPast = [&](StringView End) {
+    const size_t at = S.find(End, i);
+    const size_t stop = at == String::npos ? S.size() : at + End.size();
+    r.append(S, i, stop - i);
+    i = stop;
+  };
+  while (i < S.size()) {
+    if (S[i] != '<') {
+      r.push_back(S[i++]);
+      continue;
+    }
+    if (S.compare(i, 4, u"<!--") == 0) {
+      skipPast(u"-->");
+    } else if (OfficeTagAt(S, i + 1, u"script") || OfficeTagAt(S, i + 1, u"style")) {
+      const bool script = OfficeTagAt(S, i + 1, u"script");
+      // The end tag in any case: find it on a lower-case copy of the rest.
+      String rest = S.substr(i);
+      for (Char& c : rest)
+        if (c >= 'A' && c <= 'Z') c = Char(c + 32);
+      const size_t end = rest.find(script ? u"</script" : u"</style");
+      const size_t stop = end == String::npos ? S.size() : i + end;
+      r.append(S, i, stop - i);
+      i = stop;
+      if (i < S.size()) r.push_back(S[i++]);
+    } else if (OfficeTagAt(S, i + 1, u"!doctype") || OfficeTagAt(S, i + 1, u"html") ||
+               OfficeTagAt(S, i + 1, u"/html") || OfficeTagAt(S, i + 1, u"head") ||
+               OfficeTagAt(S, i + 1, u"/head")) {
+      const size_t end = S.find('>', i);
+      i = end == String::npos ? S.size() : end + 1;
+    } else if (OfficeTagAt(S, i + 1, u"body") || OfficeTagAt(S, i + 1, u"/body")) {
+      const bool closing = S[i + 1] == '/';
+      r += closing ? u"</div" : u"<div";
+      i += closing ? 6 : 5;
+    } else {
+      r.push_back(S[i++]);
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
 String THtOfficeDocument::GetStandaloneHTML() {
   // The HTML first: some readers make their style sheet while writing it.
-  const String html = GetHTML();
+  const String html = UnnestedPageBody(GetHTML());
   return u"<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">" +
          (Title.empty() ? String() : u"<title>" + EncodeHTMLText(Title) + u"</title>") + u"\n<style>\n" +
          StyleElementText(GetCSS()) + u"\n</style></head><body>\n" + html + u"\n</body></html>\n";

@@ -321,7 +321,7 @@ template <class TSink>
 void TExcelSheet::WriteHTMLTo(TSink& s, Integer lastCol, Integer lastRow) const {
   if (FDefRowHeight != 0)
     s.Add(u"<style> #sheet").AddInt(FIndex).Add(u" tr {height:").AddInt(FDefRowHeight).Add(u"px}</style>");
-  if (!FPageSize.empty()) s.Add(u"<doc-section size=\"").Add(FPageSize).Add(u"\"/>");
+  if (!FPageSize.empty()) s.Add(u"<doc-section size=\"").Add(FPageSize).Add(u"\"></doc-section>");
   // The name comes from the file: escaped, it can carry no markup.
   if (!FName.empty()) s.Add(u"<h2 class=\"sheetname\">").Add(EncodeHTMLText(FName)).Add(u"</h2>");
   s.Add(u"<table class=\"sheettable\" id=\"sheet")

@@ -26,7 +26,7 @@ TEST(FB2Document, MapsTheMainBodyOntoHTML) {
   d.LoadFromBytes(FB2Bytes(kFB2Book));
   EXPECT_EQ(d.GetHTML(),
             u"<div class=\"docbody part\"><div class=\"title\"><p>Part</p><p>One</p></div><section>"
-            u"<p>Text &amp; <em>more</em></p><br/><p/><img src=\"data:image/jpeg;base64,iVBORw0K\"/>"
+            u"<p>Text &amp; <em>more</em></p><br/><p></p><img src=\"data:image/jpeg;base64,iVBORw0K\"/>"
             u"<blockquote type=\"cite\"><p>Said</p><p style=\"font-style:italic\">Who</p></blockquote>"
             u"<poem><p><v>Line</v></p></poem></section></div>");
   EXPECT_EQ(d.GetCSS().find(u".docbody {font-family:Garamond;"), 0u);

@@ -62,6 +62,24 @@ TEST(TextDocuments, TextAndHTMLFiles) {
   THTMLContainer fromString;
   fromString.LoadFromStream(&ss);
   EXPECT_EQ(fromString.GetHTML(), u"<b>ü</b>");
+
+  // A whole page as the body of a page of its own: one doctype, html, head and
+  // body; the page's body a div with its attributes; its style sheet, title,
+  // comments and scripts as they stand.
+  THTMLContainer page;
+  page.LoadFromBytes(TextBytes("<!DOCTYPE html><HTML lang=\"en\"><Head><title>T</title><style>p {}</style></Head>"
+                               "<body class=\"b\"><!-- <body> --><script>if (a</body) x();</script><p>x</p>"
+                               "</BODY></html>"));
+  const String standalone = page.GetStandaloneHTML();
+  for (const char16_t* once : {u"<!DOCTYPE", u"<html", u"<head", u"</body>", u"</html>"}) {
+    const size_t at = standalone.find(once);
+    EXPECT_NE(at, String::npos) << StringToUTF8(once);
+    EXPECT_EQ(standalone.find(once, at + 1), String::npos) << StringToUTF8(once) << StringToUTF8(standalone);
+  }
+  EXPECT_NE(standalone.find(u"<title>T</title><style>p {}</style><div class=\"b\"><!-- <body> -->"
+                            u"<script>if (a</body) x();</script><p>x</p></div>"),
+            String::npos)
+      << StringToUTF8(standalone);
 }
 
 struct TCSVCase {

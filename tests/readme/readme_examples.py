@@ -7,17 +7,24 @@ blocks that start with build/bin/. Each runs under bash in a fresh folder that
 holds links named build (to the build folder) and tests (to the sources' tests/),
 so the README's relative paths work as they do from the checkout. A command must
 exit 0 and write at least one file, and every file it writes must be of a kind
-the row's "Writes" cell names and look like that kind (a PNG's signature, a
-PDF's header and trailer, JSON that parses, ...).
+the row's "Writes" cell names, look like that kind (a PNG's signature, a PDF's
+header and trailer, JSON that parses, an SVG document in the SVG namespace that
+rsvg-convert renders where it is installed, ...) and hold what the example
+shows (CONTENT below: words of the document, boxes of the selected elements, a
+picture's size): an example whose output loses its content fails, and so does
+a new example without a content check.
 
 usage: readme_examples.py SOURCE_DIR BUILD_DIR
 """
 import json
 import os
 import re
+import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ET
 
 SECTION = "## Command-line probes"
 
@@ -43,6 +50,71 @@ KINDS = {
     ".gif": ("GIF", lambda d: d[:6] in (b"GIF87a", b"GIF89a")),
     ".json": ("JSON", lambda d: is_text(d) and json.loads(d) is not None),
     ".txt": ("text", is_text),
+}
+
+
+def svg_document(d):
+    """An SVG file as a viewer reads it: XML whose root is svg in the SVG namespace,
+    rendered by rsvg-convert when it is installed."""
+    root = ET.fromstring(d)
+    if root.tag != "{http://www.w3.org/2000/svg}svg":
+        return False
+    if shutil.which("rsvg-convert"):
+        r = subprocess.run(["rsvg-convert", "-f", "png"], input=d, capture_output=True)
+        return r.returncode == 0 and r.stdout.startswith(b"\x89PNG")
+    return True
+
+
+def png_size(d):
+    return struct.unpack(">II", d[16:24]) if d[12:16] == b"IHDR" else None
+
+
+def has(*words):
+    return lambda d: all(w.encode() in d for w in words)
+
+
+def text_of_html(d):
+    return re.sub(rb"\s+", b" ", re.sub(rb"<[^>]*>", b" ", re.sub(rb"(?s)<style.*?</style>", b"", d)))
+
+
+def html_has(*words):
+    return lambda d: all(w.encode() in text_of_html(d) for w in words)
+
+
+def boxes(d):
+    elements = json.loads(d).get("elements", [])
+    return bool(elements) and all(e.get("w", 0) > 0 and e.get("h", 0) > 0 for e in elements)
+
+
+# File an example writes -> what it must hold.
+CONTENT = {
+    "plain.html": html_has("The analytical engine weaves algebraic patterns", "The last paragraph ends here."),
+    "groff.html": html_has("Plain text with (parentheses)", "The last page."),
+    "layout.pdf": has("/Type /Page"),
+    "pie.svg": lambda d: svg_document(d) and b"<path" in d,
+    "page.svg": lambda d: svg_document(d) and b"<path" in d,
+    "dialog.svg": lambda d: svg_document(d) and b"data:image/png;base64," in d,
+    "star.svg": lambda d: svg_document(d) and b"<path" in d,
+    "answer.txt": has("42"),
+    "scene.pdf": has("/Type /Page"),
+    "saved/names.txt": has("Aacute"),
+    "saved/advances.txt": lambda d: len(d.split()) > 10 and all(x.isdigit() for x in d.split()),
+    "saved/cmap.txt": has("subtable 3 1 4"),
+    "saved/saved.ttf": lambda d: len(d) > 1000,
+    "saved/saved.woff": lambda d: len(d) > 1000,
+    "workbook.html": html_has("r1c1", "r5c4"),
+    "table.txt": has("After the table."),
+    "deck.html": html_has("Slide 1 title", "Last point"),
+    "formats.html": html_has("Hanging indent", "Centred paragraph"),
+    "message.txt": has("Body start.", "quarterly"),
+    "tables.html": html_has("m &amp; n"),
+    "plain.css": has("{"),
+    "groff.txt": has("Plain text with (parentheses)", "The last page."),
+    "pictures.html": has("<img", "data:image/"),
+    "page.png": lambda d: png_size(d) == (800, 600),
+    "page-gp.png": lambda d: png_size(d) == (800, 600),
+    "boxes.json": boxes,
+    "report.html": html_has("Report"),
 }
 
 
@@ -123,6 +195,17 @@ def main():
                     ok = False
                 if not ok:
                     problems.append("%s: not a %s file (%d bytes)" % (name, word, len(data)))
+                    continue
+                content = CONTENT.get(name)
+                if content is None:
+                    problems.append("%s: no content check in CONTENT for it" % name)
+                    continue
+                try:
+                    holds = content(data)
+                except (ValueError, ET.ParseError) as e:
+                    holds = False
+                if not holds:
+                    problems.append("%s: lost its content (%d bytes: %r)" % (name, len(data), data[:120]))
             if problems:
                 failed += 1
                 print("FAIL %s\n  %s" % (cmd, "\n  ".join(problems)))

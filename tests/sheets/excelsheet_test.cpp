@@ -133,7 +133,7 @@ TEST_F(SheetModelTest, HTMLEdgeCases) {
          s.FName = u"Q<1> & \"2\"";
          s.FPageSize = u"A4 portrait";
        },
-       "<doc-section size=\"A4 portrait\"/><h2 class=\"sheetname\">Q&lt;1&gt; &amp; \"2\"</h2>", false},
+       "<doc-section size=\"A4 portrait\"></doc-section><h2 class=\"sheetname\">Q&lt;1&gt; &amp; \"2\"</h2>", false},
       {"overlay spanning two columns and rows",
        [](TExcelSheet& s) {
          s.FDefColWidth = 40;

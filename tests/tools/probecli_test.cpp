@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -261,6 +262,45 @@ TEST(ProbeContract, StandalonePagesAndStyleSheets) {
   EXPECT_NE(css.Out.find(".pdfpage"), std::string::npos) << css.Out.substr(0, 200);
   const TRun page = RunTool(std::string("'") + VM_TOOL_PDFPROBE + "' html --page tests/fixtures/pdf/groff.pdf");
   EXPECT_EQ(page.Out.rfind("<!DOCTYPE html>", 0), 0u);
+}
+
+// A standalone page nests no page: one doctype, html, head and body whatever the
+// reader hands on (a whole HTML page, a message's HTML body), and no non-void
+// element closed with "/>" (an empty FictionBook paragraph, a sheet's section).
+TEST(ProbeContract, StandalonePagesNestNoPage) {
+  const fs::path fb2 = Scratch() / "empty-paragraph.fb2";
+  std::ofstream(fb2) << "<?xml version=\"1.0\" encoding=\"utf-8\"?><FictionBook><body><section><p>One</p><p/>"
+                        "<empty-line/><p>Two</p></section></body></FictionBook>";
+  const std::string office = std::string("'") + VM_TOOL_OFFICEPROBE + "' --page ";
+  for (const std::string file : {fb2.string(), std::string("tests/fixtures/msg/full.msg"),
+                                 std::string("tests/fixtures/markup/cyrillic-utf8.html"),
+                                 std::string("tests/fixtures/sheets/formats.xls")}) {
+    SCOPED_TRACE(file);
+    const TRun r = RunTool(office + "'" + file + "'");
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    std::string lower = r.Out;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* once : {"<!doctype", "<html", "<head", "<body", "</body>", "</html>"}) {
+      const size_t at = lower.find(once);
+      EXPECT_NE(at, std::string::npos) << once;
+      EXPECT_EQ(lower.find(once, at + 1), std::string::npos) << once;
+    }
+    EXPECT_EQ(r.Out.find("<p/>"), std::string::npos);
+    if (file == fb2.string()) EXPECT_NE(r.Out.find("<p>One</p><p></p><br/><p>Two</p>"), std::string::npos);
+    const size_t section = r.Out.find("<doc-section");
+    if (section != std::string::npos) EXPECT_NE(r.Out.substr(section, 60).find("></doc-section>"), std::string::npos);
+  }
+}
+
+// Glyphwick opens a file by its content, as the engine does: a PDF under a font's
+// name lists the PDF's fonts instead of failing as a broken font.
+TEST(ProbeContract, GlyphwickOpensByContent) {
+  const fs::path pdf = Scratch() / "fonts.ttf";
+  fs::copy_file("tests/fixtures/pdf/groff.pdf", pdf, fs::copy_options::overwrite_existing);
+  const std::string out = (Scratch() / "toolbar").string();
+  const TRun r = RunTool(std::string("'") + VM_TOOL_GLYPHPAGE + "' '" + pdf.string() + "' toolbar '" + out + "'");
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Err, "");
 }
 
 // SVG files the probes write are SVG documents: the namespace on the root (and

@@ -368,7 +368,8 @@ def build():
 def engine(expr, vtrun):
     r = subprocess.run([vtrun, "-e", expr], capture_output=True, text=True)
     if r.returncode != 0:
-        return ["!", r.stderr.strip()]
+        # The message without the program's name before it.
+        return ["!", r.stderr.strip().removeprefix("vtrun: ")]
     parts = r.stdout.rstrip("\n").split("\t")
     if len(parts) == 3:
         return [parts[0], parts[2]]
