@@ -455,9 +455,12 @@ void TPDFProcessor::PlainMove(void (TPDFProcessor::*AOp)()) {
   // A line ends where the baseline moves or the text goes back; a move on along
   // the line that leaves a gap of a quarter em (slack is half an em) stands
   // for a space, as a displacement does.
+  // A move on along the line leaves a space where a displacement as wide
+  // would: from a word gap of the text shown before it on.
+  const Double word = FPenSlack > 0 && FPenGap > 0 ? FPenGap : slack * 0.5;
   if (std::fabs(p1.Y - FPenY) > slack || p1.X < FPenX - slack)
     Output->HTML.AddChar(u'\r');
-  else if (p1.X - FPenX >= slack * 0.5)
+  else if (p1.X - FPenX >= word)
     Output->HTML.AddChar(u' ');
   FPenX = p1.X;
   FPenY = p1.Y;

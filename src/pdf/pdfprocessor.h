@@ -299,6 +299,8 @@ class TPDFProcessor : public TObject {
   Double FPenX = 0;
   Double FPenY = 0;
   Double FPenSlack = 0;
+  // The word gap of the text shown last, in the units of FPenX.
+  Double FPenGap = 0;
   void SetPen();
 };
 

@@ -165,14 +165,16 @@ TEST_F(PDFContentFaults, WordGapsBecomeSpaces) {
             "<p class=\"f0\" style=\"left:96px;top:106.7px;\"><span style=\"margin-right:.88px;\">A </span>B</p>\n");
   // The plain text follows the text position as the HTML does, word spacing
   // (Tw) included: a move to where the text ended adds nothing, one that leaves
-  // a gap of a quarter em is a space. (Helvetica at 12: "a b" with 2 Tw, a
-  // displacement of 250 and "e" end 28.352 on; "A" is 8.004 wide.)
+  // a word gap (as a displacement would) is a space. (Helvetica at 12: "a b"
+  // with 2 Tw, a displacement of 250 and "e" end 28.352 on; "A" is 8.004 wide,
+  // a tenth of an em is 1.2.)
   const struct {
     const char* Content;
     const char* Text;
   } moves[] = {
       {"2 Tw [(a b) -250 (e)] TJ 28.352 0 Td (xpression) Tj", "a b expression"},
-      {"(A) Tj 10.404 0 Td (B) Tj", "AB"},
+      {"(A) Tj 8.604 0 Td (B) Tj", "AB"},
+      {"(A) Tj 10.404 0 Td (B) Tj", "A B"},
       {"(A) Tj 11.604 0 Td (B) Tj", "A B"},
   };
   for (const auto& c : moves)
@@ -196,6 +198,54 @@ TEST_F(PDFContentFaults, ToUnicodeOfAnyLengthAndPartialMaps) {
   const std::string html = ToUTF8(OpenFixture("tounicode")->GetStyledHTML());
   for (const char* line : {">difficulties<", ">ABCD Y phpi Hello<", ">AffC<"})
     EXPECT_NE(html.find(line), std::string::npos) << line << " in " << html;
+}
+
+// Plain text places word gaps wherever the text position after a run says
+// so: character spacing that stands letters a word apart (dvips through
+// Distiller), a space that spacing closes up to a kern (groff through ps2pdf,
+// "PA TTERNS"), the spacing of the last glyph before a move, and a Type 3
+// font's widths in its own glyph space.
+TEST_F(PDFContentFaults, PlainWordGapsFromEveryRun) {
+  const struct {
+    const char* Content;
+    const char* Text;
+  } cases[] = {
+      {"/F1 12 Tf 12 Tc [(5U)1000(s)1000(i)1000(n)1000(g)750(t)1000(h)1000(e)] TJ", "5 Using the"},
+      {"/F1 10 Tf -0.9 Tc -1.07 Tw (PA T) Tj 0 Tc 16.5102 0 Td (TERNS) Tj", "PATTERNS"},
+      {"/F1 10 Tf (PA T) Tj", "PA T"},
+      {"/F1 10 Tf -1.11 Tc (Ve) Tj 0 Tc 9.4 0 Td (llumary) Tj", "Vellumary"},
+      {"/F1 12 Tf 3 Tc (As) Tj 0 Tc 16.332 0 Td (mall) Tj", "A small"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Text(std::string("BT 72 700 Td ") + c.Content + " ET"), std::string("\r") + c.Text) << c.Content;
+}
+
+// Differences over no base encoding are differences from the font's own
+// encoding: Standard for a font the file does not embed (the quote at 39 is
+// a right quote), the program's own for an embedded one. A Type 3 bitmap font
+// of TeX names its glyphs by a letter and the code ("a101"); a number other
+// than the code names nothing.
+TEST_F(PDFContentFaults, DifferencesOverTheFontsOwnEncoding) {
+  const std::map<int, std::string> extra = {
+      {14, "<</Font<</R 15 0 R/S 16 0 R/K 17 0 R>>>>"},
+      {15, "<</Type/Font/Subtype/Type1/BaseFont/Times-Roman/Encoding<</Type/Encoding/Differences[1/fi]>>>>"},
+      {16, "<</Type/Font/Subtype/Type1/BaseFont/Symbol/Encoding<</Differences[1/fi]>>>>"},
+      {17, "<</Type/Font/Subtype/Type3/FontMatrix[0.01 0 0 0.01 0 0]/FontBBox[0 0 100 100]/CharProcs<<>>"
+           "/Encoding<</Differences[97/a97/a98 100/a101 101/a101]>>/FirstChar 97/LastChar 101/Widths[50 50 50 50 50]>>"},
+  };
+  auto text = [&](const std::string& content) {
+    return ToUTF8(Open(OnePagePDF("BT 72 700 Td " + content + " ET", "/MediaBox[0 0 612 792]/Resources 14 0 R", extra), true)
+                      ->GetText(nullptr));
+  };
+  EXPECT_EQ(text("/R 12 Tf (\001nd it's) Tj"), "\r\xef\xac\x81nd it\xe2\x80\x99s");
+  EXPECT_EQ(text("/S 12 Tf (\001a) Tj"), "\r\xef\xac\x81 ");
+  EXPECT_EQ(text("/K 12 Tf (abe) Tj"), "\rabe");
+  EXPECT_EQ(text("/K 12 Tf (d) Tj"), "\r ");
+  // Its widths are in its glyph space (FontMatrix 0.01: 50 is half an em).
+  EXPECT_EQ(text("/K 12 Tf (a) Tj 6 0 Td (b) Tj"), "\rab");
+  EXPECT_EQ(text("/K 12 Tf (a) Tj 8.4 0 Td (b) Tj"), "\ra b");
+  EXPECT_EQ(ToUTF8(OpenFixture("differences", true)->GetText(nullptr)), "\rAC b");
+  EXPECT_NE(InnerText(ToUTF8(OpenFixture("differences")->GetStyledHTML())).find("AC b"), std::string::npos);
 }
 
 // One page per painting rule (tools/check/pdf_vector_check.py puts such pages
