@@ -9,6 +9,7 @@
 #include <map>
 
 #include "fonts/otffont.h"
+#include "fonts/otftables_cmap.h"
 #include "fonts/otftables_glyf.h"
 #include "fonts/otftables_head.h"
 #include "fonts/otftables_hmtx.h"
@@ -246,6 +247,24 @@ TEST_F(PDFContentFaults, DifferencesOverTheFontsOwnEncoding) {
   EXPECT_EQ(text("/K 12 Tf (a) Tj 8.4 0 Td (b) Tj"), "\ra b");
   EXPECT_EQ(ToUTF8(OpenFixture("differences", true)->GetText(nullptr)), "\rAC b");
   EXPECT_NE(InnerText(ToUTF8(OpenFixture("differences")->GetStyledHTML())).find("AC b"), std::string::npos);
+}
+
+// A ToUnicode map that sends a ligature's code to "fi" gives the ligature's
+// glyph to no character of the page font's character map: f stays the glyph
+// of the code that is f alone (LibreOffice's PDFs drew "Defiinitions").
+TEST_F(PDFContentFaults, LigatureCodesMapNoLetter) {
+  auto d = OpenFixture("ligature-map");
+  const std::string html = ToUTF8(d->GetStyledHTML());
+  EXPECT_NE(html.find(">finfin<"), std::string::npos) << html;
+  Integer pos = 0;
+  TPDFFont* font = nullptr;
+  while (TObject* o = d->FontDictionary.NextObject(pos))
+    if (auto* f = dynamic_cast<TPDFFont*>(o); f && f->EmbeddedFont) font = f;
+  ASSERT_TRUE(font && font->EmbeddedFont->Cmap);
+  // Glyphs: 1 f_i, 2 f, 3 i, 4 n.
+  EXPECT_EQ(font->EmbeddedFont->Cmap->CharToGlyph(u'f'), 2);
+  EXPECT_EQ(font->EmbeddedFont->Cmap->CharToGlyph(u'i'), 3);
+  EXPECT_EQ(font->EmbeddedFont->Cmap->CharToGlyph(u'n'), 4);
 }
 
 // One page per painting rule (tools/check/pdf_vector_check.py puts such pages
