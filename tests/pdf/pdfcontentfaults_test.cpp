@@ -267,6 +267,43 @@ TEST_F(PDFContentFaults, LigatureCodesMapNoLetter) {
   EXPECT_EQ(font->EmbeddedFont->Cmap->CharToGlyph(u'n'), 4);
 }
 
+// Shadings whose function is sampled, alone or stitched, are painted with
+// their colours along the gradient (LibreOffice's gradient backgrounds came
+// out blank): 8-bit red, green, blue; 16-bit white to black to blue over a
+// Domain of [0 2]. pdftoppm paints them alike.
+TEST_F(PDFContentFaults, SampledShadingsArePainted) {
+  auto d = std::make_unique<TPDFDocument>();
+  d->SetImagesEnabled(true);
+  d->LoadFromFile(UTF8ToString(std::string(kFixtures) + "sampled-shading.pdf"));
+  ASSERT_EQ(d->GetPartCount(), 2);
+  const struct {
+    Integer Page;
+    const char* Gradient;
+    const char* Stops[5];
+  } cases[] = {
+      {0, "x1=\"100\" y1=\"0\" x2=\"500\" y2=\"0\">",
+       {"<stop offset=\"0%\" stop-color=\"#ff0000\"/>", "<stop offset=\"25%\" stop-color=\"#808000\"/>",
+        "<stop offset=\"50%\" stop-color=\"#00ff00\"/>", "<stop offset=\"75%\" stop-color=\"#008080\"/>",
+        "<stop offset=\"100%\" stop-color=\"#0000ff\"/>"}},
+      {1, "cx=\"300\" cy=\"400\" r=\"200\">",
+       {"<stop offset=\"0%\" stop-color=\"#ffffff\"/>", "<stop offset=\"25%\" stop-color=\"#808080\"/>",
+        "<stop offset=\"50%\" stop-color=\"#000000\"/>", "<stop offset=\"75%\" stop-color=\"#000080\"/>",
+        "<stop offset=\"100%\" stop-color=\"#0000ff\"/>"}},
+  };
+  for (const auto& c : cases) {
+    const std::string h = ToUTF8(d->Page(c.Page)->GetHTML());
+    const size_t at = h.find(c.Gradient);
+    ASSERT_NE(at, std::string::npos) << h;
+    size_t from = at;
+    for (const char* stop : c.Stops) {
+      from = h.find(stop, from);
+      EXPECT_NE(from, std::string::npos) << stop << " in " << h.substr(at, 2000);
+      if (from == std::string::npos) break;
+    }
+    EXPECT_NE(h.find("fill=\"url(#grad"), std::string::npos);
+  }
+}
+
 // One page per painting rule (tools/check/pdf_vector_check.py puts such pages
 // beside pdftoppm): the markup each rule writes.
 TEST_F(PDFContentFaults, PaintingRules) {

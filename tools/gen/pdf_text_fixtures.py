@@ -11,6 +11,10 @@ writes tests/fixtures/pdf/mend/:
 - ligature-map.pdf: a symbolic TrueType program (a (3,0) cmap at codes 1 to
   4: f_i, f, i, n) whose ToUnicode map sends code 1 to "fi": the character map
   the page's font gets sends f to the glyph f, never to the ligature.
+- sampled-shading.pdf: page 1 fills its clip with an axial shading whose
+  function is sampled (red, green, blue at 8 bits); page 2 with a radial
+  shading whose function stitches two sampled ones of 16 bits (white to
+  black, black to blue) over a Domain of [0 2].
 """
 import os
 
@@ -46,9 +50,38 @@ def ligature_map():
     return pdf.bytes(root)
 
 
+def sampled_shading():
+    pdf = m.PDF()
+    rgb = pdf.stream(bytes([255, 0, 0, 0, 255, 0, 0, 0, 255]),
+                     b" /FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [3] /BitsPerSample 8")
+    sixteen = lambda values: b"".join(v.to_bytes(2, "big") for v in values)
+    white_black = pdf.stream(sixteen([65535, 65535, 65535, 0, 0, 0]),
+                             b" /FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [2] /BitsPerSample 16")
+    black_blue = pdf.stream(sixteen([0, 0, 0, 0, 0, 65535]),
+                            b" /FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [2] /BitsPerSample 16")
+    axial = pdf.add(b"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [100 0 500 0] /Function %d 0 R "
+                    b"/Extend [true true] >>" % rgb)
+    radial = pdf.add(b"<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [300 400 0 300 400 200] /Domain [0 2] "
+                     b"/Function << /FunctionType 3 /Domain [0 2] /Bounds [1] /Encode [0 1 0 1] "
+                     b"/Functions [%d 0 R %d 0 R] >> >>" % (white_black, black_blue))
+    pages = []
+    for sh in (axial, radial):
+        content = b"q 100 100 400 600 re W n /Sh1 sh Q"
+        c = pdf.stream(content)
+        pages.append(pdf.add(b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] "
+                             b"/Resources << /Shading << /Sh1 %d 0 R >> >> /Contents %d 0 R >>"
+                             % (len(pdf.objects) + 4 - len(pages) * 2, sh, c)))
+    kids = b" ".join(b"%d 0 R" % n for n in pages)
+    tree = pdf.add(b"<< /Type /Pages /Kids [%s] /Count 2 >>" % kids)
+    assert all(b"/Parent %d 0 R" % tree in pdf.objects[p - 1] for p in pages)
+    root = pdf.add(b"<< /Type /Catalog /Pages %d 0 R >>" % tree)
+    return pdf.bytes(root)
+
+
 def main():
     os.makedirs(m.OUT, exist_ok=True)
-    for name, data in (("differences.pdf", differences()), ("ligature-map.pdf", ligature_map())):
+    for name, data in (("differences.pdf", differences()), ("ligature-map.pdf", ligature_map()),
+                       ("sampled-shading.pdf", sampled_shading())):
         with open(os.path.join(m.OUT, name), "wb") as f:
             f.write(data)
 
