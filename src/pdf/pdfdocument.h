@@ -178,6 +178,12 @@ class TPDFDocument : public THtOfficeDocument {
   // stencil): prepared on the first request; empty for anything else.
   TBytes GetResource(const String& AId) override;
 
+  // The pictures of inline images by their bytes, dictionary, fill colour and
+  // resources: the picture file and whether a mask hid it. Bounded by
+  // InlinePictureBytes.
+  std::unordered_map<std::string, std::pair<TBytes, bool>> InlinePictures;
+  size_t InlinePictureBytes = 0;
+
   // Structure steps.
   bool ReadXRefChain(TPDFTokenizer& L);
   void ReadXRefTable(TPDFTokenizer& L);

@@ -31,6 +31,9 @@ constexpr size_t kMaxNestedBytes = size_t(64) << 20;
 // Coordinates beyond this many pixels lie on no page.
 constexpr Double kMaxCoord = 1e9;
 
+// What the pictures of inline images kept for reuse may take.
+constexpr size_t kMaxInlinePictureBytes = size_t(64) << 20;
+
 TPDFDictionary* ProcAsDict(TPDFObject* o) { return o && o->Is<TPDFDictionary>() ? static_cast<TPDFDictionary*>(o) : nullptr; }
 
 // The dictionary under a key of the resources: nil when missing; any other
@@ -1440,10 +1443,24 @@ void TPDFProcessor::Op_BI() {
   ReadInlineImageData(from, to);
   stream->Data.assign(Tokenizer->Data() + from, Tokenizer->Data() + std::max(from, to));
   if (!Document->GetImagesEnabled()) return;
-  stream->EnsureDecoded();
   Output->FlushPaths();
+  // The same inline image (a Type 3 glyph of a bitmap font, shown hundreds of
+  // times a page) is decoded and encoded once per colour.
+  std::string key(reinterpret_cast<const char*>(stream->Data.data()), stream->Data.size());
+  key += ToUTF8(stream->Dict->AsString() + u" " + IntToStr(Int64(State->FillColor)));
+  key.append(reinterpret_cast<const char*>(&Resources), sizeof Resources);
   TPDFImage image(stream.get(), Resources);
-  image.Prepare(State->FillColor);
+  if (auto it = Document->InlinePictures.find(key); it != Document->InlinePictures.end()) {
+    image.Data = it->second.first;
+    image.Hidden = it->second.second;
+  } else {
+    stream->EnsureDecoded();
+    image.Prepare(State->FillColor);
+    if (Document->InlinePictureBytes + image.Data.size() <= kMaxInlinePictureBytes) {
+      Document->InlinePictureBytes += image.Data.size() + key.size();
+      Document->InlinePictures.emplace(std::move(key), std::make_pair(image.Data, image.Hidden));
+    }
+  }
   image.Draw(Output, this);
 }
 

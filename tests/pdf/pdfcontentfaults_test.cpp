@@ -304,6 +304,29 @@ TEST_F(PDFContentFaults, SampledShadingsArePainted) {
   }
 }
 
+// A Type 3 glyph of a bitmap font drawn as an inline image hundreds of times
+// a page (xkeyval's documentation) is decoded and encoded once per colour;
+// every use is still drawn.
+TEST_F(PDFContentFaults, RepeatedInlinePicturesAreMadeOnce) {
+  const std::string glyph = "500 0 d0 q 10 0 0 10 0 0 cm BI /W 1 /H 1 /IM true ID \x80 EI Q";
+  const std::map<int, std::string> extra = {
+      {14, "<</Font<</G 15 0 R>>>>"},
+      {15, "<</Type/Font/Subtype/Type3/FontMatrix[0.001 0 0 0.001 0 0]/FontBBox[0 0 1000 1000]"
+           "/CharProcs<</a 16 0 R>>/Encoding<</Differences[97/a]>>/FirstChar 97/LastChar 97/Widths[500]>>"},
+      {16, "<</Length " + std::to_string(glyph.size()) + ">>stream\n" + glyph + "\nendstream"},
+  };
+  const std::string content = "BT /G 12 Tf 72 700 Td (" + std::string(300, 'a') + ") Tj 1 0 0 rg (" +
+                              std::string(20, 'a') + ") Tj ET";
+  auto d = std::make_unique<TPDFDocument>();
+  d->SetImagesEnabled(true);
+  d->LoadFromBytes(B(OnePagePDF(content, "/MediaBox[0 0 612 792]/Resources 14 0 R", extra)));
+  const std::string h = ToUTF8(d->Page(0)->GetHTML());
+  size_t pictures = 0;
+  for (size_t p = h.find("<img"); p != std::string::npos; p = h.find("<img", p + 1)) ++pictures;
+  EXPECT_EQ(pictures, 320u);
+  EXPECT_EQ(d->InlinePictures.size(), 2u);
+}
+
 // One page per painting rule (tools/check/pdf_vector_check.py puts such pages
 // beside pdftoppm): the markup each rule writes.
 TEST_F(PDFContentFaults, PaintingRules) {
