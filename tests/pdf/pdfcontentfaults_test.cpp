@@ -216,6 +216,9 @@ TEST_F(PDFContentFaults, PlainWordGapsFromEveryRun) {
       {"/F1 10 Tf (PA T) Tj", "PA T"},
       {"/F1 10 Tf -1.11 Tc (Ve) Tj 0 Tc 9.4 0 Td (llumary) Tj", "Vellumary"},
       {"/F1 12 Tf 3 Tc (As) Tj 0 Tc 16.332 0 Td (mall) Tj", "A small"},
+      // Each run placed by Tm (ConTeXt): a fifth of an em between them.
+      {"/F1 12 Tf 1 0 0 1 72 700 Tm (with) Tj 1 0 0 1 95.836 700 Tm (the) Tj", "with the"},
+      {"/F1 12 Tf 1 0 0 1 72 700 Tm (wi) Tj 1 0 0 1 83.56 700 Tm (th) Tj", "with"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Text(std::string("BT 72 700 Td ") + c.Content + " ET"), std::string("\r") + c.Text) << c.Content;
