@@ -699,9 +699,37 @@ std::vector<TRasterRect> TRasterTextLayout::RangeRects(Integer Start, Integer Co
 
 namespace {
 
+// The text clusters of a glyph string over its text (Pango's byte offsets of
+// each glyph's cluster, decreasing for right-to-left runs): one cluster per run
+// of glyphs of the same offset, counting the glyphs drawn (Drawn); empty when
+// they do not cover the text exactly.
+std::vector<cairo_text_cluster_t> TextClusters(const PangoGlyphString* Gs, const std::vector<bool>& Drawn,
+                                               int Bytes) {
+  std::vector<int> starts;
+  for (int i = 0; i < Gs->num_glyphs; ++i) starts.push_back(Gs->log_clusters[i]);
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  if (starts.empty() || starts.front() != 0 || starts.back() >= Bytes) return {};
+  std::vector<cairo_text_cluster_t> clusters;
+  int covered = 0;
+  for (int i = 0; i < Gs->num_glyphs;) {
+    const int start = Gs->log_clusters[i];
+    int glyphs = 0;
+    for (; i < Gs->num_glyphs && Gs->log_clusters[i] == start; ++i) glyphs += Drawn[size_t(i)] ? 1 : 0;
+    const auto next = std::upper_bound(starts.begin(), starts.end(), start);
+    const int bytes = (next == starts.end() ? Bytes : *next) - start;
+    clusters.push_back({bytes, glyphs});
+    covered += bytes;
+  }
+  return covered == Bytes ? clusters : std::vector<cairo_text_cluster_t>{};
+}
+
 // A glyph string from (X, Y) on the baseline, through the phased glyphs; strings
-// with missing glyphs (drawn as boxes by Pango) go through Pango.
-void ShowGlyphString(cairo_t* C, PangoFont* Font, PangoGlyphString* Gs, double X, double Y) {
+// with missing glyphs (drawn as boxes by Pango) go through Pango. Into a PDF the
+// glyphs go with their text (Text, Bytes long, when given), so that a
+// ligature's glyph reads back as its letters.
+void ShowGlyphString(cairo_t* C, PangoFont* Font, PangoGlyphString* Gs, double X, double Y,
+                     const char* Text = nullptr, int Bytes = 0, bool Backward = false) {
   cairo_scaled_font_t* f = PANGO_IS_CAIRO_FONT(Font) ? pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(Font)) : nullptr;
   bool plain = f != nullptr;
   for (int i = 0; plain && i < Gs->num_glyphs; ++i)
@@ -713,18 +741,32 @@ void ShowGlyphString(cairo_t* C, PangoFont* Font, PangoGlyphString* Gs, double X
   }
   std::vector<cairo_glyph_t> glyphs;
   glyphs.reserve(size_t(Gs->num_glyphs));
+  std::vector<bool> drawn(size_t(Gs->num_glyphs), false);
   double x = X;
   for (int i = 0; i < Gs->num_glyphs; ++i) {
     const PangoGlyphInfo& g = Gs->glyphs[i];
-    if (g.glyph != PANGO_GLYPH_EMPTY)
+    if (g.glyph != PANGO_GLYPH_EMPTY) {
       glyphs.push_back({g.glyph, x + FromPango(g.geometry.x_offset), Y + FromPango(g.geometry.y_offset)});
+      drawn[size_t(i)] = true;
+    }
     x += FromPango(g.geometry.width);
+  }
+  if (Text && Bytes > 0 && !glyphs.empty() && cairo_surface_get_type(cairo_get_target(C)) == CAIRO_SURFACE_TYPE_PDF &&
+      g_utf8_validate(Text, Bytes, nullptr)) {
+    const std::vector<cairo_text_cluster_t> clusters = TextClusters(Gs, drawn, Bytes);
+    if (!clusters.empty()) {
+      cairo_set_scaled_font(C, f);
+      cairo_show_text_glyphs(C, Text, Bytes, glyphs.data(), int(glyphs.size()), clusters.data(), int(clusters.size()),
+                             Backward ? CAIRO_TEXT_CLUSTER_FLAG_BACKWARD : cairo_text_cluster_flags_t(0));
+      return;
+    }
   }
   ShowGlyphsPhased(C, f, glyphs.data(), int(glyphs.size()));
 }
 
-// One run of a laid-out line: its own colour when it has one, struck through when asked.
-void ShowRun(cairo_t* C, PangoGlyphItem* Run, double X, double Y) {
+// One run of a laid-out line (of the layout's text Text): its own colour when
+// it has one, struck through when asked.
+void ShowRun(cairo_t* C, PangoGlyphItem* Run, double X, double Y, const char* Text) {
   bool colour = false, strike = false;
   PangoColor k{};
   guint16 alpha = 65535;
@@ -743,7 +785,8 @@ void ShowRun(cairo_t* C, PangoGlyphItem* Run, double X, double Y) {
     cairo_save(C);
     cairo_set_source_rgba(C, k.red / 65535.0, k.green / 65535.0, k.blue / 65535.0, alpha / 65535.0);
   }
-  ShowGlyphString(C, Run->item->analysis.font, Run->glyphs, X, Y);
+  ShowGlyphString(C, Run->item->analysis.font, Run->glyphs, X, Y, Text ? Text + Run->item->offset : nullptr,
+                  Run->item->length, (Run->item->analysis.level & 1) != 0);
   if (strike) {
     PangoFontMetrics* fm = pango_font_get_metrics(Run->item->analysis.font, nullptr);
     const double pos = FromPango(pango_font_metrics_get_strikethrough_position(fm));
@@ -773,7 +816,7 @@ void TRasterTextLayout::Draw(TRasterContext& C, double X, double Y, const TRaste
     // Runs in visual order, left to right.
     for (GSList* r = line->runs; r; r = r->next) {
       auto* run = static_cast<PangoGlyphItem*>(r->data);
-      ShowRun(c, run, x, y);
+      ShowRun(c, run, x, y, pango_layout_get_text(PL(FLayout)));
       x += FromPango(pango_glyph_string_get_width(run->glyphs));
     }
   } while (pango_layout_iter_next_line(it));

@@ -44,6 +44,14 @@ class THtCMap : public TObject {
 
   // The first UTF-16 unit of a code; 0 beyond the lookup array.
   Word Decode(Word c) const { return c < FMap.size() ? static_cast<Word>(FMap[c]) : 0; }
+  // The code's character when its destination is that one UTF-16 unit; 0 for
+  // the first unit of several (a ligature's "fi" names no "f").
+  Word DecodeSingle(Word c) const {
+    if ((c < HMap.size() && HMap[c] != 0) || (!TailMap.empty() && TailMap.count(c))) return 0;
+    return Decode(c);
+  }
+  // The range maps each code to one unit only.
+  static bool SingleUnits(const THtCMapRec& R) { return R.CBaseH == 0 && R.CBase2 == 0 && R.CTail.empty(); }
   // The first range in list order that holds c, or nullptr.
   PCMAPRec Find(Word c);
   // The range before the first one (in list order) that starts above c, or that

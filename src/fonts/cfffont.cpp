@@ -350,11 +350,14 @@ void TCFFFont::ReadCharset(TOTFReader& Program, Integer Offset) {
 }
 
 void TCFFFont::ReadEncoding(TOTFReader& Program, Integer Offset) {
+  FStandardEncoding = Offset == 0 && !FIsCIDFont;
   if (Offset <= 2) return;  // standard or expert encoding, or none
   TOTFReader R = Program;
   R.Seek(size_t(Offset));
   AddGlyphCode(0);
-  const Byte format = R.U8();
+  const Byte head = R.U8();
+  // The high bit tells that supplements follow the codes.
+  const Byte format = head & 0x7F;
   const Byte count = R.U8();
   if (format == 0) {
     for (Byte i = 0; i < count && R.Remaining(); ++i) AddGlyphCode(R.U8());
@@ -364,6 +367,14 @@ void TCFFFont::ReadEncoding(TOTFReader& Program, Integer Offset) {
       const Word more = R.U8();
       for (Word k = 0; k <= more; ++k) AddGlyphCode(Word(first + k));
     }
+  } else {
+    return;
+  }
+  if (!(head & 0x80) || !R.Remaining()) return;
+  const Byte sups = R.U8();
+  for (Byte i = 0; i < sups && R.Remaining() >= 3; ++i) {
+    const Byte code = R.U8();
+    FEncodingSupplements.push_back({code, R.U16()});
   }
 }
 

@@ -10,6 +10,8 @@
 
 #include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "fonts/otfbytes.h"
 
@@ -69,6 +71,11 @@ class TCFFFont : public TObject {
   std::vector<TCFFCharsetEntry> FCharset;
   // Per glyph: the encoding code (CFF) or the Unicode value of its name (Type 1).
   std::vector<Word> FGlyphCodes;
+  // CFF: the Top DICT names the predefined Standard encoding (FGlyphCodes then
+  // stays empty).
+  bool FStandardEncoding = false;
+  // CFF: more codes of glyphs that have one already, as (code, glyph name SID).
+  std::vector<std::pair<Byte, Word>> FEncodingSupplements;
   // Type 1: the glyph name of each code of the program's Encoding array (empty
   // names for codes it leaves out); empty for a named encoding.
   std::vector<String> FEncodingNames;

@@ -236,7 +236,9 @@ void TCharstringRun::Operator(Integer Op, const TBytes& Code, size_t& Cursor, in
       WidthRule(Count() % 2 == 1);
       Stems();
       Clear();
-      const size_t bytes = std::max<size_t>(1, (size_t(FHintCount) + 7) / 8);
+      // One bit per stem: without stems the mask has no byte (FiraMath's
+      // cntrmask before any stem).
+      const size_t bytes = (size_t(FHintCount) + 7) / 8;
       Cursor = std::min(Code.size(), Cursor + bytes);
       return;
     }

@@ -229,7 +229,7 @@ void TOTFFont::BuildCMAPFromCFF(TCFFFont& Program) {
   if (!Program.FCharset.empty()) {
     for (size_t i = 0; i < Program.FCharset.size() && i < glyphs; ++i) {
       Cardinal code = Program.FCharset[i].Code;
-      if (Program.FIsCIDFont && toUnicode) code = toUnicode->Decode(Word(code));
+      if (Program.FIsCIDFont && toUnicode) code = toUnicode->DecodeSingle(Word(code));
       if (code == 0 && i < Program.FGlyphCodes.size()) code = Program.FGlyphCodes[i];
       if (code == 9) code = 0x2002;
       sub->AddSegment(Word(code), Word(code), Word(i));
@@ -237,13 +237,13 @@ void TOTFFont::BuildCMAPFromCFF(TCFFFont& Program) {
   } else if (!Program.FGlyphCodes.empty()) {
     for (size_t i = 0; i < Program.FGlyphCodes.size() && i < glyphs; ++i) {
       Word code = Program.FGlyphCodes[i];
-      if (toUnicode) code = toUnicode->Decode(code);
+      if (toUnicode) code = toUnicode->DecodeSingle(code);
       sub->AddSegment(code, code, Word(i));
     }
   } else if (toUnicode) {
     Integer g = 0;
     for (const THtCMapRec& r : toUnicode->List()) {
-      sub->AddSegment(Word(r.CBase), Word(r.CBase + r.CEnd - r.CStart), Word(g));
+      if (THtCMap::SingleUnits(r)) sub->AddSegment(Word(r.CBase), Word(r.CBase + r.CEnd - r.CStart), Word(g));
       g += Integer(r.CEnd) - Integer(r.CStart) + 1;
     }
   }

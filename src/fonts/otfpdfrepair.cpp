@@ -66,7 +66,9 @@ void TOTFFont::BuildCMAPFromToUnicode(THtCMap& ToUnicode, Integer FirstChar) {
     }
   } else {
     for (const THtCMapRec& r : ToUnicode.List()) {
-      if (r.CBase >= 0xFFFF || r.CBase < 0 || r.CEnd < r.CStart) continue;
+      // A code's glyph stands for a character only when the code is that
+      // character alone (a ligature's glyph is no "f").
+      if (r.CBase >= 0xFFFF || r.CBase < 0 || r.CEnd < r.CStart || !THtCMap::SingleUnits(r)) continue;
       Integer g = Integer(r.CStart) - FirstChar;
       if (g < 0) continue;  // a code below the font's first one has no glyph
       if (Cmap->Format0 && g <= 255)
@@ -97,6 +99,7 @@ void TOTFFont::RepairPDFFont(THtBaseFont& PDFFont) {
       TCMAPFormat4Table* n = NewUnicodeSubtable();
       std::vector<bool> seen(65536, false);
       for (const THtCMapRec& r : toUnicode->List()) {
+        if (!THtCMap::SingleUnits(r)) continue;
         for (Integer c = r.CStart; c <= Integer(r.CEnd); ++c) {
           if (seen[size_t(c)]) continue;
           seen[size_t(c)] = true;
@@ -116,7 +119,7 @@ void TOTFFont::RepairPDFFont(THtBaseFont& PDFFont) {
       if (Cmap->Format0 && PDFFont.EncodingCMAP) {
         for (Cardinal code = 0; code < 256; ++code) {
           const Word glyph = Cmap->Format0->CharToGlyph(code);
-          const Word u = PDFFont.EncodingCMAP->Decode(Word(code));
+          const Word u = PDFFont.EncodingCMAP->DecodeSingle(Word(code));
           if (glyph && u && !s->CharToGlyph(u)) add(s, u, glyph);
         }
         s->SortSegments();
@@ -129,7 +132,7 @@ void TOTFFont::RepairPDFFont(THtBaseFont& PDFFont) {
       if (source == Cmap->Format6) first = Cmap->Format6->firstCode, count = Cmap->Format6->entryCount;
       for (Cardinal code = first; code < first + count && code < 0xFFFF; ++code) {
         const Word glyph = source->CharToGlyph(code);
-        const Cardinal u = toUnicode ? toUnicode->Decode(Word(code)) : code;
+        const Cardinal u = toUnicode ? toUnicode->DecodeSingle(Word(code)) : code;
         add(n, u, glyph);
       }
       n->AddSegment(0xFFFF, 0xFFFF, 0);

@@ -103,6 +103,7 @@ void PDFGlyphNameToUnicode(const String& AName, Integer& U, Integer& U2, bool AF
 
 TPDFCMap::TPDFCMap(TPDFDictionary* D) {
   const String b = D ? D->GetString(u"BaseEncoding") : String();
+  FHasBase = D && D->Has(u"BaseEncoding");
   if (b == u"WinAnsiEncoding") {
     CodePage = 1252;
     Kind = 2;
@@ -136,7 +137,9 @@ TPDFCMap::TPDFCMap(TPDFDictionary* D) {
   TPDFArray* diffs = nullptr;
   if (D)
     if (TPDFObject* o = D->GetObject(u"Differences"); o && o->Is<TPDFArray>()) diffs = static_cast<TPDFArray*>(o);
+  FNamed.assign(256, false);
   WalkDifferences(diffs, [this](Int64 j, const String& name) {
+    if (j >= 0 && j < 256) FNamed[size_t(j)] = true;
     Integer u = 0, u2 = 0;
     PDFGlyphNameToUnicode(name, u, u2);
     // Codes are 16 bits; a position outside them names no code.
@@ -197,6 +200,12 @@ void WalkDifferences(TPDFArray* ADiffs, const std::function<void(Int64 ACode, co
     const String name = e->AsString();
     if (!name.empty()) AVisit(j, name);
   }
+}
+
+void TPDFCMap::FillBase(const std::function<Cardinal(Byte ACode)>& ABase) {
+  if (FMap.size() < 256) FMap.resize(256, 0);
+  for (size_t c = 0; c < 256; ++c)
+    if (!(c < FNamed.size() && FNamed[c])) FMap[c] = ABase(Byte(c));
 }
 
 String TPDFCMap::DecodeText(const TBytes& B) const { return CodeBytes == 2 ? DecodeBytes(B) : DecodeANSIBytes(B); }

@@ -31,6 +31,12 @@ class TPDFCMap : public THtCMap {
   // 2 when shown strings are big-endian byte pairs, else one byte per code.
   Integer CodeBytes = 0;
 
+  // An Encoding dictionary without BaseEncoding: its differences are from the
+  // font's own encoding. Each code below 256 that the Differences leave alone
+  // takes ABase's value (0 leaves it unmapped).
+  bool HasBase() const { return FHasBase; }
+  void FillBase(const std::function<Cardinal(Byte ACode)>& ABase);
+
   // Shown string bytes to text by CodeBytes.
   String DecodeText(const TBytes& B) const;
   // Each code below ACodes that no range holds gets AText(code) when that is
@@ -43,6 +49,11 @@ class TPDFCMap : public THtCMap {
   // "uXXXX[XX]" and "afiiN" forms, give their characters; every other code keeps
   // its Windows-1252 character. Nil when no name maps.
   static TPDFCMap* FromGlyphNames(const std::vector<String>& ANames);
+
+ private:
+  bool FHasBase = true;
+  // The codes below 256 the Differences name.
+  std::vector<bool> FNamed;
 };
 
 // The afii numbers of Cyrillic glyph names; built at the document readers'

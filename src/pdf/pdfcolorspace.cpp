@@ -74,12 +74,20 @@ TPDFColorSpace::~TPDFColorSpace() { delete Alternate; }
 Cardinal TPDFColorSpace::ColorFromArray(TPDFArray* A) {
   const Integer n = InComponentCount();
   if (!A || (n != 1 && n != 3 && n != 4) || A->Count() < n) return 0;
-  Cardinal packed = 0;
-  // Each component limited to 0..1, so that none carries into its neighbour.
+  Double v[4];
   for (Integer i = 0; i < n; ++i) {
     TPDFObject* e = A->GetItem(i);
-    packed |= FractionToByte(e ? e->GetNumber() : 0) << (8 * i);
+    v[i] = e ? e->GetNumber() : 0;
   }
+  return ColorFromValues(v, size_t(n));
+}
+
+Cardinal TPDFColorSpace::ColorFromValues(const Double* AValues, size_t ACount) {
+  const Integer n = InComponentCount();
+  if ((n != 1 && n != 3 && n != 4) || ACount < size_t(n)) return 0;
+  Cardinal packed = 0;
+  // Each component limited to 0..1, so that none carries into its neighbour.
+  for (Integer i = 0; i < n; ++i) packed |= FractionToByte(AValues[i]) << (8 * i);
   return ConvertColor(packed);
 }
 

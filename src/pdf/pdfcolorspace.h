@@ -36,6 +36,8 @@ class TPDFColorSpace : public THtColorSpace {
 
   // Operands (0..1, limited to it) packed as bytes and converted.
   virtual Cardinal ColorFromArray(TPDFArray* AComponents);
+  // The same from numbers; 0 when there are fewer than the space reads.
+  Cardinal ColorFromValues(const Double* AValues, size_t ACount);
   // The device space of the same component count, made once.
   virtual TPDFColorSpace* GetAlternate();
 };

@@ -70,6 +70,9 @@ bool TPDFContentReader::OpenNext() {
 bool TPDFContentReader::Read(TBytes& ABuffer, size_t AMax) {
   const size_t start = ABuffer.size();
   const size_t bound = FDocument ? FDocument->MaxStreamBytes : size_t(256) << 20;
+  // Inflated pieces grow from a small one: a glyph procedure of a few bytes
+  // must not clear a window of megabytes (pages of hundreds of Type 3 glyphs).
+  size_t step = size_t(16) << 10;
   while (ABuffer.size() - start < AMax && !FAtEnd) {
     if (!FInflating && !FPlain) {
       if (!OpenNext()) break;
@@ -91,7 +94,8 @@ bool TPDFContentReader::Read(TBytes& ABuffer, size_t AMax) {
     }
     // Inflating: the output goes straight into the buffer.
     const size_t at = ABuffer.size();
-    const size_t want = std::min(room, bound - std::min(bound, FInflated));
+    const size_t want = std::min({room, bound - std::min(bound, FInflated), step});
+    step = std::min(step * 2, size_t(1) << 20);
     if (want == 0) {
       Cut = true;
       EndInflate();

@@ -1,7 +1,9 @@
 #include "pdf/pdfdocument.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
+#include <string_view>
 #include <unordered_set>
 
 #include "core/colors.h"
@@ -195,35 +197,67 @@ void TPDFDocument::Parse() {
   L.Cur = afterHeader;
 
   // Every listed object, in the offset table's slot order.
-  for (size_t i = 0; i < XRefOffsets.Slots.size(); ++i) {
-    Integer key = XRefOffsets.Slots[i].Key;
-    if (XRefOffsets.IndexOfKey(key) != Integer(i)) continue;  // an empty slot
-    TObject* have;
-    if (ObjectTable.TryGetValue(key, have)) continue;
-    ReadAtOffset(Int64(reinterpret_cast<NativeInt>(XRefOffsets.Slots[i].Value)));
-  }
+  auto loadListed = [this] {
+    for (size_t i = 0; i < XRefOffsets.Slots.size(); ++i) {
+      Integer key = XRefOffsets.Slots[i].Key;
+      if (XRefOffsets.IndexOfKey(key) != Integer(i)) continue;  // an empty slot
+      TObject* have;
+      if (ObjectTable.TryGetValue(key, have)) continue;
+      ReadAtOffset(Int64(reinterpret_cast<NativeInt>(XRefOffsets.Slots[i].Value)));
+    }
+  };
+  loadListed();
 
   // After loading (no string of the encryption dictionary is decrypted) and
   // before any object stream is decoded.
-  if (EncryptTrailer)
+  bool secured = false;
+  auto secure = [&] {
+    if (secured || !EncryptTrailer) return;
+    secured = true;
     if (TPDFDictionary* e = AsDict(EncryptTrailer->GetObject(u"Encrypt"))) SetUpEncryption(e);
+  };
+  secure();
 
-  Integer n = Objects.Count();
-  for (Integer i = 0; i < n; ++i) {
-    auto* o = static_cast<TPDFObject*>(Objects.Items(i));
-    if (!o->IsExactly<TPDFIndirectObject>()) continue;
-    TPDFObject* v = static_cast<TPDFIndirectObject*>(o)->Value;
-    if (!v) continue;
-    v->ObjNum = o->ObjNum;
-    if (v->IsExactly<TPDFStreamObject>()) {
-      auto* s = static_cast<TPDFStreamObject*>(v);
-      if (s->Dict && s->Dict->GetString(u"Type") == u"ObjStm") s->GetData();
+  // Objects that object streams hold; those the expansion adds are not visited.
+  Integer visited = 0;
+  auto expand = [&] {
+    const Integer count = Objects.Count();
+    for (Integer i = visited; i < count; ++i) {
+      auto* o = static_cast<TPDFObject*>(Objects.Items(i));
+      if (!o->IsExactly<TPDFIndirectObject>()) continue;
+      TPDFObject* v = static_cast<TPDFIndirectObject*>(o)->Value;
+      if (!v) continue;
+      v->ObjNum = o->ObjNum;
+      if (v->IsExactly<TPDFStreamObject>()) {
+        auto* s = static_cast<TPDFStreamObject*>(v);
+        if (s->Dict && s->Dict->GetString(u"Type") == u"ObjStm") s->GetData();
+      }
     }
+    visited = Objects.Count();
+  };
+  expand();
+
+  // Cross-reference data that cannot be followed, or that leads to no
+  // catalog, is rebuilt from the objects the file holds.
+  // Without a catalog the objects it found give no pages (a file cut short
+  // stays an error).
+  auto hasRoot = [this] { return RootTrailer && AsDict(RootTrailer->GetObject(u"Root")); };
+  Integer pageObjects = -1;
+  if (!chain || !hasRoot()) {
+    const Integer before = Objects.Count();
+    RebuildXRef(L);
+    loadListed();
+    secure();
+    expand();
+    if (!hasRoot()) FindRebuiltRoot();
+    if (!hasRoot()) pageObjects = before;
+    L.Cur = afterHeader;
   }
 
   // Catalog, pages, title and outline.
-  if (RootTrailer) Catalog = AsDict(RootTrailer->GetObject(u"Root"));
-  n = Objects.Count();
+  if (RootTrailer)
+    if (TPDFDictionary* root = AsDict(RootTrailer->GetObject(u"Root"))) Catalog = root;
+  const Integer n = pageObjects >= 0 ? pageObjects : Objects.Count();
   for (Integer i = 0; i < n; ++i) {
     auto* o = static_cast<TPDFObject*>(Objects.Items(i));
     if (!o->IsExactly<TPDFIndirectObject>()) continue;
@@ -266,6 +300,109 @@ void TPDFDocument::Parse() {
   }
   if (!chain && Pages.Count() == 0)
     throw EHtOfficeException(u"Incorrect PDF: the cross-reference data cannot be followed and no page was found");
+}
+
+namespace {
+
+bool IsPDFWhite(Byte b) { return b == ' ' || b == '\n' || b == '\r' || b == '\t' || b == '\f' || b == 0; }
+bool IsPDFDelimiter(Byte b) {
+  return b == '(' || b == ')' || b == '<' || b == '>' || b == '[' || b == ']' || b == '{' || b == '}' ||
+         b == '/' || b == '%';
+}
+bool IsDigit(Byte b) { return b >= '0' && b <= '9'; }
+
+// Where the object number of an "N G obj" whose keyword starts at AObj begins;
+// -1 when the bytes before the keyword are not two numbers.
+NativeInt ObjectStart(const Byte* d, NativeInt AObj) {
+  NativeInt i = AObj;
+  auto skipWhite = [&] {
+    const NativeInt from = i;
+    while (i > 0 && IsPDFWhite(d[i - 1])) --i;
+    return i < from;
+  };
+  auto skipDigits = [&] {
+    const NativeInt from = i;
+    while (i > 0 && IsDigit(d[i - 1]) && from - i < 10) --i;
+    return i < from;
+  };
+  if (!skipWhite() || !skipDigits() || !skipWhite() || !skipDigits()) return -1;
+  return i == 0 || IsPDFWhite(d[i - 1]) || IsPDFDelimiter(d[i - 1]) ? i : -1;
+}
+
+bool BytesAt(const Byte* d, NativeInt AEnd, NativeInt APos, std::string_view AText) {
+  return APos >= 0 && APos + NativeInt(AText.size()) <= AEnd &&
+         std::equal(AText.begin(), AText.end(), reinterpret_cast<const char*>(d + APos));
+}
+
+}  // namespace
+
+void TPDFDocument::RebuildXRef(TPDFTokenizer& L) {
+  const Byte* d = L.Data();
+  const NativeInt end = L.EndPos();
+  std::vector<NativeInt> trailers;
+  // One pass over the file: each "N G obj" outside stream data, the last of a
+  // number winning (later revisions are appended), and each trailer keyword.
+  // A stream's data is passed up to its "endstream".
+  for (NativeInt i = 0; i < end; ++i) {
+    const Byte b = d[i];
+    if (b == 'o' && BytesAt(d, end, i, "obj") && (i + 3 == end || IsPDFWhite(d[i + 3]) || IsPDFDelimiter(d[i + 3]))) {
+      const NativeInt start = ObjectStart(d, i);
+      if (start >= 0) {
+        Int64 num = 0;
+        for (NativeInt k = start; IsDigit(d[k]); ++k) num = num * 10 + (d[k] - '0');
+        TObject* have;
+        if (num <= 2147483647 && !ObjectTable.TryGetValue(Integer(num), have))
+          XRefOffsets.SetValue(Integer(num), reinterpret_cast<Pointer>(start));
+      }
+      i += 2;
+    } else if (b == 't' && BytesAt(d, end, i, "trailer") && (i == 0 || !std::isalpha(d[i - 1]))) {
+      trailers.push_back(i + 7);
+      i += 6;
+    } else if (b == 's' && BytesAt(d, end, i, "stream") && (i + 6 < end) && (d[i + 6] == '\r' || d[i + 6] == '\n') &&
+               !(i >= 3 && BytesAt(d, end, i - 3, "end"))) {
+      const NativeInt next = L.FindEndStream(i + 6);
+      if (next < 0) break;
+      i = next + 8;
+    }
+  }
+  // The trailers, oldest first: the newest entry of each kind counts.
+  for (const NativeInt t : trailers) {
+    L.Cur = t;
+    L.Eof = false;
+    L.SetCount(0);
+    L.NextToken();
+    TPDFObject* o = nullptr;
+    try {
+      o = TPDFObject::ReadObject(L, this);
+    } catch (const EHtOfficeException&) {
+      continue;  // damage after the keyword
+    }
+    if (!o) continue;
+    Objects.Add(o);
+    if (!o->IsExactly<TPDFDictionary>()) continue;
+    auto* dict = static_cast<TPDFDictionary*>(o);
+    if (dict->Has(u"Root")) RootTrailer = dict;
+    if (dict->Has(u"Info")) InfoTrailer = dict;
+    if (dict->Has(u"Encrypt") && !EncryptTrailer) EncryptTrailer = dict;
+    ReadFileID(dict);
+  }
+}
+
+void TPDFDocument::FindRebuiltRoot() {
+  // A file of cross-reference streams has no trailer keyword: the newest
+  // stream dictionary naming a catalog stands for it.
+  for (Integer i = Objects.Count() - 1; i >= 0; --i) {
+    auto* o = static_cast<TPDFObject*>(Objects.Items(i));
+    if (!o->IsExactly<TPDFIndirectObject>()) continue;
+    TPDFObject* v = static_cast<TPDFIndirectObject*>(o)->Value;
+    TPDFDictionary* dict = v && v->IsExactly<TPDFStreamObject>() ? static_cast<TPDFStreamObject*>(v)->Dict : nullptr;
+    if (!dict || dict->GetString(u"Type") != u"XRef" || !AsDict(dict->GetObject(u"Root"))) continue;
+    RootTrailer = dict;
+    if (dict->Has(u"Info")) InfoTrailer = dict;
+    if (!EncryptTrailer && dict->Has(u"Encrypt")) EncryptTrailer = dict;
+    ReadFileID(dict);
+    return;
+  }
 }
 
 bool TPDFDocument::ReadXRefChain(TPDFTokenizer& L) {

@@ -178,11 +178,24 @@ class TPDFDocument : public THtOfficeDocument {
   // stencil): prepared on the first request; empty for anything else.
   TBytes GetResource(const String& AId) override;
 
+  // The pictures of inline images by their bytes, dictionary, fill colour and
+  // resources: the picture file and whether a mask hid it. Bounded by
+  // InlinePictureBytes.
+  std::unordered_map<std::string, std::pair<TBytes, bool>> InlinePictures;
+  size_t InlinePictureBytes = 0;
+
   // Structure steps.
   bool ReadXRefChain(TPDFTokenizer& L);
   void ReadXRefTable(TPDFTokenizer& L);
   void ReadXRefStream(TPDFStreamObject* S);
   void ReadFileID(TPDFDictionary* D);
+  // Damaged cross-reference data: the offset of every "N G obj" of the file
+  // for numbers not loaded yet (the last in the file winning), and the
+  // trailers' Root, Info, Encrypt and ID.
+  void RebuildXRef(TPDFTokenizer& L);
+  // Without a trailer naming a catalog: the newest cross-reference stream
+  // naming one.
+  void FindRebuiltRoot();
   // Object stream expansion, run when a stream of Type ObjStm is decoded.
   void ExpandObjectStream(TPDFStreamObject* S);
   // Room left in the document's decoding budget, at most one stream's bound.
@@ -215,6 +228,11 @@ class TPDFDocument : public THtOfficeDocument {
  private:
   void LoadFile(TBytes& AData);
   void ReadFont(TPDFFont& F, Integer ANumber, TPDFObject* AFontObject);
+  // Differences over no base encoding: the other codes as the font's own
+  // encoding gives them (its program's, or Standard for a font not embedded).
+  void FillBaseEncoding(TPDFFont& F);
+  // A Type 3 font's Differences names of a letter and the code's own number.
+  void NameCodesByNumber(TPDFFont& F);
   // The descriptor's font program as the font's EmbeddedFont (pdffontprograms.cpp).
   void LoadFontProgram(TPDFFont& F);
   void LoadType1Program(TPDFFont& F, const TBytes& AData);

@@ -28,8 +28,15 @@ TPDFFont::~TPDFFont() {
 THtCMap* TPDFFont::ToUnicode() { return ToUnicodeMap; }
 
 bool TPDFFont::WantsBuiltInEncoding() const {
+  if (IsCID || FontKind == 2 || FontKind == 0 || !FontDict) return false;
   // Also with a ToUnicode map: the codes it leaves out decode by the program.
-  return !IsCID && FontKind != 2 && FontKind != 0 && !EncodingCMAP && FontDict && !FontDict->Has(u"Encoding");
+  if (!FontDict->Has(u"Encoding")) return !EncodingCMAP;
+  // Differences without a base encoding are differences from the program's.
+  return DifferencesOnly();
+}
+
+bool TPDFFont::DifferencesOnly() const {
+  return EncodingCMAP && EncodingCMAP->Is<TPDFCMap>() && !static_cast<const TPDFCMap*>(EncodingCMAP)->HasBase();
 }
 
 Double TPDFFont::GetWidths(Integer GID) {

@@ -115,6 +115,8 @@ class TPDFFont : public THtBaseFont {
   // The font decodes through its program's own encoding (a simple font without
   // an Encoding entry; with a ToUnicode map, the codes the map leaves out).
   bool WantsBuiltInEncoding() const;
+  // The Encoding dictionary has Differences and no BaseEncoding.
+  bool DifferencesOnly() const;
   // The glyph name a Type 3 font's Differences give a code (names that stand
   // for no character included); empty when there is none.
   String Type3GlyphName(Word ACode);

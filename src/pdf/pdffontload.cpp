@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "fonts/fonttables.h"
+#include "fonts/glyphnames.h"
+#include "fonts/standardencoding.h"
 #include "fonts/otffont.h"
 #include "pdf/pdfcmap.h"
 #include "pdf/pdfdocument.h"
@@ -59,7 +61,51 @@ String NormalisedName(String N, TPDFFont& F) {
   return N;
 }
 
+// A font that draws symbols rather than letters: its own encoding is no
+// Standard one.
+bool IsSymbolic(const TPDFFont& F) {
+  const String& n = F.BaseFontName;
+  if (StartsWith(n, u"Symbol") || Contains(n, u"Dingbats")) return true;
+  // Flags: 4 symbolic, 32 nonsymbolic.
+  const Integer flags = F.Descriptor ? F.Descriptor->GetInteger(u"Flags", 0) : 0;
+  return (flags & 4) != 0 && (flags & 32) == 0;
+}
+
+bool HasProgram(TPDFDictionary* D) { return D && (D->Has(u"FontFile") || D->Has(u"FontFile2") || D->Has(u"FontFile3")); }
+
 }  // namespace
+
+void TPDFDocument::FillBaseEncoding(TPDFFont& F) {
+  auto& map = *static_cast<TPDFCMap*>(F.EncodingCMAP);
+  if (const THtCMap* own = F.BuiltInMap) {
+    map.FillBase([own](Byte c) { return Cardinal(own->Decode(c)); });
+    return;
+  }
+  // A font the file does not embed is one of the reader's own, whose letters
+  // sit at the Standard encoding's codes.
+  if (HasProgram(F.Descriptor) || IsSymbolic(F) || !AdobeGlyphList) return;
+  map.FillBase([](Byte c) { return Cardinal(AdobeGlyphList->GetUnicode(StandardEncodingNames[c])); });
+}
+
+void TPDFDocument::NameCodesByNumber(TPDFFont& F) {
+  // Bitmap fonts of TeX name each glyph by a letter and its own code ("a101"
+  // at 101): such a name stands for the ASCII character of the code.
+  TPDFDictionary* enc = FontAsDict(F.FontDict->GetObject(u"Encoding"));
+  TPDFObject* d = enc ? enc->GetObject(u"Differences") : nullptr;
+  if (!d || !d->Is<TPDFArray>()) return;
+  std::vector<Cardinal>& map = F.EncodingCMAP->FMap;
+  WalkDifferences(static_cast<TPDFArray*>(d), [&map](Int64 code, const String& name) {
+    if (code < 33 || code > 126 || size_t(code) >= map.size() || map[size_t(code)] != 0) return;
+    size_t digits = 0;
+    while (digits < name.size() && name[name.size() - 1 - digits] >= u'0' && name[name.size() - 1 - digits] <= u'9')
+      ++digits;
+    const size_t letters = name.size() - digits;
+    if (letters < 1 || letters > 2 || digits < 2 || digits > 3) return;
+    for (size_t k = 0; k < letters; ++k)
+      if (!((name[k] >= u'a' && name[k] <= u'z') || (name[k] >= u'A' && name[k] <= u'Z'))) return;
+    if (StrToInt(name.substr(letters)) == code) map[size_t(code)] = Cardinal(code);
+  });
+}
 
 TPDFFont* TPDFDocument::GetFont(Integer ANumber) {
   TObject* o = nullptr;
@@ -166,6 +212,9 @@ void TPDFDocument::ReadFont(TPDFFont& F, Integer ANumber, TPDFObject* AFontObjec
       F.MissingWidth = D->GetInteger(u"MissingWidth", 600);
     }
   }
+
+  if (F.DifferencesOnly() && F.FontKind != 2 && !F.IsCID) FillBaseEncoding(F);
+  if (F.FontKind == 2 && F.EncodingCMAP && F.FontDict) NameCodesByNumber(F);
 
   // Style from a ", Bold" style suffix of the name.
   if (const size_t comma = F.FontName.find(u','); comma != String::npos) {

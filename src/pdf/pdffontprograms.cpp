@@ -13,6 +13,7 @@
 #include "fonts/otftables_head.h"
 #include "fonts/otftables_hmtx.h"
 #include "fonts/otftables_maxp.h"
+#include "fonts/standardencoding.h"
 #include "pdf/pdfcmap.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdffont.h"
@@ -62,9 +63,14 @@ TPDFCMap* SymbolicEncodingMap(TOTFFont& F) {
 // the code FGlyphCodes[g] and its charset name (glyph 0, .notdef, no code).
 std::vector<String> CFFEncodingNames(const TCFFFont& C) {
   std::vector<String> names(256);
+  if (C.FStandardEncoding) {
+    for (size_t c = 0; c < 256; ++c) names[c] = String(StandardEncodingNames[c]);
+    return names;
+  }
   const size_t n = std::min(C.FGlyphCodes.size(), C.FCharset.size());
   for (size_t g = n; g-- > 1;)
     if (C.FGlyphCodes[g] < 256) names[C.FGlyphCodes[g]] = C.FCharset[g].Name;
+  for (const auto& [code, sid] : C.FEncodingSupplements) names[code] = C.GetString(sid);
   return names;
 }
 

@@ -10,6 +10,7 @@
 #include "core/numutils.h"
 #include "draw/svgwriter.h"
 #include "pdf/pdfcolorspace.h"
+#include "pdf/pdffunction.h"
 #include "pdf/pdfcontentreader.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdfimage.h"
@@ -29,6 +30,9 @@ constexpr Integer kMaxNestedRuns = 20000;
 constexpr size_t kMaxNestedBytes = size_t(64) << 20;
 // Coordinates beyond this many pixels lie on no page.
 constexpr Double kMaxCoord = 1e9;
+
+// What the pictures of inline images kept for reuse may take.
+constexpr size_t kMaxInlinePictureBytes = size_t(64) << 20;
 
 TPDFDictionary* ProcAsDict(TPDFObject* o) { return o && o->Is<TPDFDictionary>() ? static_cast<TPDFDictionary*>(o) : nullptr; }
 
@@ -455,9 +459,12 @@ void TPDFProcessor::PlainMove(void (TPDFProcessor::*AOp)()) {
   // A line ends where the baseline moves or the text goes back; a move on along
   // the line that leaves a gap of a quarter em (slack is half an em) stands
   // for a space, as a displacement does.
+  // A move on along the line leaves a space where a displacement as wide
+  // would: from a word gap of the text shown before it on.
+  const Double word = FPenSlack > 0 && FPenGap > 0 ? FPenGap : slack * 0.5;
   if (std::fabs(p1.Y - FPenY) > slack || p1.X < FPenX - slack)
     Output->HTML.AddChar(u'\r');
-  else if (p1.X - FPenX >= slack * 0.5)
+  else if (p1.X - FPenX >= word)
     Output->HTML.AddChar(u' ');
   FPenX = p1.X;
   FPenY = p1.Y;
@@ -937,14 +944,43 @@ void TPDFProcessor::ShadingColors(TPDFObject* F, TPDFColorSpace* ASpace, Cardina
   C1 = ASpace->ColorFromArray(static_cast<TPDFArray*>(a1)) | 0xFF000000u;
 }
 
+String TPDFProcessor::SampledStops(TPDFDictionary* AShading, TPDFObject* AFunction, TPDFColorSpace* ASpace) {
+  // The shading's Domain runs along the gradient from its start to its end.
+  Double t0 = 0, t1 = 1;
+  if (TPDFObject* d = AShading->GetObject(u"Domain"); d && d->Is<TPDFArray>()) {
+    auto* a = static_cast<TPDFArray*>(d);
+    TPDFObject *lo = a->Count() > 1 ? a->GetItem(0) : nullptr, *hi = a->Count() > 1 ? a->GetItem(1) : nullptr;
+    if (lo && hi && std::isfinite(lo->GetNumber()) && std::isfinite(hi->GetNumber())) {
+      t0 = lo->GetNumber();
+      t1 = hi->GetNumber();
+    }
+  }
+  constexpr Integer kStops = 32;
+  TFastString stops(kStops * 48);
+  std::vector<Double> out;
+  for (Integer i = 0; i <= kStops; ++i) {
+    const Double f = Double(i) / kStops;
+    if (!EvaluatePDFFunction(AFunction, t0 + f * (t1 - t0), out)) return String();
+    const Cardinal c = ASpace->ColorFromValues(out.data(), out.size()) | 0xFF000000u;
+    stops.Add(u"<stop offset=\"").Add(PDFPx(f * 100, 2)).Add(u"%\" stop-color=\"").Add(ColorToHTML(c)).Add(u"\"/>");
+  }
+  return stops.AsString();
+}
+
 void TPDFProcessor::PaintShading(TPDFDictionary* AShading, const THtCustomPath& P, const THtMatrixData& M,
                                  const THtMatrixData* ASpace) {
   std::unique_ptr<TPDFColorSpace> cs(ResolveColorSpace(Document, AShading->GetObject(u"ColorSpace"), String()));
-  TPDFDictionary* fn = ProcAsDict(AShading->GetObject(u"Function"));
-  if (!fn) return;
+  TPDFObject* function = AShading->GetObject(u"Function");
+  // Sampled functions (LibreOffice's gradients, beamer's headlines), alone,
+  // listed or stitched, are evaluated along the gradient.
+  const String sampledStops = PDFFunctionIsSampled(function) ? SampledStops(AShading, function, cs.get()) : String();
+  TPDFDictionary* fn = ProcAsDict(function);
+  if (!fn && sampledStops.empty()) return;
   Cardinal c0 = 0, c1 = 0;
   Integer x2 = 0, y2 = 0;
-  if (TPDFObject* f2 = fn->GetObject(u"Functions"); f2 && f2->Is<TPDFArray>()) {
+  if (!sampledStops.empty()) {
+    x2 = 1;
+  } else if (TPDFObject* f2 = fn->GetObject(u"Functions"); f2 && f2->Is<TPDFArray>()) {
     auto* list = static_cast<TPDFArray*>(f2);
     if (list->Count() > 1) {
       ShadingColors(list->GetItem(0), cs.get(), c0, c1);
@@ -1002,9 +1038,13 @@ void TPDFProcessor::PaintShading(TPDFDictionary* AShading, const THtCustomPath& 
     defs.Add(u" <defs><linearGradient id=\"grad").AddInt(n).Add(u"\" x1=\"0\" y1=\"0\" x2=\"").AddInt(x2);
     defs.Add(u"\" y2=\"").AddInt(y2);
   }
-  defs.Add(u"\"> <stop offset=\"0%\" stop-color=\"").Add(ColorToHTML(c0));
-  defs.Add(u"\"/><stop offset=\"100%\" stop-color=\"").Add(ColorToHTML(c1));
-  defs.Add(radial ? u"\"/></radialGradient>" : u"\"/></linearGradient>");
+  if (!sampledStops.empty()) {
+    defs.Add(u"\">").Add(sampledStops);
+  } else {
+    defs.Add(u"\"> <stop offset=\"0%\" stop-color=\"").Add(ColorToHTML(c0));
+    defs.Add(u"\"/><stop offset=\"100%\" stop-color=\"").Add(ColorToHTML(c1)).Add(u"\"/>");
+  }
+  defs.Add(radial ? u"</radialGradient>" : u"</linearGradient>");
   if (&P != ClipPath.get() && !ClipPath->Empty()) {
     // A transformed copy: the clip path stays in user space for later painting.
     THtCustomPath clip;
@@ -1403,10 +1443,24 @@ void TPDFProcessor::Op_BI() {
   ReadInlineImageData(from, to);
   stream->Data.assign(Tokenizer->Data() + from, Tokenizer->Data() + std::max(from, to));
   if (!Document->GetImagesEnabled()) return;
-  stream->EnsureDecoded();
   Output->FlushPaths();
+  // The same inline image (a Type 3 glyph of a bitmap font, shown hundreds of
+  // times a page) is decoded and encoded once per colour.
+  std::string key(reinterpret_cast<const char*>(stream->Data.data()), stream->Data.size());
+  key += ToUTF8(stream->Dict->AsString() + u" " + IntToStr(Int64(State->FillColor)));
+  key.append(reinterpret_cast<const char*>(&Resources), sizeof Resources);
   TPDFImage image(stream.get(), Resources);
-  image.Prepare(State->FillColor);
+  if (auto it = Document->InlinePictures.find(key); it != Document->InlinePictures.end()) {
+    image.Data = it->second.first;
+    image.Hidden = it->second.second;
+  } else {
+    stream->EnsureDecoded();
+    image.Prepare(State->FillColor);
+    if (Document->InlinePictureBytes + image.Data.size() <= kMaxInlinePictureBytes) {
+      Document->InlinePictureBytes += image.Data.size() + key.size();
+      Document->InlinePictures.emplace(std::move(key), std::make_pair(image.Data, image.Hidden));
+    }
+  }
   image.Draw(Output, this);
 }
 

@@ -225,6 +225,9 @@ class TPDFProcessor : public TObject {
                     const THtMatrixData* ASpace = nullptr);
   // The first and last colour of a shading function; 0 for both when unknown.
   void ShadingColors(TPDFObject* F, TPDFColorSpace* ASpace, Cardinal& C0, Cardinal& C1);
+  // The gradient stops of a shading whose function is sampled (alone, listed
+  // or stitched), evaluated along its Domain; empty when it cannot be.
+  String SampledStops(TPDFDictionary* AShading, TPDFObject* AFunction, TPDFColorSpace* ASpace);
 
  private:
   // The operand at an offset from the operator (0) or at an absolute position of
@@ -299,6 +302,8 @@ class TPDFProcessor : public TObject {
   Double FPenX = 0;
   Double FPenY = 0;
   Double FPenSlack = 0;
+  // The word gap of the text shown last, in the units of FPenX.
+  Double FPenGap = 0;
   void SetPen();
 };
 

@@ -68,6 +68,14 @@ constexpr Double kWordGapEm = 250;
 constexpr Double kMinWordGapEm = 100;
 constexpr Double kNoSpaceWordGapEm = 150;
 
+// A Type 3 font's widths are in its glyph space: the factor to thousandths of
+// the text size.
+Double GlyphWidthScale(const TPDFFont& AFont) {
+  if (AFont.FontKind != 2) return 1;
+  const Double k = Double(AFont.FontMatrix.m11) * 1000;
+  return std::isfinite(k) && k > 0 ? k : 1;
+}
+
 // The width of the font's own space character (thousandths), found once: the
 // code that ToUnicode maps to U+0020, else the single-byte code that decodes to
 // a space (32 tried first).
@@ -86,6 +94,7 @@ Double SpaceCharWidth(TPDFDocument* ADocument, TPDFFont* AFont) {
       }
     }
   }
+  w *= GlyphWidthScale(*AFont);
   AFont->ShownSpaceWidth = std::isfinite(w) && w > 0 ? w : 0;
   return AFont->ShownSpaceWidth;
 }
@@ -305,7 +314,9 @@ void TPDFProcessor::ShowText(Integer AFirst) {
     std::reverse(line.begin(), line.end());
     for (TPDFString& s : line) ReverseText(s.Text);
   }
-  if (State->Font && State->Font->FontKind == 2)
+  // Plain text takes a Type 3 font's text as any other's; only the page
+  // draws its glyph procedures.
+  if (State->Font && State->Font->FontKind == 2 && !Document->TextOnly)
     ShowType3(line);
   else if (Document->TextOnly)
     ShowPlain(line);
@@ -315,7 +326,7 @@ void TPDFProcessor::ShowText(Integer AFirst) {
 
 Double TPDFProcessor::StringAdvance(TPDFFont& AFont, const TPDFString& S, Double AScale) const {
   const Double afs = std::fabs(State->FontSize);
-  Double adv = AFont.Width(S, AScale * afs) - S.Adjust * AScale * afs / 1000 +
+  Double adv = AFont.Width(S, AScale * afs) * GlyphWidthScale(AFont) - S.Adjust * AScale * afs / 1000 +
                State->CharSpacing * AScale * Double(S.Text.size());
   if (State->WordSpacing != 0) adv += State->WordSpacing * AScale * CountSpaces(S.Text);
   return adv;
@@ -326,17 +337,41 @@ void TPDFProcessor::ShowPlain(const TPDFLine& ALine) {
   const Double fs = std::fabs(State->FontSize);
   const Double l = std::fabs(Double(tm.m11) + tm.m12);
   const Double size = fs * l;
-  const Double gap = WordGap(Document, State->Font);
+  TPDFFont* font = State->Font;
+  // Gaps in thousandths of the text size: a glyph stands apart from the next
+  // when its character spacing leaves at least a word gap, and a space whose
+  // spacing closes it up to less than one is kerning, not a word break.
+  const Double gap = WordGap(Document, font);
+  const Double em = fs > 0 ? 1000 / fs : 0;
+  const Double tc = State->CharSpacing * em;
+  const Double space = font ? SpaceCharWidth(Document, font) : 0;
+  const bool apart = tc >= gap;
+  const bool closed = space > 0 && space + tc + State->WordSpacing * em < gap;
   for (size_t i = 0; i < ALine.size(); ++i) {
     const TPDFString& s = ALine[i];
-    if (TPDFFont* font = State->Font) TextAdvance.X = Single(PDFClampCoord(TextAdvance.X + StringAdvance(*font, s, l)));
+    if (font) TextAdvance.X = Single(PDFClampCoord(TextAdvance.X + StringAdvance(*font, s, l)));
     Output->CountOutput(0, s.Text.size() + 1);
-    for (Char c : s.Text) Output->HTML.AddChar(c == 0 ? u' ' : c);
-    const bool spaceNext = i + 1 < ALine.size() && !ALine[i + 1].Text.empty() && ALine[i + 1].Text[0] == u' ';
-    if (-Double(s.Adjust) >= gap && !EndsWithSpace(s.Text) && !spaceNext) Output->HTML.AddChar(u' ');
+    // Letter-spaced glyphs, each its own code, come apart.
+    const bool each = apart && s.Codes.size() == s.Text.size();
+    Char last = 0;
+    for (size_t k = 0; k < s.Text.size(); ++k) {
+      const Char c = s.Text[k] == 0 ? u' ' : s.Text[k];
+      if (c == u' ' && closed) continue;
+      if (each && k > 0 && c != u' ' && last != u' ') Output->HTML.AddChar(u' ');
+      Output->HTML.AddChar(c);
+      last = c;
+    }
+    // Between two strings the last glyph's spacing counts with the
+    // displacement; after the last one, the next move tells.
+    const bool more = i + 1 < ALine.size();
+    const bool spaceNext = more && !ALine[i + 1].Text.empty() && ALine[i + 1].Text[0] == u' ' && !closed;
+    if ((more ? tc : 0) - Double(s.Adjust) >= gap && last != u' ' && !spaceNext) Output->HTML.AddChar(u' ');
   }
   SetPen();
+  // The pen stands where the last glyph ends, before its spacing.
+  if (!ALine.empty()) FPenX -= State->CharSpacing * l;
   FPenSlack = size / 2;
+  FPenGap = gap * size / 1000;
 }
 
 void TPDFProcessor::ShowHTML(TPDFLine& ALine) {

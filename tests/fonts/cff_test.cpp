@@ -164,6 +164,42 @@ TEST_F(CFFTest, CharsetFormats) {
   }
 }
 
+// The encoding: each glyph's code by format 0 or 1, the high bit of the
+// format announcing supplements (more codes of named glyphs, which Distiller
+// writes for TeX fonts), and the predefined Standard encoding at offset 0.
+TEST_F(CFFTest, EncodingFormats) {
+  struct {
+    const char* what;
+    TBytes encoding;  // at the encoding offset; empty: offset 0
+    std::vector<Word> codes;
+    std::vector<std::pair<Byte, Word>> supplements;
+    bool standard;
+  } cases[] = {
+      {"format 0", {0, 3, 65, 66, 97}, {0, 65, 66, 97}, {}, false},
+      {"format 1 range", {1, 1, 65, 2}, {0, 65, 66, 67}, {}, false},
+      {"format 1 with supplements", {0x81, 1, 65, 2, 2, 200, 0, 34, 201, 1, 135}, {0, 65, 66, 67},
+       {{200, 34}, {201, 391}}, false},
+      {"supplements cut short", {0x80, 1, 65, 1, 200, 0}, {0, 65}, {}, false},
+      {"unknown format", {0x85, 1, 65, 1, 200, 0, 34}, {0}, {}, false},
+      {"standard", {}, {}, {}, true},
+  };
+  for (const auto& c : cases) {
+    TTestCFF spec;
+    spec.CharStrings = std::vector<TBytes>(4, TCS().Op(14));
+    spec.Strings = {"ogonek"};
+    spec.TopExtra = {{16, {0}}};
+    if (!c.encoding.empty()) spec.TopExtra[0].second[0] = double(BuildCFF(spec).size());
+    TBytes cff = BuildCFF(spec);
+    cff.insert(cff.end(), c.encoding.begin(), c.encoding.end());
+    TCFFFont f;
+    f.LoadCFF(cff);
+    EXPECT_EQ(f.FGlyphCodes, c.codes) << c.what;
+    EXPECT_EQ(f.FEncodingSupplements, c.supplements) << c.what;
+    EXPECT_EQ(f.FStandardEncoding, c.standard) << c.what;
+    if (!c.supplements.empty()) EXPECT_EQ(f.GetString(c.supplements[1].second), u"ogonek");
+  }
+}
+
 TEST_F(CFFTest, FontDictionariesAndFDSelect) {
   // Two font dictionaries with their own Private DICTs and subroutines, chosen
   // by an FDSelect of format 3: glyphs 0 to 4 use the first, 5 on the second.

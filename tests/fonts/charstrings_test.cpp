@@ -73,6 +73,9 @@ TEST_F(CharstringTest, HintMasksSkipTheirBytes) {
            .Op(19).Raw({0xFF, 0xFF})},
       {"stems ahead of the mask", TCS().N(0).N(10).N(20).N(10).Op(1).N(0).N(1).N(2).N(1).N(4).N(1).N(6).N(1).N(8).N(1)
            .N(10).N(1).N(12).N(1).Op(19).Raw({0x0E, 0x0E})},
+      // No stem at all: the mask has no byte (FiraMath's glyphs begin so).
+      {"cntrmask without stems", TCS().Op(20)},
+      {"width, then a mask without stems", TCS().N(-263).Op(20)},
   };
   for (auto& c : cases) {
     // Mask bytes 0x0E (callsubr is 10, 14 endchar) would derail the program if read as code.

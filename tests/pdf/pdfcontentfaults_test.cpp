@@ -9,6 +9,7 @@
 #include <map>
 
 #include "fonts/otffont.h"
+#include "fonts/otftables_cmap.h"
 #include "fonts/otftables_glyf.h"
 #include "fonts/otftables_head.h"
 #include "fonts/otftables_hmtx.h"
@@ -165,14 +166,16 @@ TEST_F(PDFContentFaults, WordGapsBecomeSpaces) {
             "<p class=\"f0\" style=\"left:96px;top:106.7px;\"><span style=\"margin-right:.88px;\">A </span>B</p>\n");
   // The plain text follows the text position as the HTML does, word spacing
   // (Tw) included: a move to where the text ended adds nothing, one that leaves
-  // a gap of a quarter em is a space. (Helvetica at 12: "a b" with 2 Tw, a
-  // displacement of 250 and "e" end 28.352 on; "A" is 8.004 wide.)
+  // a word gap (as a displacement would) is a space. (Helvetica at 12: "a b"
+  // with 2 Tw, a displacement of 250 and "e" end 28.352 on; "A" is 8.004 wide,
+  // a tenth of an em is 1.2.)
   const struct {
     const char* Content;
     const char* Text;
   } moves[] = {
       {"2 Tw [(a b) -250 (e)] TJ 28.352 0 Td (xpression) Tj", "a b expression"},
-      {"(A) Tj 10.404 0 Td (B) Tj", "AB"},
+      {"(A) Tj 8.604 0 Td (B) Tj", "AB"},
+      {"(A) Tj 10.404 0 Td (B) Tj", "A B"},
       {"(A) Tj 11.604 0 Td (B) Tj", "A B"},
   };
   for (const auto& c : moves)
@@ -196,6 +199,135 @@ TEST_F(PDFContentFaults, ToUnicodeOfAnyLengthAndPartialMaps) {
   const std::string html = ToUTF8(OpenFixture("tounicode")->GetStyledHTML());
   for (const char* line : {">difficulties<", ">ABCD Y phpi Hello<", ">AffC<"})
     EXPECT_NE(html.find(line), std::string::npos) << line << " in " << html;
+}
+
+// Plain text places word gaps wherever the text position after a run says
+// so: character spacing that stands letters a word apart (dvips through
+// Distiller), a space that spacing closes up to a kern (groff through ps2pdf,
+// "PA TTERNS"), the spacing of the last glyph before a move, and a Type 3
+// font's widths in its own glyph space.
+TEST_F(PDFContentFaults, PlainWordGapsFromEveryRun) {
+  const struct {
+    const char* Content;
+    const char* Text;
+  } cases[] = {
+      {"/F1 12 Tf 12 Tc [(5U)1000(s)1000(i)1000(n)1000(g)750(t)1000(h)1000(e)] TJ", "5 Using the"},
+      {"/F1 10 Tf -0.9 Tc -1.07 Tw (PA T) Tj 0 Tc 16.5102 0 Td (TERNS) Tj", "PATTERNS"},
+      {"/F1 10 Tf (PA T) Tj", "PA T"},
+      {"/F1 10 Tf -1.11 Tc (Ve) Tj 0 Tc 9.4 0 Td (llumary) Tj", "Vellumary"},
+      {"/F1 12 Tf 3 Tc (As) Tj 0 Tc 16.332 0 Td (mall) Tj", "A small"},
+      // Each run placed by Tm (ConTeXt): a fifth of an em between them.
+      {"/F1 12 Tf 1 0 0 1 72 700 Tm (with) Tj 1 0 0 1 95.836 700 Tm (the) Tj", "with the"},
+      {"/F1 12 Tf 1 0 0 1 72 700 Tm (wi) Tj 1 0 0 1 83.56 700 Tm (th) Tj", "with"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Text(std::string("BT 72 700 Td ") + c.Content + " ET"), std::string("\r") + c.Text) << c.Content;
+}
+
+// Differences over no base encoding are differences from the font's own
+// encoding: Standard for a font the file does not embed (the quote at 39 is
+// a right quote), the program's own for an embedded one. A Type 3 bitmap font
+// of TeX names its glyphs by a letter and the code ("a101"); a number other
+// than the code names nothing.
+TEST_F(PDFContentFaults, DifferencesOverTheFontsOwnEncoding) {
+  const std::map<int, std::string> extra = {
+      {14, "<</Font<</R 15 0 R/S 16 0 R/K 17 0 R>>>>"},
+      {15, "<</Type/Font/Subtype/Type1/BaseFont/Times-Roman/Encoding<</Type/Encoding/Differences[1/fi]>>>>"},
+      {16, "<</Type/Font/Subtype/Type1/BaseFont/Symbol/Encoding<</Differences[1/fi]>>>>"},
+      {17, "<</Type/Font/Subtype/Type3/FontMatrix[0.01 0 0 0.01 0 0]/FontBBox[0 0 100 100]/CharProcs<<>>"
+           "/Encoding<</Differences[97/a97/a98 100/a101 101/a101]>>/FirstChar 97/LastChar 101/Widths[50 50 50 50 50]>>"},
+  };
+  auto text = [&](const std::string& content) {
+    return ToUTF8(Open(OnePagePDF("BT 72 700 Td " + content + " ET", "/MediaBox[0 0 612 792]/Resources 14 0 R", extra), true)
+                      ->GetText(nullptr));
+  };
+  EXPECT_EQ(text("/R 12 Tf (\001nd it's) Tj"), "\r\xef\xac\x81nd it\xe2\x80\x99s");
+  EXPECT_EQ(text("/S 12 Tf (\001a) Tj"), "\r\xef\xac\x81 ");
+  EXPECT_EQ(text("/K 12 Tf (abe) Tj"), "\rabe");
+  EXPECT_EQ(text("/K 12 Tf (d) Tj"), "\r ");
+  // Its widths are in its glyph space (FontMatrix 0.01: 50 is half an em).
+  EXPECT_EQ(text("/K 12 Tf (a) Tj 6 0 Td (b) Tj"), "\rab");
+  EXPECT_EQ(text("/K 12 Tf (a) Tj 8.4 0 Td (b) Tj"), "\ra b");
+  EXPECT_EQ(ToUTF8(OpenFixture("differences", true)->GetText(nullptr)), "\rAC b");
+  EXPECT_NE(InnerText(ToUTF8(OpenFixture("differences")->GetStyledHTML())).find("AC b"), std::string::npos);
+}
+
+// A ToUnicode map that sends a ligature's code to "fi" gives the ligature's
+// glyph to no character of the page font's character map: f stays the glyph
+// of the code that is f alone (LibreOffice's PDFs drew "Defiinitions").
+TEST_F(PDFContentFaults, LigatureCodesMapNoLetter) {
+  auto d = OpenFixture("ligature-map");
+  const std::string html = ToUTF8(d->GetStyledHTML());
+  EXPECT_NE(html.find(">finfin<"), std::string::npos) << html;
+  Integer pos = 0;
+  TPDFFont* font = nullptr;
+  while (TObject* o = d->FontDictionary.NextObject(pos))
+    if (auto* f = dynamic_cast<TPDFFont*>(o); f && f->EmbeddedFont) font = f;
+  ASSERT_TRUE(font && font->EmbeddedFont->Cmap);
+  // Glyphs: 1 f_i, 2 f, 3 i, 4 n.
+  EXPECT_EQ(font->EmbeddedFont->Cmap->CharToGlyph(u'f'), 2);
+  EXPECT_EQ(font->EmbeddedFont->Cmap->CharToGlyph(u'i'), 3);
+  EXPECT_EQ(font->EmbeddedFont->Cmap->CharToGlyph(u'n'), 4);
+}
+
+// Shadings whose function is sampled, alone or stitched, are painted with
+// their colours along the gradient (LibreOffice's gradient backgrounds came
+// out blank): 8-bit red, green, blue; 16-bit white to black to blue over a
+// Domain of [0 2]. pdftoppm paints them alike.
+TEST_F(PDFContentFaults, SampledShadingsArePainted) {
+  auto d = std::make_unique<TPDFDocument>();
+  d->SetImagesEnabled(true);
+  d->LoadFromFile(UTF8ToString(std::string(kFixtures) + "sampled-shading.pdf"));
+  ASSERT_EQ(d->GetPartCount(), 2);
+  const struct {
+    Integer Page;
+    const char* Gradient;
+    const char* Stops[5];
+  } cases[] = {
+      {0, "x1=\"100\" y1=\"0\" x2=\"500\" y2=\"0\">",
+       {"<stop offset=\"0%\" stop-color=\"#ff0000\"/>", "<stop offset=\"25%\" stop-color=\"#808000\"/>",
+        "<stop offset=\"50%\" stop-color=\"#00ff00\"/>", "<stop offset=\"75%\" stop-color=\"#008080\"/>",
+        "<stop offset=\"100%\" stop-color=\"#0000ff\"/>"}},
+      {1, "cx=\"300\" cy=\"400\" r=\"200\">",
+       {"<stop offset=\"0%\" stop-color=\"#ffffff\"/>", "<stop offset=\"25%\" stop-color=\"#808080\"/>",
+        "<stop offset=\"50%\" stop-color=\"#000000\"/>", "<stop offset=\"75%\" stop-color=\"#000080\"/>",
+        "<stop offset=\"100%\" stop-color=\"#0000ff\"/>"}},
+  };
+  for (const auto& c : cases) {
+    const std::string h = ToUTF8(d->Page(c.Page)->GetHTML());
+    const size_t at = h.find(c.Gradient);
+    ASSERT_NE(at, std::string::npos) << h;
+    size_t from = at;
+    for (const char* stop : c.Stops) {
+      from = h.find(stop, from);
+      EXPECT_NE(from, std::string::npos) << stop << " in " << h.substr(at, 2000);
+      if (from == std::string::npos) break;
+    }
+    EXPECT_NE(h.find("fill=\"url(#grad"), std::string::npos);
+  }
+}
+
+// A Type 3 glyph of a bitmap font drawn as an inline image hundreds of times
+// a page (xkeyval's documentation) is decoded and encoded once per colour;
+// every use is still drawn.
+TEST_F(PDFContentFaults, RepeatedInlinePicturesAreMadeOnce) {
+  const std::string glyph = "500 0 d0 q 10 0 0 10 0 0 cm BI /W 1 /H 1 /IM true ID \x80 EI Q";
+  const std::map<int, std::string> extra = {
+      {14, "<</Font<</G 15 0 R>>>>"},
+      {15, "<</Type/Font/Subtype/Type3/FontMatrix[0.001 0 0 0.001 0 0]/FontBBox[0 0 1000 1000]"
+           "/CharProcs<</a 16 0 R>>/Encoding<</Differences[97/a]>>/FirstChar 97/LastChar 97/Widths[500]>>"},
+      {16, "<</Length " + std::to_string(glyph.size()) + ">>stream\n" + glyph + "\nendstream"},
+  };
+  const std::string content = "BT /G 12 Tf 72 700 Td (" + std::string(300, 'a') + ") Tj 1 0 0 rg (" +
+                              std::string(20, 'a') + ") Tj ET";
+  auto d = std::make_unique<TPDFDocument>();
+  d->SetImagesEnabled(true);
+  d->LoadFromBytes(B(OnePagePDF(content, "/MediaBox[0 0 612 792]/Resources 14 0 R", extra)));
+  const std::string h = ToUTF8(d->Page(0)->GetHTML());
+  size_t pictures = 0;
+  for (size_t p = h.find("<img"); p != std::string::npos; p = h.find("<img", p + 1)) ++pictures;
+  EXPECT_EQ(pictures, 320u);
+  EXPECT_EQ(d->InlinePictures.size(), 2u);
 }
 
 // One page per painting rule (tools/check/pdf_vector_check.py puts such pages

@@ -198,8 +198,9 @@ TEST_F(PDFRender, PlainText) {
   EXPECT_EQ(Text("BT /F1 12 Tf [(wide) -400 (gap)] TJ ET"), "wide gap");
   EXPECT_EQ(Text("BT /F1 12 Tf (A) Tj 1 2 foo (B) Tj ET"), "AB");
   EXPECT_EQ(Text("BI /W 1 /H 1 ID \x01\x45Ix\x02 EI\nBT /F1 12 Tf (After) Tj ET"), "After");
-  // Forms run in text mode too; Type 3 text is drawn, never written.
-  EXPECT_EQ(Text("/Fm Do BT /T3 12 Tf (a) Tj ET"), "\rForm");
+  // Forms run in text mode too; Type 3 text is written as any other (the page
+  // draws its glyphs).
+  EXPECT_EQ(Text("/Fm Do BT /T3 12 Tf (a) Tj ET"), "\rForma");
   // q keeps the text state only.
   EXPECT_EQ(Text("BT /F1 12 Tf q (a) Tj Q (b) Tj ET"), "ab");
 }

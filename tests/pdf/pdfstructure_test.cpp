@@ -163,9 +163,17 @@ TEST_F(PDFStructure, DamageIsReported) {
   EXPECT_EQ(Message([&] { Open(good); }), u"none");
   EXPECT_EQ(Message([&] { Open(good.substr(0, good.find("xref"))); }),
             u"EHtOfficeException: Incorrect PDF: no cross-reference data and no document catalog found");
+  // A table that is not where startxref says is rebuilt from the objects and
+  // the trailer the file holds.
   std::string bad = good;
   bad.replace(bad.find("xref\n"), 4, "xrex");
-  EXPECT_NE(Message([&] { Open(bad); }).find(u"Incorrect PDF"), String::npos);
+  EXPECT_EQ(Message([&] { Open(bad); }), u"none");
+  EXPECT_EQ(Open(bad)->GetPartCount(), 1);
+  // startxref naming an object, not a table (a TeX Live article): the same.
+  std::string elsewhere = good;
+  const size_t at = elsewhere.rfind("startxref\n") + 10;
+  elsewhere.replace(at, elsewhere.find('\n', at) - at, std::to_string(good.find("3 0 obj")));
+  EXPECT_EQ(Open(elsewhere)->GetPartCount(), 1);
   EXPECT_NE(Message([&] { Open("%PDF-1.4\ntrailer\n<</Size 1>>\n%%EOF\n"); }).find(u"Incorrect PDF"), String::npos);
   EXPECT_EQ(Message([&] { Open("%PDF-1.4\ntrailer\n[1 2]\n%%EOF\n"); }), u"EInvalidCast: Invalid class typecast");
   // An empty file is an empty document.

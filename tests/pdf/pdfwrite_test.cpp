@@ -9,6 +9,7 @@
 #include "backends/canvasdx.h"
 #include "backends/canvasgp.h"
 #include "backends/fontmanager.h"
+#include "backends/metacanvasdx.h"
 #include "backends/pdfexportcairo.h"
 #include "draw/draw_init.h"
 #include "fonts/otftables_cmap.h"
@@ -24,6 +25,7 @@
 #include "pdf/pdfwriter.h"
 #include "rtl/floattext.h"
 #include "readerstest.h"
+#include "rtl/streams.h"
 #include "rtl/sysutils.h"
 #include "tools/pdfprobe/pdfpainter.h"
 
@@ -570,6 +572,33 @@ TEST_F(PDFWriting, CountedPagesReadTheSameThroughEitherExporter) {
     at = texts[0].find(footer, at);
     ASSERT_NE(at, std::string::npos) << footer << " in " << texts[0];
   }
+}
+
+// Through the Cairo exporter a ligature's glyph carries the letters of its
+// cluster: the page marks it with them as its actual text, which pdftotext
+// reads ("office", where Lato's "ti" glyph read as U+FFFD).
+TEST_F(PDFWriting, CairoLigaturesKeepTheirLetters) {
+  std::unique_ptr<THtCanvas> c(THtMetaCanvasDX::ClassInfo().Create());
+  auto& mc = static_cast<THtMetaCanvas&>(*c);
+  mc.BeginPaging(210, 297, 96);
+  const String text = u"office affine fifty flow";
+  THtTextStyle ts;
+  ts.Color = 0xFF000000;
+  THtFont* font = mc.CanvasClass()->SharedFontCollection()->GetFont(u"DejaVu Sans", 16, THtFontStyles{});
+  mc.DrawString(text, TRectF{40, 40, 500, 70}, font, ts, 1, Integer(text.size()));
+  mc.EndPaging();
+  THtCairoPDFExporter ex;
+  mc.ExportTo(&ex);
+  TBytesStream st;
+  ex.SavetoStream(&st);
+  auto back = Read(st.Bytes());
+  ASSERT_EQ(back->GetPartCount(), 1);
+  auto* content = dynamic_cast<TPDFStreamObject*>(back->Page(0)->PageDict->GetObject(u"Contents"));
+  ASSERT_TRUE(content);
+  const TBytes& data = content->GetData();
+  const std::string page(data.begin(), data.end());
+  for (const char* letters : {"<feff006600660069>", "<feff00660069>", "<feff0066006c>"})
+    EXPECT_NE(page.find(std::string("/ActualText ") + letters), std::string::npos) << letters << " in " << page;
 }
 
 // A program without post, OS/2 and character map still writes a valid file:

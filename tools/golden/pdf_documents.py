@@ -14,7 +14,9 @@ which tests/pdf/pdfopen_test.cpp compares with what the engine opens:
                                       streams whose filters the engine decodes itself
                                       (Flate, LZW, ASCII85, no filter); 16-bit predictors
                                       and image codecs are left out
-  error                               damaged-*.pdf: opening must fail with an error
+  error                               damaged-*.pdf that qpdf cannot reconstruct: opening
+                                      must fail with an error (the others are rebuilt as
+                                      qpdf rebuilds them)
 Needs: qpdf, poppler-utils.
 """
 import glob
@@ -86,7 +88,8 @@ def main():
     for path in sorted(glob.glob(os.path.join(ROOT, "tests/fixtures/pdf/*.pdf"))):
         name = os.path.basename(path)[:-4]
         lines = [f"# {name}.pdf: qpdf and pdfinfo, by tools/golden/pdf_documents.py"]
-        if name.startswith("damaged-"):
+        if name.startswith("damaged-") and subprocess.run(["qpdf", "--check", path],
+                                                          capture_output=True).returncode == 2:
             lines.append("error")
         else:
             lines += document_lines(path)
