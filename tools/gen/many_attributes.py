@@ -3,7 +3,9 @@
 the order that costs a sorted list most (each name sorts before all earlier
 ones), and a repeated first name whose second value must not win.
 
-    tools/gen/many_attributes.py            the fuzz seeds (5,000 attributes)
+    tools/gen/many_attributes.py            the fuzz seeds (1,000 to 5,000 attributes) of the
+                                            xlsxsheet, saxparser, fictionbook, epub
+                                            and svgelements targets
     tools/gen/many_attributes.py --full DIR [N]   the files for checks by hand
                                             (N attributes, 200,000 by default):
   attrs.xlsx   a shared string's <t> element
@@ -93,6 +95,12 @@ def main():
     # style parts separated by NUL bytes.
     sheet, sst = xlsx_parts(5000)
     write(os.path.join(CORPUS, "xlsxsheet", "many-attributes"), b"\0" + sheet.encode() + b"\0" + sst.encode() + b"\0")
+    # The others take a flag byte (0: the whole document, the stream read at
+    # once) and the document; the SVG target takes up to 20,000 bytes of markup.
+    write(os.path.join(CORPUS, "saxparser", "many-attributes"), b"\0" + sst.encode())
+    write(os.path.join(CORPUS, "fictionbook", "many-attributes"), b"\0" + fb2(5000))
+    write(os.path.join(CORPUS, "epub", "many-attributes"), b"\0" + epub(5000))
+    write(os.path.join(CORPUS, "svgelements", "many-attributes"), svg(1000))
 
 
 if __name__ == "__main__":
