@@ -368,7 +368,7 @@ void THtSAXXMLParser::ReadName(String& s) { ReadRun(s, EndsName, false); }
 void THtSAXXMLParser::ReadAttributes() {
   FPending.Clear();
   ReadAttributeList();
-  FPending.MergeInto(*FAttributes);
+  if (!FPending.empty()) FPending.MergeInto(*FAttributes);
 }
 
 void THtSAXXMLParser::ReadAttributeList() {
