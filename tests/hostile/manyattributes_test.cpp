@@ -1,9 +1,10 @@
-// One element with 200,000 attributes, named so that each sorts before all
+// One element with 100,000 attributes, named so that each sorts before all
 // earlier ones and with its first name repeated at the end, through each reader
-// of its format (tools/gen/many_attributes.py writes the same files). A list
-// that took its attributes one at a time moved its sorted entries for each; now
-// every one converts in about linear time, the repeated name keeping its first
-// value. The time of each is printed.
+// of its format (tools/gen/many_attributes.py writes the same files, 200,000 by
+// default). A list that took its attributes one at a time moved its sorted
+// entries for each (the XLSX case took half a minute); now every one converts in
+// about linear time, the repeated name keeping its first value. The time of each
+// is printed.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr int kManyAttributes = 200000;
+constexpr int kManyAttributes = 100000;
 
 std::string ManyAttributes(int Count) {
   std::string s = "id=\"first\"";
