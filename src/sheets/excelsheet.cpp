@@ -626,12 +626,12 @@ String TExcelSheet::GetText(const THtTextCallback& OnText) {
     for (Integer j = 0; j <= upto;) {
       const TExcelCell* cell = row->FindCell(j);
       if (!cell) {
-        // Columns without a cell up to the next one: a tab each.
+        // Columns without a cell up to the next one: a tab each, in runs.
+        static const String kTabs(1024, u'\t');
         const Integer e = EmptyStretchEnd(*row, j, upto);
-        for (Integer k = visible[size_t(j)]; k < visible[size_t(e) + 1]; ++k) {
-          if (!first) s.AddChar(u'\t');
-          first = false;
-        }
+        Integer tabs = visible[size_t(e) + 1] - visible[size_t(j)];
+        if (tabs > 0 && first) --tabs, first = false;
+        for (; tabs > 0; tabs -= Integer(kTabs.size())) s.Add(StringView(kTabs).substr(0, size_t(tabs)));
         j = e + 1;
         continue;
       }
