@@ -539,6 +539,7 @@ void TExcelDocument::ReadMergedCells(const TExcelRecord& Rec) {
     const Integer at = 2 + 8 * k;
     const Integer r1 = Rec.W(at), r2 = Rec.W(at + 2), c1 = Rec.W(at + 4), c2 = Rec.W(at + 6);
     if (r2 < r1 || c2 < c1) continue;
+    FCurrentSheet->CheckRange(r2 - r1 + 1, c2 - c1 + 1);
     for (Integer r = r1; r <= r2; ++r)
       for (Integer c = c1; c <= c2; ++c) {
         TExcelCell& cell = FCurrentSheet->GetCell(r, c);

@@ -161,6 +161,11 @@ void TExcelSheet::SpendBytes(Int64 Bytes) {
   if (FBytesUsed > FMaxBytes) ExcelBudgetExceeded(FMaxBytes);
 }
 
+void TExcelSheet::CheckRange(Int64 Rows, Int64 Cols) const {
+  if (Rows > 0 && Cols > 0 && Rows * Cols > (FMaxBytes - FBytesUsed) / Int64(sizeof(TExcelCell)))
+    ExcelBudgetExceeded(FMaxBytes);
+}
+
 namespace {
 
 // Resizes V to Count, counting the storage it adds (its capacity, which may
@@ -179,48 +184,51 @@ void GrowCounted(TExcelSheet& Sheet, std::vector<T>& V, size_t Count, const TFil
 
 namespace {
 
-// Indexes up to twice those in use, plus this, stay in the dense part of a row
-// or of the rows: honest sheets fill theirs in order and never reach the far
-// part.
+// Indexes up to twice the entries held, plus this, go to the dense part of a
+// row or of the rows: honest sheets fill theirs in order and never reach the
+// far part, and a run of far entries (a merged range) turns dense once it is
+// half of its extent.
 constexpr Integer kExcelDenseCells = 64;
 constexpr Integer kExcelDenseRows = 1024;
 // The memory of a map entry beside its value.
 constexpr Int64 kExcelMapEntry = 48;
 
 // The far entries of the rows, and of a row's cells (made with the first).
-using TFarCells = std::unique_ptr<std::map<Integer, TExcelCell>>;
-std::map<Integer, TExcelRow>& FarMap(std::map<Integer, TExcelRow>& Far) { return Far; }
-std::map<Integer, TExcelCell>& FarMap(TFarCells& Far) {
-  if (!Far) Far = std::make_unique<std::map<Integer, TExcelCell>>();
+using TFarRows = std::pmr::map<Integer, TExcelRow>;
+using TFarCells = std::unique_ptr<std::pmr::map<Integer, TExcelCell>>;
+TFarRows& FarMap(TExcelSheet&, TFarRows& Far) { return Far; }
+std::pmr::map<Integer, TExcelCell>& FarMap(TExcelSheet& Sheet, TFarCells& Far) {
+  if (!Far) Far = std::make_unique<std::pmr::map<Integer, TExcelCell>>(&Sheet.FFarMemory);
   return *Far;
 }
-bool HasFar(const std::map<Integer, TExcelRow>& Far) { return !Far.empty(); }
-bool HasFar(const TFarCells& Far) { return Far && !Far->empty(); }
+Integer FarCount(const TFarRows& Far) { return Integer(Far.size()); }
+Integer FarCount(const TFarCells& Far) { return Far ? Integer(Far->size()) : 0; }
 
 // The entry of Index in a dense vector and the map of the entries far beyond
 // it: the vector grows (and takes over the map's entries it reaches) while
-// Index lies near its end, else the entry goes to the map. Made is called on
+// Index lies near enough, else the entry goes to the map. Made is called on
 // each new entry.
 template <class T, class TFar, class FMade>
 T& SparseEntry(TExcelSheet& Sheet, std::vector<T>& Dense, TFar& Far, Integer Index, Integer Near, FMade&& Made) {
   const Integer size = Integer(Dense.size());
   if (Index < size) return Dense[size_t(Index)];
-  if (Index >= 2 * size + Near) {
-    auto& far = FarMap(Far);
-    const auto it = far.find(Index);
-    if (it != far.end()) return it->second;
+  const Integer far = FarCount(Far);
+  if (Index >= 2 * (size + far) + Near) {
+    auto& entries = FarMap(Sheet, Far);
+    const auto it = entries.find(Index);
+    if (it != entries.end()) return it->second;
     Sheet.SpendBytes(Int64(sizeof(T)) + kExcelMapEntry);
-    T& entry = far.try_emplace(Index).first->second;
+    T& entry = entries.try_emplace(Index).first->second;
     Made(entry);
     return entry;
   }
   GrowCounted(Sheet, Dense, size_t(Index) + 1);
   for (size_t k = size_t(size); k < Dense.size(); ++k) Made(Dense[k]);
-  if (HasFar(Far)) {
-    auto& far = FarMap(Far);
-    while (!far.empty() && far.begin()->first <= Index) {
-      Dense[size_t(far.begin()->first)] = std::move(far.begin()->second);
-      far.erase(far.begin());
+  if (far > 0) {
+    auto& entries = FarMap(Sheet, Far);
+    while (!entries.empty() && entries.begin()->first <= Index) {
+      Dense[size_t(entries.begin()->first)] = std::move(entries.begin()->second);
+      entries.erase(entries.begin());
     }
   }
   return Dense[size_t(Index)];

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <vector>
 
 #include "convert/officedocument.h"
@@ -55,7 +56,7 @@ struct TExcelRow {
   // them goes to FFarCells, so that one far cell does not make the row a run
   // of empty cells. Columns below CellCount without a cell hold an empty one.
   std::vector<TExcelCell> FCells;
-  std::unique_ptr<std::map<Integer, TExcelCell>> FFarCells;
+  std::unique_ptr<std::pmr::map<Integer, TExcelCell>> FFarCells;
 
   // The columns up to the row's last cell (0 when it has none).
   Integer CellCount() const {
@@ -131,10 +132,14 @@ class TExcelSheet : public TOfficeObject {
   Integer FDefColWidth = 0;
   Integer FDefRowHeight = 0;
   TExcelCols FCols;
+  // The memory of the far rows and cells below, taken in blocks and given back
+  // with the sheet: a merged range far out makes millions of them, each a
+  // block of its own otherwise.
+  std::pmr::monotonic_buffer_resource FFarMemory;
   // Rows by number from row 0 while they run densely, and those far beyond by
   // number: rows below RowCount without an entry are empty.
   TExcelRows FRows;
-  std::map<Integer, TExcelRow> FFarRows;
+  std::pmr::map<Integer, TExcelRow> FFarRows{&FFarMemory};
   bool FShowHeaders = false;
   String FName;
   String FPageSize;
@@ -194,6 +199,9 @@ class TExcelSheet : public TOfficeObject {
     if (Text.size() > 7) SpendBytes(Int64(Text.size() + 1) * Int64(sizeof(Char)));
   }
   void SpendBytes(Int64 Bytes);
+  // Fails at once when a merged range of Rows x Cols cells, each of which is
+  // made, could not fit what is left of the budget.
+  void CheckRange(Int64 Rows, Int64 Cols) const;
   // Grows the columns to at least Count, new ones Width wide.
   void GrowCols(Integer Count, Single Width);
   Single ColumnsWidth(Integer First, Integer Last) const;

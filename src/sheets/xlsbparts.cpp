@@ -356,6 +356,7 @@ std::unique_ptr<THtXMLNode> TXLSXDocument::BinSheetToModel(const TBytes& Bytes) 
         if (r1 >= sheet->RowCount()) break;
         r2 = std::min(r2, sheet->RowCount() - 1);
         if (r2 < r1 || c2 < c1) break;
+        sheet->CheckRange(r2 - r1 + 1, c2 - c1 + 1);
         TExcelCell& top = XLSBCell(sheet, r1, c1);
         top.FColSpan = Word(c2 - c1 + 1);
         top.FRowSpan = r2 - r1 + 1;

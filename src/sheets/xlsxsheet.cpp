@@ -335,6 +335,7 @@ void TXLSXDocument::ReadMergeCells(THtSAXXMLParser& P) {
     if (!top || c1 >= top->CellCount()) continue;
     r2 = std::min(r2, sheet->RowCount() - 1);
     if (r2 < r1) continue;
+    sheet->CheckRange(r2 - r1 + 1, c2 - c1 + 1);
     TExcelCell& topLeft = sheet->GetCell(r1, c1);
     topLeft.FColSpan = Word(c2 - c1 + 1);
     topLeft.FRowSpan = r2 - r1 + 1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hostiletest.h"
+#include "sheets/xlsxdocument.h"
 #include "tests/zip/textpackage.h"
 
 namespace {
@@ -23,6 +24,10 @@ class TSparseBiff {
   // A NUMBER record of 1.0.
   TSparseBiff& Number(uint16_t Row, uint16_t Col) {
     return Rec(0x0203, {lo(Row), hi(Row), lo(Col), hi(Col), 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F});
+  }
+  // A MERGEDCELLS record of one range.
+  TSparseBiff& Merged(uint16_t R1, uint16_t R2, uint16_t C1, uint16_t C2) {
+    return Rec(0x00E5, {1, 0, lo(R1), hi(R1), lo(R2), hi(R2), lo(C1), hi(C1), lo(C2), hi(C2)});
   }
   TBytes End() {
     Rec(0x000A, {});
@@ -113,7 +118,25 @@ TEST(SparseSheets, TextOfFarCells) {
   const String text = c->StreamtoText(&few, nullptr, nullptr);
   EXPECT_EQ(text.substr(0, 16385), String(16383, u'\t') + u"1\n");
   EXPECT_LT(text.size(), size_t(100) * 16390);
-  // 20,000 rows of 16,384 columns pass the output budget.
-  TBytesStream many(SparseXLSX(FarColumnRows(20000)));
-  EXPECT_THROW(c->StreamtoText(&many, nullptr, nullptr), EHtOfficeException);
+  // 1,000 rows of 16,384 columns pass an output budget of 8 M characters.
+  TXLSXDocument many;
+  many.MaxOutput = 8 << 20;
+  many.LoadFromBytes(SparseXLSX(FarColumnRows(1000)));
+  EXPECT_THROW(many.GetText(THtTextCallback()), EHtOfficeException);
+}
+
+// A merged range far out whose cells (each is made) cannot fit the memory
+// budget stops before the first is made, not after filling the budget.
+TEST(SparseSheets, MergedRangePastTheBudgetFailsAtOnce) {
+  const TBytes file = TSparseBiff().Row(11, 1).Number(11, 0).Merged(11, 520, 18432, 27749).End();
+  const auto start = std::chrono::steady_clock::now();
+  String message;
+  try {
+    ConvertBytes(u"XLS", file);
+  } catch (const EHtOfficeException& e) {
+    message = e.Message();
+  }
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(message, u"Workbook needs more than 192 MB");
+  std::printf("merged-far.xls   %7zu bytes: error after %7.1f ms\n", file.size(), ms);
 }

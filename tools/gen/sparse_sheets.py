@@ -9,6 +9,8 @@ and cells densely grew with the distance, not with what the file holds.
                  65535 and one number in the last row and column (about 1.4 KB)
   gap.xls        one number in A1 and one in IV10501: the 10,499 rows between
                  hold nothing (about 100 bytes)
+  merged-far.xls one merged range of 510 rows by 9,318 columns far out: its
+                 cells cannot fit the memory budget, which says so at once
   far.xlsx       one text cell in A1 and one in XFD1048576 (about 700 bytes)
   far-column.xlsx  20,000 rows, each with one number in column XFD (about 40 KB)
 The tests build the same files (tests/hostile/sparsesheets_test.cpp).
@@ -48,6 +50,11 @@ def gap_xls():
     return BOF + row_record(0, 1) + row_record(10500, 256) + number(0, 0, 1) + number(10500, 255, 2) + EOF
 
 
+def merged_far_xls():
+    merged = rec(0x00E5, struct.pack("<HHHHH", 1, 11, 520, 18432, 27749))
+    return BOF + row_record(11, 1) + number(11, 0, 1) + merged + EOF
+
+
 def xlsx_sheet(rows):
     return ('<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
             + rows + "</sheetData></worksheet>").encode()
@@ -84,6 +91,7 @@ def main():
         out = sys.argv[2]
         write(os.path.join(out, "far-rows.xls"), far_rows_xls())
         write(os.path.join(out, "gap.xls"), gap_xls())
+        write(os.path.join(out, "merged-far.xls"), merged_far_xls())
         write(os.path.join(out, "far.xlsx"), xlsx(xlsx_sheet(FAR_ROWS)))
         write(os.path.join(out, "far-column.xlsx"), xlsx(xlsx_sheet(far_column_rows(20000))))
         return
