@@ -124,6 +124,7 @@ void TSXCConverter::ReadRow(THtXMLNode* Row, Integer Index) {
     if (cell->HasAttribute(u"table:number-rows-spanned")) {
       const Integer rowSpan = std::clamp(cell->GetAttrI(u"table:number-rows-spanned"), 1, kExcelMaxRows - Index);
       GetCell(Index, first).FRowSpan = rowSpan;
+      sheet->CheckRange(rowSpan, std::max(colSpan, 1));
       for (Integer r = 1; r < rowSpan; ++r)
         for (Integer c = first; c < first + std::max(colSpan, 1); ++c) GetCell(Index + r, c).FCovered = true;
     }
