@@ -125,18 +125,36 @@ TEST(SparseSheets, TextOfFarCells) {
   EXPECT_THROW(many.GetText(THtTextCallback()), EHtOfficeException);
 }
 
-// A merged range far out whose cells (each is made) cannot fit the memory
-// budget stops before the first is made, not after filling the budget.
-TEST(SparseSheets, MergedRangePastTheBudgetFailsAtOnce) {
-  const TBytes file = TSparseBiff().Row(11, 1).Number(11, 0).Merged(11, 520, 18432, 27749).End();
-  const auto start = std::chrono::steady_clock::now();
-  String message;
-  try {
-    ConvertBytes(u"XLS", file);
-  } catch (const EHtOfficeException& e) {
-    message = e.Message();
+// A merged range far out, or a cell spanning a million rows, whose cells (each
+// is made) cannot fit the memory budget stops before the first is made, not
+// after filling the budget.
+TEST(SparseSheets, SpansPastTheBudgetFailAtOnce) {
+  const std::pair<const char16_t*, std::string> ods[] = {
+      {u"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+      {u"content.xml",
+       "<office:document-content><office:body><office:spreadsheet><table:table><table:table-row>"
+       "<table:table-cell table:number-rows-spanned=\"1000000\" table:number-columns-spanned=\"16000\">"
+       "<text:p>x</text:p></table:table-cell></table:table-row></table:table></office:spreadsheet></office:body>"
+       "</office:document-content>"}};
+  const struct {
+    const char* What;
+    const char16_t* Key;
+    TBytes File;
+  } cases[] = {
+      {"merged-far.xls", u"XLS", TSparseBiff().Row(11, 1).Number(11, 0).Merged(11, 520, 18432, 27749).End()},
+      {"span.ods", u"SXC", TextPackage(ods)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const auto start = std::chrono::steady_clock::now();
+    String message;
+    try {
+      ConvertBytes(c.Key, c.File);
+    } catch (const EHtOfficeException& e) {
+      message = e.Message();
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(message, u"Workbook needs more than 192 MB");
+    std::printf("%-16s %7zu bytes: error after %7.1f ms\n", c.What, c.File.size(), ms);
   }
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(message, u"Workbook needs more than 192 MB");
-  std::printf("merged-far.xls   %7zu bytes: error after %7.1f ms\n", file.size(), ms);
 }

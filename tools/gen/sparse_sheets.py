@@ -3,7 +3,7 @@
 and cells densely grew with the distance, not with what the file holds.
 
     tools/gen/sparse_sheets.py            the fuzz seeds (fuzz/corpus/xlsbinary,
-                                          fuzz/corpus/xlsxsheet)
+                                          fuzz/corpus/xlsxsheet, fuzz/corpus/sxc)
     tools/gen/sparse_sheets.py --full DIR the files for checks by hand:
   far-rows.xls   bare BIFF8 records: 64 ROW records that claim every column to
                  65535 and one number in the last row and column (about 1.4 KB)
@@ -11,6 +11,7 @@ and cells densely grew with the distance, not with what the file holds.
                  hold nothing (about 100 bytes)
   merged-far.xls one merged range of 510 rows by 9,318 columns far out: its
                  cells cannot fit the memory budget, which says so at once
+  span.ods       one cell spanning 1,000,000 rows and 16,000 columns: the same
   far.xlsx       one text cell in A1 and one in XFD1048576 (about 700 bytes)
   far-column.xlsx  20,000 rows, each with one number in column XFD (about 40 KB)
 The tests build the same files (tests/hostile/sparsesheets_test.cpp).
@@ -55,6 +56,20 @@ def merged_far_xls():
     return BOF + row_record(11, 1) + number(11, 0, 1) + merged + EOF
 
 
+SPAN_CONTENT = (b'<office:document-content><office:body><office:spreadsheet><table:table><table:table-row>'
+                b'<table:table-cell table:number-rows-spanned="1000000" table:number-columns-spanned="16000">'
+                b'<text:p>x</text:p></table:table-cell></table:table-row></table:table></office:spreadsheet>'
+                b'</office:body></office:document-content>')
+
+
+def span_ods():
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("mimetype", "application/vnd.oasis.opendocument.spreadsheet", compress_type=zipfile.ZIP_STORED)
+        z.writestr("content.xml", SPAN_CONTENT)
+    return out.getvalue()
+
+
 def xlsx_sheet(rows):
     return ('<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
             + rows + "</sheetData></worksheet>").encode()
@@ -92,6 +107,7 @@ def main():
         write(os.path.join(out, "far-rows.xls"), far_rows_xls())
         write(os.path.join(out, "gap.xls"), gap_xls())
         write(os.path.join(out, "merged-far.xls"), merged_far_xls())
+        write(os.path.join(out, "span.ods"), span_ods())
         write(os.path.join(out, "far.xlsx"), xlsx(xlsx_sheet(FAR_ROWS)))
         write(os.path.join(out, "far-column.xlsx"), xlsx(xlsx_sheet(far_column_rows(20000))))
         return
@@ -100,6 +116,8 @@ def main():
     # separated by NUL bytes.
     write(os.path.join(CORPUS, "xlsbinary", "far-rows"), b"\0" + far_rows_xls())
     write(os.path.join(CORPUS, "xlsbinary", "gap"), b"\0" + gap_xls())
+    write(os.path.join(CORPUS, "xlsbinary", "merged-far"), b"\0" + merged_far_xls())
+    write(os.path.join(CORPUS, "sxc", "span-past-budget"), b"\0" + SPAN_CONTENT)
     write(os.path.join(CORPUS, "xlsxsheet", "far-corner"), b"\0" + xlsx_sheet(FAR_ROWS) + b"\0\0")
     write(os.path.join(CORPUS, "xlsxsheet", "far-column"), b"\0" + xlsx_sheet(far_column_rows(200)) + b"\0\0")
 
