@@ -105,6 +105,13 @@ using TExcelRows = std::vector<TExcelRow>;
 // The largest sheet SpreadsheetML describes; positions beyond it are clamped.
 inline constexpr Integer kExcelMaxRows = 1048576;
 inline constexpr Integer kExcelMaxCols = 16384;
+// Stretches of at least this many empty cells of a row, or of rows without
+// cells, are written as one spanning cell or row: a far cell then costs the
+// HTML no more than a near one. Workbooks rarely leave such gaps, and shorter
+// stretches are written cell by cell.
+inline constexpr Integer kExcelSpanMin = 1024;
+// The height of a row that neither the row nor the sheet gives: 15 points.
+inline constexpr Integer kExcelRowPixels = 20;
 // Cells with a value or a format that a workbook may hold unless its caller
 // says otherwise.
 inline constexpr Int64 kExcelDefaultCellBudget = 20000000;
@@ -113,13 +120,6 @@ inline constexpr Int64 kExcelDefaultCellBudget = 20000000;
 // once more by a caller, a conversion stays well under 512 MB.
 inline constexpr Int64 kExcelDefaultMemoryBudget = Int64(192) << 20;
 inline constexpr Int64 kExcelDefaultOutputBudget = Int64(64) << 20;
-// Stretches of at least this many empty cells of a row, or of rows without
-// cells, are written as one spanning cell or row: a far cell then costs the
-// HTML no more than a near one. Workbooks rarely leave such gaps, and shorter
-// stretches are written cell by cell.
-inline constexpr Integer kExcelSpanMin = 1024;
-// The height of a row that neither the row nor the sheet gives: 15 points.
-inline constexpr Integer kExcelRowPixels = 20;
 
 class TExcelSheet : public TOfficeObject {
   VM_CLASS(TExcelSheet, TOfficeObject)
