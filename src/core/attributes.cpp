@@ -341,6 +341,52 @@ void THtAttributes::Add(const THtNameRef& AttrName, const String& AttrValue) {
   InsertNamed(i, AttrName, AttrValue);
 }
 
+void THtAttributes::AddNew(const THtNameRef& AttrName, const String& AttrValue) {
+  Integer i;
+  if (!Find(AttrName.Text(), i)) InsertNamed(i, AttrName, AttrValue);
+}
+
+void THtAttributeBatch::Add(const String& Name, const String& Value, bool Replace) {
+  if (FCount == FItems.size()) FItems.emplace_back();
+  TItem& item = FItems[FCount++];
+  item.Name = Name;
+  item.Value = Value;
+  item.Replace = Replace;
+}
+
+void THtAttributeBatch::MergeInto(THtAttributes& List) {
+  if (FCount == 0) return;
+  struct TOp {
+    const String* Name;
+    const String* Value;
+    bool Replace;
+  };
+  std::vector<TOp> ops;
+  ops.reserve(size_t(List.Count) + FCount);
+  for (Integer i = 0; i < List.Count; ++i)
+    ops.push_back({&List.List[size_t(i)].Name.Text(), &List.List[size_t(i)].Value.Text(), false});
+  for (size_t i = 0; i < FCount; ++i) ops.push_back({&FItems[i].Name, &FItems[i].Value, FItems[i].Replace});
+  std::stable_sort(ops.begin(), ops.end(),
+                   [&](const TOp& x, const TOp& y) { return List.CompareNames(*x.Name, *y.Name) < 0; });
+  std::vector<THtAttribute> merged;
+  for (size_t i = 0; i < ops.size();) {
+    size_t j = i + 1;
+    const String* value = ops[i].Value;
+    for (; j < ops.size() && List.CompareNames(*ops[i].Name, *ops[j].Name) == 0; ++j)
+      if (ops[j].Replace) value = ops[j].Value;
+    const String& name = *ops[i].Name;
+    // Template placeholders ("{Name}") keep their case.
+    const bool fold = !List.CaseSensitive && name.find(u'{') == String::npos;
+    merged.push_back({THtNameRef(fold ? LowerCase(name) : name), *value});
+    i = j;
+  }
+  FCount = 0;
+  List.List.clear();
+  List.List.reserve(merged.size());
+  for (THtAttribute& m : merged) List.List.push_back(std::move(m));
+  List.Count = Integer(List.List.size());
+}
+
 void THtAttributes::ClearAttr(StringView Name) {
   Integer i;
   if (!Find(Name, i)) return;

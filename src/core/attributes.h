@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/sharednames.h"
 #include "rtl/interned.h"
@@ -137,6 +138,9 @@ class THtAttributes : public TObject {
   // (lower-cased for an HTML list).
   void SetAttribute(const THtNameRef& Name, const String& Value);
   void Add(const THtNameRef& AttrName, const String& AttrValue);
+  // Adds unless an entry of that name exists (the first value stands); one
+  // bisection.
+  void AddNew(const THtNameRef& AttrName, const String& AttrValue);
   void ClearAttr(StringView Name);
   // Count := 0; the entries stay allocated for reuse.
   void Clear() { Count = 0; }
@@ -172,4 +176,32 @@ class THtAttributes : public TObject {
   THtAttribute& InsertAt(Integer Index);
   void InsertNamed(Integer Index, THtNameRef Name, const String& Value);
   void InsertAt(Integer Index, StringView AttrName, const String& AttrValue);
+};
+
+// Attributes of one tag gathered before they go into its list. Each insertion
+// moves the sorted entries after it, so a tag with thousands of attributes
+// would cost their square: past a few dozen a parser gathers them here and
+// merges them in once, in n log n.
+class THtAttributeBatch {
+ public:
+  // Lists of up to this many entries take attributes one at a time.
+  static constexpr Integer kDirectMax = 32;
+
+  bool empty() const { return FCount == 0; }
+  // Replace: the value replaces an earlier one of the name (else the first
+  // value of a name stands).
+  void Add(const String& Name, const String& Value, bool Replace);
+  // Gives List what adding the gathered attributes one by one after its own
+  // entries would, one entry a name; the batch is empty again.
+  void MergeInto(THtAttributes& List);
+  // Forgets what was gathered; the texts' buffers stay for the next tag.
+  void Clear() { FCount = 0; }
+
+ private:
+  struct TItem {
+    String Name, Value;
+    bool Replace = false;
+  };
+  std::vector<TItem> FItems;
+  size_t FCount = 0;
 };

@@ -66,7 +66,7 @@ bool THtmlParser::NextItem() {
   const THTMLToken& tk = tz.Token;
   tz.NextToken(true);
   if (Attributes) Attributes->Clear();
-  FPendingCount = 0;
+  FPending.Clear();
   Tag.clear();
   FTagRec = nullptr;
   FTagNameSet = false;
@@ -249,60 +249,21 @@ bool THtmlParser::ReadAttribute() {
 void THtmlParser::StoreAttribute(bool AReplace) {
   if (!Attributes) Attributes = std::make_unique<THtAttributes>(FCaseSensitive);
   THtAttributes& a = *Attributes;
-  constexpr Integer kDirect = 32;
-  if (FPendingCount == 0 && a.Count < kDirect) {
+  if (FPending.empty() && a.Count < THtAttributeBatch::kDirectMax) {
     // attrname is already in the form the list stores.
     const THtNameRef name =
         FAttrRec && a.CaseSensitive == FCaseSensitive ? FAttrRec->Shared : THtNameRef(attrname);
-    Integer i;
     if (AReplace)
       a.SetAttribute(name, attrvalue);
-    else if (!a.Find(attrname, i))
-      a.Add(name, attrvalue);
+    else
+      a.AddNew(name, attrvalue);
     return;
   }
-  if (FPendingCount == FPending.size()) FPending.emplace_back();
-  TPendingAttr& p = FPending[FPendingCount++];
-  p.Name = attrname;
-  p.Value = attrvalue;
-  p.Replace = AReplace;
+  FPending.Add(attrname, attrvalue, AReplace);
 }
 
-// Merges the collected attributes into the list with the outcome of adding them
-// one by one: the list's entries come first, and within a name the first value
-// stands unless a valueless attribute replaces it.
 void THtmlParser::FlushPendingAttributes() {
-  if (FPendingCount == 0) return;
-  THtAttributes& a = *Attributes;
-  struct TOp {
-    const String* Name;
-    const String* Value;
-    bool Replace;
-  };
-  std::vector<TOp> ops;
-  ops.reserve(size_t(a.Count) + FPendingCount);
-  for (Integer i = 0; i < a.Count; ++i)
-    ops.push_back({&a.List[size_t(i)].Name.Text(), &a.List[size_t(i)].Value.Text(), false});
-  for (size_t i = 0; i < FPendingCount; ++i) ops.push_back({&FPending[i].Name, &FPending[i].Value, FPending[i].Replace});
-  std::stable_sort(ops.begin(), ops.end(),
-                   [&](const TOp& x, const TOp& y) { return a.CompareNames(*x.Name, *y.Name) < 0; });
-  std::vector<THtAttribute> merged;
-  for (size_t i = 0; i < ops.size();) {
-    size_t j = i + 1;
-    const String* value = ops[i].Value;
-    for (; j < ops.size() && a.CompareNames(*ops[i].Name, *ops[j].Name) == 0; ++j)
-      if (ops[j].Replace) value = ops[j].Value;
-    const String& name = *ops[i].Name;
-    // Template placeholders ("{Name}") keep their case.
-    const bool fold = !a.CaseSensitive && name.find(u'{') == String::npos;
-    merged.push_back({THtNameRef(fold ? LowerCase(name) : name), *value});
-    i = j;
-  }
-  FPendingCount = 0;
-  a.List.clear();
-  a.List.reserve(merged.size());
-  for (THtAttribute& m : merged) a.List.push_back(std::move(m));
-  a.Count = Integer(a.List.size());
+  if (!FPending.empty()) FPending.MergeInto(*Attributes);
 }
 
 void THtmlParser::CheckMetaCharset() {

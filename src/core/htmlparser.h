@@ -83,14 +83,8 @@ class THtmlParser : public TObject {
   bool FCaseSensitive;
   uint32_t FItems = 0;
 
-  // Attributes of the current tag not yet in Attributes: a tag with many of them
-  // collects them here and sorts them in once, so that its cost stays n log n.
-  struct TPendingAttr {
-    String Name, Value;
-    bool Replace;  // a valueless attribute replaces an earlier value
-  };
-  std::vector<TPendingAttr> FPending;
-  size_t FPendingCount = 0;
+  // Attributes of the current tag not yet in Attributes (a tag with many).
+  THtAttributeBatch FPending;
   // The tag list's entry when it holds Tag as it is; TagName fills FTagName on
   // first use.
   const THtStringRec* FTagRec = nullptr;

@@ -366,6 +366,12 @@ void THtSAXXMLParser::SkipBlanks() {
 void THtSAXXMLParser::ReadName(String& s) { ReadRun(s, EndsName, false); }
 
 void THtSAXXMLParser::ReadAttributes() {
+  FPending.Clear();
+  ReadAttributeList();
+  if (!FPending.empty()) FPending.MergeInto(*FAttributes);
+}
+
+void THtSAXXMLParser::ReadAttributeList() {
   for (;;) {
     SkipBlanks();
     if (Ensure(1) == 0) return;
@@ -385,7 +391,12 @@ void THtSAXXMLParser::ReadAttributes() {
     } else {
       ReadRun(AttrValue, [](uint8_t c) { return IsBlank(c) || c == '"' || c == '>'; }, true);
     }
-    if (!AttrName.empty()) FAttributes->Add(AttributeName(AttrName), AttrValue);
+    if (AttrName.empty()) continue;
+    // A repeated name keeps its first value.
+    if (FPending.empty() && FAttributes->Count < THtAttributeBatch::kDirectMax)
+      FAttributes->AddNew(AttributeName(AttrName), AttrValue);
+    else
+      FPending.Add(AttributeName(AttrName).Text(), AttrValue, false);
   }
 }
 

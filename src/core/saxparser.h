@@ -61,6 +61,8 @@ class THtSAXXMLParser : public TObject {
   THtmlEncoding FEncoding;
   String FTag;
   std::unique_ptr<THtAttributes> FAttributes;
+  // The attributes of a tag with many, merged into FAttributes at its end.
+  THtAttributeBatch FPending;
   String FText;
   std::vector<uint8_t> FBuf;
   Integer FBufStart = 0;  // next unread byte
@@ -100,6 +102,7 @@ class THtSAXXMLParser : public TObject {
   void SkipBlanks();
   void ReadName(String& s);
   void ReadAttributes();
+  void ReadAttributeList();
   void ApplyDeclaration();
   // After a name beginning "!--": passes over the rest of the comment.
   bool SkipComment(const String& AName);

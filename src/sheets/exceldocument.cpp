@@ -440,7 +440,7 @@ String TExcelDocument::ReadStringRecord(const TExcelRecord& Rec) const {
 void TExcelDocument::ProcessRecords() {
   const Integer n = Integer(FRecords.size());
   Integer i = 0;
-  while (i < n && Int64(FCurrentSheet->FRows.size()) < Int64(MaxRows)) {
+  while (i < n && Int64(FCurrentSheet->RowCount()) < Int64(MaxRows)) {
     const TExcelRecord& r = FRecords[size_t(i)];
     switch (r.FId) {
       case kBiffNumber2: {
@@ -475,7 +475,7 @@ void TExcelDocument::ProcessRecords() {
       case kBiffRow: i = ReadRowBlock(i); continue;
       case kBiffBOF:
         if (r.W(2) == 0x0010) {
-          if (!FCurrentSheet->FRows.empty()) AddSheet();
+          if (FCurrentSheet->RowCount() > 0) AddSheet();
           ReadBoundSheetName(r);
         }
         break;
@@ -539,6 +539,7 @@ void TExcelDocument::ReadMergedCells(const TExcelRecord& Rec) {
     const Integer at = 2 + 8 * k;
     const Integer r1 = Rec.W(at), r2 = Rec.W(at + 2), c1 = Rec.W(at + 4), c2 = Rec.W(at + 6);
     if (r2 < r1 || c2 < c1) continue;
+    FCurrentSheet->CheckRange(r2 - r1 + 1, c2 - c1 + 1);
     for (Integer r = r1; r <= r2; ++r)
       for (Integer c = c1; c <= c2; ++c) {
         TExcelCell& cell = FCurrentSheet->GetCell(r, c);
@@ -558,8 +559,7 @@ Integer TExcelDocument::ReadRowBlock(Integer Index) {
   for (; Index < n && FRecords[size_t(Index)].FId == kBiffRow; ++Index) {
     const TExcelRecord& r = FRecords[size_t(Index)];
     const Integer row = r.W(0);
-    sheet->GrowRows(row + 1);
-    TExcelRow& x = sheet->FRows[size_t(row)];
+    TExcelRow& x = sheet->Row(row);
     x.FRow = r.W(0);
     x.FFirstCol = r.W(2);
     x.FLastCol = r.W(4);

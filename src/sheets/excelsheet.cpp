@@ -79,13 +79,15 @@ class TSheetHTMLText {
   // Writes over S, which holds the measured length; Finish cuts it to what was
   // written.
   explicit TSheetHTMLText(String& S) : FText(S), FAt(S.data()), FEnd(S.data() + S.size()) {}
-  TSheetHTMLText& Add(StringView S) { return Put(S.data(), S.size()); }
+  // Inline throughout: a row writer that calls out for each piece of a cell
+  // spends a third more.
+  [[gnu::always_inline]] TSheetHTMLText& Add(StringView S) { return Put(S.data(), S.size()); }
   template <size_t N>
-  TSheetHTMLText& Add(const Char (&S)[N]) {
+  [[gnu::always_inline]] TSheetHTMLText& Add(const Char (&S)[N]) {
     return Put(S, N - 1);
   }
-  TSheetHTMLText& AddChar(Char C) { return Put(&C, 1); }
-  TSheetHTMLText& AddInt(Int64 V) {
+  [[gnu::always_inline]] TSheetHTMLText& AddChar(Char C) { return Put(&C, 1); }
+  [[gnu::always_inline]] TSheetHTMLText& AddInt(Int64 V) {
     char buf[24];
     return PutASCII(buf, IntToChars(V, buf));
   }
@@ -99,13 +101,13 @@ class TSheetHTMLText {
   String& FText;
   Char* FAt;
   Char* FEnd;
-  TSheetHTMLText& Put(const Char* P, size_t N) {
+  [[gnu::always_inline]] TSheetHTMLText& Put(const Char* P, size_t N) {
     if (size_t(FEnd - FAt) < N) Grow(N);
     std::memcpy(FAt, P, N * sizeof(Char));
     FAt += N;
     return *this;
   }
-  TSheetHTMLText& PutASCII(const char* P, Integer N) {
+  [[gnu::always_inline]] TSheetHTMLText& PutASCII(const char* P, Integer N) {
     if (FEnd - FAt < N) Grow(size_t(N));
     for (Integer i = 0; i < N; ++i) FAt[i] = Char(P[i]);
     FAt += N;
@@ -159,6 +161,11 @@ void TExcelSheet::SpendBytes(Int64 Bytes) {
   if (FBytesUsed > FMaxBytes) ExcelBudgetExceeded(FMaxBytes);
 }
 
+void TExcelSheet::CheckRange(Int64 Rows, Int64 Cols) const {
+  if (Rows > 0 && Cols > 0 && Rows * Cols > (FMaxBytes - FBytesUsed) / Int64(sizeof(TExcelCell)))
+    ExcelBudgetExceeded(FMaxBytes);
+}
+
 namespace {
 
 // Resizes V to Count, counting the storage it adds (its capacity, which may
@@ -175,14 +182,73 @@ void GrowCounted(TExcelSheet& Sheet, std::vector<T>& V, size_t Count, const TFil
 
 }  // namespace
 
-void TExcelSheet::GrowRows(Integer Count) {
-  if (Count <= Integer(FRows.size())) return;
-  GrowCounted(*this, FRows, size_t(Count));
+namespace {
+
+// Indexes up to twice the entries held, plus this, go to the dense part of a
+// row or of the rows: honest sheets fill theirs in order and never reach the
+// far part, and a run of far entries (a merged range) turns dense once it is
+// half of its extent.
+constexpr Integer kExcelDenseCells = 64;
+constexpr Integer kExcelDenseRows = 1024;
+// The memory of a map entry beside its value.
+constexpr Int64 kExcelMapEntry = 48;
+
+// The far entries of the rows, and of a row's cells (made with the first).
+using TFarRows = std::pmr::map<Integer, TExcelRow>;
+using TFarCells = std::unique_ptr<std::pmr::map<Integer, TExcelCell>>;
+TFarRows& FarMap(TExcelSheet&, TFarRows& Far) { return Far; }
+std::pmr::map<Integer, TExcelCell>& FarMap(TExcelSheet& Sheet, TFarCells& Far) {
+  if (!Far) Far = std::make_unique<std::pmr::map<Integer, TExcelCell>>(&Sheet.FFarMemory);
+  return *Far;
+}
+Integer FarCount(const TFarRows& Far) { return Integer(Far.size()); }
+Integer FarCount(const TFarCells& Far) { return Far ? Integer(Far->size()) : 0; }
+
+// The entry of Index in a dense vector and the map of the entries far beyond
+// it: the vector grows (and takes over the map's entries it reaches) while
+// Index lies near enough, else the entry goes to the map. Made is called on
+// each new entry.
+template <class T, class TFar, class FMade>
+T& SparseEntry(TExcelSheet& Sheet, std::vector<T>& Dense, TFar& Far, Integer Index, Integer Near, FMade&& Made) {
+  const Integer size = Integer(Dense.size());
+  if (Index < size) return Dense[size_t(Index)];
+  const Integer far = FarCount(Far);
+  if (Index >= 2 * (size + far) + Near) {
+    auto& entries = FarMap(Sheet, Far);
+    const auto it = entries.find(Index);
+    if (it != entries.end()) return it->second;
+    Sheet.SpendBytes(Int64(sizeof(T)) + kExcelMapEntry);
+    T& entry = entries.try_emplace(Index).first->second;
+    Made(entry);
+    return entry;
+  }
+  GrowCounted(Sheet, Dense, size_t(Index) + 1);
+  for (size_t k = size_t(size); k < Dense.size(); ++k) Made(Dense[k]);
+  if (far > 0) {
+    auto& entries = FarMap(Sheet, Far);
+    while (!entries.empty() && entries.begin()->first <= Index) {
+      Dense[size_t(entries.begin()->first)] = std::move(entries.begin()->second);
+      entries.erase(entries.begin());
+    }
+  }
+  return Dense[size_t(Index)];
 }
 
-void TExcelSheet::GrowCells(TExcelRow& Row, Integer Count) {
-  if (Count <= Integer(Row.FCells.size())) return;
-  GrowCounted(*this, Row.FCells, size_t(Count));
+}  // namespace
+
+const TExcelCell* TExcelRow::FindFarCell(Integer Col) const {
+  const auto it = FFarCells->find(Col);
+  return it == FFarCells->end() ? nullptr : &it->second;
+}
+
+TExcelRow& TExcelSheet::Row(Integer ARow) {
+  return SparseEntry(*this, FRows, FFarRows, ARow, kExcelDenseRows, [](TExcelRow&) {});
+}
+
+void TExcelSheet::SetRowCount(Integer Count) {
+  FFarRows.erase(FFarRows.lower_bound(Count), FFarRows.end());
+  if (Count < Integer(FRows.size())) FRows.resize(size_t(std::max(Count, 0)));
+  if (Count > RowCount()) Row(Count - 1);
 }
 
 void TExcelSheet::GrowCols(Integer Count, Single Width) {
@@ -192,19 +258,21 @@ void TExcelSheet::GrowCols(Integer Count, Single Width) {
   GrowCounted(*this, FCols, size_t(Count), c);
 }
 
-Int64 TExcelSheet::UsedCells() const {
+[[gnu::flatten]] Int64 TExcelSheet::UsedCells() const {
   Int64 n = 0;
-  for (const TExcelRow& r : FRows)
-    for (const TExcelCell& c : r.FCells)
+  ForEachRow([&](Integer, const TExcelRow& r) {
+    r.ForEachCell([&](Integer, const TExcelCell& c) {
       if (!c.FText.empty() || c.FXF != 0xFFFF || c.FColSpan > 1 || c.FRowSpan > 1 || c.FOverlaid) ++n;
+    });
+  });
   return n;
 }
 
-TExcelCell& TExcelSheet::GetCell(Integer ARow, Integer ACol) {
-  GrowRows(ARow + 1);
-  GrowCells(FRows[size_t(ARow)], ACol + 1);
+TExcelCell& TExcelSheet::MakeCell(Integer ARow, Integer ACol, Word MadeXF) {
+  TExcelRow& row = Row(ARow);
   GrowCols(ACol + 1, Single(FDefColWidth));
-  return FRows[size_t(ARow)].FCells[size_t(ACol)];
+  return SparseEntry(*this, row.FCells, row.FFarCells, ACol, kExcelDenseCells,
+                     [MadeXF](TExcelCell& Made) { Made.FXF = MadeXF; });
 }
 
 TExcelOverlay& TExcelSheet::Overlay(Integer ARow, Integer ACol) {
@@ -241,28 +309,30 @@ bool TExcelSheet::IsColHidden(Integer Col) const {
 }
 
 bool TExcelSheet::IsColEmpty(Integer Col) const {
-  for (Integer i = 0; i < Integer(FRows.size()); ++i) {
-    const TExcelRow& r = FRows[size_t(i)];
-    const Integer n = Integer(r.FCells.size());
-    if (Col < n) {
-      const TExcelCell& c = r.FCells[size_t(Col)];
-      if (!c.FText.empty() || c.FCovered || FindOverlay(i, Col, c)) return false;
-    }
-    for (Integer d = 0; d < std::min(Col, n); ++d) {
-      const TExcelOverlay* o = FindOverlay(i, d, r.FCells[size_t(d)]);
-      if (o && d + o->FCols >= Col) return false;
-    }
+  bool empty = true;
+  ForEachRow([&](Integer i, const TExcelRow& r) {
+    if (const TExcelCell* c = r.FindCell(Col); empty && c)
+      if (!c->FText.empty() || c->FCovered || FindOverlay(i, Col, *c)) empty = false;
+  });
+  if (!empty) return false;
+  // A drawing anchored in a column before it may reach it.
+  for (const auto& [at, o] : FOverlays) {
+    if (at.second >= Col || o.FHTML.empty() || at.second + Integer(o.FCols) < Col) continue;
+    const TExcelRow* r = FindRow(at.first);
+    const TExcelCell* c = r ? r->FindCell(at.second) : nullptr;
+    if (c && c->FOverlaid) return false;
   }
   return true;
 }
 
 bool TExcelSheet::IsRowEmpty(Integer Row) const {
-  for (size_t j = 0; j < FRows[size_t(Row)].FCells.size(); ++j) {
-    const TExcelCell& c = FRows[size_t(Row)].FCells[j];
-    if (IsColHidden(Integer(j))) continue;
-    if (!IsBlank(c.FText) || FindOverlay(Row, Integer(j), c)) return false;
-  }
-  return true;
+  const TExcelRow* r = FindRow(Row);
+  bool empty = true;
+  if (r)
+    r->ForEachCell([&](Integer j, const TExcelCell& c) {
+      if (empty && !IsColHidden(j) && (!IsBlank(c.FText) || FindOverlay(Row, j, c))) empty = false;
+    });
+  return empty;
 }
 
 Integer TExcelSheet::RowHeightPx(const TExcelRow& Row) { return TwipsToPixels(Row.FHeight); }
@@ -275,39 +345,100 @@ String TExcelSheet::HTMLToText(const String& Html) {
   return node.GetInnerText();
 }
 
-Integer TExcelSheet::LastColumn() const {
+// Flattened: the walks over every cell stay as tight as loops over arrays.
+[[gnu::flatten]] Integer TExcelSheet::LastColumn() const {
   Integer last = -1;
-  for (const TExcelRow& r : FRows) last = std::max(last, Integer(r.FCells.size()) - 1);
+  ForEachRow([&](Integer, const TExcelRow& r) { last = std::max(last, r.CellCount() - 1); });
   last = std::min(last, Integer(FCols.size()) - 1);
   if (last <= 0) return last;
   // The columns that IsColEmpty calls non-empty, found in one pass: stepping
   // back column by column with it would be quadratic on wide sheets.
   std::vector<bool> used(size_t(last) + 1, false);
-  for (Integer i = 0; i < Integer(FRows.size()); ++i) {
-    const TExcelRow& r = FRows[size_t(i)];
-    const Integer n = std::min(Integer(r.FCells.size()), last + 1);
-    for (Integer j = 0; j < Integer(r.FCells.size()); ++j) {
-      const TExcelCell& c = r.FCells[size_t(j)];
+  ForEachRow([&](Integer i, const TExcelRow& r) {
+    const Integer n = std::min(r.CellCount(), last + 1);
+    r.ForEachCell([&](Integer j, const TExcelCell& c) {
       const TExcelOverlay* o = FindOverlay(i, j, c);
       if (j < n && (!c.FText.empty() || c.FCovered || o)) used[size_t(j)] = true;
       if (o)
         for (Integer k = j + 1; k <= std::min(j + Integer(o->FCols), last); ++k) used[size_t(k)] = true;
-    }
-  }
+    });
+  });
   while (last > 0 && !used[size_t(last)]) --last;
   return last;
 }
 
-Integer TExcelSheet::LastHTMLRow() const {
-  Integer last = Integer(FRows.size()) - 1;
-  while (last > 1000 && IsRowEmpty(last)) --last;
-  return std::min(Integer(FRows.size()) - 1, last + 1);
+Integer TExcelSheet::LastRowAbove(Integer Floor) const {
+  Integer last = RowCount() - 1;
+  while (last > Floor) {
+    if (FindRow(last)) {
+      if (!IsRowEmpty(last)) break;
+      --last;
+      continue;
+    }
+    // Rows the sheet does not hold are empty: on to the one before them.
+    Integer before = Integer(FRows.size()) - 1;
+    const auto it = FFarRows.lower_bound(last);
+    if (it != FFarRows.begin()) before = std::max(before, std::prev(it)->first);
+    last = std::max(before, Floor);
+  }
+  return last;
 }
 
-Integer TExcelSheet::LastTextRow() const {
-  Integer last = Integer(FRows.size()) - 1;
-  while (last > 0 && IsRowEmpty(last)) --last;
-  return last;
+Integer TExcelSheet::LastHTMLRow() const { return std::min(RowCount() - 1, LastRowAbove(1000) + 1); }
+
+Integer TExcelSheet::LastTextRow() const { return LastRowAbove(0); }
+
+std::vector<Integer> TExcelSheet::VisibleColumns(Integer LastCol) const {
+  std::vector<Integer> visible(size_t(std::max(LastCol, -1)) + 2, 0);
+  for (Integer j = 0; j <= LastCol; ++j) visible[size_t(j) + 1] = visible[size_t(j)] + (IsColHidden(j) ? 0 : 1);
+  return visible;
+}
+
+namespace {
+
+// A cell that writes as a column without one does (FXF none or the row's).
+bool IsEmptySheetCell(const TExcelCell& C, Word RowXF) {
+  return C.FText.empty() && (C.FXF == 0xFFFF || C.FXF == RowXF) && !C.FCovered && C.FColSpan <= 1 &&
+         C.FRowSpan <= 1 && !C.FOverlaid && (C.FKind == ekText || C.FKind == ekBoolean || C.FKind == ekError ||
+                                             C.FKind == ekGeneral);
+}
+
+// Count empty cells of class XF, with "xp" when Plain: one cell spanning them
+// when they are many.
+template <class TSink>
+void WriteEmptySheetCells(TSink& S, Integer XF, bool Plain, Integer Count) {
+  if (Count >= kExcelSpanMin) {
+    S.Add(u"<td class=\"x").AddInt(XF).Add(Plain ? u" xp\" colspan=\"" : u"\" colspan=\"").AddInt(Count).Add(u"\"></td>");
+    return;
+  }
+  for (Integer k = 0; k < Count; ++k) S.Add(u"<td class=\"x").AddInt(XF).Add(Plain ? u" xp\"></td>" : u"\"></td>");
+}
+
+}  // namespace
+
+Integer TExcelSheet::EmptyStretchEnd(const TExcelRow& Row, Integer Col, Integer Upto) const {
+  const Integer dense = Integer(Row.FCells.size());
+  const Word rowXF = Word(RowXF(Row));
+  Integer e = Col;
+  while (e < Upto) {
+    const Integer next = e + 1;
+    if (next < dense) {
+      if (!IsEmptySheetCell(Row.FCells[size_t(next)], rowXF)) break;
+      e = next;
+      continue;
+    }
+    // Past the dense cells: the columns up to the next far cell hold none.
+    if (!Row.FFarCells) return Upto;
+    const auto it = Row.FFarCells->lower_bound(next);
+    if (it == Row.FFarCells->end()) return Upto;
+    if (it->first > next) {
+      e = std::min(it->first - 1, Upto);
+      continue;
+    }
+    if (!IsEmptySheetCell(it->second, rowXF)) break;
+    e = next;
+  }
+  return e;
 }
 
 String TExcelSheet::GetHTML() {
@@ -343,70 +474,149 @@ void TExcelSheet::WriteHTMLTo(TSink& s, Integer lastCol, Integer lastRow) const 
       s.Add(u"<col/>");
   }
   s.Add(u"</colgroup>");
-  for (Integer i = 0; i <= lastRow; ++i) {
-    const TExcelRow& row = FRows[size_t(i)];
-    s.Add(u"<tr ");
-    const Integer h = RowHeightPx(row);
-    if (h != 0) {
-      if (FDefRowHeight > h)
-        s.Add(u"style=\"min-height:0px;height:").AddInt(h).Add(u"px\"");
-      else if (h != FDefRowHeight)
-        s.Add(u"style=\"height:").AddInt(h).Add(u"px\"");
+  const std::vector<Integer> visible = VisibleColumns(lastCol);
+  // Runs of visible columns with one XF (hidden ones inside a run are passed
+  // over): the tail of a row after its last cell is written by them.
+  std::vector<TExcelColRange> colXFs;
+  for (Integer j = 0; j <= lastCol; ++j) {
+    const TExcelCol& c = FCols[size_t(j)];
+    if (c.FHidden) continue;
+    if (!colXFs.empty() && colXFs.back().FXF == c.FXF) {
+      colXFs.back().FLast = j;
+    } else {
+      TExcelColRange r;
+      r.FFirst = r.FLast = j;
+      r.FXF = c.FXF;
+      colXFs.push_back(r);
     }
-    s.Add(u">\r\n");
-    if (FShowHeaders) s.Add(u"<td style=\"font-size: 10px; color: gray\">").AddInt(i + 1).Add(u"</td>");
-    const Integer count = Integer(row.FCells.size());
-    const Integer upto = std::min(lastCol, count - 1);
-    for (Integer j = 0; j <= upto; ++j) {
-      const TExcelCell& c = row.FCells[size_t(j)];
-      if (IsColHidden(j) || c.FCovered) continue;
-      s.Add(u"<td class=\"x").AddInt(c.FXF == 0xFFFF ? RowXF(row) : Integer(c.FXF));
-      if (c.FColSpan > 1 && j + Integer(c.FColSpan) - 1 < count)
-        s.Add(u" x").AddInt(Integer(row.FCells[size_t(j + c.FColSpan - 1)].FXF));
-      // Numbers, dates and times align right, text left, as spreadsheets show
-      // cells without an alignment of their own.
-      const bool right = c.FKind == ekNumber || c.FKind == ekDate || c.FKind == ekTime || c.FKind == ekDateTime;
-      if (j == count - 1 || row.FCells[size_t(j + 1)].FText.empty() || FindOverlay(i, j, c)) {
-        s.Add(u" xp");
-        if (right) s.AddChar(u'r');
-      } else if (right) {
-        s.Add(u" xr");
-      }
-      s.AddChar(u'"');
-      if (c.FRowSpan > 1) s.Add(u" rowspan=\"").AddInt(c.FRowSpan).AddChar(u'"');
-      if (c.FColSpan > 1) s.Add(u" colspan=\"").AddInt(c.FColSpan).AddChar(u'"');
-      s.AddChar(u'>');
-      for (Integer k = j; k <= upto; ++k) {
-        const TExcelCell& oc = row.FCells[size_t(k)];
-        if (k > j && !oc.FCovered && !IsColHidden(k)) break;
-        const TExcelOverlay* o = FindOverlay(i, k, oc);
-        if (!o) continue;
-        const Integer width = Integer(Round(ColumnsWidth(k, k + Integer(o->FCols) - 1)));
-        Integer height = 0;
-        const Integer rows = std::min(Integer(o->FRows) - 1, Integer(FRows.size()) - i - 1);
-        for (Integer r = i; r <= i + rows; ++r) height += std::max(16, RowHeightPx(FRows[size_t(r)]));
-        const Integer left = k == j ? 0 : Integer(Round(ColumnsWidth(j, k - 1)));
-        s.Add(u"<div style=\"position:absolute;width:")
-            .AddInt(width)
-            .Add(u"px;height:")
-            .AddInt(height)
-            .Add(u"px;left:")
-            .AddInt(left)
-            .Add(u"px;top:0px;\">")
-            .Add(o->FHTML)
-            .Add(u"</div>");
-      }
-      if (c.FIsHTML || IsPlainSheetText(c.FText))
-        s.Add(c.FText);
-      else
-        s.Add(EncodeHTMLText(c.FText));
-      s.Add(u"</td>");
+  }
+  static const TExcelRow kNoRow;
+  for (Integer i = 0; i <= lastRow;) {
+    const TExcelRow* row = FindRow(i);
+    if (row && row->CellCount() > 0) {
+      WriteRowHTML(s, i, *row, RowHeightPx(*row), lastCol, visible, colXFs);
+      ++i;
+      continue;
     }
-    for (Integer j = std::max(count, 0); j <= lastCol; ++j)
-      if (!FCols[size_t(j)].FHidden) s.Add(u"<td class=\"x").AddInt(FCols[size_t(j)].FXF).Add(u"\"></td>");
-    s.Add(u"</tr>\r\n");
+    // Rows without cells of one height: a long stretch of them is written as
+    // one row as high as all of them.
+    const Integer h = row ? RowHeightPx(*row) : 0;
+    Integer e = i;
+    while (e < lastRow) {
+      const TExcelRow* next = FindRow(e + 1);
+      if (!next) {
+        if (h != 0) break;
+        // Rows the sheet does not hold, up to the next one it does.
+        const auto it = FFarRows.upper_bound(e + 1);
+        e = it == FFarRows.end() ? lastRow : std::min(it->first - 1, lastRow);
+        continue;
+      }
+      if (next->CellCount() > 0 || RowHeightPx(*next) != h) break;
+      ++e;
+    }
+    if (e - i + 1 >= kExcelSpanMin) {
+      const Int64 each = h != 0 ? h : FDefRowHeight != 0 ? FDefRowHeight : kExcelRowPixels;
+      const Integer height = Integer(std::min<Int64>(Int64(e - i + 1) * each, kExcelMaxRows * Int64(2048)));
+      WriteRowHTML(s, i, kNoRow, height, lastCol, visible, colXFs);
+    } else {
+      for (Integer k = i; k <= e; ++k) WriteRowHTML(s, k, kNoRow, h, lastCol, visible, colXFs);
+    }
+    i = e + 1;
   }
   s.Add(u"</table>");
+}
+
+template <class TSink>
+void TExcelSheet::WriteRowHTML(TSink& s, Integer i, const TExcelRow& row, Integer h, Integer lastCol,
+                               const std::vector<Integer>& visible, const std::vector<TExcelColRange>& colXFs) const {
+  s.Add(u"<tr ");
+  if (h != 0) {
+    if (FDefRowHeight > h)
+      s.Add(u"style=\"min-height:0px;height:").AddInt(h).Add(u"px\"");
+    else if (h != FDefRowHeight)
+      s.Add(u"style=\"height:").AddInt(h).Add(u"px\"");
+  }
+  s.Add(u">\r\n");
+  if (FShowHeaders) s.Add(u"<td style=\"font-size: 10px; color: gray\">").AddInt(i + 1).Add(u"</td>");
+  const Integer count = row.CellCount();
+  const Integer upto = std::min(lastCol, count - 1);
+  const Integer rowXF = RowXF(row);
+  for (Integer j = 0; j <= upto;) {
+    const TExcelCell* cell = row.FindCell(j);
+    if (!cell || (count >= kExcelSpanMin && IsEmptySheetCell(*cell, Word(rowXF)))) {
+      // Empty cells up to the next other one, each written as a column without
+      // a cell is; the last one's "xp" depends on its neighbour.
+      const Integer e = EmptyStretchEnd(row, j, upto);
+      const TExcelCell* after = row.FindCell(e + 1);
+      const bool lastPlain = e == count - 1 || !after || after->FText.empty();
+      WriteEmptySheetCells(s, rowXF, true, visible[size_t(lastPlain ? e + 1 : e)] - visible[size_t(j)]);
+      if (!lastPlain && !IsColHidden(e)) WriteEmptySheetCells(s, rowXF, false, 1);
+      j = e + 1;
+      continue;
+    }
+    const TExcelCell& c = *cell;
+    if (IsColHidden(j) || c.FCovered) {
+      ++j;
+      continue;
+    }
+    s.Add(u"<td class=\"x").AddInt(c.FXF == 0xFFFF ? rowXF : Integer(c.FXF));
+    if (c.FColSpan > 1 && j + Integer(c.FColSpan) - 1 < count) {
+      const TExcelCell* last = row.FindCell(j + c.FColSpan - 1);
+      s.Add(u" x").AddInt(Integer(last ? last->FXF : 0xFFFF));
+    }
+    // Numbers, dates and times align right, text left, as spreadsheets show
+    // cells without an alignment of their own.
+    const bool right = c.FKind == ekNumber || c.FKind == ekDate || c.FKind == ekTime || c.FKind == ekDateTime;
+    const TExcelCell* next = row.FindCell(j + 1);
+    if (j == count - 1 || !next || next->FText.empty() || FindOverlay(i, j, c)) {
+      s.Add(u" xp");
+      if (right) s.AddChar(u'r');
+    } else if (right) {
+      s.Add(u" xr");
+    }
+    s.AddChar(u'"');
+    if (c.FRowSpan > 1) s.Add(u" rowspan=\"").AddInt(c.FRowSpan).AddChar(u'"');
+    if (c.FColSpan > 1) s.Add(u" colspan=\"").AddInt(c.FColSpan).AddChar(u'"');
+    s.AddChar(u'>');
+    for (Integer k = j; k <= upto && !FOverlays.empty(); ++k) {
+      const TExcelCell* oc = row.FindCell(k);
+      if (k > j && !(oc && oc->FCovered) && !IsColHidden(k)) break;
+      const TExcelOverlay* o = oc ? FindOverlay(i, k, *oc) : nullptr;
+      if (!o) continue;
+      const Integer width = Integer(Round(ColumnsWidth(k, k + Integer(o->FCols) - 1)));
+      Integer height = 0;
+      const Integer rows = std::min(Integer(o->FRows) - 1, RowCount() - i - 1);
+      for (Integer r = i; r <= i + rows; ++r) {
+        const TExcelRow* under = FindRow(r);
+        height += std::max(16, under ? RowHeightPx(*under) : 0);
+      }
+      const Integer left = k == j ? 0 : Integer(Round(ColumnsWidth(j, k - 1)));
+      s.Add(u"<div style=\"position:absolute;width:")
+          .AddInt(width)
+          .Add(u"px;height:")
+          .AddInt(height)
+          .Add(u"px;left:")
+          .AddInt(left)
+          .Add(u"px;top:0px;\">")
+          .Add(o->FHTML)
+          .Add(u"</div>");
+    }
+    if (c.FIsHTML || IsPlainSheetText(c.FText))
+      s.Add(c.FText);
+    else
+      s.Add(EncodeHTMLText(c.FText));
+    s.Add(u"</td>");
+    ++j;
+  }
+  // After the row's last cell, each visible column with the class of its XF.
+  const Integer from = std::max(count, 0);
+  auto run = std::lower_bound(colXFs.begin(), colXFs.end(), from,
+                              [](const TExcelColRange& r, Integer col) { return r.FLast < col; });
+  for (; run != colXFs.end(); ++run) {
+    const Integer first = std::max(run->FFirst, from);
+    WriteEmptySheetCells(s, run->FXF, false, visible[size_t(run->FLast) + 1] - visible[size_t(first)]);
+  }
+  s.Add(u"</tr>\r\n");
 }
 
 String TExcelSheet::GetText(const THtTextCallback& OnText) {
@@ -414,24 +624,39 @@ String TExcelSheet::GetText(const THtTextCallback& OnText) {
   const Integer lastRow = LastTextRow();
   TFastString s(131072);
   if (lastRow == 0 && IsRowEmpty(0)) return String();
+  const std::vector<Integer> visible = VisibleColumns(lastCol);
   // A row a line, its shown cells separated by tabs (as a tab-separated table);
   // the texts of drawings anchored in a cell go before the cell's own.
   for (Integer i = 0; i <= lastRow; ++i) {
-    const TExcelRow& row = FRows[size_t(i)];
-    const Integer upto = std::min(lastCol, Integer(row.FCells.size()) - 1);
+    const TExcelRow* row = FindRow(i);
+    const Integer upto = row ? std::min(lastCol, row->CellCount() - 1) : -1;
     bool first = true;
-    for (Integer j = 0; j <= upto; ++j) {
-      const TExcelCell& c = row.FCells[size_t(j)];
-      if (IsColHidden(j) || c.FCovered) continue;
+    for (Integer j = 0; j <= upto;) {
+      const TExcelCell* cell = row->FindCell(j);
+      if (!cell) {
+        // Columns without a cell up to the next one: a tab each, in runs.
+        static const String kTabs(1024, u'\t');
+        const Integer e = EmptyStretchEnd(*row, j, upto);
+        Integer tabs = visible[size_t(e) + 1] - visible[size_t(j)];
+        if (tabs > 0 && first) --tabs, first = false;
+        for (; tabs > 0; tabs -= Integer(kTabs.size())) s.Add(StringView(kTabs).substr(0, size_t(tabs)));
+        j = e + 1;
+        continue;
+      }
+      const TExcelCell& c = *cell;
+      if (IsColHidden(j) || c.FCovered) {
+        ++j;
+        continue;
+      }
       if (!first) s.AddChar(u'\t');
       first = false;
       // Drawing texts, then the cell's, go straight into the text: a field
       // built apart would copy every cell's text once more.
       bool field = false;  // a drawing text is written
-      for (Integer k = j; k <= upto; ++k) {
-        const TExcelCell& oc = row.FCells[size_t(k)];
-        if (k > j && !oc.FCovered && !IsColHidden(k)) break;
-        if (const TExcelOverlay* o = FindOverlay(i, k, oc)) {
+      for (Integer k = j; k <= upto && !FOverlays.empty(); ++k) {
+        const TExcelCell* oc = row->FindCell(k);
+        if (k > j && !(oc && oc->FCovered) && !IsColHidden(k)) break;
+        if (const TExcelOverlay* o = oc ? FindOverlay(i, k, *oc) : nullptr) {
           const String t = HTMLToText(o->FHTML);
           if (field) s.AddChar(u' ');
           s.Add(t);
@@ -446,8 +671,12 @@ String TExcelSheet::GetText(const THtTextCallback& OnText) {
         if (field && !c.FText.empty()) s.AddChar(u' ');
         s.Add(c.FText);
       }
+      ++j;
     }
     s.AddChar(u'\n');
+    // The text is bounded as the HTML is: a far cell's row is as long as its
+    // distance.
+    if (s.TotalLength() > FMaxOutput) ExcelBudgetExceeded(FMaxOutput * Int64(sizeof(Char)));
     if (OnText && !OnText(this, s)) break;
   }
   return s.AsString();

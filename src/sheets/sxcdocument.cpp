@@ -100,11 +100,11 @@ void TSXCConverter::ReadTable(TExcelSheet* Sheet) {
 
 void TSXCConverter::ReadRow(THtXMLNode* Row, Integer Index) {
   TExcelSheet* sheet = GetSheet(0);
-  sheet->GrowRows(Index + 1);
+  TExcelRow& record = sheet->Row(Index);
   if (Row->HasAttribute(u"table:style-name"))
     if (THtXMLNode* p = StyleProperties(Row->Attr(u"table:style-name")))
       if (p->Attr(u"style:use-optimal-row-height") != u"true")
-        sheet->FRows[size_t(Index)].FHeight = Word(std::min(SXCInchLength(p->Attr(u"style:row-height"), 0) * 15, 65535));
+        record.FHeight = Word(std::min(SXCInchLength(p->Attr(u"style:row-height"), 0) * 15, 65535));
   Integer column = -1;
   for (Integer k = 0; k < Row->Count(); ++k) {
     THtXMLNode* cell = Row->Nodes(k);
@@ -124,6 +124,7 @@ void TSXCConverter::ReadRow(THtXMLNode* Row, Integer Index) {
     if (cell->HasAttribute(u"table:number-rows-spanned")) {
       const Integer rowSpan = std::clamp(cell->GetAttrI(u"table:number-rows-spanned"), 1, kExcelMaxRows - Index);
       GetCell(Index, first).FRowSpan = rowSpan;
+      sheet->CheckRange(rowSpan, std::max(colSpan, 1));
       for (Integer r = 1; r < rowSpan; ++r)
         for (Integer c = first; c < first + std::max(colSpan, 1); ++c) GetCell(Index + r, c).FCovered = true;
     }

@@ -96,13 +96,7 @@ Integer XLSBCol(uint32_t V) { return Integer(std::min<uint32_t>(V, kExcelMaxCols
 
 // Cell (Row, Col) of the sheet; cells made for it carry XF 0, as a record
 // stream has no "row's XF applies" cells.
-TExcelCell& XLSBCell(TExcelSheet* Sheet, Integer Row, Integer Col) {
-  const size_t old = Row < Integer(Sheet->FRows.size()) ? Sheet->FRows[size_t(Row)].FCells.size() : 0;
-  TExcelCell& c = Sheet->GetCell(Row, Col);
-  auto& cells = Sheet->FRows[size_t(Row)].FCells;
-  for (size_t k = old; k < cells.size(); ++k) cells[k].FXF = 0;
-  return c;
-}
+TExcelCell& XLSBCell(TExcelSheet* Sheet, Integer Row, Integer Col) { return Sheet->GetCell(Row, Col, 0); }
 
 }  // namespace
 
@@ -287,8 +281,7 @@ std::unique_ptr<THtXMLNode> TXLSXDocument::BinSheetToModel(const TBytes& Bytes) 
         row = XLSBRow(F.U32());
         F.U32();
         const uint16_t height = F.U16();
-        sheet->GrowRows(row + 1);
-        TExcelSheet::SetRowHeightPx(sheet->FRows[size_t(row)], Integer(Round(height / 15.0)));
+        TExcelSheet::SetRowHeightPx(sheet->Row(row), Integer(Round(height / 15.0)));
         return;
       }
       // Cells before any row header have no row to go to.
@@ -360,9 +353,10 @@ std::unique_ptr<THtXMLNode> TXLSXDocument::BinSheetToModel(const TBytes& Bytes) 
         const Integer r1 = XLSBRow(F.U32());
         Integer r2 = XLSBRow(F.U32());
         const Integer c1 = XLSBCol(F.U32()), c2 = XLSBCol(F.U32());
-        if (r1 >= Integer(sheet->FRows.size())) break;
-        r2 = std::min(r2, Integer(sheet->FRows.size()) - 1);
+        if (r1 >= sheet->RowCount()) break;
+        r2 = std::min(r2, sheet->RowCount() - 1);
         if (r2 < r1 || c2 < c1) break;
+        sheet->CheckRange(r2 - r1 + 1, c2 - c1 + 1);
         TExcelCell& top = XLSBCell(sheet, r1, c1);
         top.FColSpan = Word(c2 - c1 + 1);
         top.FRowSpan = r2 - r1 + 1;

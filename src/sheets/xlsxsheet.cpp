@@ -70,10 +70,8 @@ bool TXLSXDocument::IsDigits(StringView Text) {
 
 TExcelCell& TXLSXDocument::CellAt(Integer Row, Integer Col) {
   TExcelSheet* s = FCurrentSheet;
-  s->GrowRows(Row + 1);
-  s->GrowCells(s->FRows[size_t(Row)], Col + 1);
   s->GrowCols(Col + 1, 64);
-  return s->FRows[size_t(Row)].FCells[size_t(Col)];
+  return s->GetCell(Row, Col);
 }
 
 // The current sheet's cells as the drawing reader sees them. Anchors outside
@@ -191,16 +189,16 @@ void TXLSXDocument::ReadSheetData(THtSAXXMLParser& P) {
           continue;
         }
         maxRow = std::max(maxRow, row);
-        if (row >= Integer(sheet->FRows.size())) sheet->GrowRows(std::min(row + 64, kExcelMaxRows));
+        TExcelRow& rec = sheet->Row(row);
         if (IsTrueFlag(P.GetAttr(u"customheight"))) {
           const Double twips = ParseFloat(P.GetAttr(u"ht")) * 1440 / 72;
-          sheet->FRows[size_t(row)].FHeight = Word(Round(std::clamp(twips, 0.0, 65535.0)));
+          rec.FHeight = Word(Round(std::clamp(twips, 0.0, 65535.0)));
         }
         // Rows are mostly as wide as the one before: one allocation instead of
         // one per doubling.
-        TExcelRow& rec = sheet->FRows[size_t(row)];
         if (rec.FCells.empty() && row > 0) {
-          const size_t width = sheet->FRows[size_t(row) - 1].FCells.size();
+          const TExcelRow* above = sheet->FindRow(row - 1);
+          const size_t width = above ? above->FCells.size() : 0;
           if (width > rec.FCells.capacity()) {
             sheet->SpendBytes(Int64(width - rec.FCells.capacity()) * Int64(sizeof(TExcelCell)));
             rec.FCells.reserve(width);
@@ -219,7 +217,7 @@ void TXLSXDocument::ReadSheetData(THtSAXXMLParser& P) {
       }
     }
   }
-  sheet->FRows.resize(size_t(maxRow) + 1);
+  sheet->SetRowCount(maxRow + 1);
 }
 
 void TXLSXDocument::ReadCell(THtSAXXMLParser& P, Integer Row, Integer& Column) {
@@ -322,12 +320,13 @@ void TXLSXDocument::ReadCell(THtSAXXMLParser& P, Integer Row, Integer& Column) {
 
 void TXLSXDocument::ReadMergeCells(THtSAXXMLParser& P) {
   TExcelSheet* sheet = FCurrentSheet;
-  for (TExcelRow& r : sheet->FRows)
-    for (TExcelCell& c : r.FCells) {
+  sheet->ForEachRow([](Integer, TExcelRow& r) {
+    r.ForEachCell([](Integer, TExcelCell& c) {
       c.FCovered = false;
       c.FColSpan = 0;
       c.FRowSpan = 0;
-    }
+    });
+  });
   if (P.EventType() != seTagStart) return;
   const Integer level = P.Level;
   while (P.Next() && P.Level >= level) {
@@ -341,22 +340,19 @@ void TXLSXDocument::ReadMergeCells(THtSAXXMLParser& P) {
     Integer r2 = RowFromRef(second);
     // Ranges that start before the sheet or run backwards cover nothing.
     if (c1 < 0 || r1 < 0 || c2 < c1) continue;
-    if (r1 >= Integer(sheet->FRows.size()) || c1 >= Integer(sheet->FRows[size_t(r1)].FCells.size())) continue;
-    r2 = std::min(r2, Integer(sheet->FRows.size()) - 1);
+    const TExcelRow* top = sheet->FindRow(r1);
+    if (!top || c1 >= top->CellCount()) continue;
+    r2 = std::min(r2, sheet->RowCount() - 1);
     if (r2 < r1) continue;
-    TExcelCell& topLeft = sheet->FRows[size_t(r1)].FCells[size_t(c1)];
+    sheet->CheckRange(r2 - r1 + 1, c2 - c1 + 1);
+    TExcelCell& topLeft = sheet->GetCell(r1, c1);
     topLeft.FColSpan = Word(c2 - c1 + 1);
     topLeft.FRowSpan = r2 - r1 + 1;
+    // Cells made for the range carry XF 0, not "none".
     for (Integer r = r1; r <= r2; ++r) {
-      TExcelRow& row = sheet->FRows[size_t(r)];
-      if (c2 >= Integer(row.FCells.size())) {
-        const size_t old = row.FCells.size();
-        sheet->GrowCells(row, c2 + 1);
-        // Cells made for the range carry XF 0, not "none".
-        for (size_t k = old; k < row.FCells.size(); ++k) row.FCells[k].FXF = 0;
-      }
+      sheet->GetCell(r, c2, 0);
       for (Integer c = c1; c <= c2; ++c)
-        if (r != r1 || c != c1) row.FCells[size_t(c)].FCovered = true;
+        if (r != r1 || c != c1) sheet->GetCell(r, c, 0).FCovered = true;
     }
   }
 }

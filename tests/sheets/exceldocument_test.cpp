@@ -329,13 +329,17 @@ TEST_F(XLSTest, BadInput) {
   t.B.resize(t.B.size() - 7);
   t.B.push_back(0x0A);
   EXPECT_EQ(LoadBiff(t.B)->GetSheet(0)->FRows.size(), 1u);
-  // Cells at the last column of many rows spend the cell budget.
+  // Rows that claim every column to the last hold one far cell each, not a
+  // run of empty ones: read, and written as short rows.
   TBiffStream far;
   far.BOF(0x0010);
   for (uint16_t r = 0; r < 2000; ++r) far.Row(r, 0xFFFF);
   auto d = std::make_unique<TExcelDocument>();
   d->MaxCells = 300000;
-  EXPECT_THROW(d->LoadFromBytes(far.B), EHtOfficeException);
+  d->LoadFromBytes(far.B);
+  EXPECT_EQ(d->GetSheet(0)->FRows[1999].CellCount(), 0x10000);
+  EXPECT_LT(d->GetSheet(0)->FBytesUsed, 2 << 20);
+  EXPECT_LT(d->GetHTML().size(), 2000u * 60);
   // Parent XFs in one cycle through 4000 records: every rule ends, and soon;
   // a cell format's parent that is no style lends it nothing.
   TBiffStream cycle;

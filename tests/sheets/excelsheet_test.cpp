@@ -218,7 +218,11 @@ TEST_F(SheetModelTest, ColumnsAndEmptiness) {
 TEST_F(SheetModelTest, BudgetBoundsModelAndOutput) {
   TExcelSheet s(nullptr);
   s.FMaxBytes = 100000;
-  EXPECT_THROW(s.GetCell(5000, 0), EHtOfficeException);
+  EXPECT_THROW(for (int r = 0; r < 5000; ++r) s.GetCell(r, 0), EHtOfficeException);
+  // A far cell takes no more than a near one.
+  TExcelSheet far(nullptr);
+  far.GetCell(kExcelMaxRows - 1, kExcelMaxCols - 1);
+  EXPECT_LT(far.FBytesUsed, Int64(kExcelMaxCols) * Int64(sizeof(TExcelCol)) + 1000);
   // Long texts count too.
   TExcelSheet texts(nullptr);
   texts.FMaxBytes = 100000;

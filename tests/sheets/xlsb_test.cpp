@@ -308,8 +308,8 @@ TEST_F(XLSBTest, BadSheets) {
   TExcelSheet* s = doc->GetSheet(0);
   ASSERT_EQ(s->FRows.size(), 4u);
   for (Integer r = 0; r < 3; ++r) EXPECT_TRUE(s->FRows[size_t(r)].FCells.empty()) << r;
-  EXPECT_EQ(s->FRows[3].FCells.size(), size_t(kExcelMaxCols));
-  EXPECT_EQ(s->FRows[3].FCells.back().FText, u"far");
+  EXPECT_EQ(s->FRows[3].CellCount(), kExcelMaxCols);
+  EXPECT_EQ(s->FRows[3].FindCell(kExcelMaxCols - 1)->FText, u"far");
   EXPECT_EQ(s->FRows[3].FCells[0].FRowSpan, 1);
   EXPECT_EQ(s->FCols.size(), size_t(kExcelMaxCols));
   ASSERT_EQ(s->FColRanges.size(), 1u);

@@ -253,10 +253,17 @@ TEST_F(XLSXTest, WorksheetEdgeCases) {
       {"far positions are clamped to the sheet size",
        "<dimension ref=\"A1:ZZZZ99999999\"/><sheetData><row r=\"99999999\"><c r=\"ZZZZZZ1\" t=\"str\"><v>far</v></c></row></sheetData>",
        [](TExcelSheet& s) {
-         EXPECT_EQ(s.FRows.size(), size_t(kExcelMaxRows));
-         EXPECT_EQ(s.FRows.back().FCells.size(), size_t(kExcelMaxCols));
-         EXPECT_EQ(s.FRows.back().FCells.back().FText, u"far");
-         EXPECT_THROW(s.GetHTML(), EHtOfficeException);
+         EXPECT_EQ(s.RowCount(), kExcelMaxRows);
+         const TExcelRow* last = s.FindRow(kExcelMaxRows - 1);
+         ASSERT_NE(last, nullptr);
+         EXPECT_EQ(last->CellCount(), kExcelMaxCols);
+         EXPECT_EQ(last->FindCell(kExcelMaxCols - 1)->FText, u"far");
+         // The rows and cells before it are held by none of their own, and
+         // written as one spanning row and cell each.
+         EXPECT_TRUE(s.FRows.empty());
+         const String html = s.GetHTML();
+         EXPECT_LT(html.size(), 400000u);
+         EXPECT_NE(html.find(u"colspan=\"16382\"></td><td class=\"x0\"></td><td class=\"x0 xp\">far</td>"), String::npos);
        }},
   };
   for (const TWorksheetCase& c : cases) {
@@ -309,8 +316,9 @@ TEST_F(XLSXTest, CellBudgetCoversTheWholeWorkbook) {
                              "><sheets><sheet name=\"a\" r:id=\"rId1\"/><sheet name=\"b\" r:id=\"rId1\"/></sheets></workbook>";
   EXPECT_NO_THROW(Load(parts, [](TXLSXDocument& d) { d.MaxCells = 700; }));
   EXPECT_THROW(Load(parts, [](TXLSXDocument& d) { d.MaxCells = 400; }), EHtOfficeException);
-  // Memory is counted over both sheets.
-  EXPECT_THROW(Load(parts, [](TXLSXDocument& d) { d.MaxMemory = 1 << 20; }), EHtOfficeException);
+  // Memory is counted over both sheets: room for one and a half fails.
+  const Int64 one = Load(parts)->GetSheet(0)->FBytesUsed;
+  EXPECT_THROW(Load(parts, [&](TXLSXDocument& d) { d.MaxMemory = one * 3 / 2; }), EHtOfficeException);
 }
 
 TEST_F(XLSXTest, DocumentOutputs) {
@@ -501,9 +509,10 @@ std::pair<int, long> ConvertInChild(const TBytes& Package) {
 }  // namespace
 
 // A few kilobytes of package whose cells stretch over the whole width of the
-// sheet: rows of 16,384 cells each, or a table of millions of empty cells.
-// Each stops with the converter's error well before 512 MB.
-TEST_F(XLSXTest, StretchedWorkbooksStopWithinTheMemoryBudget) {
+// sheet: rows of 16,384 columns each, or a table of millions of empty cells.
+// The sheet holds only the cells given and writes the stretches between them
+// as spanning cells and rows: each converts well within 256 MB.
+TEST_F(XLSXTest, StretchedWorkbooksConvertWithinTheMemoryBudget) {
   auto stretched = [](int Rows, bool BothEnds) {
     std::string data = "<sheetData>";
     for (int r = 1; r <= Rows; ++r) {
@@ -527,8 +536,8 @@ TEST_F(XLSXTest, StretchedWorkbooksStopWithinTheMemoryBudget) {
     SCOPED_TRACE(c.Name);
     EXPECT_LT(c.Package.size(), 200000u);
     const auto [status, peakMB] = ConvertInChild(c.Package);
-    EXPECT_EQ(status, 3);
-    EXPECT_LT(peakMB, 512);
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(peakMB, 256);
   }
 }
 
