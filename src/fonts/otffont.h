@@ -198,11 +198,15 @@ class TOTFFont : public TObject {
 
   // Shaping (otflayout.cpp). Layout fills the run with one glyph per UTF-16 code
   // unit and the default features; false without a cmap or when a character
-  // maps to glyph 0. Shape substitutes, sets advances, kerns and positions as
-  // the run's flags ask.
+  // maps to glyph 0. Shape mirrors (in a right-to-left run), substitutes, sets
+  // advances, kerns and positions as the run's flags ask.
   bool Layout(const String& Text, Single Size, THtLayout& ALayout);
   void Shape(THtLayout& ALayout);
   void SetAdvances(THtLayout& ALayout) const;
+  // In a right-to-left run, each character with the Bidi_Mirrored property
+  // takes the glyph of the font's rtlm feature where it has one (with lfGSUB),
+  // else the glyph of its mirror character where the font maps it.
+  void MirrorRightToLeft(THtLayout& ALayout);
 
   // Replaces every table by the TrueType tables built from a CFF or Type 1
   // program: outlines, metrics, names, glyph names and a character map.
