@@ -90,10 +90,10 @@ Single THtLayout::Descent() const {
 void THtLayout::GetPath(THtPath& Path) const {
   Path.SetFillModeWinding(true);
   const double scale = UnitScale(*this);
-  const TOTFGlyphTable* glyf = Font && Font->Glyf && Font->Glyf->HasRecords() ? Font->Glyf : nullptr;
   auto draw = [&](const THtLayoutGlyph& g, double x) {
-    if (!glyf || g.GlyphIndex >= glyf->Glyphs.size()) return;  // not in the glyph table: nothing to draw
-    glyf->Glyphs[g.GlyphIndex].AddToPath(*glyf, Single(x), Single(g.YOffset * scale), Path, Single(scale));
+    // Not in the glyph table: nothing to draw.
+    if (const TOTFGlyph* glyph = Font ? Font->ReadyGlyph(g.GlyphIndex) : nullptr)
+      glyph->AddToPath(*Font->Glyf, Single(x), Single(g.YOffset * scale), Path, Single(scale));
   };
   if (IsRightToLeft()) {
     double x = Width();
