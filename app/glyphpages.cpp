@@ -66,10 +66,7 @@ String FitGlyphName(const String& Name) {
 
 bool FontHasGlyphs(const TOTFFont* Font) { return Font && Font->Glyf && Font->Glyf->GlyphCount() > 0; }
 
-TOTFGlyph* FontGlyph(const TOTFFont* Font, Integer Glyph) {
-  if (!FontHasGlyphs(Font) || Glyph < 0 || Glyph >= Font->Glyf->GlyphCount()) return nullptr;
-  return &Font->Glyf->Glyphs[size_t(Glyph)];
-}
+TOTFGlyph* FontGlyph(TOTFFont* Font, Integer Glyph) { return FontHasGlyphs(Font) ? Font->ReadyGlyph(Glyph) : nullptr; }
 
 Integer FontUnitsPerEm(const TOTFFont* Font) {
   return Font && Font->Head && Font->Head->unitsPerEm ? Font->Head->unitsPerEm : 1000;
@@ -108,7 +105,7 @@ bool TGlyphTableWriter::Next(String& Out) {
       Out += IntToStr(Code);
       Out += SymClose;
     }
-    Out += FFont->Glyf->Glyphs[size_t(I)].AsSVG(*FFont->Glyf, u" width=\"50\" height=\"50\" ", UnitsPerEm);
+    Out += FFont->GlyphAsSVG(I, u" width=\"50\" height=\"50\" ", UnitsPerEm);
     Out += Close;
   }
   FWritten += Out.size();

@@ -12,7 +12,7 @@ class TOTFGlyph;
 // Whether the font has glyph records to show, edit and save.
 bool FontHasGlyphs(const TOTFFont* Font);
 // The glyph record of an index, nil when there is none.
-TOTFGlyph* FontGlyph(const TOTFFont* Font, Integer Glyph);
+TOTFGlyph* FontGlyph(TOTFFont* Font, Integer Glyph);
 // head's units per em, 1000 when the font has no head table.
 Integer FontUnitsPerEm(const TOTFFont* Font);
 

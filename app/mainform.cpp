@@ -200,6 +200,9 @@ void TMainForm::LoadFontFile(const String& FileName) {
   malloc_trim(0);
 #endif
   Font = new TOTFFont();
+  // A CFF font's outlines are converted as glyphs are shown or edited (and all
+  // of them when it is saved), not the tens of thousands of a large one on load.
+  Font->DeferOutlines = true;
   FreeFont = true;
   SelectedGlyph = 0;
   // A large font takes seconds to read and lay out: the emptied panels are on

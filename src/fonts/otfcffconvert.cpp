@@ -253,9 +253,26 @@ void TOTFFont::BuildCMAPFromCFF(TCFFFont& Program) {
   sub->SortSegments();
 }
 
+void TOTFFont::ConvertPendingGlyph(size_t Index, TOTFGlyph& Into) const {
+  const TCFFFont& program = *FPendingProgram;
+  if (Index >= program.FCharStrings.size()) return;
+  try {
+    CharstringToGlyph(Into, program.FCharStrings[Index], program.FGlobalSubrs, program.GetLocalSubrs(Integer(Index)),
+                      program.FIsCFF, &program);
+  } catch (const Exception&) {
+    // A load converting every glyph would have failed; here only this glyph does.
+    Into.Empty = true;
+    Into.NumberOfContours = 0;
+    Into.XMin = Into.YMin = Into.XMax = Into.YMax = 0;
+    Into.LeftSideBearing = 0;
+    Into.Data.clear();
+    Into.Points.clear();
+    Into.EndPoints.clear();
+  }
+}
+
 void TOTFFont::ConvertPendingGlyphs(bool UsedOnly) {
   if (!FPendingProgram) return;
-  TCFFFont& program = *FPendingProgram;
   bool left = false;
   const size_t glyphs = Glyf ? Glyf->Glyphs.size() : 0;
   for (size_t i = 0; i < glyphs; ++i) {
@@ -265,24 +282,29 @@ void TOTFFont::ConvertPendingGlyphs(bool UsedOnly) {
       left = true;
       continue;
     }
-    g.Pending = false;
-    if (i >= program.FCharStrings.size()) continue;
-    try {
-      CharstringToGlyph(g, program.FCharStrings[i], program.FGlobalSubrs, program.GetLocalSubrs(Integer(i)),
-                        program.FIsCFF, &program);
-    } catch (const Exception&) {
-      // A load converting every glyph would have failed; here only this glyph does.
-      g.Empty = true;
-      g.NumberOfContours = 0;
-      g.XMin = g.YMin = g.XMax = g.YMax = 0;
-      g.LeftSideBearing = 0;
-      g.Data.clear();
-      g.Points.clear();
-      g.EndPoints.clear();
-    }
-    if (Hmtx && i < Hmtx->Metrics.size()) Hmtx->Metrics[i].lsb = SmallInt(g.LeftSideBearing);
+    ReadyGlyph(Integer(i));
   }
   if (!left) FPendingProgram.reset();
+}
+
+TOTFGlyph* TOTFFont::ReadyGlyph(Integer Index) {
+  if (!Glyf || !Glyf->HasRecords() || Index < 0 || Index >= Glyf->GlyphCount()) return nullptr;
+  TOTFGlyph& g = Glyf->Glyphs[size_t(Index)];
+  if (g.Pending && FPendingProgram) {
+    g.Pending = false;
+    ConvertPendingGlyph(size_t(Index), g);
+    if (Hmtx && size_t(Index) < Hmtx->Metrics.size()) Hmtx->Metrics[size_t(Index)].lsb = SmallInt(g.LeftSideBearing);
+  }
+  return &g;
+}
+
+String TOTFFont::GlyphAsSVG(Integer Index, const String& Attributes, Integer Width) {
+  if (!Glyf || !Glyf->HasRecords() || Index < 0 || Index >= Glyf->GlyphCount()) return {};
+  const TOTFGlyph& g = Glyf->Glyphs[size_t(Index)];
+  if (!g.Pending || !FPendingProgram) return g.AsSVG(*Glyf, Attributes, Width);
+  TOTFGlyph drawn;
+  ConvertPendingGlyph(size_t(Index), drawn);
+  return drawn.AsSVG(*Glyf, Attributes, Width);
 }
 
 void TOTFFont::ConvertOTTO() {

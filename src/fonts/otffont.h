@@ -11,6 +11,7 @@ class TStream;
 class THtObjectList;
 class TOTFFont;
 class TOTFTable;
+struct TOTFGlyph;
 class TOTFCMAPTable;
 class TOTFFontHeaderTable;
 class TOTFHHeaderTable;
@@ -116,9 +117,10 @@ class TOTFFont : public TObject {
   // Keeps kern, GPOS and GSUB as raw bytes (set by the class-level converters).
   bool ConversionOnly = false;
   // Set before a load: an "OTTO" font with its own advances gets its TrueType
-  // outlines only when ClearUnusedGlyphs or a save needs them, not on load
-  // (for writers embedding a few glyphs of a font of tens of thousands).
-  // Until then its glyph records are empty and Pending: read no outlines.
+  // outlines only when ClearUnusedGlyphs, a save or ReadyGlyph needs them, not
+  // on load (for writers embedding a few glyphs of a font of tens of thousands,
+  // and for the font editor, which opens such fonts whole). Until then its glyph
+  // records are empty and Pending: read outlines through ReadyGlyph.
   bool DeferOutlines = false;
 
   // The offset table, host order.
@@ -188,6 +190,13 @@ class TOTFFont : public TObject {
   // Converts the pending outlines (those marked Used, or all). A charstring
   // that fails to run leaves its glyph empty.
   void ConvertPendingGlyphs(bool UsedOnly);
+  // The glyph record of Index with its outline (a pending one is converted now
+  // and kept); nil without glyph records or for an index outside them.
+  TOTFGlyph* ReadyGlyph(Integer Index);
+  // The glyph's picture (TOTFGlyph::AsSVG); nothing for an index outside the
+  // records. A pending outline is drawn from a conversion that is not kept, so
+  // that pictures of every glyph of a large font do not hold every outline.
+  String GlyphAsSVG(Integer Index, const String& Attributes, Integer Width);
 
   // The glyph's name from the post table: empty without one or for a glyph not
   // below its numGlyphs.
@@ -198,11 +207,15 @@ class TOTFFont : public TObject {
 
   // Shaping (otflayout.cpp). Layout fills the run with one glyph per UTF-16 code
   // unit and the default features; false without a cmap or when a character
-  // maps to glyph 0. Shape substitutes, sets advances, kerns and positions as
-  // the run's flags ask.
+  // maps to glyph 0. Shape mirrors (in a right-to-left run), substitutes, sets
+  // advances, kerns and positions as the run's flags ask.
   bool Layout(const String& Text, Single Size, THtLayout& ALayout);
   void Shape(THtLayout& ALayout);
   void SetAdvances(THtLayout& ALayout) const;
+  // In a right-to-left run, each character with the Bidi_Mirrored property
+  // takes the glyph of the font's rtlm feature where it has one (with lfGSUB),
+  // else the glyph of its mirror character where the font maps it.
+  void MirrorRightToLeft(THtLayout& ALayout);
 
   // Replaces every table by the TrueType tables built from a CFF or Type 1
   // program: outlines, metrics, names, glyph names and a character map.
@@ -232,6 +245,9 @@ class TOTFFont : public TObject {
   // Defer: the glyph records are left Pending (advances then come from the
   // charstring defaults only).
   void LoadFromCFF(TCFFFont& Program, bool Defer);
+  // Runs the pending program's charstring of glyph Index into Into; a charstring
+  // that fails leaves Into empty.
+  void ConvertPendingGlyph(size_t Index, TOTFGlyph& Into) const;
   void AddTable(TOTFTable* Table);
   // Finds the first table with the tag, loads it from its offset and returns it.
   TOTFTable* LoadMainTable(TStream& Stream, Cardinal Tag, bool Required);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/bidi.h"
 #include "core/numutils.h"
 #include "draw/paths.h"
 #include "fonts/fonttables.h"
@@ -10,6 +11,7 @@
 #include "fonts/otftables_glyf.h"
 #include "fonts/otftables_head.h"
 #include "fonts/otftables_hhea.h"
+#include "fonts/otflookups.h"
 #include "fonts/otftables_layout.h"
 
 namespace {
@@ -88,10 +90,10 @@ Single THtLayout::Descent() const {
 void THtLayout::GetPath(THtPath& Path) const {
   Path.SetFillModeWinding(true);
   const double scale = UnitScale(*this);
-  const TOTFGlyphTable* glyf = Font && Font->Glyf && Font->Glyf->HasRecords() ? Font->Glyf : nullptr;
   auto draw = [&](const THtLayoutGlyph& g, double x) {
-    if (!glyf || g.GlyphIndex >= glyf->Glyphs.size()) return;  // not in the glyph table: nothing to draw
-    glyf->Glyphs[g.GlyphIndex].AddToPath(*glyf, Single(x), Single(g.YOffset * scale), Path, Single(scale));
+    // Not in the glyph table: nothing to draw.
+    if (const TOTFGlyph* glyph = Font ? Font->ReadyGlyph(g.GlyphIndex) : nullptr)
+      glyph->AddToPath(*Font->Glyf, Single(x), Single(g.YOffset * scale), Path, Single(scale));
   };
   if (IsRightToLeft()) {
     double x = Width();
@@ -163,7 +165,35 @@ Cardinal RunScriptTag(const THtLayout& ALayout) {
   return ScriptTags[0];
 }
 
+void TOTFFont::MirrorRightToLeft(THtLayout& ALayout) {
+  if (!ALayout.IsRightToLeft()) return;
+  std::vector<Word> rtlm;
+  bool looked = false;
+  for (size_t i = 0; i < ALayout.Glyphs.size(); ++i) {
+    const Cardinal c = ALayout.Glyphs[i].Char;
+    if (c > 0xFFFF || !IsBidiMirrored(Char(c))) continue;
+    if (!looked) {
+      looked = true;
+      if (GSUB && ALayout.UseGSUB()) rtlm = GSUB->FeatureLookups(RunScriptTag(ALayout), OTFTag("rtlm"));
+    }
+    const Word before = ALayout.Glyphs[i].GlyphIndex;
+    // Mirrored forms are single substitutions; another lookup type here could
+    // only come from a damaged font.
+    for (Word li : rtlm) {
+      const TLookupTable* lookup = GSUB->Lookup(li);
+      if (lookup->Header.LookupType != 1) continue;
+      for (Integer s = 0; s < lookup->SubtableCount(); ++s)
+        if (lookup->Subtable(s)->Apply(ALayout, Integer(i))) break;
+    }
+    if (ALayout.Glyphs[i].GlyphIndex != before) continue;
+    const Char mirror = BidiMirror(Char(c));
+    if (mirror != c && Cmap)
+      if (const Word g = Cmap->CharToGlyph(mirror)) ALayout.Glyphs[i].GlyphIndex = g;
+  }
+}
+
 void TOTFFont::Shape(THtLayout& ALayout) {
+  MirrorRightToLeft(ALayout);
   if (GSUB && ALayout.UseGSUB()) GSUB->Apply(ALayout);
   SetAdvances(ALayout);
   // A font that kerns in GPOS keeps its kern table for older programs: the

@@ -153,13 +153,27 @@ TOTFScript* TOTFGPOSTable::FindScript(Cardinal Tag) const {
   return Scripts->TryGetValue(Integer(Tag), s) ? static_cast<TOTFScript*>(s) : nullptr;
 }
 
-bool TOTFGPOSTable::HasFeature(Cardinal ScriptTag, Cardinal FeatureTag) const {
+const TOTFLang* TOTFGPOSTable::PassLang(Cardinal ScriptTag) const {
   const TOTFScript* script = FindScript(ScriptTag);
   if (!script) script = FindScript(OTFTag("DFLT"));
-  if (!script || script->Langs.empty()) return false;
-  for (Word fi : script->Langs.back().FeatureIndexes)
-    if (fi < Features.size() && Features[fi].Tag == FeatureTag) return true;
+  return script && !script->Langs.empty() ? &script->Langs.back() : nullptr;
+}
+
+bool TOTFGPOSTable::HasFeature(Cardinal ScriptTag, Cardinal FeatureTag) const {
+  if (const TOTFLang* lang = PassLang(ScriptTag))
+    for (Word fi : lang->FeatureIndexes)
+      if (fi < Features.size() && Features[fi].Tag == FeatureTag) return true;
   return false;
+}
+
+std::vector<Word> TOTFGPOSTable::FeatureLookups(Cardinal ScriptTag, Cardinal FeatureTag) const {
+  std::vector<Word> out;
+  if (const TOTFLang* lang = PassLang(ScriptTag))
+    for (Word fi : lang->FeatureIndexes)
+      if (fi < Features.size() && Features[fi].Tag == FeatureTag)
+        for (Word li : Features[fi].LookupIndexes)
+          if (li < LookupCount()) out.push_back(li);
+  return out;
 }
 
 TLookupSubtableClass TOTFGPOSTable::LookupSubtableClass(Word LookupType) const {

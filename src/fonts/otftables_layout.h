@@ -129,6 +129,9 @@ class TOTFGPOSTable : public TOTFUnknownTable {
   // Whether the language system the passes use for the script (DFLT's when the
   // table lacks the script) lists a feature of the packed tag.
   bool HasFeature(Cardinal ScriptTag, Cardinal FeatureTag) const;
+  // The lookups (valid indexes, in order) of the features of that tag in the
+  // same language system.
+  std::vector<Word> FeatureLookups(Cardinal ScriptTag, Cardinal FeatureTag) const;
 
   // The subtable class of a lookup type; nil for types shaping does not apply.
   virtual TLookupSubtableClass LookupSubtableClass(Word LookupType) const;
@@ -141,6 +144,9 @@ class TOTFGPOSTable : public TOTFUnknownTable {
   void Walk(THtLayout& Layout, bool Substitution);
 
  private:
+  // The language system the passes use for the script: DFLT's when the table
+  // lacks the script; nil when there is none.
+  const TOTFLang* PassLang(Cardinal ScriptTag) const;
   void LoadScripts(const TOTFReader& Table);
   void LoadFeatures(const TOTFReader& Table);
 };

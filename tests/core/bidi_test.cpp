@@ -29,4 +29,26 @@ TEST(Bidi, ArabicMarks) {
   for (int c : {0x064A, 0x0654, 0x0627, 0x61}) EXPECT_FALSE(IsArabicMark(Char(c))) << std::hex << c;
 }
 
+TEST(Bidi, MirroredCharacters) {
+  // Pairs both ways, a mirrored character without a pair, and look-alikes that
+  // are not mirrored (quotation marks, the slash, Hebrew letters).
+  struct Case {
+    Char C, Mirror;
+    bool Mirrored;
+  } cases[] = {
+      {'(', ')', true},       {')', '(', true},       {'[', ']', true},       {'}', '{', true},
+      {'<', '>', true},       {0x00AB, 0x00BB, true}, {0x00BB, 0x00AB, true}, {0x2039, 0x203A, true},
+      {0x2264, 0x2265, true}, {0x300A, 0x300B, true}, {0xFF09, 0xFF08, true}, {0xFE5D, 0xFE5E, true},
+      {0x221A, 0x221A, true}, {0x2211, 0x2211, true}, {'"', '"', false},      {'/', '/', false},
+      {0x201C, 0x201C, false}, {0x05D0, 0x05D0, false}, {'a', 'a', false},    {0xFFFF, 0xFFFF, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsBidiMirrored(c.C), c.Mirrored) << std::hex << int(c.C);
+    EXPECT_EQ(BidiMirror(c.C), c.Mirror) << std::hex << int(c.C);
+  }
+  // Every pair is symmetric.
+  for (uint32_t u = 0; u < 0x10000; ++u)
+    if (BidiMirror(Char(u)) != Char(u)) ASSERT_EQ(BidiMirror(BidiMirror(Char(u))), Char(u)) << std::hex << u;
+}
+
 }  // namespace

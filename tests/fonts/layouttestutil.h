@@ -15,7 +15,7 @@
 // at (0, 0); glyphs from kTestChars.size() + 1 up to kTestGlyphs - 1 are spare
 // (ligatures, alternates) and have no character. A constant, so that test files'
 // own constants may name glyphs with TG whatever order their initialisers run in.
-inline constexpr std::u16string_view kTestChars = u"abcdfilxyAVT \u0301\u0628\u05D0\u0627";
+inline constexpr std::u16string_view kTestChars = u"abcdfilxyAVT \u0301\u0628\u05D0\u0627()[\u221A";
 constexpr int kTestGlyphs = 40;
 Word TG(Char C);  // the glyph of a test character
 

@@ -13,8 +13,10 @@
 #include "fonts/cfffont.h"
 #include "fonts/fonts_init.h"
 #include "fonts/otffont.h"
+#include "fonts/otflayout.h"
 #include "fonts/otftables_cmap.h"
 #include "fonts/otftables_glyf.h"
+#include "fonts/otftables_hmtx.h"
 #include "tests/fonts/cfftestutil.h"
 #include "tests/fonts/fonttestutil.h"
 
@@ -199,4 +201,45 @@ TEST_F(OTFCFFReference, DeferredOutlinesSaveAsAFullLoad) {
   EXPECT_FALSE(bare.Glyf->Glyphs[1].Pending);
   EXPECT_FALSE(bare.Glyf->Glyphs[1].Empty);
   EXPECT_EQ(bare.GetAdvanceWidth(1), 600);
+}
+
+// The font editor reads deferred outlines glyph by glyph: a glyph read through
+// ReadyGlyph is the one a full load converts and stays converted (with its side
+// bearing), a picture leaves the record pending, shaped runs draw as in a full
+// load, and a save after a few reads and an edit still writes every outline.
+TEST_F(OTFCFFReference, DeferredOutlinesReadGlyphByGlyph) {
+  const char* path = "/usr/share/fonts/opentype/freefont/FreeSerif.otf";
+  ASSERT_EQ(access(path, R_OK), 0);
+  TOTFFont full, lazy;
+  lazy.DeferOutlines = true;
+  full.LoadFromFile(UTF8ToString(path));
+  lazy.LoadFromFile(UTF8ToString(path));
+  const Integer A = full.Cmap->CharToGlyph('A'), g = full.Cmap->CharToGlyph('g');
+  const Integer euro = full.Cmap->CharToGlyph(0x20AC);
+
+  EXPECT_EQ(lazy.GlyphAsSVG(euro, u" ", 1000), full.GlyphAsSVG(euro, u" ", 1000));
+  EXPECT_TRUE(lazy.Glyf->Glyphs[size_t(euro)].Pending);
+
+  const TOTFGlyph* ready = lazy.ReadyGlyph(A);
+  ASSERT_TRUE(ready);
+  EXPECT_FALSE(ready->Pending);
+  EXPECT_EQ(ready->Data, full.Glyf->Glyphs[size_t(A)].Data);
+  EXPECT_EQ(lazy.Hmtx->Metrics[size_t(A)].lsb, full.Hmtx->Metrics[size_t(A)].lsb);
+  EXPECT_EQ(lazy.ReadyGlyph(lazy.Glyf->GlyphCount()), nullptr);
+  EXPECT_EQ(lazy.ReadyGlyph(-1), nullptr);
+
+  for (TOTFFont* f : {&full, &lazy}) {
+    f->Head->KeepDates = true;
+    f->ReadyGlyph(g)->MovePoint(0, 7, -3);
+  }
+  THtLayout runs[2];
+  String svgs[2];
+  for (int i = 0; i < 2; ++i) {
+    TOTFFont& f = i ? lazy : full;
+    f.Layout(u"Agog\u20AC", 40, runs[i]);
+    f.Shape(runs[i]);
+    svgs[i] = runs[i].AsSVG(u"", u"");
+  }
+  EXPECT_EQ(svgs[1], svgs[0]);
+  EXPECT_EQ(SaveSfnt(lazy), SaveSfnt(full));
 }

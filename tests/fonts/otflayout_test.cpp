@@ -292,6 +292,31 @@ TEST_F(Shaping, FeaturesEnabledByRunSettings) {
   EXPECT_EQ(RunGlyphs(rtl), (std::vector<Word>{d, kOther, alef}));
 }
 
+TEST_F(Shaping, RightToLeftRunsMirrorTheirMirroredCharacters) {
+  // rtlm gives "(" and the radical (which has no mirror character) forms of
+  // their own; ")" takes the glyph of "(", and "[" stays, as "]" is not mapped.
+  const Word open = TG(u'('), close = TG(u')'), bracket = TG(u'['), root = TG(u'\u221A'), alef = TG(u'\u05D0');
+  const TBytes gsub = LayoutTable({{"hebr", {0}}}, {{"rtlm", {0}}}, {{1, {SingleSub2({{open, kAlt}, {root, kOther}})}}});
+  auto font = TestFont({{"GSUB", gsub}});
+  auto noGSUB = [](THtLayout& run) { run.Flags.Exclude(lfGSUB); };
+  auto rightToLeft = [](THtLayout& run) { run.SetRightToLeft(true); };
+  const struct {
+    const char* Name;
+    String Text;
+    void (*Adjust)(THtLayout&);
+    std::vector<Word> Glyphs;
+  } cases[] = {
+      {"rtlm first, else the mirror", u"(\u05D0)", nullptr, {kAlt, alef, open}},
+      {"without GSUB only mirror characters", u"(\u05D0)", noGSUB, {close, alef, open}},
+      {"left to right stays", u"(a)", nullptr, {open, a, close}},
+      {"a Latin run made right to left: no rtlm in latn", u"(a)", rightToLeft, {close, a, open}},
+      {"a mirror the font lacks", u"[\u05D0", nullptr, {bracket, alef}},
+      {"a mirrored form only rtlm has", u"\u221A\u05D0", nullptr, {kOther, alef}},
+      {"which stays without GSUB", u"\u221A\u05D0", noGSUB, {root, alef}},
+  };
+  for (const auto& k : cases) EXPECT_EQ(RunGlyphs(Shaped(*font, k.Text, k.Adjust)), k.Glyphs) << k.Name;
+}
+
 TEST_F(Shaping, JoiningFormsFollowTheNeighbours) {
   // init, medi and fina of beh; the space does not join.
   const TBytes gsub = LayoutTable({{"arab", {0, 1, 2}}}, {{"init", {0}}, {"medi", {1}}, {"fina", {2}}},

@@ -326,31 +326,37 @@ check "a PDF's font saved as TTF: fontTools reads its $count glyphs" \
 # table's top (taken at the end, the pointer away), which equals docprobe png of
 # the page (made in one piece) at the panel's size, but for the cells'
 # characters that the panel's font lacks (drawn from another fallback there).
-DROID=/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
-if [ -f "$DROID" ] && command -v fontforge > /dev/null; then
+# The same for unifont.otf (fonts-unifont, about 57,000 glyphs with CFF outlines,
+# converted as their pictures are drawn). The kernel's record of the peak is
+# reset before each font is chosen, but what the program still holds of the
+# earlier font counts in the later one's figure.
+large_font() {
+  local FONT=$1 TAG=$2
   TABLE_CROP=903x$TH+$((WX + 227))+$((WY + TB))
   table_shot() { import -window root -crop "$TABLE_CROP" +repage "$OUT/$1.png"; }
   mkdir -p "$OUT/home-ff"
   t0=$(date +%s.%N)
-  HOME="$OUT/home-ff" fontforge -nosplash "$DROID" > "$OUT/fontforge.log" 2>&1 &
+  HOME="$OUT/home-ff" fontforge -nosplash "$FONT" > "$OUT/fontforge.log" 2>&1 &
   ffpid=$!
-  read -r ff ffwid < <($PIX fontforge "$t0" DroidSansFallbackFull.ttf 120)
+  read -r ff ffwid < <($PIX fontforge "$t0" "$(basename "$FONT")" 120)
   echo "     FontForge's glyph grid drawn ${ff} ms after its start"
   [ -n "$ffwid" ] && "$BUILD/bin/wmclose" "$ffwid"
   for _ in $(seq 100); do kill -0 $ffpid 2>/dev/null || break; sleep 0.2; done
   kill -0 $ffpid 2>/dev/null && { echo "     (FontForge stayed open: ended)"; kill $ffpid; }
   wait $ffpid 2>/dev/null
-  rm -f "$OUT/t0" "$OUT"/droid-*.png
-  $PIX largetable $((WX + 227)) $((WY + TB)) 903 $TH $((WX + 227 + 903 + 8)) "$OUT/t0" "$OUT/droid-first.png" 60 \
-    > "$OUT/droid-times.txt" &
+  rm -f "$OUT/t0" "$OUT"/$TAG-*.png
+  $PIX largetable $((WX + 227)) $((WY + TB)) 903 $TH $((WX + 227 + 903 + 8)) "$OUT/t0" "$OUT/$TAG-first.png" 60 \
+    > "$OUT/$TAG-times.txt" &
   sampler=$!
+  # The peak so far (an earlier large font) does not count for this one.
+  echo 5 > /proc/$pid/clear_refs 2>/dev/null
   click 50 $TBY
   d=$(timeout 10 xdotool search --sync --onlyvisible --name "^Open\$" | head -1)
   xdotool windowfocus --sync "$d"
   sleep 0.5
   xdotool key ctrl+l
   sleep 0.3
-  xdotool type --delay 20 "$DROID"
+  xdotool type --delay 20 "$FONT"
   sleep 1
   # The pointer where the table's cells will be (off the sampled column), the
   # keyboard still in the chooser; the font is chosen by the Return that closes
@@ -366,46 +372,52 @@ if [ -f "$DROID" ] && command -v fontforge > /dev/null; then
   wait $sampler
   # Epoch seconds to ms after the font was chosen.
   since() { awk -v t="$1" -v t0="$t0" 'BEGIN { if (t ~ /^[0-9.]+$/) printf "%.0f", (t - t0) * 1000 }'; }
-  first=$(since "$(awk '$1 == "first" { print $2 }' "$OUT/droid-times.txt")")
-  whole=$(since "$(awk '$1 == "whole" { print $2 }' "$OUT/droid-times.txt")")
-  answered=$(since "$(awk '$1 == "notch" && $3 != "never" { printf "%.3f", $2 + $3 / 1000; exit }' "$OUT/droid-times.txt")")
-  med() { awk -v s="$1" '$1 == "notch" && $4 == s && $3 != "never" { print $3 }' "$OUT/droid-times.txt" | sort -n |
+  first=$(since "$(awk '$1 == "first" { print $2 }' "$OUT/$TAG-times.txt")")
+  whole=$(since "$(awk '$1 == "whole" { print $2 }' "$OUT/$TAG-times.txt")")
+  answered=$(since "$(awk '$1 == "notch" && $3 != "never" { printf "%.3f", $2 + $3 / 1000; exit }' "$OUT/$TAG-times.txt")")
+  med() { awk -v s="$1" '$1 == "notch" && $4 == s && $3 != "never" { print $3 }' "$OUT/$TAG-times.txt" | sort -n |
     awk '{ v[NR] = $1 } END { if (NR) printf "%.1f ms of %d notches", v[int((NR + 1) / 2)], NR; else print "no notch" }'; }
-  echo "     large font, ms after it is chosen: first picture ${first:-never}, a wheel notch answered ${answered:-never}, whole table ${whole:-never}"
+  echo "     $TAG, ms after it is chosen: first picture ${first:-never}, a wheel notch answered ${answered:-never}, whole table ${whole:-never}"
   echo "     wheel notch to repaint, median: while laid out $(med building), after $(med whole)"
   hwm=$(awk '/^VmHWM/ { printf "%.0f", $2 / 1024 }' /proc/$pid/status)
-  echo "     the program's peak resident memory with the large font open: $hwm MB"
-  check "large font: peak resident memory at most 400 MB" "$([ "${hwm:-999}" -le 400 ] && echo yes || echo "no: $hwm MB")" "yes"
+  echo "     the program's peak resident memory with $TAG open: $hwm MB"
+  check "$TAG: peak resident memory at most 400 MB" "$([ "${hwm:-999}" -le 400 ] && echo yes || echo "no: $hwm MB")" "yes"
   # GDK's OpenGL is off (nothing draws with it): no GL driver, whose software
   # one with its compiler would hold some 50 MB of that.
   check "no GL driver in the program" "$(grep -c -E '_dri\.so|libLLVM' /proc/$pid/maps)" "0"
   ratio() { awk -v a="$1" -v b="$ff" 'BEGIN { if (a !~ /^[0-9.]+$/ || b !~ /^[0-9.]+$/ || b == 0) print "none"; else printf "%.2f", a / b }'; }
   echo "     beside FontForge's grid: first picture $(ratio "$first") x, answered $(ratio "$answered") x"
-  check "large font: the first picture within 0.2 x FontForge's grid time" \
+  check "$TAG: the first picture within 0.2 x FontForge's grid time" \
     "$(awk -v r="$(ratio "$first")" 'BEGIN { print (r != "none" && r <= 0.2) ? "yes" : "no: " r }')" "yes"
-  check "large font: a wheel notch answered within 0.33 x FontForge's grid time" \
+  check "$TAG: a wheel notch answered within 0.33 x FontForge's grid time" \
     "$(awk -v r="$(ratio "$answered")" 'BEGIN { print (r != "none" && r <= 0.33) ? "yes" : "no: " r }')" "yes"
-  check "large font: wheel notches answered while the table is laid out, the median under 20 ms" \
+  check "$TAG: wheel notches answered while the table is laid out, the median under 20 ms" \
     "$(med building | awk '$1 != "no" && $1 < 20 { print "yes"; next } { print "no: " $0 }')" "yes"
   # Back at the top, the pointer away: the whole table.
   for _ in 1 2 3; do xdotool click 4; sleep 0.2; done
   xdotool mousemove $((WX + 100)) $((WY + 500))
   sleep 1
-  table_shot droid-whole
+  table_shot $TAG-whole
   # The cell under the pointer may be hovered in the first picture: left out.
   unhover() { convert "$1" -fill white -draw "rectangle 410,82 492,164" "$2"; }
-  check "large font: the first picture = the whole table's top (the hovered cell aside)" \
-    "$([ -f "$OUT/droid-first.png" ] && unhover "$OUT/droid-first.png" "$OUT/droid-first-u.png" &&
-       unhover "$OUT/droid-whole.png" "$OUT/droid-whole-u.png" &&
-       compare -metric AE "$OUT/droid-first-u.png" "$OUT/droid-whole-u.png" null: 2>&1)" "0"
-  check "large font: the first picture shows ink in the first row" \
-    "$([ -f "$OUT/droid-first.png" ] && convert "$OUT/droid-first.png" -crop 903x82+0+0 -threshold 40% -format "%[fx:minima.r]" info:)" "0"
-  "$BUILD/bin/glyphpage" "$DROID" table "$OUT/droid-page"
-  "$BUILD/bin/docprobe" png --width 903 --height $TH --css "$OUT/droid-page.css" "$OUT/droid-page.html" \
-    "$OUT/droid-docprobe.png" > /dev/null
-  d=$(compare -metric AE "$OUT/droid-whole.png" "$OUT/droid-docprobe.png" null: 2>&1)
-  check "large font: the whole table = docprobe png of its page (at most 300 pixels apart)" \
+  check "$TAG: the first picture = the whole table's top (the hovered cell aside)" \
+    "$([ -f "$OUT/$TAG-first.png" ] && unhover "$OUT/$TAG-first.png" "$OUT/$TAG-first-u.png" &&
+       unhover "$OUT/$TAG-whole.png" "$OUT/$TAG-whole-u.png" &&
+       compare -metric AE "$OUT/$TAG-first-u.png" "$OUT/$TAG-whole-u.png" null: 2>&1)" "0"
+  check "$TAG: the first picture shows ink in the first row" \
+    "$([ -f "$OUT/$TAG-first.png" ] && convert "$OUT/$TAG-first.png" -crop 903x82+0+0 -threshold 40% -format "%[fx:minima.r]" info:)" "0"
+  "$BUILD/bin/glyphpage" "$FONT" table "$OUT/$TAG-page"
+  "$BUILD/bin/docprobe" png --width 903 --height $TH --css "$OUT/$TAG-page.css" "$OUT/$TAG-page.html" \
+    "$OUT/$TAG-docprobe.png" > /dev/null
+  d=$(compare -metric AE "$OUT/$TAG-whole.png" "$OUT/$TAG-docprobe.png" null: 2>&1)
+  check "$TAG: the whole table = docprobe png of its page (at most 300 pixels apart)" \
     "$([ "${d%.*}" -le 300 ] 2>/dev/null && echo yes || echo "no: $d")" "yes"
+}
+DROID=/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
+UNIFONT=/usr/share/fonts/opentype/unifont/unifont.otf
+if command -v fontforge > /dev/null; then
+  [ -f "$DROID" ] && large_font "$DROID" droid
+  [ -f "$UNIFONT" ] && large_font "$UNIFONT" unifont
 fi
 
 # --- A cut font file: a message names the missing table; the window goes on --------------

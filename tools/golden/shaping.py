@@ -47,6 +47,9 @@ ARABIC_WORDS = ["\u0643\u062a\u0628", "\u0645\u062d\u0645\u062f", "\u0633\u0644\
                 "\u0628\u0633\u0645 \u0627\u0644\u0644\u0647"]
 KERN_WORDS = ["AVATAR", "Tower", "Voyage", "WAVE", "Type"]
 HEBREW_MARKS = ["\u05dc\u05b8", "\u05d3\u05b8\u05d2", "\u05e9\u05b8\u05dc\u05d5\u05b9\u05dd", "\u05d1\u05b8"]
+HEBREW_MIRRORED = ["(\u05e9\u05dc\u05d5\u05dd)", "[\u05d0] {\u05d1} <\u05d2>", "\u00ab\u05d0\u00bb \u2039\u05d1\u203a",
+                   "\u05d0\u2264\u05d1 \u221a\u05d2 \u2211"]
+ARABIC_MIRRORED = ["(\u0633\u0644\u0645)", "[\u0628\u064a\u062a] {\u0643\u062a\u0628}", "\u00ab\u0628\u00bb <\u0628>"]
 MARK_TEXTS = ["q\u0301", "q\u0308", "q\u0323", "x\u0301", "x\u0323", "q\u0301x\u0323q"]
 
 GSUB_CASES = [
@@ -80,6 +83,17 @@ PLACE_CASES = [
     ("truetype/noto/NotoSansArabic-Regular.ttf", "+init", "", ["\u0628\u064a\u062a 25 \u0643\u062a\u0628",
                                                                "\u0633\u0644\u0645\u061f \u0628"]),
     ("truetype/dejavu/DejaVuSans.ttf", "+init", "", ["\u0628\u064a\u062a 3 \u0628\u0627\u0628"]),
+    # Mirrored characters in right-to-left runs: the mirror character's glyph,
+    # or the font's rtlm form (Amiri's radical).
+    ("truetype/dejavu/DejaVuSans.ttf", "-", "", HEBREW_MIRRORED),
+    ("truetype/freefont/FreeSerif.ttf", "-", "", HEBREW_MIRRORED),
+    ("truetype/freefont/FreeSans.ttf", "-", "", HEBREW_MIRRORED),
+    ("truetype/dejavu/DejaVuSans.ttf", "+init", "", ARABIC_MIRRORED),
+    ("truetype/freefont/FreeSerif.ttf", "+init", "", ARABIC_MIRRORED),
+    ("truetype/noto/NotoSansArabic-Regular.ttf", "+init", "", ["\u00ab\u0628\u064a\u062a\u00bb"]),
+    ("truetype/noto/NotoNaskhArabic-Regular.ttf", "+init", "", ["\u00ab\u0628\u064a\u062a\u00bb"]),
+    ("opentype/fonts-hosny-amiri/Amiri-Regular.ttf", "+init", "", ["(\u0628)", "\u00ab\u0628\u00bb", "\u221a\u0628",
+                                                                   "[\u0628] {\u0628} <\u0628>"]),
 ]
 # Fonts that kern in both a kern table and GPOS (FreeSans: GPOS kerns Cyrillic
 # only, so Latin takes the kern table), and words with kerned pairs.
