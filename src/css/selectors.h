@@ -48,6 +48,12 @@ class TCSSSelector : public TObject {
   Integer Order = 0;
   Integer StartPos = 0, EndPos = 0;
   TMatchFunc Match = &TCSSSelector::MatchGeneral;
+  // Of a rightmost compound: keys (ids first, then classes, then tags) of the
+  // compounds the chain matches against ancestors of the element; every one must
+  // be among the keys of some ancestor for the chain to match.
+  static constexpr int kAncestorKeys = 4;
+  uint32_t AncestorKeys[kAncestorKeys] = {};
+  uint8_t AncestorKeyCount = 0;
 
   void AddClass(const String& Name);
   // Adds the pseudo-class named Name (hyphens dropped, case ignored; an unknown name
@@ -80,6 +86,7 @@ class TCSSSelector : public TObject {
   bool TestClasses(const TStyledHTMLNode* N) const;
   bool TestPseudo(const TStyledHTMLNode* N, TCSSPseudo State) const;
   void CompoundText(String& S) const;
+  void CollectAncestorKeys();
 };
 
 // Builds a chain from the tokens of one selector (trailing blanks already
@@ -94,12 +101,16 @@ bool TestElement(TStyledHTMLNode* E, const TCSSSelector* S, TCSSPseudo Pseudo = 
 TCSSPseudo NodePseudoState(const TStyledHTMLNode* N);
 
 struct TSiblingMemo;
+class TAncestorFilter;
 
 // While it lives, ~ chains matched for Parent's children one after another in
 // list order take over what the walk over the siblings before an earlier child
 // found, so a pass over n children tests each sibling once per rule rather than
-// once per later child. Meanwhile the children's tags, classes and states stay
-// as they are (a style pass over Parent's children).
+// once per later child; and a filter of the keys (tags, ids, classes) of Parent
+// and its ancestors rejects, without walking up, the chains whose ancestor
+// compounds cannot all be found there. Meanwhile the children's and the
+// ancestors' tags, ids, classes and states stay as they are (a style pass over
+// Parent's children).
 class TSiblingMatchScope {
  public:
   explicit TSiblingMatchScope(const THtNode* Parent);
@@ -110,10 +121,16 @@ class TSiblingMatchScope {
   // The record of Compound's walks for Parent's children; nil outside a scope of
   // Parent.
   static TSiblingMemo* MemoFor(const THtNode* Parent, const TCSSSelector* Compound, TCSSPseudo Pseudo);
+  // False only when the chain whose rightmost compound is S cannot match E for
+  // want of the ancestors it needs; True outside a scope of E's parent.
+  static bool AncestorsMayMatch(const TStyledHTMLNode* E, const TCSSSelector* S);
 
  private:
   struct TMemos;
   const THtNode* FParent;
   TSiblingMatchScope* FOuter;
   std::unique_ptr<TMemos> FMemos;
+  std::unique_ptr<TAncestorFilter> FAncestors;  // made on first use
+  bool FAncestorsMade = false;
+  const TAncestorFilter* Ancestors();
 };

@@ -547,7 +547,8 @@ void AddList(const TCSSSelectors* L, TStyledHTMLNode* E, TCSSWeightList& WL, TCS
     const TCSSSection* r = s->Section;
     if (!r || (r->MediaSet && r->MediaSet->Excluded)) continue;
     if (classes < s->Classes.size()) continue;
-    if (!s->Match(*s, E, State) || !TestElement(E, s, APseudo)) continue;
+    if (!s->Match(*s, E, State) || !TSiblingMatchScope::AncestorsMayMatch(E, s) || !TestElement(E, s, APseudo))
+      continue;
     for (const TCSSValue& v : r->CompiledValues)
       WL.AddWeighted((v.Important ? 0xFF000000u : 0u) | s->Weight, s->Order, const_cast<TCSSValue*>(&v));
   }
