@@ -4,6 +4,7 @@
 // (every paragraph is a candidate of every rule; the ancestors decide).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 
 #include "backends/canvasdx.h"
@@ -22,17 +23,44 @@ void StartStyleMatchBench() {
   (void)init;
 }
 
-// Parse (linked sheets read from the page's folder), style and layout.
-void LayOutPage(const String& Html, const String& File, const String& Css) {
-  THtDocument d;
-  d.ClientWidth = 1000;
-  d.ClientHeight = 768;
-  d.DeviceWidth = 1000;
-  d.CurrentFile = File;
-  if (!Css.empty()) d.Styles->Parse(Css);
-  d.Parse(Html);
-  d.CalcSize(1000, 768);
-  benchmark::DoNotOptimize(d.DocumentHeight);
+// Seconds spent in each step, summed over the iterations. The parse styles the
+// tree at its end, so its figure holds the style pass.
+struct TStepTimes {
+  double ParseStyle = 0, Layout = 0;
+  void Report(benchmark::State& State) const {
+    const double n = double(State.iterations());
+    State.counters["parse_style_ms"] = ParseStyle * 1000 / n;
+    State.counters["layout_ms"] = Layout * 1000 / n;
+  }
+};
+
+double SecondsSince(std::chrono::steady_clock::time_point& T) {
+  const auto now = std::chrono::steady_clock::now();
+  const double r = std::chrono::duration<double>(now - T).count();
+  T = now;
+  return r;
+}
+
+// Parse (linked sheets read from the page's folder), style and layout; the
+// document's teardown is not timed.
+void LayOutPage(benchmark::State& State, TStepTimes& Times, const String& Html, const String& File,
+                const String& Css) {
+  auto d = std::make_unique<THtDocument>();
+  d->ClientWidth = 1000;
+  d->ClientHeight = 768;
+  d->DeviceWidth = 1000;
+  d->CurrentFile = File;
+  auto t = std::chrono::steady_clock::now();
+  if (!Css.empty()) d->Styles->Parse(Css);
+  d->Parse(Html);
+  d->CalcStyle(d->Styles.get());
+  Times.ParseStyle += SecondsSince(t);
+  d->CalcSize(1000, 768);
+  Times.Layout += SecondsSince(t);
+  benchmark::DoNotOptimize(d->DocumentHeight);
+  State.PauseTiming();
+  d.reset();
+  State.ResumeTiming();
 }
 
 void BM_CursesPageStyleLayout(benchmark::State& State) {
@@ -43,7 +71,9 @@ void BM_CursesPageStyleLayout(benchmark::State& State) {
     return;
   }
   const String html = UTF8ToString(bytes);
-  for (auto _ : State) LayOutPage(html, UTF8ToString(kCursesPage), String());
+  TStepTimes times;
+  for (auto _ : State) LayOutPage(State, times, html, UTF8ToString(kCursesPage), String());
+  times.Report(State);
 }
 BENCHMARK(BM_CursesPageStyleLayout)->Unit(benchmark::kMillisecond);
 
@@ -57,7 +87,9 @@ void BM_ClassDescendantRules(benchmark::State& State) {
     html += u"<div class=c" + c + u"><p>Paragraph " + c + u" of the generated page.</p></div>";
   }
   html += u"</body></html>";
-  for (auto _ : State) LayOutPage(html, String(), css);
+  TStepTimes times;
+  for (auto _ : State) LayOutPage(State, times, html, String(), css);
+  times.Report(State);
   State.counters["rules"] = double(n);
 }
 BENCHMARK(BM_ClassDescendantRules)->Arg(2000)->Unit(benchmark::kMillisecond);
