@@ -112,30 +112,14 @@ uint32_t AncestorKey(Integer Hash, uint32_t Salt) { return (uint32_t(Hash) ^ Sal
 
 }  // namespace
 
-// A Bloom filter of the keys of a node and its ancestors: no false negatives, so
-// a miss proves that no ancestor has the key.
-class TAncestorFilter {
- public:
-  void Add(uint32_t Key) {
-    Set(Key >> 21);
-    Set((Key >> 10) & kMask);
+void TAncestorFilter::AddNode(const TStyledHTMLNode* N) {
+  if (!N->Tag().empty()) Add(AncestorKey(N->TagHash(), kTagSalt));
+  if (N->Attributes()) {
+    const String& id = N->GetAttribute(u"id");
+    if (!id.empty()) Add(AncestorKey(RSHash(id.data(), Integer(id.size())), kIdSalt));
   }
-  bool MayContain(uint32_t Key) const { return Has(Key >> 21) && Has((Key >> 10) & kMask); }
-  void AddNode(const TStyledHTMLNode* N) {
-    if (!N->Tag().empty()) Add(AncestorKey(N->TagHash(), kTagSalt));
-    if (N->Attributes()) {
-      const String& id = N->GetAttribute(u"id");
-      if (!id.empty()) Add(AncestorKey(RSHash(id.data(), Integer(id.size())), kIdSalt));
-    }
-    for (const TCSSClassRec& c : N->ClassHashes()) Add(AncestorKey(c.hash, kClassSalt));
-  }
-
- private:
-  static constexpr uint32_t kBits = 2048, kMask = kBits - 1;
-  uint64_t FBits[kBits / 64] = {};
-  void Set(uint32_t I) { FBits[I >> 6] |= uint64_t(1) << (I & 63); }
-  bool Has(uint32_t I) const { return (FBits[I >> 6] >> (I & 63)) & 1; }
-};
+  for (const TCSSClassRec& c : N->ClassHashes()) Add(AncestorKey(c.hash, kClassSalt));
+}
 
 void TCSSSelector::CollectAncestorKeys() {
   // A compound reached through a descendant or child combinator matches an
@@ -410,15 +394,14 @@ const TAncestorFilter* TSiblingMatchScope::Ancestors() {
   return FAncestors.get();
 }
 
-bool TSiblingMatchScope::AncestorsMayMatch(const TStyledHTMLNode* E, const TCSSSelector* S) {
-  if (S->AncestorKeyCount == 0) return true;
+const TAncestorFilter* TSiblingMatchScope::AncestorsOf(const THtNode* E) {
   TSiblingMatchScope* s = GSiblingScope;
-  if (!s || s->FParent != E->Parent()) return true;
-  const TAncestorFilter* f = s->Ancestors();
-  if (!f) return true;
-  for (uint8_t i = 0; i < S->AncestorKeyCount; ++i)
-    if (!f->MayContain(S->AncestorKeys[i])) return false;
-  return true;
+  return s && s->FParent == E->Parent() ? s->Ancestors() : nullptr;
+}
+
+bool TSiblingMatchScope::AncestorsMayMatch(const TStyledHTMLNode* E, const TCSSSelector* S) {
+  const TAncestorFilter* f = S->AncestorKeyCount ? AncestorsOf(E) : nullptr;
+  return !f || f->MayMatch(*S);
 }
 
 TSiblingMemo* TSiblingMatchScope::MemoFor(const THtNode* Parent, const TCSSSelector* Compound, TCSSPseudo Pseudo) {

@@ -101,7 +101,30 @@ bool TestElement(TStyledHTMLNode* E, const TCSSSelector* S, TCSSPseudo Pseudo = 
 TCSSPseudo NodePseudoState(const TStyledHTMLNode* N);
 
 struct TSiblingMemo;
-class TAncestorFilter;
+
+// A Bloom filter of the keys (tags, ids, classes) of a node and its ancestors: no
+// false negatives, so a miss proves that no ancestor has the key.
+class TAncestorFilter {
+ public:
+  void Add(uint32_t Key) {
+    Set(Key >> 21);
+    Set((Key >> 10) & kMask);
+  }
+  bool MayContain(uint32_t Key) const { return Has(Key >> 21) && Has((Key >> 10) & kMask); }
+  // Every ancestor key of the chain whose rightmost compound is S may be there.
+  bool MayMatch(const TCSSSelector& S) const {
+    for (uint8_t i = 0; i < S.AncestorKeyCount; ++i)
+      if (!MayContain(S.AncestorKeys[i])) return false;
+    return true;
+  }
+  void AddNode(const TStyledHTMLNode* N);
+
+ private:
+  static constexpr uint32_t kBits = 2048, kMask = kBits - 1;
+  uint64_t FBits[kBits / 64] = {};
+  void Set(uint32_t I) { FBits[I >> 6] |= uint64_t(1) << (I & 63); }
+  bool Has(uint32_t I) const { return (FBits[I >> 6] >> (I & 63)) & 1; }
+};
 
 // While it lives, ~ chains matched for Parent's children one after another in
 // list order take over what the walk over the siblings before an earlier child
@@ -124,6 +147,8 @@ class TSiblingMatchScope {
   // False only when the chain whose rightmost compound is S cannot match E for
   // want of the ancestors it needs; True outside a scope of E's parent.
   static bool AncestorsMayMatch(const TStyledHTMLNode* E, const TCSSSelector* S);
+  // The filter of E's ancestors inside a scope of E's parent, else nil.
+  static const TAncestorFilter* AncestorsOf(const THtNode* E);
 
  private:
   struct TMemos;
