@@ -1,7 +1,8 @@
-// Selector matching on whole pages: python3-doc's library/curses.html with the
-// sheets it links (parse, style and layout at 1000 px), and a generated page of
-// 2,000 paragraphs, each in a div of its own class, under 2,000 rules ".cN p"
-// (every paragraph is a candidate of every rule; the ancestors decide).
+// Selector matching on whole pages: python3-doc's library/curses.html and
+// nodejs-doc's api/all.html with the sheets they link (parse, style and layout at
+// 1000 px), and a generated page of 2,000 paragraphs, each in a div of its own
+// class, under 2,000 rules ".cN p" (every paragraph is a candidate of every rule;
+// the ancestors decide).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr const char* kCursesPage = "/usr/share/doc/python3-doc/html/library/curses.html";
+constexpr const char* kNodeAllPage = "/usr/share/doc/nodejs/api/all.html";
 
 void StartStyleMatchBench() {
   static const bool init = (InitializeCSS(), InitializeDraw(), InitializeBackends(), InitializeRender(), true);
@@ -63,19 +65,26 @@ void LayOutPage(benchmark::State& State, TStepTimes& Times, const String& Html, 
   State.ResumeTiming();
 }
 
-void BM_CursesPageStyleLayout(benchmark::State& State) {
+// A page with the sheets it links, from its own folder.
+void InstalledPage(benchmark::State& State, const char* Path, const char* Package) {
   StartStyleMatchBench();
-  const std::string bytes = ReadBenchFile(kCursesPage);
+  const std::string bytes = ReadBenchFile(Path);
   if (bytes.empty()) {
-    State.SkipWithError("python3-doc is not installed");
+    State.SkipWithError((std::string(Package) + " is not installed").c_str());
     return;
   }
   const String html = UTF8ToString(bytes);
   TStepTimes times;
-  for (auto _ : State) LayOutPage(State, times, html, UTF8ToString(kCursesPage), String());
+  for (auto _ : State) LayOutPage(State, times, html, UTF8ToString(Path), String());
   times.Report(State);
+  State.counters["page_bytes"] = double(bytes.size());
 }
+
+void BM_CursesPageStyleLayout(benchmark::State& State) { InstalledPage(State, kCursesPage, "python3-doc"); }
 BENCHMARK(BM_CursesPageStyleLayout)->Unit(benchmark::kMillisecond);
+
+void BM_NodeAllPageStyleLayout(benchmark::State& State) { InstalledPage(State, kNodeAllPage, "nodejs-doc"); }
+BENCHMARK(BM_NodeAllPageStyleLayout)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_ClassDescendantRules(benchmark::State& State) {
   StartStyleMatchBench();
