@@ -107,10 +107,10 @@ struct TSiblingMemo;
 class TAncestorFilter {
  public:
   void Add(uint32_t Key) {
-    Set(Key >> 21);
-    Set((Key >> 10) & kMask);
+    Set(Key >> 19);
+    Set((Key >> 6) & kMask);
   }
-  bool MayContain(uint32_t Key) const { return Has(Key >> 21) && Has((Key >> 10) & kMask); }
+  bool MayContain(uint32_t Key) const { return Has(Key >> 19) && Has((Key >> 6) & kMask); }
   // Every ancestor key of the chain whose rightmost compound is S may be there.
   bool MayMatch(const TCSSSelector& S) const {
     for (uint8_t i = 0; i < S.AncestorKeyCount; ++i)
@@ -120,7 +120,7 @@ class TAncestorFilter {
   void AddNode(const TStyledHTMLNode* N);
 
  private:
-  static constexpr uint32_t kBits = 2048, kMask = kBits - 1;
+  static constexpr uint32_t kBits = 8192, kMask = kBits - 1;
   uint64_t FBits[kBits / 64] = {};
   void Set(uint32_t I) { FBits[I >> 6] |= uint64_t(1) << (I & 63); }
   bool Has(uint32_t I) const { return (FBits[I >> 6] >> (I & 63)) & 1; }
