@@ -1,8 +1,8 @@
 // Selector matching on whole pages: python3-doc's library/curses.html and
 // nodejs-doc's api/all.html with the sheets they link (parse, style and layout at
 // 1000 px), and a generated page of 2,000 paragraphs, each in a div of its own
-// class, under 2,000 rules ".cN p" (every paragraph is a candidate of every rule;
-// the ancestors decide).
+// class (or nested 2,000 deep), under 2,000 rules ".cN p" (every paragraph is a
+// candidate of every rule; the ancestors decide).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -86,14 +86,17 @@ BENCHMARK(BM_CursesPageStyleLayout)->Unit(benchmark::kMillisecond);
 void BM_NodeAllPageStyleLayout(benchmark::State& State) { InstalledPage(State, kNodeAllPage, "nodejs-doc"); }
 BENCHMARK(BM_NodeAllPageStyleLayout)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// Arg 1 leaves the divs open: paragraph N sits N + 1 divs deep and every rule up
+// to its own matches it.
 void BM_ClassDescendantRules(benchmark::State& State) {
   StartStyleMatchBench();
   const Integer n = Integer(State.range(0));
+  const bool nested = State.range(1) != 0;
   String css, html = u"<html><body>";
   for (Integer i = 0; i < n; ++i) {
     const String c = IntToStr(i);
     css += u".c" + c + u" p {margin-left:" + IntToStr(i % 50) + u"px}\n";
-    html += u"<div class=c" + c + u"><p>Paragraph " + c + u" of the generated page.</p></div>";
+    html += u"<div class=c" + c + u"><p>Paragraph " + c + u" of the generated page.</p>" + (nested ? u"" : u"</div>");
   }
   html += u"</body></html>";
   TStepTimes times;
@@ -101,6 +104,6 @@ void BM_ClassDescendantRules(benchmark::State& State) {
   times.Report(State);
   State.counters["rules"] = double(n);
 }
-BENCHMARK(BM_ClassDescendantRules)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassDescendantRules)->Args({2000, 0})->Args({2000, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
