@@ -86,6 +86,15 @@ BENCHMARK(BM_CursesPageStyleLayout)->Unit(benchmark::kMillisecond);
 void BM_NodeAllPageStyleLayout(benchmark::State& State) { InstalledPage(State, kNodeAllPage, "nodejs-doc"); }
 BENCHMARK(BM_NodeAllPageStyleLayout)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// What every page costs: subtracted from the others when set against chromium.
+void BM_EmptyPageStyleLayout(benchmark::State& State) {
+  StartStyleMatchBench();
+  TStepTimes times;
+  for (auto _ : State) LayOutPage(State, times, u"<html><body></body></html>", String(), String());
+  times.Report(State);
+}
+BENCHMARK(BM_EmptyPageStyleLayout)->Unit(benchmark::kMillisecond);
+
 // Arg 1 leaves the divs open: paragraph N sits N + 1 divs deep and every rule up
 // to its own matches it.
 void BM_ClassDescendantRules(benchmark::State& State) {
