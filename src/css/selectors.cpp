@@ -8,6 +8,7 @@
 #include "css/numconv.h"
 #include "rtl/sysutils.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 VM_IMPLEMENT_CLASS(TCSSSelector)
@@ -100,7 +101,49 @@ void TCSSSelector::ParseConditions() {
   }
 }
 
+// ---- Ancestor keys -------------------------------------------------------------
+
+namespace {
+
+// Tags, classes and ids hash apart, so that a class named like a tag is no hit.
+enum : uint32_t { kTagSalt = 0, kClassSalt = 0x5BD1E995u, kIdSalt = 0x27D4EB2Fu };
+
+uint32_t AncestorKey(Integer Hash, uint32_t Salt) { return (uint32_t(Hash) ^ Salt) * 0x9E3779B1u; }
+
+}  // namespace
+
+void TAncestorFilter::AddNode(const TStyledHTMLNode* N) {
+  if (!N->Tag().empty()) Add(AncestorKey(N->TagHash(), kTagSalt));
+  if (N->Attributes()) {
+    const String& id = N->GetAttribute(u"id");
+    if (!id.empty()) Add(AncestorKey(RSHash(id.data(), Integer(id.size())), kIdSalt));
+  }
+  for (const TCSSClassRec& c : N->ClassHashes()) Add(AncestorKey(c.hash, kClassSalt));
+}
+
+void TCSSSelector::CollectAncestorKeys() {
+  // A compound reached through a descendant or child combinator matches an
+  // ancestor of the element, whatever sibling steps lie on either side of it.
+  std::vector<uint32_t> ids, classes, tags;
+  for (const TCSSSelector* c = this; c->Left; c = c->Left) {
+    if (c->Combinator != ccDescendant && c->Combinator != ccChild) continue;
+    const TCSSSelector* a = c->Left;
+    if (!a->Id.empty()) ids.push_back(AncestorKey(RSHash(a->Id.data(), Integer(a->Id.size())), kIdSalt));
+    for (const TCSSClassRec& k : a->Classes) classes.push_back(AncestorKey(k.hash, kClassSalt));
+    if (!a->Tag.empty() && a->Tag != u"*")
+      tags.push_back(AncestorKey(RSHash(a->Tag.data(), Integer(a->Tag.size())), kTagSalt));
+  }
+  AncestorKeyCount = 0;
+  for (const auto* v : {&ids, &classes, &tags})
+    for (uint32_t k : *v) {
+      if (AncestorKeyCount == kAncestorKeys) return;
+      if (std::find(AncestorKeys, AncestorKeys + AncestorKeyCount, k) == AncestorKeys + AncestorKeyCount)
+        AncestorKeys[AncestorKeyCount++] = k;
+    }
+}
+
 void TCSSSelector::Prepare() {
+  CollectAncestorKeys();
   for (TCSSSelector* s = this; s; s = s->Left) {
     s->ParseConditions();
     s->FTagHash = s->Tag.empty() ? 0 : RSHash(s->Tag.data(), Integer(s->Tag.size()));
@@ -334,6 +377,32 @@ TSiblingMatchScope::TSiblingMatchScope(const THtNode* Parent) : FParent(Parent),
 }
 
 TSiblingMatchScope::~TSiblingMatchScope() { GSiblingScope = FOuter; }
+
+const TAncestorFilter* TSiblingMatchScope::Ancestors() {
+  if (FAncestorsMade) return FAncestors.get();
+  FAncestorsMade = true;
+  const TStyledHTMLNode* p = AsStyledNode(const_cast<THtNode*>(FParent));
+  if (!p) return nullptr;
+  FAncestors = std::make_unique<TAncestorFilter>();
+  // Nested passes (a child's children) take the enclosing pass's filter over.
+  const TAncestorFilter* outer = FOuter && FOuter->FParent == p->Parent() ? FOuter->Ancestors() : nullptr;
+  if (outer)
+    *FAncestors = *outer;
+  else
+    for (const TStyledHTMLNode* a = ElementParent(p); a; a = ElementParent(a)) FAncestors->AddNode(a);
+  FAncestors->AddNode(p);
+  return FAncestors.get();
+}
+
+const TAncestorFilter* TSiblingMatchScope::AncestorsOf(const THtNode* E) {
+  TSiblingMatchScope* s = GSiblingScope;
+  return s && s->FParent == E->Parent() ? s->Ancestors() : nullptr;
+}
+
+bool TSiblingMatchScope::AncestorsMayMatch(const TStyledHTMLNode* E, const TCSSSelector* S) {
+  const TAncestorFilter* f = S->AncestorKeyCount ? AncestorsOf(E) : nullptr;
+  return !f || f->MayMatch(*S);
+}
 
 TSiblingMemo* TSiblingMatchScope::MemoFor(const THtNode* Parent, const TCSSSelector* Compound, TCSSPseudo Pseudo) {
   TSiblingMatchScope* s = GSiblingScope;

@@ -48,6 +48,12 @@ class TCSSSelector : public TObject {
   Integer Order = 0;
   Integer StartPos = 0, EndPos = 0;
   TMatchFunc Match = &TCSSSelector::MatchGeneral;
+  // Of a rightmost compound: keys (ids first, then classes, then tags) of the
+  // compounds the chain matches against ancestors of the element; every one must
+  // be among the keys of some ancestor for the chain to match.
+  static constexpr int kAncestorKeys = 4;
+  uint32_t AncestorKeys[kAncestorKeys] = {};
+  uint8_t AncestorKeyCount = 0;
 
   void AddClass(const String& Name);
   // Adds the pseudo-class named Name (hyphens dropped, case ignored; an unknown name
@@ -80,6 +86,7 @@ class TCSSSelector : public TObject {
   bool TestClasses(const TStyledHTMLNode* N) const;
   bool TestPseudo(const TStyledHTMLNode* N, TCSSPseudo State) const;
   void CompoundText(String& S) const;
+  void CollectAncestorKeys();
 };
 
 // Builds a chain from the tokens of one selector (trailing blanks already
@@ -95,11 +102,38 @@ TCSSPseudo NodePseudoState(const TStyledHTMLNode* N);
 
 struct TSiblingMemo;
 
+// A Bloom filter of the keys (tags, ids, classes) of a node and its ancestors: no
+// false negatives, so a miss proves that no ancestor has the key.
+class TAncestorFilter {
+ public:
+  void Add(uint32_t Key) {
+    Set(Key >> 19);
+    Set((Key >> 6) & kMask);
+  }
+  bool MayContain(uint32_t Key) const { return Has(Key >> 19) && Has((Key >> 6) & kMask); }
+  // Every ancestor key of the chain whose rightmost compound is S may be there.
+  bool MayMatch(const TCSSSelector& S) const {
+    for (uint8_t i = 0; i < S.AncestorKeyCount; ++i)
+      if (!MayContain(S.AncestorKeys[i])) return false;
+    return true;
+  }
+  void AddNode(const TStyledHTMLNode* N);
+
+ private:
+  static constexpr uint32_t kBits = 8192, kMask = kBits - 1;
+  uint64_t FBits[kBits / 64] = {};
+  void Set(uint32_t I) { FBits[I >> 6] |= uint64_t(1) << (I & 63); }
+  bool Has(uint32_t I) const { return (FBits[I >> 6] >> (I & 63)) & 1; }
+};
+
 // While it lives, ~ chains matched for Parent's children one after another in
 // list order take over what the walk over the siblings before an earlier child
 // found, so a pass over n children tests each sibling once per rule rather than
-// once per later child. Meanwhile the children's tags, classes and states stay
-// as they are (a style pass over Parent's children).
+// once per later child; and a filter of the keys (tags, ids, classes) of Parent
+// and its ancestors rejects, without walking up, the chains whose ancestor
+// compounds cannot all be found there. Meanwhile the children's and the
+// ancestors' tags, ids, classes and states stay as they are (a style pass over
+// Parent's children).
 class TSiblingMatchScope {
  public:
   explicit TSiblingMatchScope(const THtNode* Parent);
@@ -110,10 +144,18 @@ class TSiblingMatchScope {
   // The record of Compound's walks for Parent's children; nil outside a scope of
   // Parent.
   static TSiblingMemo* MemoFor(const THtNode* Parent, const TCSSSelector* Compound, TCSSPseudo Pseudo);
+  // False only when the chain whose rightmost compound is S cannot match E for
+  // want of the ancestors it needs; True outside a scope of E's parent.
+  static bool AncestorsMayMatch(const TStyledHTMLNode* E, const TCSSSelector* S);
+  // The filter of E's ancestors inside a scope of E's parent, else nil.
+  static const TAncestorFilter* AncestorsOf(const THtNode* E);
 
  private:
   struct TMemos;
   const THtNode* FParent;
   TSiblingMatchScope* FOuter;
   std::unique_ptr<TMemos> FMemos;
+  std::unique_ptr<TAncestorFilter> FAncestors;  // made on first use
+  bool FAncestorsMade = false;
+  const TAncestorFilter* Ancestors();
 };

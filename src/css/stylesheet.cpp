@@ -542,11 +542,16 @@ void AddList(const TCSSSelectors* L, TStyledHTMLNode* E, TCSSWeightList& WL, TCS
              TCSSPseudo State) {
   if (!L) return;
   const size_t classes = E->ClassHashes().size();
-  for (Integer i = 0; i < L->Count(); ++i) {
-    const TCSSSelector* s = L->Selector(i);
+  const TAncestorFilter* ancestors = TSiblingMatchScope::AncestorsOf(E);
+  // Matching leaves the list as it is: its items are read directly.
+  Pointer* const items = L->List();
+  for (Integer i = 0, n = L->Count(); i < n; ++i) {
+    const TCSSSelector* s = static_cast<const TCSSSelector*>(static_cast<TObject*>(items[i]));
+    // The tests that read only the chain come first.
+    if (classes < s->Classes.size()) continue;
+    if (ancestors && !ancestors->MayMatch(*s)) continue;
     const TCSSSection* r = s->Section;
     if (!r || (r->MediaSet && r->MediaSet->Excluded)) continue;
-    if (classes < s->Classes.size()) continue;
     if (!s->Match(*s, E, State) || !TestElement(E, s, APseudo)) continue;
     for (const TCSSValue& v : r->CompiledValues)
       WL.AddWeighted((v.Important ? 0xFF000000u : 0u) | s->Weight, s->Order, const_cast<TCSSValue*>(&v));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "css/css_init.h"
 #include "css/elementstyle.h"
 #include "css_test_util.h"
@@ -177,6 +180,75 @@ TEST_F(StyleSheet, KeyframesAndFonts) {
   TObject* f;
   EXPECT_TRUE(s.CustomFonts->TryGetValue(u"foo", f));
   EXPECT_EQ(s.Imports()->Strings(0), u"x.css");
+}
+
+// Inside a style pass over a parent's children the ancestor filter only ever
+// rejects: every chain finds each element in the pass exactly as outside any pass.
+TEST_F(StyleSheet, AncestorFilterKeepsMatches) {
+  TStyledHTMLNode tree;
+  tree.Parse(u"<section id=s class='outer wide'><div class=a></div><div class=b>"
+             u"<p id=t1 class=div>x</p><p id=t2>y</p></div>"
+             u"<article id=art><div class=c1><ul><li id=t3 class=a>z</li></ul></div></article></section>");
+  PrepareClasses(&tree);
+  // Each selector with the number of elements it styles.
+  const struct {
+    const char16_t* Selector;
+    Integer Matches;
+  } cases[] = {
+      {u"section p", 2}, {u"#s p", 2}, {u".outer .b p", 2}, {u".wide > .b > p", 2}, {u".a + .b p", 2},
+      {u".b .a", 0}, {u"div.b p.div", 1}, {u".a ~ .b > p", 2}, {u"#art li", 1}, {u"article .c1 ul > li.a", 1},
+      {u".c2 li", 0}, {u"#nope p", 0}, {u"p p", 0}, {u".div p", 0}, {u"section article div ul li", 1},
+      {u"* p", 2}, {u".outer.wide .b p:not(.x)", 2}, {u".b > p + p", 1}, {u"div div p", 0},
+      {u"[id=art] li", 1}, {u"section > p", 0},
+  };
+  for (const auto& c : cases) {
+    const char16_t* sel = c.Selector;
+    TCSSStyleSheet sheet;
+    sheet.Parse(String(sel) + u" {color:green}");
+    std::map<TStyledHTMLNode*, std::string> outside, inside;
+    WalkElements(&tree, [&](TStyledHTMLNode* e) {
+      TCSSWeightList wl;
+      sheet.GetElementSelectors(e, wl, *sheet.Main);
+      outside[e] = Winner(wl, u"color");
+    });
+    // Nested passes, each child styled inside its parent's, as the render tree does.
+    std::function<void(THtNode*)> pass = [&](THtNode* parent) {
+      TSiblingMatchScope scope(parent);
+      for (THtNode* child : parent->Children())
+        if (TStyledHTMLNode* e = AsStyledNode(child); e && !e->Tag().empty()) {
+          TCSSWeightList wl;
+          sheet.GetElementSelectors(e, wl, *sheet.Main);
+          inside[e] = Winner(wl, u"color");
+          pass(e);
+        }
+    };
+    pass(&tree);
+    EXPECT_EQ(inside, outside) << ToUTF8(sel);
+    Integer green = 0;
+    for (const auto& [e, v] : outside) green += v == "green";
+    EXPECT_EQ(green, c.Matches) << ToUTF8(sel);
+  }
+}
+
+// The filter does reject: a chain whose ancestor class no ancestor carries.
+TEST_F(StyleSheet, AncestorFilterRejectsMissingAncestors) {
+  TStyledHTMLNode tree;
+  tree.Parse(u"<div class=c7 id=d><p id=t>x</p></div>");
+  PrepareClasses(&tree);
+  TStyledHTMLNode* div = AsStyledNode(tree.FirstChildTag());
+  ASSERT_NE(div, nullptr);
+  TStyledHTMLNode* p = AsStyledNode(div->FirstChildTag());
+  ASSERT_NE(p, nullptr);
+  struct Case {
+    const char16_t* Selector;
+    bool May;
+  } cases[] = {{u".c7 p", true}, {u".c8 p", false}, {u"#d > p", true}, {u"#e p", false},
+               {u"div p", true}, {u"span p", false}, {u".c8 + p", true}, {u"p", true}};
+  TSiblingMatchScope scope(div);
+  for (const auto& c : cases) {
+    const auto chain = Chain(c.Selector);
+    EXPECT_EQ(TSiblingMatchScope::AncestorsMayMatch(p, chain.get()), c.May) << ToUTF8(c.Selector);
+  }
 }
 
 }  // namespace
