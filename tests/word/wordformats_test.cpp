@@ -185,21 +185,26 @@ struct TWfFormat {
   std::string Html, Css;
 };
 
+// One document saved by LibreOffice as DOCX, DOC and RTF, converted by each reader.
+std::vector<TWfFormat> LoadWordFormats(const char* Stem) {
+  InitializeCSS();
+  InitializeFonts();
+  InitializeWordReaders();
+  const String dir = u"tests/fixtures/wordformats/" + UTF8ToString(Stem) + u".";
+  std::vector<TWfFormat> formats;
+  auto load = [&](std::unique_ptr<THtOfficeDocument> D, const char* Ext) {
+    D->LoadFromFile(dir + UTF8ToString(Ext));
+    formats.push_back({Ext, StringToUTF8(D->GetHTML()), StringToUTF8(D->GetCSS())});
+  };
+  load(std::make_unique<TDOCXDocument>(), "docx");
+  load(std::make_unique<TWordDocument>(), "doc");
+  load(std::make_unique<TRTFDocument>(), "rtf");
+  return formats;
+}
+
 class WordFormats : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    InitializeCSS();
-    InitializeFonts();
-    InitializeWordReaders();
-    const String dir = u"tests/fixtures/wordformats/formats.";
-    auto load = [&](std::unique_ptr<THtOfficeDocument> D, const char* Ext) {
-      D->LoadFromFile(dir + UTF8ToString(Ext));
-      Formats.push_back({Ext, StringToUTF8(D->GetHTML()), StringToUTF8(D->GetCSS())});
-    };
-    load(std::make_unique<TDOCXDocument>(), "docx");
-    load(std::make_unique<TWordDocument>(), "doc");
-    load(std::make_unique<TRTFDocument>(), "rtf");
-  }
+  static void SetUpTestSuite() { Formats = LoadWordFormats("formats"); }
   static inline std::vector<TWfFormat> Formats;
 };
 
@@ -295,19 +300,7 @@ TEST_F(WordFormats, ListMarkersKeepTheLevelTexts) {
 // LibreOffice as DOCX, DOC and RTF (faults.fodt of tools/gen/word_formats.py).
 class WordFaults : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    InitializeCSS();
-    InitializeFonts();
-    InitializeWordReaders();
-    const String dir = u"tests/fixtures/wordformats/faults.";
-    auto load = [&](std::unique_ptr<THtOfficeDocument> D, const char* Ext) {
-      D->LoadFromFile(dir + UTF8ToString(Ext));
-      Formats.push_back({Ext, StringToUTF8(D->GetHTML()), StringToUTF8(D->GetCSS())});
-    };
-    load(std::make_unique<TDOCXDocument>(), "docx");
-    load(std::make_unique<TWordDocument>(), "doc");
-    load(std::make_unique<TRTFDocument>(), "rtf");
-  }
+  static void SetUpTestSuite() { Formats = LoadWordFormats("faults"); }
   static inline std::vector<TWfFormat> Formats;
 };
 
