@@ -123,6 +123,8 @@ TEST_F(WordBodyTest, HeadingsLinksAndWordsAsTheExport) {
   THtNode* note = root.FindNodebyAttr(u"span", u"style", u"float:footnote");
   ASSERT_NE(note, nullptr);
   EXPECT_NE(ToUTF8(note->TextContent()).find("The footnote says this."), std::string::npos);
+  // Its reference mark (character 2) is no text: a page may not hold it.
+  for (Char c : note->TextContent()) EXPECT_TRUE(c == u'\t' || c == u'\r' || c == u'\n' || c >= 32) << int(c);
   // The visible words are antiword's, less its heading number, footnote mark and
   // footnote section.
   std::string aw = WbtRead("tests/fixtures/doc/body.antiword.txt");

@@ -204,6 +204,11 @@ class TWordPageHeaderFooter : public THtPageHeaderFooter {
   String GetHTML() override { return HTML; }
 };
 
+// Word's text with its control characters as plain text: a field's code is left
+// out (its result stays), a manual line, page or column break ends the line, marks
+// of pictures, drawings and notes are dropped. The field stack goes on across calls.
+void WordAppendPlainText(const String& AText, std::vector<bool>& AFieldCode, TFastString& AOut);
+
 // Colour and border encodings of the property records.
 String IcoToColor(Integer Ico);
 String ColorRefToColor(Cardinal Value);

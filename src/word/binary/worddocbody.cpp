@@ -77,7 +77,13 @@ void TWordDocument::ReadFootnotes() {
   for (size_t i = 0; i < n && i + 1 < texts; ++i) {
     TWordFootnote f;
     f.RefPos = WordLE32(ref, 4 * i);
-    f.Text = GetCPRangeText(WordClampInt(ccpText + WordLE32(txt, 4 * i) + 1), WordClampInt(ccpText + WordLE32(txt, 4 * (i + 1))));
+    // The note's own text, without the reference mark and field codes it holds.
+    TFastString text;
+    std::vector<bool> fieldCode;
+    WordAppendPlainText(GetCPRangeText(WordClampInt(ccpText + WordLE32(txt, 4 * i) + 1),
+                                       WordClampInt(ccpText + WordLE32(txt, 4 * (i + 1)))),
+                        fieldCode, text);
+    f.Text = text.AsString();
     Footnotes.push_back(std::move(f));
   }
 }

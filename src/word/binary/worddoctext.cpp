@@ -6,12 +6,7 @@
 #include "word/binary/worddoc.h"
 #include "word/binary/wordsprms.h"
 
-namespace {
-
-// Word's text with its control characters as plain text: a field's code is left
-// out (its result stays), a manual line, page or column break ends the line, marks
-// of pictures, drawings and notes are dropped. The field stack goes on across calls.
-void WtAppendText(const String& AText, std::vector<bool>& AFieldCode, TFastString& AOut) {
+void WordAppendPlainText(const String& AText, std::vector<bool>& AFieldCode, TFastString& AOut) {
   for (Char c : AText) {
     switch (c) {
       case 19:
@@ -36,7 +31,6 @@ void WtAppendText(const String& AText, std::vector<bool>& AFieldCode, TFastStrin
   }
 }
 
-}  // namespace
 
 String TWordDocument::PlainText(const THtTextCallback& OnText) {
   TFastString out;
@@ -70,7 +64,7 @@ String TWordDocument::PlainText(const THtTextCallback& OnText) {
     }
     const Char last = text.empty() ? Char(0) : text.back();
     if (last == 13 || last == 7) text.pop_back();
-    WtAppendText(text, fieldCode, out);
+    WordAppendPlainText(text, fieldCode, out);
     // A paragraph inside a cell goes on in it.
     if (last == 7)
       afterCell = true;
@@ -87,7 +81,7 @@ String TWordDocument::PlainText(const THtTextCallback& OnText) {
     const Integer length = std::max(FibLong(story), 0);
     if (story != kFibCcpHdd && length > 0) {
       fieldCode.clear();
-      WtAppendText(GetCPRangeText(at + 1, at + length), fieldCode, out);
+      WordAppendPlainText(GetCPRangeText(at + 1, at + length), fieldCode, out);
     }
     at += length;
   }
