@@ -37,8 +37,8 @@ def xlsx_parts(n):
     return sheet, sst
 
 
-def xlsx(n):
-    sheet, sst = xlsx_parts(n)
+def workbook(sheet, sst=None):
+    """A one-sheet workbook holding the sheet part (and a shared-string part)."""
     out = io.BytesIO()
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("[Content_Types].xml", '<Types><Default Extension="xml" ContentType="application/xml"/></Types>')
@@ -47,8 +47,13 @@ def xlsx(n):
         z.writestr("xl/_rels/workbook.xml.rels", '<Relationships><Relationship Id="rId1" Type="worksheet" '
                    'Target="worksheets/sheet1.xml"/></Relationships>')
         z.writestr("xl/worksheets/sheet1.xml", sheet)
-        z.writestr("xl/sharedStrings.xml", sst)
+        if sst is not None:
+            z.writestr("xl/sharedStrings.xml", sst)
     return out.getvalue()
+
+
+def xlsx(n):
+    return workbook(*xlsx_parts(n))
 
 
 def fb2(n):
