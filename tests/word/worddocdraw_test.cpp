@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "core/htmlnode.h"
@@ -180,21 +181,71 @@ TEST_F(WordDrawingTest, PictureIdsAndResources) {
   EXPECT_EQ(ToUTF8(off->GetHTML()).find("<img"), std::string::npos);
 }
 
+TEST_F(WordDrawingTest, IconsAndRuleOfAManualPage) {
+  // icons.doc (tools/gen/doc_icons.py): a logo whose picture was never stored and a
+  // horizontal rule, both drawing objects in SHAPE fields, and an inline icon in the
+  // middle of a line. Each takes the room LibreOffice's own export gives it
+  // (icons.lo.txt), the logo as a blank box.
+  auto d = WdrtLoad("icons.doc", false);
+  THtmlNode root;
+  root.Parse(d->GetHTML());
+  auto size = [](const String& Style) {
+    std::smatch m;
+    const std::string s = ToUTF8(Style);
+    return std::regex_search(s, m, std::regex("width: (\\d+)px; height: (\\d+)px;")) ? m[1].str() + "\t" + m[2].str()
+                                                                                    : std::string("?");
+  };
+  // A drawn object is a shape's div, an inline picture's box or a blank box; what
+  // lies inside one is part of it.
+  auto boxOf = [](THtmlNode* E) -> const char* {
+    const String style = E->GetAttribute(u"style");
+    if (E->Tag() == u"span" && style.find(u"display: inline-block;") != String::npos) return "picture";
+    if (E->Tag() != u"div") return nullptr;
+    if (!E->GetAttribute(u"shape-id").empty()) return "drawing";
+    auto* parent = static_cast<THtmlNode*>(E->Parent());
+    const bool blank = E->GetCount() == 0 && parent && parent->GetAttribute(u"style") == u"position:relative; display: inline-block;";
+    return blank ? "drawing" : nullptr;
+  };
+  std::string drawn;
+  for (THtNode* n = &root; n; n = n->NextNode()) {
+    auto* e = static_cast<THtmlNode*>(n);
+    bool inside = false;
+    for (THtNode* p = e->Parent(); p && !inside; p = p->Parent()) inside = boxOf(static_cast<THtmlNode*>(p)) != nullptr;
+    if (const char* kind = inside ? nullptr : boxOf(e)) drawn += kind + ("\t" + size(e->GetAttribute(u"style"))) + "\n";
+  }
+  const TBytes lo = WdrtFile("tests/fixtures/doc/icons.lo.txt");
+  EXPECT_EQ(drawn, std::string(lo.begin(), lo.end()));
+  // The icon stays in its line: its box is inline, and no block of its shape
+  // breaks the paragraph before it.
+  std::vector<THtmlNode*> imgs = WdrtAll(root, u"img");
+  ASSERT_EQ(imgs.size(), 1u);
+  auto* box = static_cast<THtmlNode*>(imgs[0]->Parent());
+  EXPECT_EQ(box->Tag(), u"span");
+  EXPECT_NE(box->GetAttribute(u"style").find(u"display: inline-block; width: 32px; height: 32px;"), String::npos);
+  auto* para = static_cast<THtmlNode*>(box->Parent());
+  EXPECT_NE(para->GetInnerText().find(u"Press the"), String::npos);
+  for (Integer i = 0; i < para->GetCount(); ++i) EXPECT_NE(para->Node(i)->Tag(), u"div");
+  // The picture frame's white fill lies under the picture, not over it.
+  EXPECT_EQ(imgs[0]->GetAttribute(u"style"), u"position: relative;");
+  EXPECT_NE(box->Node(0)->GetAttribute(u"style").find(u"position: absolute;"), String::npos);
+}
+
 TEST_F(WordDrawingTest, WrapModes) {
   const struct {
     Byte Kind, Side;
     Integer LeftTwips;
     bool InlineAllowed;
     const char* Holder;  // style of the div around the shape; "" for none
+    bool Blank;          // the shape, which draws nothing, keeps its room in the text
   } cases[] = {
-      {2, 0, 1500, true, "float: left;margin: 10px;position: relative;"},    // 100 px
-      {2, 0, 4500, true, "float: right;margin: 10px;position: relative;"},   // 300 px
-      {0, 3, 1500, true, "float: left;margin: 10px;clear: both;position: relative;"},
-      {2, 1, 1500, true, "float: left;margin: 10px;clear: left;position: relative;"},
-      {2, 2, 4500, true, "float: right;margin: 10px;clear: right;position: relative;"},
-      {1, 0, 1500, true, "position:relative; display: inline-block;"},
-      {3, 0, 1500, false, "position:relative; display: inline-block;"},
-      {3, 0, 1500, true, "position:relative"},  // anchored to its paragraph
+      {2, 0, 1500, true, "float: left;margin: 10px;position: relative;", true},    // 100 px
+      {2, 0, 4500, true, "float: right;margin: 10px;position: relative;", true},   // 300 px
+      {0, 3, 1500, true, "float: left;margin: 10px;clear: both;position: relative;", true},
+      {2, 1, 1500, true, "float: left;margin: 10px;clear: left;position: relative;", true},
+      {2, 2, 4500, true, "float: right;margin: 10px;clear: right;position: relative;", true},
+      {1, 0, 1500, true, "position:relative; display: inline-block;", true},
+      {3, 0, 1500, false, "position:relative; display: inline-block;", true},
+      {3, 0, 1500, true, "position:relative", false},  // anchored to its paragraph, in front of the text
   };
   for (const auto& c : cases) {
     TWordTestDoc d;
@@ -205,7 +256,10 @@ TEST_F(WordDrawingTest, WrapModes) {
     d.FloatPics.push_back({5, 7, c.Kind, c.Side, c.LeftTwips, 0, c.LeftTwips + 1440, 720});
     d.WriteFloatingShape(5, 5, c.InlineAllowed);
     ASSERT_EQ(d.Root.GetCount(), 1) << c.Holder;
-    EXPECT_EQ(ToUTF8(d.Root.Node(0)->GetAttribute(u"style")), c.Holder);
+    THtmlNode* holder = d.Root.Node(0);
+    EXPECT_EQ(ToUTF8(holder->GetAttribute(u"style")), c.Holder);
+    ASSERT_EQ(holder->GetCount(), c.Blank ? 1 : 0) << c.Holder;
+    if (c.Blank) EXPECT_EQ(holder->Node(0)->GetAttribute(u"style"), u"width: 96px; height: 48px;");
   }
   // No anchor in the range, or no shape of its id: nothing.
   TWordTestDoc d;

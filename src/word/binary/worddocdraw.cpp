@@ -256,26 +256,45 @@ void TWordDocument::WriteInlinePicture(Integer Offset) {
   Int64 recEnd = OfficeArtRecordEnd(h, d->Position(), end);
   const Integer w = Integer(std::lround(TwipsToPixelsF(dxaGoal) * mx / 1000.0));
   const Integer hgt = Integer(std::lround(TwipsToPixelsF(dyaGoal) * my / 1000.0));
+  String shapeHtml;
   if (h.RecType == 0xF004) {
     TOfficeArtShape* shape = LoadDrawingShape(d, recEnd);
     Shapes.Add(shape);
     // The picture an inline shape names is the entry that follows it here, written
     // below; the table stream's store picture of that number is another one.
     std::erase_if(shape->Properties, [](const TOfficeArtProperty& P) { return P.Id == OfficeArtProp::Picture; });
-    const String html = Trim(shape->AsHTML(this, u"position: absolute;"));
-    if (!html.empty()) FCurrent->AddHTML(u"<div style=\"position: relative\">" + html + u"</div>");
+    shapeHtml = Trim(shape->AsHTML(this, u"position: absolute;"));
   }
   d->SetPosition(recEnd);
-  if (d->Position() >= end || !ReadOfficeArtHeader(d, h) || h.RecType != 0xF007) return;
-  const Integer n = Integer(InlinePictures.size());
-  InlinePictures.push_back({d, d->Position()});
   TOfficeArtPicture pic;
-  ReadStoredPicture(d, d->Position(), pic, true);
-  if (pic.Data.empty()) {
-    InlinePictures.pop_back();
-    return;
+  Integer n = -1;
+  if (d->Position() < end && ReadOfficeArtHeader(d, h) && h.RecType == 0xF007) {
+    n = Integer(InlinePictures.size());
+    InlinePictures.push_back({d, d->Position()});
+    ReadStoredPicture(d, d->Position(), pic, true);
+    if (pic.Data.empty()) {
+      InlinePictures.pop_back();
+      n = -1;
+    }
   }
-  WritePicture(pic.Data, pic.Format, w, hgt, u"P" + IntToStr(n));
+  if (shapeHtml.empty() && n < 0) return;
+  // The picture and what its shape draws (fill, outline) share one box that stays in
+  // the line of text: the shape on its own would be a block and break the line.
+  THtmlNode* keep = FCurrent;
+  THtmlNode* box = AddChildNode(u"span");
+  box->SetAttr(u"style", u"position: relative; display: inline-block; width: " + WdrPx(w) + u"; height: " + WdrPx(hgt) +
+                             u";");
+  FCurrent = box;
+  if (!shapeHtml.empty()) box->AddHTML(shapeHtml);
+  const Integer drawn = box->GetCount();
+  if (n >= 0) WritePicture(pic.Data, pic.Format, w, hgt, u"P" + IntToStr(n));
+  // Positioned like the shape, the picture is painted over the shape's fill.
+  for (Integer i = drawn; i < box->GetCount(); ++i)
+    if (THtmlNode* e = box->Node(i); !e->Tag().empty())
+      e->SetAttr(u"style", u"position: relative;" + e->GetAttribute(u"style"));
+  FCurrent = keep;
+  // Nothing to show (a picture with images off): no empty box either.
+  if (box->GetCount() == 0) keep->DeleteChild(box);
 }
 
 namespace {
@@ -364,6 +383,14 @@ void TWordDocument::WriteFloatingShape(Integer First, Integer Last, bool InlineA
   TOfficeArtShape* shape = Shapes.FindShapeByID(a.ShapeId);
   if (!shape) return;
   TRect r{TwipsToPixels(a.Left), TwipsToPixels(a.Top), TwipsToPixels(a.Right), TwipsToPixels(a.Bottom)};
+  // A shape that draws nothing (a picture frame whose picture was never stored) still
+  // takes its room in the text, as a blank box, where the text flows around it.
+  auto flowing = [&](const String& Extra) {
+    const String own = shape->AsHTML(this, Extra, &r);
+    if (!own.empty()) return own;
+    return u"<div style=\"width: " + WdrPx(WdrSum(r.Right, -Int64(r.Left))) + u"; height: " +
+           WdrPx(WdrSum(r.Bottom, -Int64(r.Top))) + u";\"></div>";
+  };
   String html;
   if (a.WrapKind == 3 && InlineAllowed) {
     const TShapeVPositionAnchor va = shape->GetVPositionAnchor();
@@ -381,11 +408,9 @@ void TWordDocument::WriteFloatingShape(Integer First, Integer Last, bool InlineA
     r.Left = 0;
     // The float is the containing block of what the shape draws absolutely (its SVG).
     html = u"<div style=\"" + String(left <= 200 ? u"float: left;margin: 10px;" : u"float: right;margin: 10px;") +
-           clear[a.WrapSide & 3] + u"position: relative;\">" + shape->AsHTML(this, u"position: relative;", &r) +
-           u"</div>";
+           clear[a.WrapSide & 3] + u"position: relative;\">" + flowing(u"position: relative;") + u"</div>";
   } else {
-    html = u"<div style=\"position:relative; display: inline-block;\">" +
-           shape->AsHTML(this, u"position: relative;", &r) + u"</div>";
+    html = u"<div style=\"position:relative; display: inline-block;\">" + flowing(u"position: relative;") + u"</div>";
   }
   FCurrent->AddHTML(html);
 }
