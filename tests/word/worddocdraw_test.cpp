@@ -181,40 +181,56 @@ TEST_F(WordDrawingTest, PictureIdsAndResources) {
   EXPECT_EQ(ToUTF8(off->GetHTML()).find("<img"), std::string::npos);
 }
 
-TEST_F(WordDrawingTest, IconsAndRuleOfAManualPage) {
-  // icons.doc (tools/gen/doc_icons.py): a logo whose picture was never stored and a
-  // horizontal rule, both drawing objects in SHAPE fields, and an inline icon in the
-  // middle of a line. Each takes the room LibreOffice's own export gives it
-  // (icons.lo.txt), the logo as a blank box.
-  auto d = WdrtLoad("icons.doc", false);
-  THtmlNode root;
-  root.Parse(d->GetHTML());
+namespace {
+
+// The drawn objects of a document's HTML, one "kind<TAB>width<TAB>height" line each in
+// document order: a shape's div, an inline picture's box or the blank box of a shape
+// that draws nothing; what lies inside one is part of it.
+std::string WdrtDrawnObjects(THtmlNode& Root) {
   auto size = [](const String& Style) {
     std::smatch m;
     const std::string s = ToUTF8(Style);
     return std::regex_search(s, m, std::regex("width: (\\d+)px; height: (\\d+)px;")) ? m[1].str() + "\t" + m[2].str()
                                                                                     : std::string("?");
   };
-  // A drawn object is a shape's div, an inline picture's box or a blank box; what
-  // lies inside one is part of it.
   auto boxOf = [](THtmlNode* E) -> const char* {
     const String style = E->GetAttribute(u"style");
     if (E->Tag() == u"span" && style.find(u"display: inline-block;") != String::npos) return "picture";
     if (E->Tag() != u"div") return nullptr;
     if (!E->GetAttribute(u"shape-id").empty()) return "drawing";
     auto* parent = static_cast<THtmlNode*>(E->Parent());
-    const bool blank = E->GetCount() == 0 && parent && parent->GetAttribute(u"style") == u"position:relative; display: inline-block;";
+    const bool blank =
+        E->GetCount() == 0 && parent && parent->GetAttribute(u"style") == u"position:relative; display: inline-block;";
     return blank ? "drawing" : nullptr;
   };
   std::string drawn;
-  for (THtNode* n = &root; n; n = n->NextNode()) {
+  for (THtNode* n = &Root; n; n = n->NextNode()) {
     auto* e = static_cast<THtmlNode*>(n);
     bool inside = false;
     for (THtNode* p = e->Parent(); p && !inside; p = p->Parent()) inside = boxOf(static_cast<THtmlNode*>(p)) != nullptr;
     if (const char* kind = inside ? nullptr : boxOf(e)) drawn += kind + ("\t" + size(e->GetAttribute(u"style"))) + "\n";
   }
-  const TBytes lo = WdrtFile("tests/fixtures/doc/icons.lo.txt");
-  EXPECT_EQ(drawn, std::string(lo.begin(), lo.end()));
+  return drawn;
+}
+
+}  // namespace
+
+TEST_F(WordDrawingTest, IconsAndRuleOfAManualPage) {
+  // A manual page (tools/gen/doc_icons.py) saved by LibreOffice: icons.doc has a
+  // logo whose picture was never stored and a horizontal rule, both drawing objects
+  // in SHAPE fields, and an inline icon in the middle of a line; linked.doc links
+  // its pictures (their file names only). Each object takes the room LibreOffice's
+  // own export gives it (NAME.lo.txt); the logo and the linked pictures are blank.
+  for (const char* name : {"icons", "linked"}) {
+    auto d = WdrtLoad(std::string(name) + ".doc", false);
+    THtmlNode root;
+    root.Parse(d->GetHTML());
+    const TBytes lo = WdrtFile("tests/fixtures/doc/" + std::string(name) + ".lo.txt");
+    EXPECT_EQ(WdrtDrawnObjects(root), std::string(lo.begin(), lo.end())) << name;
+  }
+  auto d = WdrtLoad("icons.doc", false);
+  THtmlNode root;
+  root.Parse(d->GetHTML());
   // The icon stays in its line: its box is inline, and no block of its shape
   // breaks the paragraph before it.
   std::vector<THtmlNode*> imgs = WdrtAll(root, u"img");
@@ -228,6 +244,11 @@ TEST_F(WordDrawingTest, IconsAndRuleOfAManualPage) {
   // The picture frame's white fill lies under the picture, not over it.
   EXPECT_EQ(imgs[0]->GetAttribute(u"style"), u"position: relative;");
   EXPECT_NE(box->Node(0)->GetAttribute(u"style").find(u"position: absolute;"), String::npos);
+  // A linked picture's file is never read: no img, nor any trace of its name.
+  auto linked = WdrtLoad("linked.doc", false);
+  const std::string html = ToUTF8(linked->GetHTML());
+  EXPECT_EQ(html.find("<img"), std::string::npos);
+  EXPECT_EQ(html.find("file:"), std::string::npos);
 }
 
 TEST_F(WordDrawingTest, WrapModes) {

@@ -7,7 +7,9 @@ logo is left without a picture, as pages of the Python manual are; LibreOffice
 saves that as DOC. LibreOffice writes the logo and the rule as drawing objects in
 SHAPE fields and the icon as an inline picture; icons.lo.txt lists the pictures of
 LibreOffice's own HTML export of the DOC (kind and size in pixels), what the tests
-compare with.
+compare with. linked.doc is the same page saved as DOC by LibreOffice's own HTML
+import, which links its pictures (their file names only) rather than holding them;
+linked.lo.txt lists its pictures likewise.
 
     tools/gen/doc_icons.py
 """
@@ -19,7 +21,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "golden"))
-from doc_fixtures import OUT, convert  # noqa: E402
+from doc_fixtures import OUT, PROFILE, convert  # noqa: E402
 
 LOGO = "/usr/share/doc/python3-all-dev/html/_static/py.svg"
 NOTE = "/usr/share/debian-reference/images/note.png"
@@ -38,8 +40,10 @@ spreadsheets and databases.</p>
 def lo_pictures(doc, tmp):
     """The pictures of LibreOffice's HTML export: drawing objects and images with
     their sizes, in document order."""
-    convert(doc, tmp, "html")
-    with open(os.path.join(tmp, "icons.html"), encoding="utf-8", errors="replace") as f:
+    out = os.path.join(tmp, "export")
+    convert(doc, out, "html")
+    name = os.path.splitext(os.path.basename(doc))[0]
+    with open(os.path.join(out, name + ".html"), encoding="utf-8", errors="replace") as f:
         html = f.read()
     lines = []
     for tag in re.findall(r"<img [^>]*>", html):
@@ -66,9 +70,15 @@ def main():
         subprocess.run(["pandoc", "-f", "html", "-t", "docx", "-o", docx, page], check=True, cwd=tmp,
                        env=dict(os.environ, PATH=bare), stderr=subprocess.DEVNULL)
         convert(docx, OUT)
-        lines = lo_pictures(os.path.join(OUT, "icons.doc"), tmp)
-        with open(os.path.join(OUT, "icons.lo.txt"), "w") as f:
-            f.write("\n".join(lines) + "\n")
+        linked = os.path.join(tmp, "linked.html")
+        shutil.copy(page, linked)
+        subprocess.run(["soffice", PROFILE, "--headless", "--infilter=HTML (StarWriter)", "--convert-to",
+                        "doc:MS Word 97", "--outdir", OUT, linked], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        for name in ("icons", "linked"):
+            lines = lo_pictures(os.path.join(OUT, name + ".doc"), tmp)
+            with open(os.path.join(OUT, name + ".lo.txt"), "w") as f:
+                f.write("\n".join(lines) + "\n")
 
 
 if __name__ == "__main__":

@@ -249,35 +249,39 @@ void TWordDocument::WriteInlinePicture(Integer Offset) {
   const Integer mx = WordLE16(b, o + 32), my = WordLE16(b, o + 34);
   const Int64 end = std::min<Int64>(d->Size(), Int64(Offset) + lcb);
   Int64 pos = Int64(Offset) + Int64(WdrPicfSize);
-  if (mm == 102) pos += 1 + (pos < d->Size() ? b[size_t(pos)] : 0);
-  d->SetPosition(pos);
-  TOfficeArtRecordHeader h;
-  if (pos >= end || !ReadOfficeArtHeader(d, h)) return;
-  Int64 recEnd = OfficeArtRecordEnd(h, d->Position(), end);
-  const Integer w = Integer(std::lround(TwipsToPixelsF(dxaGoal) * mx / 1000.0));
-  const Integer hgt = Integer(std::lround(TwipsToPixelsF(dyaGoal) * my / 1000.0));
+  // A linked picture as LibreOffice writes it (mode 94) is its file's name alone: the
+  // file a document names is not read, the picture's room in the line is kept.
+  const bool linked = mm == 94;
+  if (mm == 102 || linked) pos += 1 + (pos < d->Size() ? b[size_t(pos)] : 0);
+  const Integer w = std::max(0, Integer(std::lround(TwipsToPixelsF(dxaGoal) * mx / 1000.0)));
+  const Integer hgt = std::max(0, Integer(std::lround(TwipsToPixelsF(dyaGoal) * my / 1000.0)));
   String shapeHtml;
-  if (h.RecType == 0xF004) {
-    TOfficeArtShape* shape = LoadDrawingShape(d, recEnd);
-    Shapes.Add(shape);
-    // The picture an inline shape names is the entry that follows it here, written
-    // below; the table stream's store picture of that number is another one.
-    std::erase_if(shape->Properties, [](const TOfficeArtProperty& P) { return P.Id == OfficeArtProp::Picture; });
-    shapeHtml = Trim(shape->AsHTML(this, u"position: absolute;"));
-  }
-  d->SetPosition(recEnd);
   TOfficeArtPicture pic;
   Integer n = -1;
-  if (d->Position() < end && ReadOfficeArtHeader(d, h) && h.RecType == 0xF007) {
-    n = Integer(InlinePictures.size());
-    InlinePictures.push_back({d, d->Position()});
-    ReadStoredPicture(d, d->Position(), pic, true);
-    if (pic.Data.empty()) {
-      InlinePictures.pop_back();
-      n = -1;
+  d->SetPosition(pos);
+  TOfficeArtRecordHeader h;
+  if (pos < end && ReadOfficeArtHeader(d, h)) {
+    const Int64 recEnd = OfficeArtRecordEnd(h, d->Position(), end);
+    if (h.RecType == 0xF004) {
+      TOfficeArtShape* shape = LoadDrawingShape(d, recEnd);
+      Shapes.Add(shape);
+      // The picture an inline shape names is the entry that follows it here, written
+      // below; the table stream's store picture of that number is another one.
+      std::erase_if(shape->Properties, [](const TOfficeArtProperty& P) { return P.Id == OfficeArtProp::Picture; });
+      shapeHtml = Trim(shape->AsHTML(this, u"position: absolute;"));
+    }
+    d->SetPosition(recEnd);
+    if (d->Position() < end && ReadOfficeArtHeader(d, h) && h.RecType == 0xF007) {
+      n = Integer(InlinePictures.size());
+      InlinePictures.push_back({d, d->Position()});
+      ReadStoredPicture(d, d->Position(), pic, true);
+      if (pic.Data.empty()) {
+        InlinePictures.pop_back();
+        n = -1;
+      }
     }
   }
-  if (shapeHtml.empty() && n < 0) return;
+  if (shapeHtml.empty() && n < 0 && !linked) return;
   // The picture and what its shape draws (fill, outline) share one box that stays in
   // the line of text: the shape on its own would be a block and break the line.
   THtmlNode* keep = FCurrent;
@@ -294,7 +298,7 @@ void TWordDocument::WriteInlinePicture(Integer Offset) {
       e->SetAttr(u"style", u"position: relative;" + e->GetAttribute(u"style"));
   FCurrent = keep;
   // Nothing to show (a picture with images off): no empty box either.
-  if (box->GetCount() == 0) keep->DeleteChild(box);
+  if (box->GetCount() == 0 && !linked) keep->DeleteChild(box);
 }
 
 namespace {
