@@ -266,7 +266,8 @@ TEST_F(WordDrawingTest, WrapModes) {
       {2, 2, 4500, true, "float: right;margin: 10px;clear: right;position: relative;", true},
       {1, 0, 1500, true, "position:relative; display: inline-block;", true},
       {3, 0, 1500, false, "position:relative; display: inline-block;", true},
-      {3, 0, 1500, true, "position:relative", false},  // anchored to its paragraph, in front of the text
+      // In front of the text: a holder of no size that keeps the anchor's line whole.
+      {3, 0, 1500, true, "position:relative; display: inline-block; vertical-align: top;", false},
   };
   for (const auto& c : cases) {
     TWordTestDoc d;

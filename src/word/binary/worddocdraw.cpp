@@ -403,7 +403,10 @@ void TWordDocument::WriteFloatingShape(Integer First, Integer Last, bool InlineA
       r.Bottom = WdrSum(r.Bottom, -Int64(MarginTop));
       html = shape->AsHTML(this, u"position: absolute;", &r);
     } else {
-      html = u"<div style=\"position:relative\">" + shape->AsHTML(this, u"position: absolute;", &r) + u"</div>";
+      // The holder takes no room and stays in the line (a block would break it at an
+      // anchor inside a paragraph), its top at the line's top.
+      html = u"<div style=\"position:relative; display: inline-block; vertical-align: top;\">" +
+             shape->AsHTML(this, u"position: absolute;", &r) + u"</div>";
     }
   } else if (a.WrapKind == 0 || a.WrapKind == 2) {
     static const char16_t* const clear[] = {u"", u"clear: left;", u"clear: right;", u"clear: both;"};
