@@ -71,6 +71,10 @@ TEST_F(WordDrawingTest, PicturesAndTextBoxesOfARealFile) {
   const String head = u"data:image/PNG;base64,";
   ASSERT_EQ(src.substr(0, head.size()), head);
   EXPECT_EQ(Base64ToBytes(src.substr(head.size())), png);
+  // The floating picture of 0.67 in (8 to 964 twips from its paragraph's top) is as
+  // high as LibreOffice shows it: 64 px, not the 63 of its rounded edges.
+  EXPECT_EQ(imgs[1]->GetAttribute(u"height"), u"64");
+  EXPECT_NE(imgs[1]->Parent()->GetAttribute(u"style").find(u"top: 1px; width: 64px; height: 64px;"), String::npos);
   // The floating picture at 0.2 in from the left floats left.
   EXPECT_EQ(imgs[1]->Parent()->Parent()->GetAttribute(u"style"), u"float: left;margin: 10px;position: relative;");
   // The text box's text sits inside its div; the shape's line gives its border.

@@ -386,7 +386,10 @@ void TWordDocument::WriteFloatingShape(Integer First, Integer Last, bool InlineA
   const TWordFloatPic& a = FloatPics[size_t(index)];
   TOfficeArtShape* shape = Shapes.FindShapeByID(a.ShapeId);
   if (!shape) return;
-  TRect r{TwipsToPixels(a.Left), TwipsToPixels(a.Top), TwipsToPixels(a.Right), TwipsToPixels(a.Bottom)};
+  // The size is rounded as one length: rounding both edges could lose a pixel.
+  TRect r{TwipsToPixels(a.Left), TwipsToPixels(a.Top), 0, 0};
+  r.Right = WdrSum(r.Left, TwipsToPixels(WdrSum(a.Right, -Int64(a.Left))));
+  r.Bottom = WdrSum(r.Top, TwipsToPixels(WdrSum(a.Bottom, -Int64(a.Top))));
   // A shape that draws nothing (a picture frame whose picture was never stored) still
   // takes its room in the text, as a blank box, where the text flows around it.
   auto flowing = [&](const String& Extra) {
