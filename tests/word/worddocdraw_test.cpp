@@ -255,6 +255,28 @@ TEST_F(WordDrawingTest, IconsAndRuleOfAManualPage) {
   EXPECT_EQ(html.find("file:"), std::string::npos);
 }
 
+TEST_F(WordDrawingTest, AShapeInFrontOfTheTextKeepsItsLine) {
+  // anchors.doc: a square in front of the text, anchored to a character in the
+  // middle of a line. The line is not broken at the anchor: no block comes between
+  // the text before and after it, and the square is drawn where its anchor is.
+  auto d = WdrtLoad("anchors.doc");
+  THtmlNode root;
+  root.Parse(d->GetHTML());
+  THtmlNode* para = nullptr;
+  for (THtmlNode* div : WdrtAll(root, u"div"))
+    if (div->GetInnerText().find(u"The text before") != String::npos) para = div;
+  ASSERT_NE(para, nullptr) << ToUTF8(root.GetInnerText());
+  EXPECT_NE(para->GetInnerText().find(u"and the text after it"), String::npos);
+  THtmlNode* holder = nullptr;
+  for (Integer i = 0; i < para->GetCount(); ++i)
+    if (para->Node(i)->Tag() == u"div") holder = para->Node(i);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(holder->GetAttribute(u"style"), u"position:relative; display: inline-block; vertical-align: top;");
+  ASSERT_EQ(holder->GetCount(), 1);
+  EXPECT_NE(holder->Node(0)->GetAttribute(u"style").find(u"background: #1565c0;"), String::npos);
+  EXPECT_NE(holder->Node(0)->GetAttribute(u"style").find(u"position: absolute;"), String::npos);
+}
+
 TEST_F(WordDrawingTest, WrapModes) {
   const struct {
     Byte Kind, Side;

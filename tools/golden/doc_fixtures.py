@@ -7,6 +7,7 @@
 - drawings.doc: an inline PNG of 1 x 0.5 in (its bytes kept as src/picture.png),
   a floating picture, a text box and a rectangle;
 - shapes.doc: a rectangle, an ellipse, a block arrow, a line and a group;
+- anchors.doc: a square in front of the text anchored in the middle of a line;
 - inline.doc: drawings.doc whose Data stream holds the inline picture itself after
   its PICF (a picture frame shape, a picture-store entry and the PNG), as Word writes it;
 - word6.doc: a compound file whose WordDocument stream holds a Word 6 FIB
@@ -245,13 +246,30 @@ SHAPES = "\n".join([
 ])
 
 
+ANCHOR_AUTO = (
+    '<style:style style:name="gr6" style:family="graphic"><style:graphic-properties draw:fill="solid" '
+    'draw:fill-color="#1565c0" svg:stroke-color="#000000" style:wrap="run-through" style:run-through="foreground" '
+    'style:vertical-pos="top" style:vertical-rel="line" style:horizontal-pos="from-left" style:horizontal-rel="char"/>'
+    '</style:style>')
+
+# A square in front of the text, anchored to a character in the middle of a line.
+ANCHORS = "\n".join([
+    heading("Anchors", 1),
+    para('The text before the anchored square <draw:rect draw:style-name="gr6" draw:name="Square" '
+         'text:anchor-type="char" svg:x="0in" svg:y="0in" svg:width="0.3in" svg:height="0.3in"/>and the text '
+         'after it, in the same line.'),
+    para("The end."),
+])
+
+
 def paged(body):
     doc = document(body, PAGE_LAYOUT)
     return doc.replace("<office:body>", PAGES + "<office:body>")
 
 
 DOCS = {"scripts": document(SCRIPTS), "table": document(TABLE), "body": document(BODY), "headers": paged(HEADERS),
-        "drawings": document(DRAWINGS, DRAW_AUTO), "shapes": document(SHAPES, SHAPE_AUTO)}
+        "drawings": document(DRAWINGS, DRAW_AUTO), "shapes": document(SHAPES, SHAPE_AUTO),
+        "anchors": document(ANCHORS, ANCHOR_AUTO)}
 
 
 def long_document(pages):
