@@ -135,6 +135,73 @@ void THtRunRecords::SetFontScale(Single Value) {
   Block()->FontScale = Value;
 }
 
+namespace {
+
+// The run the splitter cuts at the 0-based I of S (a run's start): its end, its
+// flags and its bidi class.
+size_t SplitRunAt(StringView s, size_t i, THtTextRunFlags& Flags, THtTextRunBidi& Bidi) {
+  const size_t n = s.size();
+  Flags = {};
+  Bidi = bdNeutral;
+  const Char c = s[i];
+  size_t j = i + 1;  // end of the run
+  if (IsLatinLetter(c)) {  // most runs: skip the other tests and the table
+    Bidi = bdLTR;
+    j = WordEnd(s, j, bdLTR);
+  } else if (c == 9) {
+    while (j < n && s[j] == 9) ++j;
+    Flags = kBreakable + THtTextRunFlags{trfTab};
+  } else if (c == 10 || c == 13) {
+    if (j < n && (s[j] == 10 || s[j] == 13) && s[j] != c) ++j;
+    Flags = kBreakable + THtTextRunFlags{trfLineBreak};
+  } else if (c == 32) {
+    while (j < n && s[j] == 32) ++j;
+    Flags = kBreakable;
+  } else if (c == 0xA0) {
+    while (j < n && s[j] == 0xA0) ++j;
+    Flags = {trfSpace};
+  } else if (c == u'/') {
+    Flags = {trfBreakBefore};
+  } else if (c == u'!' || c == u'%' || c == u',' || c == u'-' || c == u'?') {
+    if ((c == u',' || c == u'-') && i > 0 && IsDigit(s[i - 1]) && j < n && IsDigit(s[j]))
+      Bidi = bdWeakLRT;  // a separator between digits allows no break
+    else
+      Flags = {trfBreakAfter};
+  } else if (IsAsciiPunct(c)) {
+    while (j < n) {
+      const Char d = s[j];
+      const bool low = d < 0x40 && !IsDigit(d) && d != 0 && d != 9 && d != 10 && d != 13 && d != 32;
+      if (!low && !IsHighAsciiPunct(d)) break;
+      ++j;
+    }
+  } else if (IsDigit(c)) {
+    Bidi = bdWeakLRT;
+    while (j < n) {
+      const Char d = s[j];
+      if (d == 0) break;
+      if (IsDigit(d) || IsLatinLetter(d) || GetCharBidi(d) == bdLTR) {
+        ++j;
+      } else if ((d == u'+' || d == u',' || d == u'-' || d == u'.') && IsAsciiAlnum(s[j - 1]) && j + 1 < n &&
+                 IsAsciiAlnum(s[j + 1])) {
+        ++j;
+      } else {
+        break;
+      }
+    }
+  } else if (IsCJK(c)) {
+    Bidi = bdLTR;
+    if (!In(kNoBreakBefore, c)) Flags.Include(trfBreakBefore);
+    if (!In(kNoBreakAfter, c) && !(j < n && In(kNoBreakBefore, s[j]))) Flags.Include(trfBreakAfter);
+  } else {
+    const THtTextRunBidi cls = GetCharBidi(c);
+    Bidi = cls;
+    j = WordEnd(s, j, cls);
+  }
+  return j;
+}
+
+}  // namespace
+
 void SplitTextRuns(StringView s, THtTextRuns* Runs, THtTextRunClass RunClass) {
   const size_t n = s.size();
   // Prose averages a run per three characters or more (word, space, word): room
@@ -148,65 +215,21 @@ void SplitTextRuns(StringView s, THtTextRuns* Runs, THtTextRunClass RunClass) {
     auto* run = static_cast<THtTextRun*>(RunClass ? RunClass->CreateObject() : new THtTextRun);
     Runs->Add(run);
     run->Start = Integer(i + 1);
-    run->Bidi = bdNeutral;
-    const Char c = s[i];
-    size_t j = i + 1;  // end of the run
-    if (IsLatinLetter(c)) {  // most runs: skip the other tests and the table
-      run->Bidi = bdLTR;
-      j = WordEnd(s, j, bdLTR);
-    } else if (c == 9) {
-      while (j < n && s[j] == 9) ++j;
-      run->Flags = kBreakable + THtTextRunFlags{trfTab};
-    } else if (c == 10 || c == 13) {
-      if (j < n && (s[j] == 10 || s[j] == 13) && s[j] != c) ++j;
-      run->Flags = kBreakable + THtTextRunFlags{trfLineBreak};
-    } else if (c == 32) {
-      while (j < n && s[j] == 32) ++j;
-      run->Flags = kBreakable;
-    } else if (c == 0xA0) {
-      while (j < n && s[j] == 0xA0) ++j;
-      run->Flags = {trfSpace};
-    } else if (c == u'/') {
-      run->Flags = {trfBreakBefore};
-    } else if (c == u'!' || c == u'%' || c == u',' || c == u'-' || c == u'?') {
-      if ((c == u',' || c == u'-') && i > 0 && IsDigit(s[i - 1]) && j < n && IsDigit(s[j]))
-        run->Bidi = bdWeakLRT;  // a separator between digits allows no break
-      else
-        run->Flags = {trfBreakAfter};
-    } else if (IsAsciiPunct(c)) {
-      while (j < n) {
-        const Char d = s[j];
-        const bool low = d < 0x40 && !IsDigit(d) && d != 0 && d != 9 && d != 10 && d != 13 && d != 32;
-        if (!low && !IsHighAsciiPunct(d)) break;
-        ++j;
-      }
-    } else if (IsDigit(c)) {
-      run->Bidi = bdWeakLRT;
-      while (j < n) {
-        const Char d = s[j];
-        if (d == 0) break;
-        if (IsDigit(d) || IsLatinLetter(d) || GetCharBidi(d) == bdLTR) {
-          ++j;
-        } else if ((d == u'+' || d == u',' || d == u'-' || d == u'.') && IsAsciiAlnum(s[j - 1]) && j + 1 < n &&
-                   IsAsciiAlnum(s[j + 1])) {
-          ++j;
-        } else {
-          break;
-        }
-      }
-    } else if (IsCJK(c)) {
-      run->Bidi = bdLTR;
-      if (!In(kNoBreakBefore, c)) run->Flags.Include(trfBreakBefore);
-      if (!In(kNoBreakAfter, c) && !(j < n && In(kNoBreakBefore, s[j]))) run->Flags.Include(trfBreakAfter);
-    } else {
-      const THtTextRunBidi cls = GetCharBidi(c);
-      run->Bidi = cls;
-      j = WordEnd(s, j, cls);
-    }
+    const size_t j = SplitRunAt(s, i, run->Flags, run->Bidi);
     run->Count = Integer(j - i);
     i = j;
   }
   if (sized && Runs->Capacity() > 2 * Runs->Count() + 1024) Runs->SetCapacity(Runs->Count());
+}
+
+THtTextRunFlags SplitBreakFlags(StringView s, Integer Start, Integer Count) {
+  if (Start < 1 || Count < 1 || size_t(Start) > s.size()) return {};
+  // Letters and numbers start runs without them.
+  if (IsAsciiAlnum(s[size_t(Start) - 1])) return {};
+  THtTextRunFlags f;
+  THtTextRunBidi bidi;
+  if (SplitRunAt(s, size_t(Start) - 1, f, bidi) != size_t(Start - 1 + Count)) return {};
+  return f * THtTextRunFlags{trfBreakBefore, trfBreakAfter};
 }
 
 void DecodeGenericFontFamily(String& Family) {

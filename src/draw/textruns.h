@@ -159,5 +159,8 @@ class THtTextObject : public TObject {
 
 // The canvas base's cutting of a text into runs of RunClass, appended to Runs.
 void SplitTextRuns(StringView s, THtTextRuns* Runs, THtTextRunClass RunClass);
+// The line-break flags the splitter gives the run of Count units at the 1-based
+// Start of s; none where it cuts no such run there.
+THtTextRunFlags SplitBreakFlags(StringView s, Integer Start, Integer Count);
 // Generic CSS families to installed ones (case ignored); others stay.
 void DecodeGenericFontFamily(String& Family);

@@ -217,7 +217,7 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
     if (first && start->NextBlock == first && first->LogicalWidth > 0 && ReadsLeftToRight(text) &&
         !first->Flags.Contains(trfHidden) && !first->Flags.Contains(trfBreakBefore) &&
         !first->Flags.Contains(trfBlank) && !first->Flags.Contains(trfOutofFlow)) {
-      for (THtLineBlock** p : {&AFlow->FirstBlocktoPrint, &AFlow->LastBlocktoPrint, &AFlow->FirstNonPrintedBlock})
+      for (TBlockLink* p : {&AFlow->FirstBlocktoPrint, &AFlow->LastBlocktoPrint, &AFlow->FirstNonPrintedBlock})
         if (*p == start) *p = first;
       AFlow->Unlink(start);
       blocks.Clear();

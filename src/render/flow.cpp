@@ -267,8 +267,9 @@ void TLineList::Reallocate(size_t Capacity) {
 
 TFlow::TFlow(TElement* AContainer) : FLines(1), Owner(AContainer) {}
 
-// A page holds tens of thousands of flows: what few of them use goes to the rare block.
-static_assert(sizeof(TFlow) == 168, "a flow keeps to 168 bytes");
+// A page holds tens of thousands of flows: what few of them use goes to the rare
+// block, and the block links take 32 bits where the pool makes them references.
+static_assert(sizeof(TFlow) == (VM_OBJECT_POOL ? 144 : 168), "a flow keeps to 144 bytes");
 
 PLineInfo TFlow::GetLine(Integer Index) {
   if (Index < 0 || Index >= LineCount()) throw Exception(u"flow line index out of range");

@@ -511,27 +511,30 @@ class TFlow : public TObject {
   Integer ContentWidth = 0;
   Integer StartY = 0;
   Integer Line = 0;  // here, where it fills StartY's word
-  THtLineBlock* FirstBlock = nullptr;
-  THtLineBlock* LastBlock = nullptr;
-  THtLineBlock* FirstBlocktoPrint = nullptr;
-  THtLineBlock* LastBlocktoPrint = nullptr;
-  THtLineBlock* FirstNonPrintedBlock = nullptr;
+  // The chain's ends and the printing marks link as a block's neighbours do (a
+  // page has tens of thousands of flows: 20 bytes each, where pointers took 40).
+  TBlockLink FirstBlock;
+  TBlockLink LastBlock;
+  TBlockLink FirstBlocktoPrint;
+  TBlockLink LastBlocktoPrint;
+  TBlockLink FirstNonPrintedBlock;
+  // One byte of flags, filling the last link's word.
+  bool FBreakAnywhere : 1 = false;
+  bool FDecimalTab : 1 = false;
+  // A line pass is under way: blocks it marked processed are cleared as their
+  // lines close, so only a pass that did not finish leaves marks behind.
+  bool FLinesOpen : 1 = false;
+  // Paged: the owner's top edge sits at an unforced page break (set by the
+  // parent's pass while it lays the owner out).
+  bool FTopAtBreak : 1 = false;
+  bool FInBlockLine : 1 = false;
+  // The block line just placed went below floats it clears: its margins do not
+  // collapse through it.
+  bool FBlockCleared : 1 = false;
   TRectF ContentRect;
   // Where painting put the flow's content origin on the surface (written before
   // the flow is painted; text elements painting their own runs read it).
   Single PaintX = 0, PaintY = 0;
-  bool FBreakAnywhere = false;
-  bool FDecimalTab = false;
-  // A line pass is under way: blocks it marked processed are cleared as their
-  // lines close, so only a pass that did not finish leaves marks behind.
-  bool FLinesOpen = false;
-  // Paged: the owner's top edge sits at an unforced page break (set by the
-  // parent's pass while it lays the owner out).
-  bool FTopAtBreak = false;
-  bool FInBlockLine = false;
-  // The block line just placed went below floats it clears: its margins do not
-  // collapse through it.
-  bool FBlockCleared = false;
   // What few flows hold, in a block made by the first write (a page has tens of
   // thousands of flows): the decoded tab stops, the page breaks of a paged
   // flow, and for large flows where each block can paint (render/paintcull.cpp)

@@ -1177,7 +1177,7 @@ bool TFlow::CalcLines() {
             b->Flags.Exclude(trfProcessed);
             if (b == last || !b->NextBlock) break;
           }
-          LastBlocktoPrint = avoidInside && mayBreak ? FirstNonPrintedBlock : lineStart;
+          LastBlocktoPrint = avoidInside && mayBreak ? static_cast<THtLineBlock*>(FirstNonPrintedBlock) : lineStart;
           if (!(avoidInside && mayBreak)) spreadFullPage();
           FLinesOpen = false;
           return result;

@@ -33,7 +33,7 @@ bool TElement::GetFirstWord(THtWord& W) {
 bool TElement::GetNextSiblingWord(THtWord& W, bool LettersOnly) {
   TFlow* f = SelfFlow();
   if (!f) return false;
-  THtLineBlock* b = W.StartBlock && W.EndBlock ? static_cast<THtLineBlock*>(W.EndBlock->NextBlock) : W.StartBlock ? nullptr : f->FirstBlock;
+  THtLineBlock* b = W.StartBlock && W.EndBlock ? static_cast<THtLineBlock*>(W.EndBlock->NextBlock) : W.StartBlock ? nullptr : static_cast<THtLineBlock*>(f->FirstBlock);
   while (b && !THtWord::Piece(b, LettersOnly)) b = b->NextBlock;
   if (!b) return false;
   W.ExtendFrom(b, LettersOnly);

@@ -219,9 +219,10 @@ THtTextRunBidi RunBidi(const String& S, const THtLineBlock* B) {
 
 // The runs a text's line blocks were made from, as far as the blocks and the
 // text tell: a run per block (a blank's length and flags from the text, as the
-// flow shortens collapsible ones), the blanks that made no block (refused at a
-// line's start, collapsed after a blank) from the text, a lone blank after a
-// word folded into it again. The widths of white space are left 0 (they are
+// flow shortens collapsible ones; the line-break flags that white-space pre and
+// nowrap take off a block, from the text), the blanks that made no block
+// (refused at a line's start, collapsed after a blank) from the text, a lone
+// blank after a word folded into it again. The widths of white space are left 0 (they are
 // set again before use). Emit takes each record in order; false when the
 // blocks do not cover the text run by run.
 template <class TEmit>
@@ -261,6 +262,7 @@ bool ReadRunsBack(const String& S, const THtLineBlocks& L, TEmit&& Emit) {
       // The run and its blank: the width is the word's alone.
       const Integer count = b->Count - 1;
       if (count <= 0 || pos + count >= end || f.Contains(trfSpace)) return false;
+      f += SplitBreakFlags(S, pos, count);
       if (!Emit(pos, count, FoldedWordWidth(b), f, RunBidi(S, b), NeutralRun(S, b))) return false;
       pos += count + 1;
       blankBefore = false;
@@ -269,6 +271,7 @@ bool ReadRunsBack(const String& S, const THtLineBlocks& L, TEmit&& Emit) {
     const Integer count = b->Count;
     if (count <= 0 || pos + count > end) return false;
     const bool space = f.Contains(trfSpace);
+    if (!space) f += SplitBreakFlags(S, pos, count);
     // One U+0020 between this word and the next, or ending the text: the
     // word's folded blank.
     if (const Char c = pos + count < end ? S[size_t(pos + count) - 1] : 0;

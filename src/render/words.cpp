@@ -45,8 +45,8 @@ void TFlow::Unlink(THtLineBlock* B) {
   if (FRare && (B == FRare->SkipRunEnd || B == FRare->SkipRunBefore)) ForgetSkipRun();
   if (FirstBlock == B) FirstBlock = B->NextBlock;
   if (LastBlock == B) LastBlock = B->PreviousBlock;
-  for (THtLineBlock** p : {&FirstBlocktoPrint, &LastBlocktoPrint, &FirstNonPrintedBlock})
-    if (*p == B) *p = nullptr;
+  for (TBlockLink* p : {&FirstBlocktoPrint, &LastBlocktoPrint, &FirstNonPrintedBlock})
+    if (*p == B) *p = TBlockLink();
   // A line record points at its first block only; B sits on its own line.
   if (B->Line >= 0 && size_t(B->Line) < FLines.size() && FLines[size_t(B->Line)].FirstBox == B) {
     THtLineBlock* n = B->NextBlock;

@@ -367,7 +367,8 @@ TEST_F(TextRuns, LaysOutAgainAsFromTheStart) {
       u"<p>abc \u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD def 12,5 \u0627\u0644\u0639</p>"
       u"<p style='text-align:justify'>justified words on a line that wraps over and over and over again</p>"
       u"<div style='display:flex'>flex <span>item</span> text  </div>"
-      u"<table><tr><td> cell  text </td><td>\n</td></tr></table><p>hy\u00ADphen soft\u00AD</p>";
+      u"<table><tr><td> cell  text </td><td>\n</td></tr></table><p>hy\u00ADphen soft\u00AD</p>"
+      u"<p id=u>/usr/share/doc/nodejs/api/all.html, 5.6 MiB-ish; 50% done? yes!</p>";
   const String css = u"body{margin:0;font:16px sans-serif} p{margin:0}";
   const char16_t* styles[] = {u"",
                               u"white-space:pre",
@@ -431,11 +432,13 @@ TEST_F(TextRuns, LaysOutAgainAsFromTheStart) {
     EXPECT_EQ(edited, blocks()) << name << ": edited";
   }
   // A paragraph's text keeps none: its blocks stand for its runs, also where
-  // white space is kept or does not wrap, and where lines end at its blanks.
-  for (const char16_t* style : {u"", u"white-space:pre", u"white-space:nowrap", u"white-space:pre-line"}) {
-    fresh(style, 30);
-    EXPECT_TRUE(static_cast<TTextElement*>(E("t")->GetNode(0))->FRuns.InBlocks()) << ToUTF8(style);
-  }
+  // white space is kept or does not wrap (which takes the line-break flags of
+  // punctuation off the blocks), and where lines end at its blanks.
+  for (const char16_t* style : {u"", u"white-space:pre", u"white-space:nowrap", u"white-space:pre-line"})
+    for (const char* id : {"t", "u"}) {
+      fresh(style, 30);
+      EXPECT_TRUE(static_cast<TTextElement*>(E(id)->GetNode(0))->FRuns.InBlocks()) << ToUTF8(style) << " " << id;
+    }
 }
 
 }  // namespace
