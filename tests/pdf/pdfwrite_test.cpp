@@ -10,6 +10,7 @@
 #include "backends/canvasgp.h"
 #include "backends/fontmanager.h"
 #include "backends/metacanvasdx.h"
+#include "backends/metacanvasgdi.h"
 #include "backends/pdfexportcairo.h"
 #include "draw/draw_init.h"
 #include "fonts/otftables_cmap.h"
@@ -575,30 +576,57 @@ TEST_F(PDFWriting, CountedPagesReadTheSameThroughEitherExporter) {
 }
 
 // Through the Cairo exporter a ligature's glyph carries the letters of its
-// cluster: the page marks it with them as its actual text, which pdftotext
-// reads ("office", where Lato's "ti" glyph read as U+FFFD).
+// cluster: the page marks it with them as its actual text, and the text read
+// back is the drawn one ("office", where Lato's "ti" glyph read as U+FFFD).
+// Pages of the default canvas (its layouts, and with spaced letters its glyph
+// runs) and of the GDI role (printed as text with the screen's advances).
 TEST_F(PDFWriting, CairoLigaturesKeepTheirLetters) {
-  std::unique_ptr<THtCanvas> c(THtMetaCanvasDX::ClassInfo().Create());
-  auto& mc = static_cast<THtMetaCanvas&>(*c);
-  mc.BeginPaging(210, 297, 96);
+  struct Case {
+    const char* Name;
+    const THtCanvasMeta* Canvas;
+    Single LetterSpacing;
+  } const cases[] = {{"default canvas", &THtMetaCanvasDX::ClassInfo(), 0},
+                     {"default canvas, spaced letters", &THtMetaCanvasDX::ClassInfo(), 0.5f},
+                     {"GDI role", &THtMetaCanvasGDI::ClassInfo(), 0}};
   const String text = u"office affine fifty flow";
-  THtTextStyle ts;
-  ts.Color = 0xFF000000;
-  THtFont* font = mc.CanvasClass()->SharedFontCollection()->GetFont(u"DejaVu Sans", 16, THtFontStyles{});
-  mc.DrawString(text, TRectF{40, 40, 500, 70}, font, ts, 1, Integer(text.size()));
-  mc.EndPaging();
-  THtCairoPDFExporter ex;
-  mc.ExportTo(&ex);
-  TBytesStream st;
-  ex.SavetoStream(&st);
-  auto back = Read(st.Bytes());
-  ASSERT_EQ(back->GetPartCount(), 1);
-  auto* content = dynamic_cast<TPDFStreamObject*>(back->Page(0)->PageDict->GetObject(u"Contents"));
-  ASSERT_TRUE(content);
-  const TBytes& data = content->GetData();
-  const std::string page(data.begin(), data.end());
-  for (const char* letters : {"<feff006600660069>", "<feff00660069>", "<feff0066006c>"})
-    EXPECT_NE(page.find(std::string("/ActualText ") + letters), std::string::npos) << letters << " in " << page;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    std::unique_ptr<THtCanvas> c(k.Canvas->Create());
+    auto& mc = static_cast<THtMetaCanvas&>(*c);
+    mc.BeginPaging(210, 297, 96);
+    THtTextStyle ts;
+    ts.Color = 0xFF000000;
+    ts.LetterSpacing = k.LetterSpacing;
+    THtFont* font = mc.CanvasClass()->SharedFontCollection()->GetFont(u"DejaVu Sans", 16, THtFontStyles{});
+    mc.DrawString(text, TRectF{40, 40, 500, 70}, font, ts, 1, Integer(text.size()));
+    mc.EndPaging();
+    THtCairoPDFExporter ex;
+    mc.ExportTo(&ex);
+    TBytesStream st;
+    ex.SavetoStream(&st);
+    auto back = Read(st.Bytes());
+    ASSERT_EQ(back->GetPartCount(), 1);
+    auto* content = dynamic_cast<TPDFStreamObject*>(back->Page(0)->PageDict->GetObject(u"Contents"));
+    ASSERT_TRUE(content);
+    const TBytes& data = content->GetData();
+    const std::string page(data.begin(), data.end());
+    for (const char* letters : {"<feff006600660069>", "<feff00660069>", "<feff0066006c>"})
+      EXPECT_NE(page.find(std::string("/ActualText ") + letters), std::string::npos) << letters << " in " << page;
+    // The reader takes the glyphs' own characters (this face maps its
+    // ligatures to the compatibility letters U+FB00 and on): every letter is
+    // there, none is U+FFFD.
+    back->SetTextOnly(true);
+    String read;
+    for (Char ch : back->GetText(nullptr)) {
+      static const char16_t* const folded[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl"};
+      if (ch >= 0xFB00 && ch <= 0xFB04)
+        read += folded[ch - 0xFB00];
+      else if (ch != u'\r' && ch != u'\n')
+        read += ch;
+    }
+    while (!read.empty() && read.back() == u' ') read.pop_back();
+    EXPECT_EQ(ToUTF8(read), ToUTF8(text));
+  }
 }
 
 // A program without post, OS/2 and character map still writes a valid file:
