@@ -193,26 +193,43 @@ TEST_F(PDFWriting, PageCanvasWritesTheOperatorsOfEachCall) {
   }
 }
 
-// Text that another canvas measured keeps the width its layout gave it: a run
-// whose own advances miss the box by more than half a pixel is spaced to fill it
-// (and the spacing reset after it); one within half a pixel is left alone.
+// Text that another canvas measured keeps the width its layout gave it. Laid
+// out at whole pixels (the GDI role), the box is that width: a run whose own
+// advances miss it by more than half a pixel is spaced to fill it (and the
+// spacing reset after it). Otherwise the box's right edge is the width rounded
+// up to a whole pixel: a run ending within half a pixel of that last pixel is
+// left alone, one further off is spaced to end in its middle, so that the gap
+// to the next word stays whole (words of small fitted pages ran together).
 TEST_F(PDFWriting, RunsFitTheirBoxesWhenAnotherCanvasMeasured) {
-  const auto draw = [&](bool Fit, Single Right) {
+  const auto draw = [&](bool Fit, Single Rounding, Single Right) {
     Doc = TPDFDocument::CreateNew();
     THtPDFCanvas& c = NewCanvas();
     c.FitRunsToBoxes = Fit;
+    c.BoxRounding = Rounding;
     c.DrawString(u"AB", TRectF{40, 40, Right, 60}, Font(u"DejaVu Sans"), PDFInk(0xFF000000), 1, -1);
     c.EndScene();
     return PDFWriteText(c.Data());
   };
   // DejaVu Sans's A and B at 16 px: 21.89 px together.
-  const std::string wide = draw(true, 60);
-  const size_t tc = wide.find(" Tc <00240025>Tj 0 Tc ");
-  ASSERT_NE(tc, std::string::npos) << wide;
-  const size_t from = wide.rfind(' ', tc - 1) + 1;
-  EXPECT_NEAR(std::stod(wide.substr(from, tc - from)), (20 - 21.89) / 2, 0.02) << wide;
-  EXPECT_EQ(draw(true, 61.7f).find("Tc"), std::string::npos);
-  EXPECT_EQ(draw(false, 60).find("Tc"), std::string::npos);
+  struct Case {
+    Single Rounding, Right;
+    double Spacing;  // NAN: none
+  } const cases[] = {{0, 60, (20 - 21.89) / 2},   {0, 61.7f, NAN},  {0, 62.6f, (22.6 - 21.89) / 2},
+                     {1, 60, (19.5 - 21.89) / 2}, {1, 61.6f, NAN},  {1, 62.6f, NAN},
+                     {1, 63.3f, NAN},             {1, 65, (24.5 - 21.89) / 2}};
+  for (const Case& k : cases) {
+    const std::string text = draw(true, k.Rounding, k.Right);
+    SCOPED_TRACE(text);
+    const size_t tc = text.find(" Tc <00240025>Tj 0 Tc ");
+    if (std::isnan(k.Spacing)) {
+      EXPECT_EQ(text.find("Tc"), std::string::npos);
+      continue;
+    }
+    ASSERT_NE(tc, std::string::npos);
+    const size_t from = text.rfind(' ', tc - 1) + 1;
+    EXPECT_NEAR(std::stod(text.substr(from, tc - from)), k.Spacing, 0.02);
+  }
+  EXPECT_EQ(draw(false, 0, 60).find("Tc"), std::string::npos);
 }
 
 // Fonts of one family and style share their program and resource name, at
