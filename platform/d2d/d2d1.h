@@ -144,6 +144,7 @@ class ID2D1Geometry;
 class ID2D1Brush;
 class IDWriteTextLayout;
 struct DWRITE_GLYPH_RUN;
+struct DWRITE_GLYPH_RUN_DESCRIPTION;
 
 struct D2D1_LAYER_PARAMETERS {
   D2D1_RECT_F contentBounds{-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX};
@@ -421,6 +422,9 @@ class ID2D1RenderTarget : public ID2D1Resource {
   void DrawTextLayout(D2D1_POINT_2F Origin, IDWriteTextLayout* Layout, ID2D1Brush* Brush, UINT32 Options = 0);
   void DrawGlyphRun(D2D1_POINT_2F BaselineOrigin, const DWRITE_GLYPH_RUN* Run, ID2D1Brush* Brush,
                     UINT32 MeasuringMode = 0);
+  // The same keeping the run's text with its glyphs (its string and cluster map).
+  void DrawGlyphRun(D2D1_POINT_2F BaselineOrigin, const DWRITE_GLYPH_RUN* Run,
+                    const DWRITE_GLYPH_RUN_DESCRIPTION* Description, ID2D1Brush* Brush, UINT32 MeasuringMode = 0);
   void DrawBitmap(ID2D1Bitmap* Bitmap, const D2D1_RECT_F* Dst = nullptr, FLOAT Opacity = 1,
                   D2D1_BITMAP_INTERPOLATION_MODE Mode = D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
                   const D2D1_RECT_F* Src = nullptr);

@@ -307,6 +307,7 @@ HRESULT IDWriteTextLayout::Draw(Pointer Context, IDWriteTextRenderer* Renderer, 
   if (!Renderer) return E_INVALIDARG;
   std::vector<FLOAT> advances;
   std::vector<DWRITE_GLYPH_OFFSET> offsets;
+  std::vector<Word> clusterMap;
   FRaster->Runs([&](TRasterGlyphRun& r) {
     IDWriteFontFace face(r.Font);
     advances.assign(r.Advances.begin(), r.Advances.end());
@@ -325,6 +326,15 @@ HRESULT IDWriteTextLayout::Draw(Pointer Context, IDWriteTextRenderer* Renderer, 
     d.string = FText.data() + std::min<size_t>(size_t(r.TextPosition), FText.size());
     d.stringLength = UINT32(r.TextLength);
     d.textPosition = UINT32(r.TextPosition);
+    // Each unit of the run's text: the lowest index of its cluster's glyphs.
+    clusterMap.assign(size_t(r.TextLength), Word(0xFFFF));
+    if (r.Clusters.size() == r.Glyphs.size() && r.Glyphs.size() < 0xFFFF) {
+      for (size_t g = r.Glyphs.size(); g-- > 0;)
+        if (r.Clusters[g] >= 0 && r.Clusters[g] < r.TextLength) clusterMap[size_t(r.Clusters[g])] = Word(g);
+      Word last = 0;
+      for (Word& m : clusterMap) m = m == 0xFFFF ? last : (last = m);
+      d.clusterMap = clusterMap.data();
+    }
     TInterfacedObject* effect = EffectAt(r.TextPosition);
     const FLOAT x = FLOAT(OriginX + r.X), y = FLOAT(OriginY + r.Baseline);
     const FLOAT width = FLOAT(r.Width());
@@ -409,9 +419,26 @@ void ID2D1RenderTarget::DrawTextLayout(D2D1_POINT_2F Origin, IDWriteTextLayout* 
 }
 
 void ID2D1RenderTarget::DrawGlyphRun(D2D1_POINT_2F BaselineOrigin, const DWRITE_GLYPH_RUN* Run, ID2D1Brush* Brush,
-                                     UINT32) {
+                                     UINT32 MeasuringMode) {
+  DrawGlyphRun(BaselineOrigin, Run, nullptr, Brush, MeasuringMode);
+}
+
+void ID2D1RenderTarget::DrawGlyphRun(D2D1_POINT_2F BaselineOrigin, const DWRITE_GLYPH_RUN* Run,
+                                     const DWRITE_GLYPH_RUN_DESCRIPTION* Description, ID2D1Brush* Brush, UINT32) {
   if (!Ready() || !Run || !Run->fontFace || !Brush) return;
   TRasterGlyphRun r;
+  r.BidiLevel = Integer(Run->bidiLevel & 0xFF);
+  if (Description && Description->string && Description->clusterMap && Description->stringLength > 0 &&
+      Description->stringLength < 0x10000000) {
+    // Each glyph's cluster: the first unit mapped to it, else the cluster of the
+    // glyph before it (a cluster's further glyphs).
+    r.Text.assign(Description->string, Description->stringLength);
+    r.Clusters.assign(Run->glyphCount, -1);
+    for (UINT32 u = Description->stringLength; u-- > 0;)
+      if (Description->clusterMap[u] < Run->glyphCount) r.Clusters[Description->clusterMap[u]] = Integer(u);
+    for (size_t g = 0; g < r.Clusters.size(); ++g)
+      if (r.Clusters[g] < 0) r.Clusters[g] = g > 0 ? r.Clusters[g - 1] : 0;
+  }
   r.Font = Run->fontFace->ShaperFont();
   r.EmSize = Run->fontEmSize;
   for (UINT32 i = 0; i < Run->glyphCount; ++i) {

@@ -248,11 +248,33 @@ void DrawTextLines(TRasterContext& C, const TPickedFont& P, double Left, double 
   if (lf.lfStrikeOut) line(m.StrikeoutPosition, m.StrikeoutThickness);
 }
 
+// The advances of a run of a line whose characters have the logical advances
+// Dx (from the line's start), in device units: each cluster spans its
+// characters' sum, its last glyph taking up the difference.
+void FitClusters(TRasterGlyphRun& Run, const Integer* Dx, double Scale) {
+  std::vector<Integer> starts(Run.Clusters);
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  for (size_t i = 0; i < Run.Advances.size();) {
+    const Integer start = std::clamp(Run.Clusters[i], 0, Run.TextLength);
+    const auto next = std::upper_bound(starts.begin(), starts.end(), Run.Clusters[i]);
+    const Integer end = next == starts.end() ? Run.TextLength : std::clamp(*next, start, Run.TextLength);
+    double width = 0;
+    for (Integer u = start; u < end; ++u) width += double(Dx[Run.TextPosition + u]) * Scale;
+    size_t last = i;
+    double inner = 0;
+    for (; last + 1 < Run.Advances.size() && Run.Clusters[last + 1] == Run.Clusters[i]; ++last)
+      inner += Run.Advances[last];
+    Run.Advances[last] = width - inner;
+    i = last + 1;
+  }
+}
+
 // Draws Text in device units (the context's matrix scaled back by the world's
 // scale), its top left at the logical point (X, Y); Fit > 0 ends it in an
 // ellipsis at that logical width.
 bool DrawTextLine(HDC DC, const TPickedFont& P, double X, double Y, const Char* Text, Integer Count, bool RTL,
-                  double Fit) {
+                  double Fit, const Integer* Dx = nullptr) {
   if (Count <= 0) return true;
   const double s = P.Scale;
   std::unique_ptr<TRasterContext> c(TRasterContext::OnCairo(CairoFromDC(DC)));
@@ -275,7 +297,9 @@ bool DrawTextLine(HDC DC, const TPickedFont& P, double X, double Y, const Char* 
   double pen = left;
   l.Runs([&](TRasterGlyphRun& Run) {
     double w = 0;
-    for (double& a : Run.Advances) w += (a = DeviceRound(a));
+    for (double& a : Run.Advances) a = DeviceRound(a);
+    if (Dx && Run.Clusters.size() == Run.Advances.size()) FitClusters(Run, Dx, s);
+    for (double a : Run.Advances) w += a;
     DrawGlyphRun(*c, Run, pen, baseline, paint);
     pen += w;
   });
@@ -322,7 +346,8 @@ bool ExtTextOutW(HDC DC, Integer X, Integer Y, Cardinal Options, const RECT*, co
     return false;
   }
   if (Options & ETO_GLYPH_INDEX) return DrawGlyphIndices(DC, p, X, Y, Text, std::min<Cardinal>(Count, 1u << 26), Dx);
-  return DrawTextLine(DC, p, X, Y, Text, Integer(std::min<Cardinal>(Count, 1u << 26)), Options & ETO_RTLREADING, 0);
+  return DrawTextLine(DC, p, X, Y, Text, Integer(std::min<Cardinal>(Count, 1u << 26)), Options & ETO_RTLREADING, 0,
+                      Dx);
 }
 
 Integer DrawTextExW(HDC DC, const Char* Text, Integer Count, RECT& Rect, Cardinal Format, Pointer) {
@@ -398,13 +423,19 @@ Cardinal GetCharacterPlacementW(HDC DC, const Char* Text, Integer Count, Integer
   }
   TRasterGlyphRun run;
   p.Font->Face->ShapeInFace(Text, std::min(Count, 1 << 26), false, run);
-  const Cardinal n = Cardinal(std::min<size_t>(run.Glyphs.size(), R.nGlyphs));
+  // Per glyph, or per character without glyphs.
+  const Cardinal n = Cardinal(std::min<size_t>(R.lpGlyphs ? run.Glyphs.size() : size_t(Count), R.nGlyphs));
+  if (R.lpDx && !R.lpGlyphs) std::fill(R.lpDx, R.lpDx + n, 0);
   Int64 width = 0;
   for (Cardinal i = 0; i < run.Glyphs.size(); ++i) {
     const Integer a = ToLogicalUnits(p, DeviceRound(run.Advances[i]));
     width += a;
+    if (!R.lpGlyphs) {
+      if (R.lpDx && Cardinal(run.Clusters[i]) < n) R.lpDx[run.Clusters[i]] += a;
+      continue;
+    }
     if (i >= n) continue;
-    if (R.lpGlyphs) R.lpGlyphs[i] = Char(run.Glyphs[i] <= 0xFFFF ? run.Glyphs[i] : 0);
+    R.lpGlyphs[i] = Char(run.Glyphs[i] <= 0xFFFF ? run.Glyphs[i] : 0);
     if (R.lpDx) R.lpDx[i] = a;
   }
   if (R.lpClass)

@@ -74,7 +74,9 @@ Cardinal SetTextColor(HDC DC, Cardinal Color);
 // One line of text in the picked font with its top left at (X, Y) (logical), in
 // the text colour on a clear background; each glyph's advance is rounded to whole
 // device pixels as in GetTextExtentPoint32W. ETO_RTLREADING lays it out right to
-// left. Rect, clipping and Dx are not supported (nil).
+// left. Dx, when given, holds each character's advance in logical units (the
+// characters of a ligature or other cluster share their sum). Rect and clipping
+// are not supported (nil).
 bool ExtTextOutW(HDC DC, Integer X, Integer Y, Cardinal Options, const RECT* Rect, const Char* Text, Cardinal Count,
                  const Integer* Dx);
 // With ETO_GLYPH_INDEX, Text holds Count glyph indices of the picked font's own
@@ -102,7 +104,9 @@ struct GCP_RESULTSW {
 // The picked font's glyphs for Text, shaped in its own face with kerning and
 // ligatures (no other font stands in: a character the face lacks gets glyph 0),
 // in visual order, each advance rounded to whole device pixels and given in
-// logical units. At most nGlyphs are written. Answers the extent (width in the
+// logical units. At most nGlyphs are written. Without lpGlyphs, lpDx receives
+// the advances per character (a cluster's on its first character, 0 on the rest),
+// as ExtTextOutW takes them with the text. Answers the extent (width in the
 // low, height in the high 16 bits), 0 on failure. MaxExtent and Flags are not used.
 Cardinal GetCharacterPlacementW(HDC DC, const Char* Text, Integer Count, Integer MaxExtent, GCP_RESULTSW& Results,
                                 Cardinal Flags);

@@ -445,8 +445,11 @@ void TRasterFont::ShapeInFace(const Char* Text, Integer Length, bool RTL, TRaste
   Run.Glyphs.resize(n);
   Run.Advances.resize(n);
   Run.Offsets.resize(n);
+  Run.Text.assign(Text, size_t(Length));
+  Run.Clusters.resize(n);
   for (unsigned i = 0; i < n; ++i) {
     Run.Glyphs[i] = info[i].codepoint;
+    Run.Clusters[i] = Integer(std::min<unsigned>(info[i].cluster, unsigned(Length)));
     Run.Advances[i] = pos[i].x_advance * k;
     Run.Offsets[i] = {pos[i].x_offset * k, -pos[i].y_offset * k};
   }
@@ -856,6 +859,10 @@ void TRasterTextLayout::Runs(const std::function<void(TRasterGlyphRun&)>& Fn) co
     }
     g.TextPosition = unitAt(run->item->offset);
     g.TextLength = unitAt(run->item->offset + run->item->length) - g.TextPosition;
+    g.Text = UTF8ToString(std::string_view(pango_layout_get_text(PL(FLayout)) + run->item->offset,
+                                           size_t(std::max(run->item->length, 0))));
+    for (int i = 0; i < gs->num_glyphs; ++i)
+      g.Clusters.push_back(unitAt(run->item->offset + gs->log_clusters[i]) - g.TextPosition);
     g.BidiLevel = run->item->analysis.level;
     g.X = FromPango(rr.x) + XOffset(line);
     g.Baseline = FromPango(pango_layout_iter_get_baseline(it)) + dy;
@@ -902,10 +909,20 @@ void DrawGlyphRun(TRasterContext& C, const TRasterGlyphRun& Run, double X, doubl
     gi.attr.is_cluster_start = 1;
     gs->log_clusters[i] = 0;
   }
+  // The run's text in UTF-8 with each glyph's cluster as a byte offset in it.
+  std::string text;
+  std::vector<Integer> index;
+  const bool clustered = !Run.Text.empty() && Run.Clusters.size() == Run.Glyphs.size();
+  if (clustered) {
+    IndexedUTF8(Run.Text.data(), Integer(Run.Text.size()), text, index);
+    for (size_t i = 0; i < Run.Glyphs.size(); ++i)
+      gs->log_clusters[i] = index[size_t(std::clamp(Run.Clusters[i], 0, Integer(Run.Text.size())))];
+  }
   cairo_t* c = TextCairo(C.FCr);
   const cairo_matrix_t m = ToCairo(C.DeviceMatrix());
   cairo_set_matrix(c, &m);
-  ShowGlyphString(c, static_cast<PangoFont*>(Run.Font), gs, X, Baseline);
+  ShowGlyphString(c, static_cast<PangoFont*>(Run.Font), gs, X, Baseline, clustered ? text.data() : nullptr,
+                  Integer(text.size()), (Run.BidiLevel & 1) != 0);
   cairo_new_path(c);
   cairo_identity_matrix(c);
   pango_glyph_string_free(gs);

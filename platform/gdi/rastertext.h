@@ -122,6 +122,11 @@ struct TRasterGlyphRun {
   std::vector<double> Advances;
   std::vector<TRasterPoint> Offsets;
   Integer TextPosition = 0, TextLength = 0;  // UTF-16 units
+  // The characters the run draws and, for each glyph, the offset in Text of its
+  // cluster's first unit (both empty when unknown): a PDF keeps them as the
+  // glyphs' text, so that a ligature reads back as its letters.
+  String Text;
+  std::vector<Integer> Clusters;
   Integer BidiLevel = 0;
   double X = 0, Baseline = 0;  // left end and baseline, in layout coordinates
   bool Strikethrough = false;

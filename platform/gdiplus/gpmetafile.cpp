@@ -542,20 +542,28 @@ void GpMetafileRecorder::Stroke(const GpRecordState& S, const TRasterPath& P, co
   o.RPaint(Paint);
   F->EndComment(at);
   F->OpenPlain(S);
-  // A geometric pen of the stroke's width, cap and join.
+  // A geometric pen of the stroke's width, cap and join; dashes as a user
+  // style, in logical units (whole ones, as the record holds them).
   const Cardinal caps[] = {0x200, 0x100, 0x000}, joins[] = {0x2000, 0x1000, 0x0000};
+  std::vector<Cardinal> dashes;
+  for (double d : St.Dashes) dashes.push_back(Cardinal(std::max(0, ClampToInt32(d * St.Width))));
+  if (std::all_of(dashes.begin(), dashes.end(), [](Cardinal d) { return d == 0; })) dashes.clear();
+  const Cardinal end = Cardinal(52 + 4 * dashes.size());
   const size_t pen = o.Begin(EMR_EXTCREATEPEN);
   o.U32(1);
-  o.U32(52);  // no brush bitmap: offsets point past the record's fixed part
+  o.U32(end);  // no brush bitmap: offsets point past the record's fixed part
   o.U32(0);
-  o.U32(52);
+  o.U32(end);
   o.U32(0);
-  o.U32(0x10000 | caps[St.StartCap % 3] | joins[St.Join % 3]);  // PS_GEOMETRIC
+  // One cap serves the ends and every dash: a dashed line's is its dashes'.
+  const TRasterCap cap = dashes.empty() ? St.StartCap : St.DashCap;
+  o.U32(0x10000 | caps[cap % 3] | joins[St.Join % 3] | (dashes.empty() ? 0 : 7));  // PS_GEOMETRIC
   o.U32(Cardinal(std::max(1, ClampToInt32(St.Width))));
   o.U32(0);  // BS_SOLID
   o.U32(ColorRef(Paint.Kind == rpSolid || Paint.Stops.empty() ? Paint.Color : Paint.Stops.front().Color));
   o.U32(0);
-  o.U32(0);
+  o.U32(Cardinal(dashes.size()));
+  for (Cardinal d : dashes) o.U32(d);
   o.End(pen);
   o.Simple(EMR_SELECTOBJECT, 1);
   o.Path(P);
@@ -984,6 +992,7 @@ struct TPlayObject {
   double Width = 1;
   TRasterCap Cap = rcRound;
   TRasterJoin Join = rjRound;
+  std::vector<double> Dashes;  // a user style's, in widths
   TRasterFontRequest Font;
   double Em = 16;
 };
@@ -1070,7 +1079,7 @@ void TEmfPlayer::StrokePlain(const TRasterPath& P) {
   UseWorld();
   TRasterStroke s;
   s.Width = pen ? std::max(1.0, std::min(pen->Width, 1e6)) : 1;
-  if (pen) s.StartCap = s.EndCap = pen->Cap, s.Join = pen->Join;
+  if (pen) s.StartCap = s.EndCap = s.DashCap = pen->Cap, s.Join = pen->Join, s.Dashes = pen->Dashes;
   FC.Stroke(P, s, TRasterPaint::Solid(pen ? pen->Color : TRasterColor{0, 0, 0, 1}));
 }
 
@@ -1165,6 +1174,14 @@ bool TEmfPlayer::PlainRecord(const TRecordView& R) {
           const Cardinal cap = style & 0xF00, join = style & 0xF000;
           o.Cap = cap == 0x200 ? rcFlat : cap == 0x100 ? rcSquare : rcRound;
           o.Join = join == 0x2000 ? rjMiter : join == 0x1000 ? rjBevel : rjRound;
+        }
+        in.U32();  // hatch
+        const Cardinal entries = in.U32();
+        if ((style & 0xF) == 7) {  // PS_USERSTYLE: lengths in logical units, as many as the record holds
+          double sum = 0;
+          for (Cardinal i = 0; i < std::min<Cardinal>(entries, 64) && in.Left() >= 4; ++i)
+            sum += o.Dashes.emplace_back(double(in.U32()) / std::max(1.0, o.Width));
+          if (!(sum > 0)) o.Dashes.clear();
         }
       } else if (R.Type == EMR_CREATEPEN) {
         o.Kind = TPlayObject::okPen;

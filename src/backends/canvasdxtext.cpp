@@ -396,7 +396,7 @@ HRESULT TDXCustomTextRenderer::DrawGlyphRun(Pointer Context, FLOAT BaselineOrigi
     for (UINT32 i = 0; i < GlyphRun->glyphCount; ++i) GlyphRun->glyphAdvances[i] += s;
   auto* brush = dynamic_cast<ID2D1SolidColorBrush*>(Effect);
   c->FContext->DrawGlyphRun(Point2F(BaselineOriginX + Description->textPosition * s, BaselineOriginY), GlyphRun,
-                            brush ? static_cast<ID2D1Brush*>(brush) : c->FDXSolidBrush.get(), Mode);
+                            Description, brush ? static_cast<ID2D1Brush*>(brush) : c->FDXSolidBrush.get(), Mode);
   return S_OK;
 }
 

@@ -110,9 +110,9 @@ class THtCanvasGDI : public THtCanvas {
                         bool Disabled);
   // A transparent PNG drawn at the device's resolution (at R's size under rotation).
   void PrintTransparentPNG(TGraphic* Graphic, TCanvas* Target, const TRect& R);
-  // A run of text as glyph indices with the integer advances of the font's own
-  // context (DrawTextW when one of them is 0).
-  void DrawGlyphsForPrint(HDC DC, const String& Run, RECT& D, THtFontGDI* Font, Cardinal Format);
+  // A run of text with the integer advances of the font's own context per
+  // character (DrawTextW when they cannot be had).
+  void DrawGlyphsForPrint(HDC DC, const String& Run, RECT& D, THtFontGDI* Font, Cardinal Options, Cardinal Format);
   // One GDI+ drawing over the context, its state saved around it, also on failure.
   void GPBracket(const std::function<void(GpGraphics&)>& Draw);
 

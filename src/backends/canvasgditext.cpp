@@ -86,7 +86,7 @@ void THtCanvasGDI::DrawString(const String& s, const TRectF& R, THtFont* Font, c
   if (SetTextColor(dc, SwapRedBlue(TextStyle.Color) & 0xFFFFFF) == CLR_INVALID) RaiseLastGdiError();
   SelectFont(dc, f->Handle());  // a context that takes no font fails the output below
   if (PrintMode)
-    DrawGlyphsForPrint(dc, run, d, f, format);
+    DrawGlyphsForPrint(dc, run, d, f, options, format);
   else if (format & DT_END_ELLIPSIS)
     DrawTextExW(dc, run.data(), Integer(run.size()), d, format, nullptr);
   else if (!ExtTextOutW(dc, d.Left, d.Top, options, &d, run.data(), Cardinal(run.size()), nullptr))
@@ -99,26 +99,19 @@ void THtCanvasGDI::DrawString(const String& s, const TRectF& R, THtFont* Font, c
   }
 }
 
-void THtCanvasGDI::DrawGlyphsForPrint(HDC DC, const String& Run, RECT& D, THtFontGDI* Font, Cardinal Format) {
+void THtCanvasGDI::DrawGlyphsForPrint(HDC DC, const String& Run, RECT& D, THtFontGDI* Font, Cardinal Options,
+                                      Cardinal Format) {
   // Laid out on the font's own screen context, so the printout keeps the
-  // screen's line breaks; sent as glyphs with those advances.
+  // screen's line breaks; sent as text with those advances per character, so
+  // that the printout keeps the text of ligatures.
   const size_t n = Run.size();
   std::vector<Integer> dx(n);
-  std::vector<Char> glyphs(n);
-  std::vector<Byte> classes(n);
   GCP_RESULTSW r;
   r.lpDx = dx.data();
-  r.lpGlyphs = glyphs.data();
-  r.lpClass = classes.data();
   r.nGlyphs = Cardinal(n);
   SelectFont(Font->FFontDC, Font->Handle());
-  GetCharacterPlacementW(Font->FFontDC, Run.data(), Integer(n), 0, r, GCP_USEKERNING | GCP_LIGATE | GCP_JUSTIFY);
-  const Cardinal count = std::min<Cardinal>(r.nGlyphs, Cardinal(n));
-  // Every shaped glyph is drawn, a missing character's glyph 0 too: stopping
-  // there would drop the rest of the run from the printout.
-  const bool advances = count > 0 && std::all_of(dx.begin(), dx.begin() + count, [](Integer a) { return a != 0; });
-  if (advances)
-    ExtTextOutW(DC, D.Left, D.Top, ETO_GLYPH_INDEX, &D, glyphs.data(), count, dx.data());
+  if (GetCharacterPlacementW(Font->FFontDC, Run.data(), Integer(n), 0, r, GCP_USEKERNING | GCP_LIGATE | GCP_JUSTIFY))
+    ExtTextOutW(DC, D.Left, D.Top, Options, &D, Run.data(), Cardinal(n), dx.data());
   else
     DrawTextW(DC, Run.data(), Integer(n), D, Format);
 }

@@ -355,6 +355,10 @@ void THtEMFImage::SelectObject(Integer N) {
       FState.PenHatch = o.PenHatch;
       FState.PenWidth = EmfSaneWidth(double(o.PenWidth) * (double(FState.WorldTransform.m11) +
                                                             double(FState.WorldTransform.m12)));
+      FState.PenDashes.clear();
+      for (Single d : o.PenDashes)
+        FState.PenDashes.push_back(EmfSaneWidth(
+            std::fabs(double(d) * (double(FState.WorldTransform.m11) + double(FState.WorldTransform.m12)))));
       break;
     case eokBrush:
       FState.BrushColor = o.BrushColor;
@@ -496,7 +500,12 @@ String THtEMFImage::StrokeAttributes() {
   String s = u" stroke=\"" + ColorToHTML(ResolvePenColor()) + u"\"  stroke-width=\"" +
              FloatToStrDot(FState.PenWidth, 1) + u"\"";
   static const Char* const dashes[] = {nullptr, u"8", u"1", u"8,1,1,1", u"8,1,1,1,1,1"};
-  if (FState.PenStyle >= 1 && FState.PenStyle <= 4)
+  if (!FState.PenDashes.empty()) {
+    s += u" stroke-dasharray=\"";
+    for (size_t i = 0; i < FState.PenDashes.size(); ++i)
+      s += (i ? u"," : u"") + FloatToStrDot(FState.PenDashes[i], 1);
+    s += u"\"";
+  } else if (FState.PenStyle >= 1 && FState.PenStyle <= 4)
     s += String(u" stroke-dasharray=\"") + dashes[FState.PenStyle] + u"\"";
   return s;
 }
@@ -509,5 +518,5 @@ String THtEMFImage::FillAttribute() const {
 
 String THtEMFImage::ShapeStroke() const {
   return THtSVGWriter::StrokeStyle(ResolvePenColor(), FState.PenWidth, THtPenStyle(std::min<Byte>(FState.PenStyle, 5)),
-                                   {});
+                                   FState.PenDashes);
 }

@@ -34,6 +34,7 @@ struct TEMFState {
   Integer PenHatch = EMF_HS_SOLID;
   Single PenWidth = 0;  // output units
   Byte PenStyle = EMF_PS_SOLID;
+  std::vector<Single> PenDashes;  // a user style's dash and gap lengths, output units; empty for none
   TPoint WindowExt{}, WindowOrg{}, ViewportExt{}, ViewportOrg{};
   String FontName;
   Single FontHeight = 16;  // logical units
@@ -56,6 +57,7 @@ struct TEMFObject {
   Integer BrushHatch = EMF_HS_SOLID, PenHatch = EMF_HS_SOLID;
   Single PenWidth = 0;  // logical units; scaled when selected
   Byte PenStyle = EMF_PS_SOLID;
+  std::vector<Single> PenDashes;  // as PenWidth
   String FontName;
   Word FontCharset = 0;
   Single FontHeight = 0;
@@ -162,7 +164,7 @@ class THtEMFImage : public TObject {
 
   // Record handlers (the reading position just after the record header).
   void EMFCreatePen();
-  void EMFExtCreatePen();
+  void EMFExtCreatePen(Int64 ARecordEnd);
   void EMFCreateBrush();
   void EMFCreateFont();
   void EMFSetTextAlign();

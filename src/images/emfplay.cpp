@@ -188,7 +188,7 @@ void THtEMFImage::PlayEMFRecord(Cardinal AType, Int64 ARecordEnd) {
       EMFCreateFont();
       break;
     case EMR_EXTCREATEPEN:
-      EMFExtCreatePen();
+      EMFExtCreatePen(ARecordEnd);
       break;
     case EMR_EXTTEXTOUTA:
     case EMR_EXTTEXTOUTW:
@@ -239,7 +239,7 @@ void THtEMFImage::EMFCreatePen() {
   o.PenStyle = style <= 5 ? Byte(style) : EMF_PS_SOLID;
 }
 
-void THtEMFImage::EMFExtCreatePen() {
+void THtEMFImage::EMFExtCreatePen(Int64 ARecordEnd) {
   const Integer idx = EMFObjectIndex(ReadU32());
   if (idx < 0) return;
   TEMFObject& o = GetObject(idx);
@@ -249,8 +249,10 @@ void THtEMFImage::EMFExtCreatePen() {
   const Cardinal brushStyle = ReadU32();
   const Cardinal color = ReadU32();
   const Integer hatch = ReadI32();
+  const Cardinal entries = ReadU32();
   o.Kind = eokPen;
   o.PenColor = EmfPenColor(color);
+  o.PenDashes.clear();
   if (width < 0) {
     o.PenStyle = EMF_PS_NULL;
     return;
@@ -260,6 +262,18 @@ void THtEMFImage::EMFExtCreatePen() {
   if ((style & 0x10007) == 0) o.PenWidth = 1;                    // cosmetic and solid
   o.PenStyle = (style & 7) <= 5 ? Byte(style & 7) : EMF_PS_SOLID;
   o.PenHatch = brushStyle == 2 ? hatch : EMF_HS_SOLID;
+  if ((style & 7) == 7) {
+    // PS_USERSTYLE: the dash and gap lengths follow, held to the record (a
+    // geometric pen's in logical units, a cosmetic one's in pixels).
+    constexpr Cardinal kMaxDashes = 64;
+    Single sum = 0;
+    for (Cardinal i = 0; i < std::min(entries, kMaxDashes) && FPos + 4 <= std::min(ARecordEnd, FSize); ++i) {
+      const Single d = Single(ReadU32());
+      o.PenDashes.push_back(style & 0x10000 ? UnitsToPixels(d) : d);
+      sum += o.PenDashes.back();
+    }
+    if (!(sum > 0) || !std::isfinite(sum)) o.PenDashes.clear();
+  }
 }
 
 void THtEMFImage::EMFCreateBrush() {

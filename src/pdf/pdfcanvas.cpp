@@ -521,8 +521,13 @@ void THtPDFCanvas::DrawString(const String& s, const TRectF& R, THtFont* Font, c
     if (from == 0 && to == T.size() && use == F) {
       Single spacing = 0;
       if (FitRunsToBoxes && !TextStyle.RTL) {
+        // A run ending where the laid-out width may end (give or take half a
+        // pixel) is left alone; any other is spaced to end in the middle of
+        // that range. Filling the rounding too took up to a pixel from the gap
+        // to the next word: at small sizes the words ran together.
         const Single miss = (R.Right - R.Left) - RunWidth(F, G);
-        if (std::fabs(miss) > 0.5f && std::isfinite(miss) && R.Right > R.Left) spacing = miss / Single(G.size());
+        if ((miss > BoxRounding + 0.5f || miss < -0.5f) && std::isfinite(miss) && R.Right > R.Left)
+          spacing = (miss - BoxRounding / 2) / Single(G.size());
       }
       DrawRun(T, G, x, R.Top, F, F->FontData->AscentEm, TextStyle.Color, spacing);
       return;

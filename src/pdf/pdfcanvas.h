@@ -157,9 +157,13 @@ class THtPDFCanvas : public THtCanvas {
                   Integer AFirstChar, Integer ALength) override;
 
   // Text laid out by another canvas's advances (whole pixels on the GDI role)
-  // is spaced to fill the width the layout gave it, when its own advances miss
-  // that by more than half a pixel: words neither run together nor split.
+  // is spaced to the width the layout gave it, when its own advances miss that
+  // by more than half a pixel: words neither run together nor split.
   bool FitRunsToBoxes = false;
+  // How much of a box's width may be the rounding of its right edge up to a
+  // whole pixel (0 where layout places text at whole pixels): the laid-out
+  // width lies within that much of the box's right.
+  Single BoxRounding = 0;
 
  private:
   // One run of text in one font at ALeft, each glyph followed by ASpacing more;

@@ -1,5 +1,6 @@
 #include "pdf/pdfexport.h"
 
+#include "backends/canvasgdi.h"
 #include "pdf/pdfcanvas.h"
 #include "pdf/pdfdocument.h"
 
@@ -29,7 +30,10 @@ bool THtPDFExport::RenderPage(THtMetaList* AMeta, Integer APageWidthPixels, Inte
   FPage = FDocument->AddPage(Single(APageWidthPixels * 25.4 / 96), Single(APageHeightPixels * 25.4 / 96));
   THtPDFCanvas* canvas = FPage->Canvas.get();
   // Pages another canvas measured: text keeps the widths that layout gave it.
+  // Only the GDI role lays text out at whole pixels, so that its boxes end
+  // where its text does; the others' end on the next whole pixel.
   canvas->FitRunsToBoxes = MeasuringCanvas() != nullptr;
+  canvas->BoxRounding = MeasuringCanvas() && MeasuringCanvas()->InheritsFrom(&THtCanvasGDI::ClassInfo()) ? 0 : 1;
   THtCanvasScene scene;
   scene.Init(nullptr, TRect{0, 0, APageWidthPixels, APageHeightPixels});
   canvas->BeginScene(scene);

@@ -303,17 +303,25 @@ TEST(CanvasGPMeta, HostileMetafilesPlayWhatTheyCan) {
   EXPECT_THROW(delete huge.GetPage(0)->AsImage(0, 0), ERangeError);
 }
 
-TEST(CanvasGPMeta, PlainRecordsAloneDrawThePage) {
-  // What another program wrote: the same page without the private records.
-  auto c = RecordPages({coDefault});
-  const TBytes full = c->GetPage(0)->AsMetaFileBytes();
-  TBytes plain(full.begin(), full.begin() + 108);
-  for (const auto& [type, at] : MetaRecords(full)) {
+namespace {
+
+// What another program wrote: the page's records without the private ones.
+TBytes PlainRecords(const TBytes& Full) {
+  TBytes plain(Full.begin(), Full.begin() + 108);
+  for (const auto& [type, at] : MetaRecords(Full)) {
     if (type == EMR_HEADER || type == 70) continue;
     Cardinal size;
-    std::memcpy(&size, &full[at + 4], 4);
-    plain.insert(plain.end(), full.begin() + at, full.begin() + at + size);
+    std::memcpy(&size, &Full[at + 4], 4);
+    plain.insert(plain.end(), Full.begin() + at, Full.begin() + at + size);
   }
+  return plain;
+}
+
+}  // namespace
+
+TEST(CanvasGPMeta, PlainRecordsAloneDrawThePage) {
+  auto c = RecordPages({coDefault});
+  const TBytes plain = PlainRecords(c->GetPage(0)->AsMetaFileBytes());
   TMetafile m;
   m.LoadFromBytes(plain.data(), plain.size());
   TRasterSurface* s = m.Surface();
@@ -338,17 +346,22 @@ TEST(CanvasGPMeta, PlainRecordsAloneDrawThePage) {
 
 namespace {
 
-// One A4 page recorded by the print canvas with Paint in its scene, as its image.
-std::unique_ptr<THtImage> OnePageImage(const std::function<void(THtCanvas&)>& Paint) {
-  THtCanvasGPMeta c;
-  c.BeginPaging(210, 297, 96);
+// One A4 page recorded by the print canvas with Paint in its scene.
+std::unique_ptr<THtCanvasGPMeta> OnePage(const std::function<void(THtCanvas&)>& Paint) {
+  auto c = std::make_unique<THtCanvasGPMeta>();
+  c->BeginPaging(210, 297, 96);
   THtCanvasScene s;
-  s.Init(nullptr, {0, 0, c.PageWidthPixels(), c.PageHeightPixels()});
-  c.BeginScene(s);
-  Paint(c);
-  c.EndScene();
-  c.EndPaging();
-  return std::unique_ptr<THtImage>(c.GetPage(0)->AsImage(0, 0));
+  s.Init(nullptr, {0, 0, c->PageWidthPixels(), c->PageHeightPixels()});
+  c->BeginScene(s);
+  Paint(*c);
+  c->EndScene();
+  c->EndPaging();
+  return c;
+}
+
+// The same as its image.
+std::unique_ptr<THtImage> OnePageImage(const std::function<void(THtCanvas&)>& Paint) {
+  return std::unique_ptr<THtImage>(OnePage(Paint)->GetPage(0)->AsImage(0, 0));
 }
 
 // The pixels of a page image (nil when it has none).
@@ -360,6 +373,39 @@ TRasterSurface* ImageSurface(THtImage* Image) {
 }
 
 }  // namespace
+
+// A dashed line keeps its dashes in the plain records (a user-style pen), for
+// the programs that read only those, and through this player of them.
+TEST(CanvasGPMeta, PlainRecordsKeepDashes) {
+  const TBytes plain = PlainRecords(OnePage([](THtCanvas& C) {
+                                      THtPen pen(0xFF000000, 4);
+                                      pen.SetStyle(hpsDash);
+                                      C.DrawLine(&pen, 20, 100, 400, 100);
+                                    })->GetPage(0)->AsMetaFileBytes());
+  Integer userStyles = 0;
+  for (const auto& [type, at] : MetaRecords(plain)) {
+    Cardinal style = 0;
+    if (type == EMR_EXTCREATEPEN) std::memcpy(&style, &plain[at + 28], 4);
+    userStyles += (style & 0xF) == 7;
+  }
+  EXPECT_EQ(userStyles, 1);
+  TMetafile m;
+  m.LoadFromBytes(plain.data(), plain.size());
+  TRasterSurface* s = m.Surface();
+  ASSERT_TRUE(s);
+  s->Flush();
+  // Along the line: inked dashes and blank gaps between them.
+  Integer inked = 0, gaps = 0;
+  bool was = false;
+  for (Integer x = 30; x < 390; ++x) {
+    const bool ink = (s->Pixel(x, 100) >> 24) > 128;  // a page of no background: ink is opaque
+    inked += ink;
+    gaps += was && !ink;
+    was = ink;
+  }
+  EXPECT_GT(gaps, 5);
+  EXPECT_GT(inked, 100);
+}
 
 // Text in a document's own font (a family nobody installed) replays in that
 // font, not in the installed face standing in for the name.

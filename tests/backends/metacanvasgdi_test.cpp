@@ -70,10 +70,25 @@ TEST(MetaCanvasGDI, CharacterPlacementMatchesTheExtent) {
       EXPECT_EQ(glyphs[2], 0);
       EXPECT_NE(glyphs[3], 0);
     }
+    // Without glyphs the advances are per character, as the text is drawn with
+    // them: the same extent, a ligature's width on its first letter.
+    std::vector<Integer> cdx(t.size(), -1);
+    GCP_RESULTSW c;
+    c.lpDx = cdx.data();
+    c.nGlyphs = Cardinal(t.size());
+    EXPECT_EQ(GetCharacterPlacementW(f->FFontDC, t.data(), Integer(t.size()), 0, c, GCP_USEKERNING | GCP_LIGATE), ext);
+    EXPECT_EQ(c.nGlyphs, Cardinal(t.size()));
+    Integer chars = 0;
+    for (Integer a : cdx) chars += a;
+    EXPECT_EQ(chars, sum);
+    if (t[0] == u'A') {
+      EXPECT_GT(cdx[7], 0);
+      EXPECT_EQ(cdx[8], 0);  // "fi" is one glyph in this face
+    }
   }
 }
 
-// Print mode sends glyphs with the screen's advances: the run lands where the
+// Print mode sends the text with the screen's advances: the run lands where the
 // screen draws it, a missing character no longer ends it, and a run with a
 // zero advance (a combining mark) is still drawn.
 TEST(MetaCanvasGDI, PrintModeTextKeepsTheWholeRun) {

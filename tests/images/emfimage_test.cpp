@@ -214,6 +214,28 @@ TEST(EMFtoSVG, DrawingStateRules) {
          b.Rec(EMR_POLYLINE16, NoBounds() + L({2}) + S({0, 0, 5, 0}));
        },
        "stroke=\"#ff0000\"  stroke-width=\"1\""},
+      {"user-style pen: its lengths are the dashes",
+       [&](TEmfBuilder& b) {
+         b.Rec(EMR_EXTCREATEPEN, L({1, 60, 0, 60, 0, 0x10007, 3, 0, 0xFF, 0, 2, 20, 10}));
+         b.Rec(EMR_SELECTOBJECT, L({1})).Rec(EMR_POLYBEZIER16, NoBounds() + L({4}) + S({0, 0, 5, 9, 9, 0, 12, 6}));
+       },
+       "stroke=\"#ff0000\"  stroke-width=\"3\" stroke-dasharray=\"20,10\" d=\"M0 0C5 9 ,9 0 ,12 6 \""},
+      {"user-style dashes scaled by the transform when selected, on shapes too",
+       [&](TEmfBuilder& b) {
+         b.Rec(EMR_SETWORLDTRANSFORM, F({2, 0, 0, 2, 0, 0}));
+         b.Rec(EMR_EXTCREATEPEN, L({1, 60, 0, 60, 0, 0x10007, 1, 0, 0xFF, 0, 2, 4, 3})).Rec(EMR_SELECTOBJECT, L({1}));
+         b.Rec(EMR_ELLIPSE, L({0, 0, 10, 10}));
+       },
+       "stroke-dasharray=\"8,6\""},
+      {"user-style count held to the record; lengths all 0 are a solid line",
+       [&](TEmfBuilder& b) {
+         b.Rec(EMR_EXTCREATEPEN, L({1, 60, 0, 60, 0, 0x10007, 1, 0, 0xFF, 0, 0xFFFFFFFF, 5, 5}));
+         b.Rec(EMR_EXTCREATEPEN, L({2, 60, 0, 60, 0, 0x10007, 1, 0, 0xFF, 0, 2, 0, 0}));
+         b.Rec(EMR_SELECTOBJECT, L({1})).Rec(EMR_POLYLINE16, NoBounds() + L({2}) + S({0, 0, 5, 0}));
+         b.Rec(EMR_SELECTOBJECT, L({2})).Rec(EMR_POLYLINE16, NoBounds() + L({2}) + S({0, 9, 5, 9}));
+       },
+       "stroke-dasharray=\"5,5\" d=\"M0 0L5 0\"/><path style=\"shape-rendering: crispEdges\" fill=\"none\"  "
+       "stroke=\"#ff0000\"  stroke-width=\"1\" d=\"M0 9L5 9\""},
       {"negative width is a null pen",
        [&](TEmfBuilder& b) {
          b.Rec(EMR_CREATEPEN, L({1, 0, -1, 0, 0xFF})).Rec(EMR_SELECTOBJECT, L({1}));

@@ -91,6 +91,8 @@ TEST_F(HtmlRender, SVGtoEMFRoundTrip) {
   const String svg =
       u"<style>body {margin: 0}</style><svg style=\"display: block\" width=\"120\" height=\"50\">"
       u"<rect x=\"10\" y=\"5\" width=\"60\" height=\"30\" fill=\"#ff0000\"/>"
+      u"<path d=\"M80 10 C90 40 100 0 115 30\" fill=\"none\" stroke=\"#0000ff\" stroke-width=\"2\""
+      u" stroke-dasharray=\"8,4\"/>"
       u"<text x=\"10\" y=\"48\" font-size=\"12\">Round</text></svg>";
   Integer w = 160, h = 0;
   TBytes emf = conv->SVGtoEMF(nullptr, svg, w, h);
@@ -101,6 +103,9 @@ TEST_F(HtmlRender, SVGtoEMFRoundTrip) {
   const std::string back = StringToUTF8(conv->EMFtoSVG(nullptr, emf, w, h, u"", false));
   EXPECT_NE(back.find("#ff0000"), std::string::npos) << back;
   EXPECT_NE(back.find("Round"), std::string::npos) << back;
+  // The dashed curve keeps its dashes (it came back solid).
+  EXPECT_NE(back.find("stroke=\"#0000ff\"  stroke-width=\"2\" stroke-dasharray=\"8,4\""), std::string::npos)
+      << back;
   // A given height is kept; no width gives nothing.
   h = 70;
   EXPECT_FALSE(conv->SVGtoEMF(nullptr, svg, w, h).empty());

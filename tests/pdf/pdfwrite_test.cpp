@@ -10,6 +10,7 @@
 #include "backends/canvasgp.h"
 #include "backends/fontmanager.h"
 #include "backends/metacanvasdx.h"
+#include "backends/metacanvasgdi.h"
 #include "backends/pdfexportcairo.h"
 #include "draw/draw_init.h"
 #include "fonts/otftables_cmap.h"
@@ -192,26 +193,43 @@ TEST_F(PDFWriting, PageCanvasWritesTheOperatorsOfEachCall) {
   }
 }
 
-// Text that another canvas measured keeps the width its layout gave it: a run
-// whose own advances miss the box by more than half a pixel is spaced to fill it
-// (and the spacing reset after it); one within half a pixel is left alone.
+// Text that another canvas measured keeps the width its layout gave it. Laid
+// out at whole pixels (the GDI role), the box is that width: a run whose own
+// advances miss it by more than half a pixel is spaced to fill it (and the
+// spacing reset after it). Otherwise the box's right edge is the width rounded
+// up to a whole pixel: a run ending within half a pixel of that last pixel is
+// left alone, one further off is spaced to end in its middle, so that the gap
+// to the next word stays whole (words of small fitted pages ran together).
 TEST_F(PDFWriting, RunsFitTheirBoxesWhenAnotherCanvasMeasured) {
-  const auto draw = [&](bool Fit, Single Right) {
+  const auto draw = [&](bool Fit, Single Rounding, Single Right) {
     Doc = TPDFDocument::CreateNew();
     THtPDFCanvas& c = NewCanvas();
     c.FitRunsToBoxes = Fit;
+    c.BoxRounding = Rounding;
     c.DrawString(u"AB", TRectF{40, 40, Right, 60}, Font(u"DejaVu Sans"), PDFInk(0xFF000000), 1, -1);
     c.EndScene();
     return PDFWriteText(c.Data());
   };
   // DejaVu Sans's A and B at 16 px: 21.89 px together.
-  const std::string wide = draw(true, 60);
-  const size_t tc = wide.find(" Tc <00240025>Tj 0 Tc ");
-  ASSERT_NE(tc, std::string::npos) << wide;
-  const size_t from = wide.rfind(' ', tc - 1) + 1;
-  EXPECT_NEAR(std::stod(wide.substr(from, tc - from)), (20 - 21.89) / 2, 0.02) << wide;
-  EXPECT_EQ(draw(true, 61.7f).find("Tc"), std::string::npos);
-  EXPECT_EQ(draw(false, 60).find("Tc"), std::string::npos);
+  struct Case {
+    Single Rounding, Right;
+    double Spacing;  // NAN: none
+  } const cases[] = {{0, 60, (20 - 21.89) / 2},   {0, 61.7f, NAN},  {0, 62.6f, (22.6 - 21.89) / 2},
+                     {1, 60, (19.5 - 21.89) / 2}, {1, 61.6f, NAN},  {1, 62.6f, NAN},
+                     {1, 63.3f, NAN},             {1, 65, (24.5 - 21.89) / 2}};
+  for (const Case& k : cases) {
+    const std::string text = draw(true, k.Rounding, k.Right);
+    SCOPED_TRACE(text);
+    const size_t tc = text.find(" Tc <00240025>Tj 0 Tc ");
+    if (std::isnan(k.Spacing)) {
+      EXPECT_EQ(text.find("Tc"), std::string::npos);
+      continue;
+    }
+    ASSERT_NE(tc, std::string::npos);
+    const size_t from = text.rfind(' ', tc - 1) + 1;
+    EXPECT_NEAR(std::stod(text.substr(from, tc - from)), k.Spacing, 0.02);
+  }
+  EXPECT_EQ(draw(false, 0, 60).find("Tc"), std::string::npos);
 }
 
 // Fonts of one family and style share their program and resource name, at
@@ -575,30 +593,57 @@ TEST_F(PDFWriting, CountedPagesReadTheSameThroughEitherExporter) {
 }
 
 // Through the Cairo exporter a ligature's glyph carries the letters of its
-// cluster: the page marks it with them as its actual text, which pdftotext
-// reads ("office", where Lato's "ti" glyph read as U+FFFD).
+// cluster: the page marks it with them as its actual text, and the text read
+// back is the drawn one ("office", where Lato's "ti" glyph read as U+FFFD).
+// Pages of the default canvas (its layouts, and with spaced letters its glyph
+// runs) and of the GDI role (printed as text with the screen's advances).
 TEST_F(PDFWriting, CairoLigaturesKeepTheirLetters) {
-  std::unique_ptr<THtCanvas> c(THtMetaCanvasDX::ClassInfo().Create());
-  auto& mc = static_cast<THtMetaCanvas&>(*c);
-  mc.BeginPaging(210, 297, 96);
+  struct Case {
+    const char* Name;
+    const THtCanvasMeta* Canvas;
+    Single LetterSpacing;
+  } const cases[] = {{"default canvas", &THtMetaCanvasDX::ClassInfo(), 0},
+                     {"default canvas, spaced letters", &THtMetaCanvasDX::ClassInfo(), 0.5f},
+                     {"GDI role", &THtMetaCanvasGDI::ClassInfo(), 0}};
   const String text = u"office affine fifty flow";
-  THtTextStyle ts;
-  ts.Color = 0xFF000000;
-  THtFont* font = mc.CanvasClass()->SharedFontCollection()->GetFont(u"DejaVu Sans", 16, THtFontStyles{});
-  mc.DrawString(text, TRectF{40, 40, 500, 70}, font, ts, 1, Integer(text.size()));
-  mc.EndPaging();
-  THtCairoPDFExporter ex;
-  mc.ExportTo(&ex);
-  TBytesStream st;
-  ex.SavetoStream(&st);
-  auto back = Read(st.Bytes());
-  ASSERT_EQ(back->GetPartCount(), 1);
-  auto* content = dynamic_cast<TPDFStreamObject*>(back->Page(0)->PageDict->GetObject(u"Contents"));
-  ASSERT_TRUE(content);
-  const TBytes& data = content->GetData();
-  const std::string page(data.begin(), data.end());
-  for (const char* letters : {"<feff006600660069>", "<feff00660069>", "<feff0066006c>"})
-    EXPECT_NE(page.find(std::string("/ActualText ") + letters), std::string::npos) << letters << " in " << page;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    std::unique_ptr<THtCanvas> c(k.Canvas->Create());
+    auto& mc = static_cast<THtMetaCanvas&>(*c);
+    mc.BeginPaging(210, 297, 96);
+    THtTextStyle ts;
+    ts.Color = 0xFF000000;
+    ts.LetterSpacing = k.LetterSpacing;
+    THtFont* font = mc.CanvasClass()->SharedFontCollection()->GetFont(u"DejaVu Sans", 16, THtFontStyles{});
+    mc.DrawString(text, TRectF{40, 40, 500, 70}, font, ts, 1, Integer(text.size()));
+    mc.EndPaging();
+    THtCairoPDFExporter ex;
+    mc.ExportTo(&ex);
+    TBytesStream st;
+    ex.SavetoStream(&st);
+    auto back = Read(st.Bytes());
+    ASSERT_EQ(back->GetPartCount(), 1);
+    auto* content = dynamic_cast<TPDFStreamObject*>(back->Page(0)->PageDict->GetObject(u"Contents"));
+    ASSERT_TRUE(content);
+    const TBytes& data = content->GetData();
+    const std::string page(data.begin(), data.end());
+    for (const char* letters : {"<feff006600660069>", "<feff00660069>", "<feff0066006c>"})
+      EXPECT_NE(page.find(std::string("/ActualText ") + letters), std::string::npos) << letters << " in " << page;
+    // The reader takes the glyphs' own characters (this face maps its
+    // ligatures to the compatibility letters U+FB00 and on): every letter is
+    // there, none is U+FFFD.
+    back->SetTextOnly(true);
+    String read;
+    for (Char ch : back->GetText(nullptr)) {
+      static const char16_t* const folded[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl"};
+      if (ch >= 0xFB00 && ch <= 0xFB04)
+        read += folded[ch - 0xFB00];
+      else if (ch != u'\r' && ch != u'\n')
+        read += ch;
+    }
+    while (!read.empty() && read.back() == u' ') read.pop_back();
+    EXPECT_EQ(ToUTF8(read), ToUTF8(text));
+  }
 }
 
 // A program without post, OS/2 and character map still writes a valid file:

@@ -12,7 +12,8 @@ words and the metafiles LibreOffice writes:
              each role against the default canvas, and each canvas against
              Chromium; a role more than 2 points further off Chromium than the
              default canvas is over.
-  pdfwords   six real pages through docprobe pdf --canvas gdi (the GDI-role
+  pdfwords   ten real pages (groff, libffi, base-passwd, LibreOffice, python3-doc,
+             debian-reference) through docprobe pdf --canvas gdi (the GDI-role
              print canvas's pages through the Cairo PDF exporter, and with
              --writer engine through the PDF engine's) and --canvas dx:
              the share of the default PDF's pdftotext words (a multiset) that
@@ -72,6 +73,13 @@ PDF_PAGES = [p for p in [
     "/usr/share/doc/base-passwd/users-and-groups.html",
     "/usr/share/doc/libreoffice-common/access2base.html",
     "/usr/share/doc/groff-base/html/mom/color.html",
+    "/usr/share/doc/python3-doc/html/library/json.html",
+    "/usr/share/doc/python3-doc/html/tutorial/introduction.html",
+    "/usr/share/doc/python3-doc/html/library/string.html",
+    "/usr/share/doc/python3-doc/html/glossary.html",
+    "/usr/share/debian-reference/pr01.en.html",
+    "/usr/share/debian-reference/ch01.en.html",
+    "/usr/share/debian-reference/ch05.en.html",
 ] if os.path.exists(p)]
 W, H = 800, 600
 bad = 0

@@ -5,8 +5,9 @@
   boxes  the border boxes of the page's frame (div.document, the wrappers, the
          sidebar, div.body) at 1024 x 768, ours beside chromium's, with the
          largest difference of x, y and width (heights follow the text);
-  print  the words of the page printed to PDF (docprobe pdf, with and without
-         --fit 1) against chromium's printout: how many of chromium's printed
+  print  the words of the page printed to PDF (docprobe pdf, through the default
+         exporter and the PDF engine's writer, with and without --fit 1)
+         against chromium's printout: how many of chromium's printed
          words ours holds on its pages (pdftotext, poppler-utils).
 
 Pages default to python3-doc's (pydoctheme's flex body around classic.css's
@@ -73,12 +74,15 @@ def printed(pages):
                             "--print-to-pdf=" + theirs_pdf, "file://" + os.path.abspath(page)],
                            capture_output=True, check=True)
             theirs = words(theirs_pdf)
-            for fit in ([], ["--fit", "1"]):
-                subprocess.run([PROBE, "pdf", "--out", ours_pdf] + fit + [page], capture_output=True, check=True)
-                ours = words(ours_pdf)
-                share = 100.0 * sum((theirs & ours).values()) / max(1, sum(theirs.values()))
-                print("%-60s %-8s chromium %5d words, ours %5d: %5.1f %% of chromium's on our pages" %
-                      (page[-60:], "fit" if fit else "", sum(theirs.values()), sum(ours.values()), share))
+            for writer in ([], ["--writer", "engine"]):
+                for fit in ([], ["--fit", "1"]):
+                    subprocess.run([PROBE, "pdf", "--out", ours_pdf] + writer + fit + [page], capture_output=True,
+                                   check=True)
+                    ours = words(ours_pdf)
+                    share = 100.0 * sum((theirs & ours).values()) / max(1, sum(theirs.values()))
+                    print("%-50s %-6s %-3s chromium %5d words, ours %5d: %5.1f %% of chromium's on our pages" %
+                          (page[-50:], "engine" if writer else "cairo", "fit" if fit else "", sum(theirs.values()),
+                           sum(ours.values()), share))
 
 
 def main():

@@ -275,7 +275,7 @@ def emf_records(data):
 
 def t_metafilegp():
     # A scale byte, then a recorded page; the page without its private records (as
-    # another program writes them); one with an 8-bit text record.
+    # another program writes them); one with an 8-bit text record; user-style pens.
     page = read(os.path.join(ROOT, "tests", "fixtures", "backends", "gpmeta", "page.emf"))
     # The count back to the placeholder (same length), for the patching to find.
     page = page.replace("of 1    ".encode("utf-16-le"), "of $$|$#".encode("utf-16-le"))
@@ -287,7 +287,9 @@ def t_metafilegp():
     rec = struct.pack("<II", 83, 8 + len(body) + 16) + body + text + b"\0\0"
     narrow = plain[:-20] + rec + plain[-20:]
     narrow = narrow[:48] + struct.pack("<I", len(narrow)) + narrow[52:]
-    return {"page": b"\x10" + page, "plain": b"\x08" + plain, "narrow": b"\x90" + narrow}
+    import emf_samples
+    dashes = emf_samples.SAMPLES["user-dashes.emf"]()  # user-style pens, one with a count past its record
+    return {"page": b"\x10" + page, "plain": b"\x08" + plain, "narrow": b"\x90" + narrow, "user-dashes": b"\x10" + dashes}
 
 
 def t_emftosvg():

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Small enhanced metafiles built record by record, one per family of records the
 SVG converter plays: shapes, paths, transforms and page mappings, pens and
-brushes, and a placeable WMF frame. Used as fuzz seeds (tools/gen/fuzz_seeds.py)
+brushes (user-style dashes too), and a placeable WMF frame. Used as fuzz seeds (tools/gen/fuzz_seeds.py)
 and by tools/check/emf_render.sh, which renders them with an independent reader
 beside the converter's SVG.
 
@@ -58,9 +58,13 @@ class Emf:
     def pen(self, handle, style, width, color):
         return self.rec(CREATEPEN, struct.pack("<IIiiI", handle, style, width, 0, color))
 
-    def extpen(self, handle, style, width, color, brush_style=0, hatch=0):
-        return self.rec(EXTCREATEPEN, struct.pack("<IIIIIIiIIII", handle, 0, 0, 0, 0, style, width, brush_style,
-                                                  color, hatch, 0))
+    def extpen(self, handle, style, width, color, brush_style=0, hatch=0, dashes=(), count=None):
+        """A pen; with dashes a user style's lengths (count: the number the record
+        claims, when not theirs)."""
+        end = 52 + 4 * len(dashes) if dashes else 0
+        return self.rec(EXTCREATEPEN, struct.pack("<IIIIIIiIIII", handle, end, 0, end, 0, style, width, brush_style,
+                                                  color, hatch, len(dashes) if count is None else count) +
+                        struct.pack("<%dI" % len(dashes), *dashes))
 
     def brush(self, handle, color, style=0, hatch=0):
         return self.rec(CREATEBRUSHINDIRECT, struct.pack("<IIIi", handle, style, color, hatch))
@@ -172,6 +176,19 @@ def pens_brushes():
     return e
 
 
+def user_dashes():
+    """Geometric user-style pens (PS_USERSTYLE, flat caps): 20/10 on a Bezier, 4/8
+    on a line, and one whose count runs past its record (two lengths given)."""
+    e = Emf(400, 200)
+    e.extpen(1, 0x10207, 4, rgb(0, 0, 255), dashes=(20, 10)).select(1)
+    e.points(POLYBEZIER, [(20, 60), (120, -40), (220, 160), (380, 60)])
+    e.extpen(2, 0x10207, 3, rgb(255, 0, 0), dashes=(4, 8)).select(2)
+    e.points(POLYLINE, [(20, 150), (380, 150)])
+    e.extpen(3, 0x10207, 2, rgb(0, 128, 0), dashes=(6, 6), count=0xFFFFFFFF).select(3)
+    e.points(POLYLINE, [(20, 180), (380, 180)])
+    return e
+
+
 def text_emf():
     e = Emf(200, 150)
     face = "Arial".encode("utf-16-le").ljust(64, b"\0")
@@ -265,7 +282,7 @@ def placeable_wmf():
 
 SAMPLES = {"shapes.emf": lambda: shapes().bytes(), "paths.emf": lambda: paths().bytes(),
            "transforms.emf": lambda: transforms().bytes(), "pens-brushes.emf": lambda: pens_brushes().bytes(),
-           "text.emf": lambda: text_emf().bytes(), "dual.emf": lambda: dual_emf().bytes(), "figures.wmf": shapes_wmf, "placeable.wmf": placeable_wmf}
+           "text.emf": lambda: text_emf().bytes(), "user-dashes.emf": lambda: user_dashes().bytes(), "dual.emf": lambda: dual_emf().bytes(), "figures.wmf": shapes_wmf, "placeable.wmf": placeable_wmf}
 
 
 def main():
