@@ -27,10 +27,44 @@ inline Integer WordLE32(const TBytes& D, size_t Pos) {
   return Pos + 4 <= D.size() ? Integer(D[Pos] | (D[Pos + 1] << 8) | (D[Pos + 2] << 16) | (Cardinal(D[Pos + 3]) << 24)) : 0;
 }
 
+// A sprm's operand bytes: the short ones (nearly all) kept in place, so that
+// reading a document's property records does not allocate once per sprm.
+class TWordOperand {
+ public:
+  static constexpr size_t kInline = 16;
+  size_t size() const { return FSize; }
+  const Byte* data() const { return FSize <= kInline ? FInline : FHeap.data(); }
+  Byte operator[](size_t Index) const { return data()[Index]; }
+  void assign(const Byte* First, const Byte* Last) {
+    FSize = size_t(Last - First);
+    if (FSize <= kInline) {
+      std::copy(First, Last, FInline);
+      FHeap.clear();
+    } else {
+      FHeap.assign(First, Last);
+    }
+  }
+  bool operator==(const TBytes& Other) const { return std::equal(data(), data() + FSize, Other.begin(), Other.end()); }
+  void assign(size_t Count, Byte Value) {
+    FSize = Count;
+    if (Count <= kInline) {
+      std::fill_n(FInline, Count, Value);
+      FHeap.clear();
+    } else {
+      FHeap.assign(Count, Value);
+    }
+  }
+
+ private:
+  size_t FSize = 0;
+  Byte FInline[kInline] = {};
+  TBytes FHeap;
+};
+
 // One sprm with its operand bytes (a variable operand without its length byte).
 struct TWordProperty {
   Word Sprm = 0;
-  TBytes Operand;
+  TWordOperand Operand;
 
   // Operand bytes past the end read as 0.
   Byte OpByte(size_t Index) const { return Index < Operand.size() ? Operand[Index] : 0; }
@@ -399,6 +433,8 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // The paragraph properties of the default paragraph style, which every paragraph's
   // style chain ends with.
   TWordPropertyList FNormalPara;
+  // The fonts and lists are read (text-only reading reads them at the first list item).
+  bool FListsRead = false;
   // Document-wide.
   std::vector<TWordFieldEntry> FFields;
   Integer FSectionCounter = 0;

@@ -48,6 +48,8 @@ void TWordPropertyList::Parse(const uint8_t* Data, size_t Size, size_t Pos, Inte
     Length -= 2;
   }
   Int64 left = Length;
+  // A sprm takes at least three bytes.
+  if (Length > 0) Items.reserve(Items.size() + size_t(std::min<Int64>(Length, Int64(Size))) / 3 + 1);
   while (left > 0 && Pos + 2 < Size) {
     TWordProperty prop;
     prop.Sprm = WpWord(Data, Size, Pos);

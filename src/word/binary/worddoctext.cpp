@@ -56,6 +56,12 @@ String TWordDocument::PlainText(const THtTextCallback& OnText) {
     if (afterCell) out.AddChar(u'\t');
     afterCell = false;
     Integer override = 0, level = 0;
+    if (props && !FListsRead && props->Find(sprmPIlfo)) {
+      // A bullet's font maps its character.
+      FListsRead = true;
+      ReadFonts();
+      ReadLists();
+    }
     if (props && ListItemOf(*props, override, level) && level < kWordListLevels) {
       auto [list, made] = counters.try_emplace(override);
       if (made) ListLevelsOf(override, list->second.Levels);
