@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/wordmodel/worddocmodel.h"
+#include "core/faststring.h"
 #include "core/textutils.h"
 
 namespace {
@@ -114,7 +115,7 @@ TEST(WordDocModel, PlainText) {
 TEST(WordDocModel, PlainTextStopsWhenAsked) {
   const TWordDocModel m = WmSample();
   Integer calls = 0;
-  const String text = WordModelToText(m, [&](const String&) { return ++calls < 2; });
+  const String text = WordModelToText(m, [&](TFastString&) { return ++calls < 2; });
   EXPECT_EQ(ToUTF8(text), "See the page\tp.3\r\na<b[1]\r\n1.\tone\r\n");
 }
 

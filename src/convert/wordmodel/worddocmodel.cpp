@@ -48,7 +48,7 @@ Integer TWordDocModel::AddField(TWordField&& AField) {
   return Integer(Fields.size()) - 1;
 }
 
-TWordSection& TWordDocModel::CurrentSection() {
+TWordBodySection& TWordDocModel::CurrentSection() {
   if (Sections.empty()) Sections.emplace_back();
   return Sections.back();
 }
@@ -92,12 +92,14 @@ class TWordTextWriter {
       : FModel(AModel), FProgress(AProgress), FNumbers(AModel) {}
 
   String Write() {
-    for (const TWordSection& s : FModel.Sections)
+    for (const TWordBodySection& s : FModel.Sections)
       if (!Blocks(s.Blocks, false)) return FOut.AsString();
     for (const TWordNote& n : FModel.Notes)
       if (!Blocks(n.Blocks, false)) return FOut.AsString();
     for (const TWordComment& c : FModel.Comments)
       if (!Blocks(c.Blocks, false)) return FOut.AsString();
+    for (const TWordBlocks& b : FModel.TextBoxes)
+      if (!Blocks(b, false)) return FOut.AsString();
     return FOut.AsString();
   }
 
@@ -126,7 +128,7 @@ class TWordTextWriter {
       Paragraph(FModel.Paragraphs[size_t(b.Index)]);
       if (!AInCell) {
         FOut.Add2Char(u'\r', u'\n');
-        if (FProgress && !FProgress(FOut.AsString())) return false;
+        if (FProgress && !FProgress(FOut)) return false;
       }
     }
     return true;
@@ -178,7 +180,7 @@ class TWordHTMLWriter {
       : FModel(AModel), FMarkers(AMarkers), FNumbers(AModel) {}
 
   String Write() {
-    for (const TWordSection& s : FModel.Sections) {
+    for (const TWordBodySection& s : FModel.Sections) {
       FOut.Add(u"<div class=\"section\">");
       Blocks(s.Blocks, false);
       CloseLists(0);

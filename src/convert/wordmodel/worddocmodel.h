@@ -106,7 +106,7 @@ struct TWordTable {
   std::optional<TWordAlign> Align;
 };
 
-struct TWordSection {
+struct TWordBodySection {
   TWordSectionProps Props;
   TWordBlocks Blocks;
 };
@@ -147,13 +147,15 @@ struct TWordListInstance {
 
 class TWordDocModel {
  public:
-  std::vector<TWordSection> Sections;
+  std::vector<TWordBodySection> Sections;
   std::vector<TWordParagraph> Paragraphs;
   std::vector<TWordTable> Tables;
   std::vector<TWordField> Fields;
   std::vector<TWordNote> Notes;
   std::vector<TWordComment> Comments;
   std::vector<TWordBookmark> Bookmarks;
+  // The stories of text boxes, written after the comments.
+  std::vector<TWordBlocks> TextBoxes;
   std::vector<TWordAbstractList> AbstractLists;
   std::vector<TWordListInstance> Lists;
 
@@ -162,7 +164,7 @@ class TWordDocModel {
   Integer AddTable(TWordTable&& ATable);
   Integer AddField(TWordField&& AField);
   // The section blocks go to (a new first one when there is none).
-  TWordSection& CurrentSection();
+  TWordBodySection& CurrentSection();
   // The mark of the note: its own, else its number (from 1); empty out of range.
   String NoteMark(Integer ANote) const;
   // The nine levels of a list instance, its overrides applied; false (levels left
@@ -188,13 +190,15 @@ class TWordListNumbers {
   std::unordered_map<Integer, TEntry> FCounters;
 };
 
-// Called as the text grows; false stops the writing.
-using TWordTextProgress = std::function<bool(const String&)>;
+class TFastString;
+// Called with the text so far after each paragraph outside tables; false stops the
+// writing.
+using TWordTextProgress = std::function<bool(TFastString&)>;
 
 // The document as plain text: a paragraph a line with its list marker and a tab
 // before it, a table's cells separated by tabs and its rows ending the line, manual
-// breaks as line ends, field results without their codes; the notes and comments
-// after the body.
+// breaks as line ends, field results without their codes; the notes, comments and
+// text boxes after the body.
 String WordModelToText(const TWordDocModel& AModel, const TWordTextProgress& AProgress = nullptr);
 
 // The document as HTML: the sections' blocks as p/h1-h6, ol/ul with li items and

@@ -17,6 +17,7 @@
 
 class THtmlNode;
 class TWordDocument;
+class TWordDocModel;
 
 // Positions computed from file values, kept within 32 bits.
 inline Integer WordClampInt(Int64 V) { return Integer(std::clamp<Int64>(V, INT32_MIN, INT32_MAX)); }
@@ -304,9 +305,10 @@ class TWordDocument : public THtOfficeBinaryDocument {
   const TLVLF* FindListLevel(Integer Override, Integer Level) const;
   // The list override (from 1) and level of a paragraph that is a list item.
   bool ListItemOf(const TWordPropertyList& Props, Integer& Override, Integer& Level) const;
-  // The plain text of a Word 97-2003 document: the body's paragraphs with their list
-  // markers and without field codes, a table's cells separated by tabs and its rows
-  // by line ends; then the notes', comments' and text boxes' text.
+  // The body's paragraphs, tables and lists, and the notes', comments' and text
+  // boxes' stories, into the model (runs of text with fields, no formatting).
+  void FillModel(TWordDocModel& AModel);
+  // The model's plain text of a Word 97-2003 document.
   String PlainText(const THtTextCallback& OnText);
   // The paragraph at the current node becomes a list item when its properties say so.
   void MakeListItem(const TWordPropertyList& Props, const String& Text);

@@ -1,6 +1,8 @@
-// The plain text of a binary Word document, written from its paragraphs.
+// The plain text of a binary Word document: its paragraphs, tables, lists and
+// stories read into the document model, which the model's text writer writes.
 #include <unordered_map>
 
+#include "convert/wordmodel/worddocmodel.h"
 #include "convert/wordmodel/wordnumbering.h"
 #include "core/textutils.h"
 #include "word/binary/worddoc.h"
@@ -31,65 +33,200 @@ void WordAppendPlainText(const String& AText, std::vector<bool>& AFieldCode, TFa
   }
 }
 
+namespace {
 
-String TWordDocument::PlainText(const THtTextCallback& OnText) {
-  TFastString out;
-  std::vector<bool> fieldCode;
-  bool afterCell = false;
-  // Each list override's levels and count.
-  struct TList {
-    TWordListLevel Levels[kWordListLevels];
-    TWordListCounter Counter;
+// Word's text into the runs of model paragraphs: field codes become the model's
+// fields (their results stay runs), Word's control characters become tabs and
+// breaks or are dropped. A field may span paragraphs, so the state lives across them.
+class TWordModelRuns {
+ public:
+  explicit TWordModelRuns(TWordDocModel& AModel) : FModel(AModel) {}
+
+  void Add(const String& AText, TWordParagraph& APara) {
+    String text;
+    auto flush = [&] {
+      if (text.empty()) return;
+      TWordRun r;
+      r.Text = std::move(text);
+      APara.Runs.push_back(std::move(r));
+      text.clear();
+    };
+    auto mark = [&](TWordRunKind AKind, Integer AIndex = -1) {
+      flush();
+      TWordRun r;
+      r.Kind = AKind;
+      r.Index = AIndex;
+      APara.Runs.push_back(std::move(r));
+    };
+    for (size_t i = 0; i < AText.size(); ++i) {
+      const Char c = AText[i];
+      // Plain characters are taken a stretch at a time.
+      if (c >= 32 && (FFields.empty() || !FFields.back().InCode)) {
+        size_t end = i + 1;
+        while (end < AText.size() && AText[end] >= 32) ++end;
+        text.append(AText, i, end - i);
+        i = end - 1;
+        continue;
+      }
+      switch (c) {
+        case 19:
+          flush();
+          FFields.push_back({true, String()});
+          continue;
+        case 20:
+          if (!FFields.empty() && FFields.back().InCode) {
+            FFields.back().InCode = false;
+            mark(wrkFieldStart, FModel.AddField(WordParseField(FFields.back().Code)));
+          }
+          continue;
+        case 21:
+          if (!FFields.empty()) {
+            // A field without a result has no runs of its own.
+            if (!FFields.back().InCode) mark(wrkFieldEnd);
+            FFields.pop_back();
+          }
+          continue;
+        default: break;
+      }
+      if (!FFields.empty() && FFields.back().InCode) {
+        if (c >= 32 || c == 9) FFields.back().Code += c;
+        continue;
+      }
+      switch (c) {
+        case 9: mark(wrkTab); break;
+        case 11:
+        case 13: mark(wrkLineBreak); break;
+        case 12: mark(wrkPageBreak); break;
+        case 14: mark(wrkColumnBreak); break;
+        case 30: text += u'-'; break;
+        default:
+          if (c >= 32) text += c;
+          break;
+      }
+    }
+    flush();
+  }
+  // A story of its own starts with no field open.
+  void Reset() { FFields.clear(); }
+
+ private:
+  struct TOpenField {
+    bool InCode = true;
+    String Code;
   };
-  std::unordered_map<Integer, TList> counters;
+  TWordDocModel& FModel;
+  std::vector<TOpenField> FFields;
+};
+
+// The paragraphs of a story's text (split at paragraph marks) as blocks.
+TWordBlocks WdtStoryBlocks(const String& AText, TWordModelRuns& ARuns, TWordDocModel& AModel) {
+  TWordBlocks blocks;
+  ARuns.Reset();
+  size_t start = 0;
+  while (start < AText.size()) {
+    size_t end = AText.find(Char(13), start);
+    if (end == String::npos) end = AText.size();
+    TWordParagraph p;
+    ARuns.Add(AText.substr(start, end - start), p);
+    blocks.push_back({wbkParagraph, AModel.AddParagraph(std::move(p))});
+    start = end + 1;
+  }
+  return blocks;
+}
+
+}  // namespace
+
+void TWordDocument::FillModel(TWordDocModel& AModel) {
+  TWordModelRuns runs(AModel);
+  TWordBodySection& section = AModel.CurrentSection();
+  // The table being read: its rows, the row and cell being filled.
+  TWordTable table;
+  TWordRow row;
+  TWordCell cell;
+  bool inTable = false;
+  auto endTable = [&] {
+    if (!inTable) return;
+    if (!cell.Blocks.empty()) row.Cells.push_back(std::move(cell));
+    if (!row.Cells.empty()) table.Rows.push_back(std::move(row));
+    cell = TWordCell();
+    row = TWordRow();
+    section.Blocks.push_back({wbkTable, AModel.AddTable(std::move(table))});
+    table = TWordTable();
+    inTable = false;
+  };
+  // Each list override used becomes a definition of its own levels and a list.
+  std::unordered_map<Integer, Integer> lists;
+  AModel.Paragraphs.reserve(Paragraphs.size());
   const Integer ccpText = FibLong(kFibCcpText);
   for (const TWordPara& p : Paragraphs) {
     if (FCToCP(p.StartPos) >= ccpText) continue;
     const TWordPropertyList* props = p.Style ? &p.Style->Merged : nullptr;
-    String text = GetFCRangeText(p.StartPos, p.EndPos);
-    // A row's end mark ends the line after its last cell; cells are separated by tabs.
+    // A row's end mark ends the row after its last cell.
     if (props && (props->IsOn(sprmPFTtp) || props->IsOn(sprmPFInnerTtp))) {
-      afterCell = false;
-      out.Add2Char(u'\r', u'\n');
+      if (!cell.Blocks.empty()) row.Cells.push_back(std::move(cell));
+      cell = TWordCell();
+      table.Rows.push_back(std::move(row));
+      row = TWordRow();
+      inTable = true;
       continue;
     }
-    if (afterCell) out.AddChar(u'\t');
-    afterCell = false;
-    Integer override = 0, level = 0;
+    const bool inCell = props && props->TableDepth() > 0;
+    if (!inCell) endTable();
+    String text = GetFCRangeText(p.StartPos, p.EndPos);
+    TWordParagraph para;
     if (props && !FListsRead && props->Find(sprmPIlfo)) {
       // A bullet's font maps its character.
       FListsRead = true;
       ReadFonts();
       ReadLists();
     }
+    Integer override = 0, level = 0;
     if (props && ListItemOf(*props, override, level) && level < kWordListLevels) {
-      auto [list, made] = counters.try_emplace(override);
-      if (made) ListLevelsOf(override, list->second.Levels);
-      const String marker = list->second.Counter.Next(list->second.Levels, level);
-      if (!marker.empty()) out.Add(marker).AddChar(u'\t');
+      auto [at, made] = lists.try_emplace(override, Integer(AModel.Lists.size()));
+      if (made) {
+        TWordAbstractList def;
+        ListLevelsOf(override, def.Levels);
+        AModel.AbstractLists.push_back(std::move(def));
+        AModel.Lists.push_back({Integer(AModel.AbstractLists.size()) - 1, {}, -1});
+      }
+      para.List = {at->second, level};
     }
     const Char last = text.empty() ? Char(0) : text.back();
     if (last == 13 || last == 7) text.pop_back();
-    WordAppendPlainText(text, fieldCode, out);
-    // A paragraph inside a cell goes on in it.
-    if (last == 7)
-      afterCell = true;
-    else if (props && props->TableDepth() > 0)
-      out.AddChar(u' ');
-    else
-      out.Add2Char(u'\r', u'\n');
-    if (OnText && !OnText(this, out)) return out.AsString();
+    runs.Add(text, para);
+    const TWordBlock block{wbkParagraph, AModel.AddParagraph(std::move(para))};
+    if (inCell) {
+      inTable = true;
+      cell.Blocks.push_back(block);
+      if (last == 7) {
+        row.Cells.push_back(std::move(cell));
+        cell = TWordCell();
+      }
+    } else {
+      section.Blocks.push_back(block);
+    }
   }
+  endTable();
   // The notes, comments and text boxes after the body; the running headers are no
   // part of the text.
   Integer at = ccpText;
   for (const size_t story : {kFibCcpFtn, kFibCcpHdd, kFibCcpAtn, kFibCcpEdn, kFibCcpTxbx}) {
     const Integer length = std::max(FibLong(story), 0);
     if (story != kFibCcpHdd && length > 0) {
-      fieldCode.clear();
-      WordAppendPlainText(GetCPRangeText(at + 1, at + length), fieldCode, out);
+      TWordBlocks blocks = WdtStoryBlocks(GetCPRangeText(at + 1, at + length), runs, AModel);
+      if (story == kFibCcpAtn)
+        AModel.Comments.push_back({String(), String(), std::move(blocks)});
+      else if (story == kFibCcpTxbx)
+        AModel.TextBoxes.push_back(std::move(blocks));
+      else
+        AModel.Notes.push_back({story == kFibCcpEdn, String(), std::move(blocks)});
     }
     at += length;
   }
-  return out.AsString();
+}
+
+String TWordDocument::PlainText(const THtTextCallback& OnText) {
+  TWordDocModel model;
+  FillModel(model);
+  return WordModelToText(model, [&](TFastString& AText) { return !OnText || OnText(this, AText); });
 }
