@@ -352,6 +352,25 @@ TEST_F(WordFaults, LinksCellsAndListsAgree) {
   EXPECT_NE(Formats[0].Html.find("<abbr title=\"Ann: Defined in section one.\">Licensor</abbr>"), std::string::npos);
 }
 
+// A cell's text stands in a paragraph of its own inside the cell, without the
+// paragraph's spacing (DOC wrote it straight into the td, its spacing as padding).
+TEST_F(WordFaults, CellParagraphsAreBlocksOfTheirOwn) {
+  ASSERT_EQ(Formats.size(), 3u);
+  for (size_t i = 0; i < 2; ++i) {
+    const TWfFormat& f = Formats[i];
+    const auto stack = WfAncestors(f.Html, f.Css, "Grant of Patent License");
+    size_t block = stack.size();
+    while (block > 0 && stack[block - 1].Tag != "p" && stack[block - 1].Tag != "div" && stack[block - 1].Tag != "td") --block;
+    ASSERT_GE(block, 2u) << f.Name;
+    const TWfElement& para = stack[block - 1];
+    EXPECT_TRUE(para.Tag == "div" || para.Tag == "p") << f.Name << ": " << para.Tag;
+    EXPECT_EQ(stack[block - 2].Tag, "td") << f.Name;
+    const auto top = para.Decls.find("margin-top");
+    const std::string spacing = top == para.Decls.end() ? "0" : WfNormal("margin-top", top->second);
+    EXPECT_TRUE(spacing == "0" || spacing == "0.00px") << f.Name << ": " << spacing;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -346,8 +346,15 @@ void TWordDocument::RenderParagraphs(Integer First, Integer Last) {
     if (RenderingFooter && text == u"\r") continue;
     FSet.Clear();
     CharacterPropsToCSS(props, FSet);
-    const String paraCSS = ParagraphPropsToCSS(props, WbIs(FCurrent, u"td"));
-    if (!cellEnd) FCurrent = AddChildNode(u"div");
+    // A cell's paragraphs are blocks of their own inside it, without their spacing
+    // above and below (as DOCX cells are written).
+    TWordParaProps paraProps;
+    ReadWordParaProps(props, paraProps);
+    if (props.TableDepth() > 0) paraProps.SpaceBefore = paraProps.SpaceAfter = 0;
+    TCSSStyleSet paraSet;
+    WordParaPropsToCSS(paraProps, paraSet);
+    const String paraCSS = paraSet.AsString();
+    FCurrent = AddChildNode(u"div");
     MakeListItem(props, text);
     LeaveList(text);
     if (const TWordProperty* outline = props.Find(sprmPOutLvl))
