@@ -327,6 +327,8 @@ TEST_F(WordFaults, LinksCellsAndListsAgree) {
     TDecls second = WfInnermost(WfAncestors(f.Html, f.Css, "Grant of Patent License"), "td");
     EXPECT_EQ(WfNormal("", second["border-bottom"]), "solid #ff0000 2.00px") << f.Name;
     EXPECT_EQ(second.count("border-top") + second.count("border"), 0u) << f.Name;
+    // Its shading, the exact colour (DOC also wrote the nearest of Word's sixteen).
+    EXPECT_EQ(second["background-color"], "#ccffcc") << f.Name;
     // Three levels of lists, each inside an item of the one around it, and as
     // many closing tags as opening ones.
     const auto deep = WfAncestors(f.Html, f.Css, "Licensor shall mean the owner.");

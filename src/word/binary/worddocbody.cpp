@@ -508,18 +508,20 @@ void TWordDocument::CloseTableRow(const TWordPropertyList& Props) {
       const String rowCSS = Props.RowCSS();
       if (!rowCSS.empty())
         for (THtmlNode* cell : cells) cell->SetAttr(u"style", rowCSS + cell->GetAttribute(u"style"));
-      if (const TWordProperty* shd = Props.Find(sprmTDefTableShd80))
+      // The full colours, where the row has them, replace the sixteen-colour ones.
+      const TWordProperty* full = Props.Find(sprmTDefTableShd);
+      if (const TWordProperty* shd = full ? nullptr : Props.Find(sprmTDefTableShd80))
         for (size_t c = 0; c < cells.size() && 2 * c + 2 <= shd->Operand.size(); ++c) {
+          // A solid pattern shows the foreground colour, a clear one the background.
           const Integer v = shd->OpWord(2 * c);
-          for (Integer ico : {v & 31, (v >> 5) & 31}) {
-            const String color = ico == 31 ? String() : IcoToColor(ico);
-            if (!color.empty()) WbAppendStyle(cells[c], u"background: " + color + u";");
-          }
+          const Integer ico = (v >> 10) == 1 ? v & 31 : (v >> 5) & 31;
+          const String color = ico == 31 ? String() : IcoToColor(ico);
+          if (!color.empty()) WbAppendStyle(cells[c], u"background-color:" + color + u";");
         }
-      if (const TWordProperty* shd = Props.Find(sprmTDefTableShd))
+      if (const TWordProperty* shd = full)
         for (size_t c = 0; c < cells.size() && 10 * c + 2 <= shd->Operand.size(); ++c) {
           const String color = ShdToColor(*shd, 10 * c);
-          if (!color.empty()) WbAppendStyle(cells[c], u"background: " + color + u";");
+          if (!color.empty()) WbAppendStyle(cells[c], u"background-color:" + color + u";");
         }
     }
     FCurrent = FCurrent->Parent();
