@@ -7,23 +7,25 @@
 
 namespace {
 
-TWordRun WmText(const String& AText) {
-  TWordRun r;
-  r.Text = AText;
-  return r;
-}
+// A run to add: text (Kind wrkText) or a mark.
+struct TWmRun {
+  TWordRunKind Kind = wrkText;
+  String Text;
+  Integer Index = -1;
+  Integer Format = -1;
+};
 
-TWordRun WmMark(TWordRunKind AKind, Integer AIndex = -1) {
-  TWordRun r;
-  r.Kind = AKind;
-  r.Index = AIndex;
-  return r;
-}
+TWmRun WmText(const String& AText, Integer AFormat = -1) { return {wrkText, AText, -1, AFormat}; }
+TWmRun WmMark(TWordRunKind AKind, Integer AIndex = -1) { return {AKind, String(), AIndex, -1}; }
 
-Integer WmPara(TWordDocModel& AModel, std::vector<TWordRun> ARuns, TWordListRef AList = {}) {
+Integer WmPara(TWordDocModel& AModel, std::vector<TWmRun> ARuns, TWordListRef AList = {}) {
   TWordParagraph p;
-  p.Runs = std::move(ARuns);
   p.List = AList;
+  for (const TWmRun& r : ARuns)
+    if (r.Kind == wrkText)
+      AModel.AddText(p, r.Text, r.Format);
+    else
+      AModel.AddMark(p, r.Kind, r.Index);
   return AModel.AddParagraph(std::move(p));
 }
 
@@ -54,9 +56,12 @@ TWordDocModel WmSample() {
   const Integer link = m.AddField(WordParseField(uR"( HYPERLINK "https://x.org/a.html" \l "CVE-1" \o "tip")"));
   const Integer page = m.AddField(WordParseField(u" PAGE "));
   m.Notes.push_back({false, String(), {}});
+  TWordRunProps bold;
+  bold.Bold = true;
+  const TWmRun boldRun = WmText(u"a<b", m.AddRunFormat(std::move(bold)));
   WmAppend(m, WmPara(m, {WmText(u"See "), WmMark(wrkFieldStart, link), WmText(u"the page"), WmMark(wrkFieldEnd),
                          WmMark(wrkTab), WmText(u"p."), WmMark(wrkFieldStart, page), WmText(u"3"),
-                         WmMark(wrkFieldEnd), WmMark(wrkLineBreak), WmText(u"a<b"), WmMark(wrkNoteRef, 0)}));
+                         WmMark(wrkFieldEnd), WmMark(wrkLineBreak), boldRun, WmMark(wrkNoteRef, 0)}));
   WmAppend(m, WmPara(m, {WmText(u"one")}, {0, 0}));
   WmAppend(m, WmPara(m, {WmText(u"one-a")}, {0, 1}));
   WmAppend(m, WmPara(m, {WmText(u"one-b")}, {0, 1}));
@@ -125,7 +130,7 @@ TEST(WordDocModel, HTML) {
   const std::string html = ToUTF8(WordModelToHTML(m, markers));
   // The link keeps its bookmark as the fragment and its tip; text is escaped.
   EXPECT_NE(html.find("<a href=\"https://x.org/a.html#CVE-1\" title=\"tip\">the page</a>"), std::string::npos) << html;
-  EXPECT_NE(html.find("a&lt;b"), std::string::npos) << html;
+  EXPECT_NE(html.find("<span style=\"font-weight:bold;\">a&lt;b</span>"), std::string::npos) << html;
   // The nested level opens inside its parent's item, which closes after it.
   EXPECT_NE(html.find("<li><p>one</p><ol"), std::string::npos) << html;
   EXPECT_NE(html.find("<li><p>one-b</p></li></ol></li><li><p>two</p></li></ol><ul"), std::string::npos) << html;
@@ -135,6 +140,24 @@ TEST(WordDocModel, HTML) {
             std::string::npos)
       << html;
   EXPECT_NE(html.find("<div class=\"note\" id=\"note1\"><sup>1</sup><p>The note.</p></div>"), std::string::npos) << html;
+}
+
+// Text of one formatting goes on in one run; a paragraph filled again after another
+// one started takes its runs along, so that each paragraph's runs stay together.
+TEST(WordDocModel, RunsOfAParagraphStayTogether) {
+  TWordDocModel m;
+  TWordParagraph a, b;
+  m.AddText(a, u"one ");
+  m.AddText(a, u"two");
+  m.AddText(b, u"other");
+  m.AddText(a, u" three", 4);
+  m.AddMark(a, wrkTab);
+  ASSERT_EQ(a.RunCount, 3);
+  EXPECT_EQ(b.RunCount, 1);
+  EXPECT_EQ(ToUTF8(String(m.RunText(m.Runs[size_t(a.FirstRun)]))), "one two");
+  EXPECT_EQ(ToUTF8(String(m.RunText(m.Runs[size_t(a.FirstRun + 1)]))), " three");
+  EXPECT_EQ(m.Runs[size_t(a.FirstRun + 2)].Kind, wrkTab);
+  EXPECT_EQ(ToUTF8(String(m.RunText(m.Runs[size_t(b.FirstRun)]))), "other");
 }
 
 TEST(WordDocModel, ListCountersAndOverrides) {

@@ -389,10 +389,12 @@ TEST(WordFaultsText, ListsCellsAndFields) {
   docs.emplace_back("docx", std::make_unique<TDOCXDocument>());
   docs.emplace_back("doc", std::make_unique<TWordDocument>());
   docs.emplace_back("rtf", std::make_unique<TRTFDocument>());
+  std::map<std::string, std::string> texts;
   for (auto& [ext, d] : docs) {
     d->SetTextOnly(true);
     d->LoadFromFile(dir + UTF8ToString(ext));
     std::string text = StringToUTF8(d->GetText(THtTextCallback()));
+    texts[ext] = text;
     // RTF keeps the writer's own label text, which LibreOffice starts with a space.
     for (size_t at = text.find("\n "); at != std::string::npos; at = text.find("\n ", at)) text.erase(at + 1, 1);
     for (const char* line : {"See the advisory for the details.\r\n", "Grant of Copyright License\tGrant of Patent License\r\n",
@@ -403,6 +405,8 @@ TEST(WordFaultsText, ListsCellsAndFields) {
     for (char c : text) EXPECT_TRUE(c == '\t' || c == '\r' || c == '\n' || (unsigned char)c >= 32) << ext << int(c);
     EXPECT_EQ(text.find("HYPERLINK"), std::string::npos) << ext;
   }
+  // DOCX and DOC are written by one text writer of the document model: the same text.
+  EXPECT_EQ(texts["docx"], texts["doc"]);
 }
 
 }  // namespace

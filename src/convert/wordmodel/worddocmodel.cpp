@@ -33,20 +33,66 @@ TWordField WordParseField(StringView AInstruction) {
   return f;
 }
 
-Integer TWordDocModel::AddParagraph(TWordParagraph&& APara) {
-  Paragraphs.push_back(std::move(APara));
-  return Integer(Paragraphs.size()) - 1;
+namespace {
+
+// Appends the item; its index.
+template <class T>
+Integer WmAppend(std::vector<T>& AItems, T&& AItem) {
+  AItems.push_back(std::move(AItem));
+  return Integer(AItems.size()) - 1;
 }
 
-Integer TWordDocModel::AddTable(TWordTable&& ATable) {
-  Tables.push_back(std::move(ATable));
-  return Integer(Tables.size()) - 1;
+// The paragraph's runs end the document's runs; a paragraph that has none starts
+// there.
+TWordRun& WmNewRun(TWordDocModel& AModel, TWordParagraph& APara) {
+  if (APara.RunCount == 0 || size_t(APara.FirstRun + APara.RunCount) != AModel.Runs.size()) {
+    // A paragraph filled after another one started takes its runs along.
+    const std::vector<TWordRun> kept(AModel.Runs.begin() + APara.FirstRun,
+                                     AModel.Runs.begin() + APara.FirstRun + APara.RunCount);
+    APara.FirstRun = Integer(AModel.Runs.size());
+    AModel.Runs.insert(AModel.Runs.end(), kept.begin(), kept.end());
+  }
+  ++APara.RunCount;
+  return AModel.Runs.emplace_back();
 }
 
-Integer TWordDocModel::AddField(TWordField&& AField) {
-  Fields.push_back(std::move(AField));
-  return Integer(Fields.size()) - 1;
+}  // namespace
+
+void TWordDocModel::AddText(TWordParagraph& APara, StringView AText, Integer AFormat) {
+  if (AText.empty()) return;
+  if (APara.RunCount > 0 && size_t(APara.FirstRun + APara.RunCount) == Runs.size()) {
+    TWordRun& last = Runs.back();
+    if (last.Kind == wrkText && last.Format == AFormat && size_t(last.TextStart + last.TextLength) == Chars.size()) {
+      Chars.append(AText);
+      last.TextLength += Integer(AText.size());
+      return;
+    }
+  }
+  TWordRun& r = WmNewRun(*this, APara);
+  r.Format = AFormat;
+  r.TextStart = Integer(Chars.size());
+  r.TextLength = Integer(AText.size());
+  Chars.append(AText);
 }
+
+void TWordDocModel::AddMark(TWordParagraph& APara, TWordRunKind AKind, Integer AIndex, StringView AText) {
+  TWordRun& r = WmNewRun(*this, APara);
+  r.Kind = AKind;
+  r.Index = AIndex;
+  r.TextStart = Integer(Chars.size());
+  r.TextLength = Integer(AText.size());
+  Chars.append(AText);
+}
+
+Integer TWordDocModel::AddParagraph(TWordParagraph&& APara) { return WmAppend(Paragraphs, std::move(APara)); }
+
+Integer TWordDocModel::AddTable(TWordTable&& ATable) { return WmAppend(Tables, std::move(ATable)); }
+
+Integer TWordDocModel::AddField(TWordField&& AField) { return WmAppend(Fields, std::move(AField)); }
+
+Integer TWordDocModel::AddParaFormat(TWordParaProps&& AProps) { return WmAppend(ParaFormats, std::move(AProps)); }
+
+Integer TWordDocModel::AddRunFormat(TWordRunProps&& AProps) { return WmAppend(RunFormats, std::move(AProps)); }
 
 TWordBodySection& TWordDocModel::CurrentSection() {
   if (Sections.empty()) Sections.emplace_back();
@@ -88,26 +134,25 @@ namespace {
 
 class TWordTextWriter {
  public:
-  TWordTextWriter(const TWordDocModel& AModel, const TWordTextProgress& AProgress)
-      : FModel(AModel), FProgress(AProgress), FNumbers(AModel) {}
+  TWordTextWriter(const TWordDocModel& AModel, TFastString& AOut, const TWordTextProgress& AProgress)
+      : FModel(AModel), FProgress(AProgress), FNumbers(AModel), FOut(AOut) {}
 
-  String Write() {
+  void Write() {
     for (const TWordBodySection& s : FModel.Sections)
-      if (!Blocks(s.Blocks, false)) return FOut.AsString();
+      if (!Blocks(s.Blocks, false)) return;
     for (const TWordNote& n : FModel.Notes)
-      if (!Blocks(n.Blocks, false)) return FOut.AsString();
+      if (!Blocks(n.Blocks, false)) return;
     for (const TWordComment& c : FModel.Comments)
-      if (!Blocks(c.Blocks, false)) return FOut.AsString();
+      if (!Blocks(c.Blocks, false)) return;
     for (const TWordBlocks& b : FModel.TextBoxes)
-      if (!Blocks(b, false)) return FOut.AsString();
-    return FOut.AsString();
+      if (!Blocks(b, false)) return;
   }
 
  private:
   const TWordDocModel& FModel;
   const TWordTextProgress& FProgress;
   TWordListNumbers FNumbers;
-  TFastString FOut;
+  TFastString& FOut;
   Integer FDepth = 0;
 
   // A cell's paragraphs are separated by spaces; elsewhere each ends its line.
@@ -150,8 +195,10 @@ class TWordTextWriter {
   void Paragraph(const TWordParagraph& APara) {
     if (APara.List.List >= 0)
       if (const String marker = FNumbers.Next(APara.List); !marker.empty()) FOut.Add(marker).AddChar(u'\t');
-    for (const TWordRun& r : APara.Runs) switch (r.Kind) {
-        case wrkText: FOut.Add(r.Text); break;
+    for (Integer i = 0; i < APara.RunCount; ++i) {
+      const TWordRun& r = FModel.Runs[size_t(APara.FirstRun + i)];
+      switch (r.Kind) {
+        case wrkText: FOut.Add(FModel.RunText(r)); break;
         case wrkTab: FOut.AddChar(u'\t'); break;
         case wrkLineBreak:
         case wrkPageBreak:
@@ -161,13 +208,20 @@ class TWordTextWriter {
           break;
         default: break;
       }
+    }
   }
 };
 
 }  // namespace
 
+void WordModelToText(const TWordDocModel& AModel, TFastString& AOut, const TWordTextProgress& AProgress) {
+  TWordTextWriter(AModel, AOut, AProgress).Write();
+}
+
 String WordModelToText(const TWordDocModel& AModel, const TWordTextProgress& AProgress) {
-  return TWordTextWriter(AModel, AProgress).Write();
+  TFastString out;
+  WordModelToText(AModel, out, AProgress);
+  return out.AsString();
 }
 
 // ---- HTML -------------------------------------------------------------------------
@@ -214,6 +268,10 @@ class TWordHTMLWriter {
   TFastString FOut;
   std::vector<TOpenList> FLists;
   Integer FDepth = 0;
+
+  const TWordRunProps* RunFormat(Integer AIndex) const {
+    return AIndex >= 0 && size_t(AIndex) < FModel.RunFormats.size() ? &FModel.RunFormats[size_t(AIndex)] : nullptr;
+  }
 
   void CloseLists(size_t AKeep) {
     while (FLists.size() > AKeep) {
@@ -278,28 +336,32 @@ class TWordHTMLWriter {
   void Paragraph(const TWordParagraph& APara, bool AInCell, const String& AClass) {
     const String tag = APara.Heading >= 1 && APara.Heading <= 6 ? u"h" + IntToStr(APara.Heading) : u"p";
     TCSSStyleSet set;
-    WordParaPropsToCSS(APara.Props, set, AInCell, APara.RunProps.FontSize.value_or(0));
-    WordRunPropsToCSS(APara.RunProps, set);
+    const TWordRunProps* run = RunFormat(APara.RunFormat);
+    if (APara.Format >= 0 && size_t(APara.Format) < FModel.ParaFormats.size())
+      WordParaPropsToCSS(FModel.ParaFormats[size_t(APara.Format)], set, AInCell,
+                         run ? run->FontSize.value_or(0) : 0);
+    if (run) WordRunPropsToCSS(*run, set);
     FOut.AddChar(u'<').Add(tag);
     String cls = APara.StyleClass;
     if (!AClass.empty()) cls = cls.empty() ? AClass : cls + u" " + AClass;
     if (!cls.empty()) FOut.Add(u" class=\"").Add(EncodeHTMLAttr(cls)).AddChar(u'"');
     FOut.Add(set.AsStyleAttribute()).AddChar(u'>');
-    Runs(APara.Runs);
+    Runs(APara);
     FOut.Add(u"</").Add(tag).AddChar(u'>');
   }
 
-  void Runs(const std::vector<TWordRun>& ARuns) {
+  void Runs(const TWordParagraph& APara) {
     // Links open at the point: a field's end closes the link its start opened.
     std::vector<bool> fieldLinks;
-    for (const TWordRun& r : ARuns) {
+    for (Integer i = 0; i < APara.RunCount; ++i) {
+      const TWordRun& r = FModel.Runs[size_t(APara.FirstRun + i)];
       switch (r.Kind) {
         case wrkText: {
           TCSSStyleSet set;
-          WordRunPropsToCSS(r.Props, set);
+          if (const TWordRunProps* run = RunFormat(r.Format)) WordRunPropsToCSS(*run, set);
           const String style = set.AsStyleAttribute();
           if (!style.empty()) FOut.Add(u"<span").Add(style).AddChar(u'>');
-          FOut.Add(EncodeHTMLText(r.Text));
+          FOut.Add(EncodeHTMLText(String(FModel.RunText(r))));
           if (!style.empty()) FOut.Add(u"</span>");
           break;
         }
@@ -346,7 +408,7 @@ class TWordHTMLWriter {
           break;
         case wrkBookmarkEnd: break;
         case wrkPicture:
-        case wrkShape: FOut.Add(r.Text); break;
+        case wrkShape: FOut.Add(FModel.RunText(r)); break;
       }
     }
     for (bool open : fieldLinks)

@@ -29,12 +29,14 @@ enum TWordRunKind : uint8_t {
   wrkShape,    // Text: the HTML the reader made of the drawing
 };
 
+// A run's text is a stretch of the document's Chars.
 struct TWordRun {
   TWordRunKind Kind = wrkText;
-  String Text;
-  // The run's own formatting, over its paragraph's.
-  TWordRunProps Props;
+  // The run's own formatting over its paragraph's: an index into the document's
+  // RunFormats (runs of one formatting share it); -1 for none.
+  Integer Format = -1;
   Integer Index = -1;
+  Integer TextStart = 0, TextLength = 0;
 };
 
 enum TWordFieldKind : uint8_t { wfkOther, wfkHyperlink, wfkPage, wfkDate, wfkRef };
@@ -60,13 +62,16 @@ struct TWordListRef {
 struct TWordParagraph {
   // The style's class for the style sheet; empty for none.
   String StyleClass;
-  TWordParaProps Props;
-  // The character formatting every run of the paragraph starts from.
-  TWordRunProps RunProps;
+  // Its formatting, an index into the document's ParaFormats; -1 for none.
+  Integer Format = -1;
+  // The character formatting every run of the paragraph starts from, an index into
+  // RunFormats; -1 for none.
+  Integer RunFormat = -1;
   TWordListRef List;
   // 1 to 6 for a heading (h1 to h6), else 0.
   Integer Heading = 0;
-  std::vector<TWordRun> Runs;
+  // Its runs: RunCount of the document's Runs from FirstRun.
+  Integer FirstRun = 0, RunCount = 0;
 };
 
 enum TWordBlockKind : uint8_t { wbkParagraph, wbkTable };
@@ -149,6 +154,13 @@ class TWordDocModel {
  public:
   std::vector<TWordBodySection> Sections;
   std::vector<TWordParagraph> Paragraphs;
+  // The runs of all paragraphs, each paragraph's together, and their text: a
+  // document is filled without an allocation per run.
+  std::vector<TWordRun> Runs;
+  String Chars;
+  // The formattings paragraphs and runs name.
+  std::vector<TWordParaProps> ParaFormats;
+  std::vector<TWordRunProps> RunFormats;
   std::vector<TWordTable> Tables;
   std::vector<TWordField> Fields;
   std::vector<TWordNote> Notes;
@@ -159,10 +171,21 @@ class TWordDocModel {
   std::vector<TWordAbstractList> AbstractLists;
   std::vector<TWordListInstance> Lists;
 
+  // Runs are added to the paragraph being filled, whose runs are the last ones (a
+  // paragraph is filled before the next one starts). Text goes on in the last run
+  // when that is text of the same formatting.
+  void AddText(TWordParagraph& APara, StringView AText, Integer AFormat = -1);
+  // A run of another kind; a picture's or shape's HTML is its text.
+  void AddMark(TWordParagraph& APara, TWordRunKind AKind, Integer AIndex = -1, StringView AText = StringView());
+  StringView RunText(const TWordRun& ARun) const {
+    return StringView(Chars).substr(size_t(ARun.TextStart), size_t(ARun.TextLength));
+  }
   // Adders: each gives the new item's index.
   Integer AddParagraph(TWordParagraph&& APara);
   Integer AddTable(TWordTable&& ATable);
   Integer AddField(TWordField&& AField);
+  Integer AddParaFormat(TWordParaProps&& AProps);
+  Integer AddRunFormat(TWordRunProps&& AProps);
   // The section blocks go to (a new first one when there is none).
   TWordBodySection& CurrentSection();
   // The mark of the note: its own, else its number (from 1); empty out of range.
@@ -200,6 +223,8 @@ using TWordTextProgress = std::function<bool(TFastString&)>;
 // breaks as line ends, field results without their codes; the notes, comments and
 // text boxes after the body.
 String WordModelToText(const TWordDocModel& AModel, const TWordTextProgress& AProgress = nullptr);
+// The same, added to AOut.
+void WordModelToText(const TWordDocModel& AModel, TFastString& AOut, const TWordTextProgress& AProgress = nullptr);
 
 // The document as HTML: the sections' blocks as p/h1-h6, ol/ul with li items and
 // tables, runs as spans with their formatting, links as a, notes after the body.

@@ -43,68 +43,50 @@ class TWordModelRuns {
   explicit TWordModelRuns(TWordDocModel& AModel) : FModel(AModel) {}
 
   void Add(const String& AText, TWordParagraph& APara) {
-    String text;
-    auto flush = [&] {
-      if (text.empty()) return;
-      TWordRun r;
-      r.Text = std::move(text);
-      APara.Runs.push_back(std::move(r));
-      text.clear();
-    };
-    auto mark = [&](TWordRunKind AKind, Integer AIndex = -1) {
-      flush();
-      TWordRun r;
-      r.Kind = AKind;
-      r.Index = AIndex;
-      APara.Runs.push_back(std::move(r));
-    };
     for (size_t i = 0; i < AText.size(); ++i) {
       const Char c = AText[i];
+      const bool inCode = !FFields.empty() && FFields.back().InCode;
       // Plain characters are taken a stretch at a time.
-      if (c >= 32 && (FFields.empty() || !FFields.back().InCode)) {
+      if (c >= 32 && !inCode) {
         size_t end = i + 1;
         while (end < AText.size() && AText[end] >= 32) ++end;
-        text.append(AText, i, end - i);
+        FModel.AddText(APara, StringView(AText).substr(i, end - i));
         i = end - 1;
         continue;
       }
       switch (c) {
         case 19:
-          flush();
           FFields.push_back({true, String()});
           continue;
         case 20:
-          if (!FFields.empty() && FFields.back().InCode) {
+          if (inCode) {
             FFields.back().InCode = false;
-            mark(wrkFieldStart, FModel.AddField(WordParseField(FFields.back().Code)));
+            FModel.AddMark(APara, wrkFieldStart, FModel.AddField(WordParseField(FFields.back().Code)));
           }
           continue;
         case 21:
           if (!FFields.empty()) {
             // A field without a result has no runs of its own.
-            if (!FFields.back().InCode) mark(wrkFieldEnd);
+            if (!inCode) FModel.AddMark(APara, wrkFieldEnd);
             FFields.pop_back();
           }
           continue;
         default: break;
       }
-      if (!FFields.empty() && FFields.back().InCode) {
+      if (inCode) {
         if (c >= 32 || c == 9) FFields.back().Code += c;
         continue;
       }
       switch (c) {
-        case 9: mark(wrkTab); break;
+        case 9: FModel.AddMark(APara, wrkTab); break;
         case 11:
-        case 13: mark(wrkLineBreak); break;
-        case 12: mark(wrkPageBreak); break;
-        case 14: mark(wrkColumnBreak); break;
-        case 30: text += u'-'; break;
-        default:
-          if (c >= 32) text += c;
-          break;
+        case 13: FModel.AddMark(APara, wrkLineBreak); break;
+        case 12: FModel.AddMark(APara, wrkPageBreak); break;
+        case 14: FModel.AddMark(APara, wrkColumnBreak); break;
+        case 30: FModel.AddText(APara, u"-"); break;
+        default: break;
       }
     }
-    flush();
   }
   // A story of its own starts with no field open.
   void Reset() { FFields.clear(); }
@@ -131,6 +113,9 @@ TWordBlocks WdtStoryBlocks(const String& AText, TWordModelRuns& ARuns, TWordDocM
     blocks.push_back({wbkParagraph, AModel.AddParagraph(std::move(p))});
     start = end + 1;
   }
+  // Word ends the notes' and comments' stories with a paragraph mark of their own,
+  // an empty paragraph that shows nothing.
+  if (!blocks.empty() && AModel.Paragraphs[size_t(blocks.back().Index)].RunCount == 0) blocks.pop_back();
   return blocks;
 }
 
