@@ -136,7 +136,7 @@ TEST(WordDocModel, HTML) {
   EXPECT_NE(html.find("<li><p>one-b</p></li></ol></li><li><p>two</p></li></ol><ul"), std::string::npos) << html;
   EXPECT_NE(markers.CSS().find(u"li::marker"), String::npos);
   // A cell's shading and its one border side.
-  EXPECT_NE(html.find("<td style=\"background-color:#cceeff;border-top:solid #000000 .5pt;\"><p>r0c0</p><p>more</p></td>"),
+  EXPECT_NE(html.find("<td style=\"background-color:#cceeff;border-top:solid #000000 .5pt;vertical-align:top;\"><p>r0c0</p><p>more</p></td>"),
             std::string::npos)
       << html;
   EXPECT_NE(html.find("<div class=\"note\" id=\"note1\"><sup>1</sup><p>The note.</p></div>"), std::string::npos) << html;

@@ -435,7 +435,9 @@ class TWordHTMLWriter {
         WordCellBordersToCSS(c.Borders, set);
         if (c.Shading && *c.Shading != kWordAutoColor) set.SetValue(u"background-color", WordColorToCSS(*c.Shading));
         if (c.Width) set.SetValue(u"width", WordTwipsToPt(*c.Width));
-        if (c.VAlign != wcaTop) set.SetValue(u"vertical-align", c.VAlign == wcaMiddle ? u"middle" : u"bottom");
+        // Word's cells start at the top; a table cell's own default is the middle.
+        static const char16_t* kAlign[] = {u"top", u"middle", u"bottom"};
+        set.SetValue(u"vertical-align", kAlign[c.VAlign]);
         FOut.Add(set.AsStyleAttribute()).AddChar(u'>');
         Blocks(c.Blocks, true);
         FOut.Add(u"</").Add(tag).AddChar(u'>');
