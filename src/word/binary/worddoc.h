@@ -239,10 +239,6 @@ class TWordPageHeaderFooter : public THtPageHeaderFooter {
   String GetHTML() override { return HTML; }
 };
 
-// Word's text with its control characters as plain text: a field's code is left
-// out (its result stays), a manual line, page or column break ends the line, marks
-// of pictures, drawings and notes are dropped. The field stack goes on across calls.
-void WordAppendPlainText(const String& AText, std::vector<bool>& AFieldCode, TFastString& AOut);
 
 // Colour and border encodings of the property records.
 String IcoToColor(Integer Ico);
@@ -310,6 +306,9 @@ class TWordDocument : public THtOfficeBinaryDocument {
   void FillModel(TWordDocModel& AModel);
   // The model's plain text of a Word 97-2003 document.
   String PlainText(const THtTextCallback& OnText);
+  // The plain text of a story's characters First to Last (a note's): field results
+  // without their codes, breaks as line ends, Word's other marks left out.
+  String StoryText(Integer First, Integer Last);
   // The paragraph at the current node becomes a list item when its properties say so.
   void MakeListItem(const TWordPropertyList& Props, const String& Text);
   void LeaveList(const String& Text);

@@ -78,12 +78,7 @@ void TWordDocument::ReadFootnotes() {
     TWordFootnote f;
     f.RefPos = WordLE32(ref, 4 * i);
     // The note's own text, without the reference mark and field codes it holds.
-    TFastString text;
-    std::vector<bool> fieldCode;
-    WordAppendPlainText(GetCPRangeText(WordClampInt(ccpText + WordLE32(txt, 4 * i) + 1),
-                                       WordClampInt(ccpText + WordLE32(txt, 4 * (i + 1)))),
-                        fieldCode, text);
-    f.Text = text.AsString();
+    f.Text = StoryText(WordClampInt(ccpText + WordLE32(txt, 4 * i) + 1), WordClampInt(ccpText + WordLE32(txt, 4 * (i + 1))));
     Footnotes.push_back(std::move(f));
   }
 }

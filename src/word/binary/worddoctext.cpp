@@ -8,31 +8,6 @@
 #include "word/binary/worddoc.h"
 #include "word/binary/wordsprms.h"
 
-void WordAppendPlainText(const String& AText, std::vector<bool>& AFieldCode, TFastString& AOut) {
-  for (Char c : AText) {
-    switch (c) {
-      case 19:
-        AFieldCode.push_back(true);
-        continue;
-      case 20:
-        if (!AFieldCode.empty()) AFieldCode.back() = false;
-        continue;
-      case 21:
-        if (!AFieldCode.empty()) AFieldCode.pop_back();
-        continue;
-      default:
-        break;
-    }
-    if (!AFieldCode.empty() && AFieldCode.back()) continue;
-    if (c == 11 || c == 12 || c == 14 || c == 13)
-      AOut.Add2Char(u'\r', u'\n');
-    else if (c == 30)
-      AOut.AddChar(u'-');
-    else if (c == 9 || c >= 32)
-      AOut.AddChar(c);
-  }
-}
-
 namespace {
 
 // Word's text into the runs of model paragraphs: field codes become the model's
@@ -208,6 +183,13 @@ void TWordDocument::FillModel(TWordDocModel& AModel) {
     }
     at += length;
   }
+}
+
+String TWordDocument::StoryText(Integer First, Integer Last) {
+  TWordDocModel model;
+  TWordModelRuns runs(model);
+  model.CurrentSection().Blocks = WdtStoryBlocks(GetCPRangeText(First, Last), runs, model);
+  return WordModelToText(model);
 }
 
 String TWordDocument::PlainText(const THtTextCallback& OnText) {
