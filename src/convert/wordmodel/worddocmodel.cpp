@@ -128,6 +128,15 @@ String TWordListNumbers::Next(const TWordListRef& ARef) {
   return entry->second.Counter.Next(entry->second.Levels, ARef.Level);
 }
 
+void WordCellToCSS(const TWordCell& ACell, TCSSStyleSet& ASet) {
+  WordCellBordersToCSS(ACell.Borders, ASet);
+  if (ACell.Shading && *ACell.Shading != kWordAutoColor) ASet.SetValue(u"background-color", WordColorToCSS(*ACell.Shading));
+  if (ACell.Width) ASet.SetValue(u"width", WordTwipsToPt(*ACell.Width));
+  // Word's cells start at the top; a table cell's own default is the middle.
+  static const char16_t* kAlign[] = {u"top", u"middle", u"bottom"};
+  ASet.SetValue(u"vertical-align", kAlign[ACell.VAlign]);
+}
+
 // ---- Plain text -------------------------------------------------------------------
 
 namespace {
@@ -432,12 +441,7 @@ class TWordHTMLWriter {
         if (c.ColSpan > 1) FOut.Add(u" colspan=\"").Add(IntToStr(c.ColSpan)).AddChar(u'"');
         if (c.RowSpan > 1) FOut.Add(u" rowspan=\"").Add(IntToStr(c.RowSpan)).AddChar(u'"');
         TCSSStyleSet set;
-        WordCellBordersToCSS(c.Borders, set);
-        if (c.Shading && *c.Shading != kWordAutoColor) set.SetValue(u"background-color", WordColorToCSS(*c.Shading));
-        if (c.Width) set.SetValue(u"width", WordTwipsToPt(*c.Width));
-        // Word's cells start at the top; a table cell's own default is the middle.
-        static const char16_t* kAlign[] = {u"top", u"middle", u"bottom"};
-        set.SetValue(u"vertical-align", kAlign[c.VAlign]);
+        WordCellToCSS(c, set);
         FOut.Add(set.AsStyleAttribute()).AddChar(u'>');
         Blocks(c.Blocks, true);
         FOut.Add(u"</").Add(tag).AddChar(u'>');

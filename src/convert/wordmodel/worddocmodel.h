@@ -98,6 +98,10 @@ struct TWordCell {
   TWordCellAlign VAlign = wcaTop;
 };
 
+// A cell's borders (sides without a line left out), shading, width and vertical
+// alignment.
+void WordCellToCSS(const TWordCell& ACell, TCSSStyleSet& ASet);
+
 struct TWordRow {
   std::vector<TWordCell> Cells;
   std::optional<Integer> Height;  // twips

@@ -249,6 +249,10 @@ String Brc80ToCSS(const TWordProperty& Prop, size_t Offset = 0);
 String CellBrc80ToCSS(const TWordProperty& Prop, size_t Offset = 0);
 // A cell's BRC80 (of sprmTDefTable's cell descriptors) in the formatting model.
 TWordBorder CellBrc80(const TWordProperty& Prop, size_t Offset = 0);
+// A BRC (sprmTTableBorders' eight bytes a side) in the formatting model.
+TWordBorder CellBrc(const TWordProperty& Prop, size_t Offset = 0);
+// The colour of ten SHD bytes (kWordAutoColor for none).
+Cardinal CellShd(const TWordProperty& Prop, size_t Offset = 0);
 String BrcToCSS(const TWordProperty& Prop, size_t Offset = 0);
 // Merges one sprmPChgTabsPapx operand into "tab-stops".
 void TabStopsToCSS(const TWordProperty& Prop, TCSSStyleSet& Set);
@@ -399,6 +403,9 @@ class TWordDocument : public THtOfficeBinaryDocument {
   THtmlNode* AddChildNode(const String& Tag);
   void OpenTableLevels(const TWordPropertyList& Props, bool CellEnd);
   void CloseTableRow(const TWordPropertyList& Props);
+  // The cells' borders, alignment, shading, merges and widths of the row's
+  // properties, through the document model's cell writer.
+  void WriteRowCells(THtmlNode* Row, const TWordPropertyList& Props);
   void WriteParagraphRuns(const TWordPara& Para);
   void WriteRunText(const String& Text, Integer First, Integer Last, const TWordPropertyList* Props);
   void WritePiece(const String& Piece);

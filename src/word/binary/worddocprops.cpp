@@ -230,6 +230,10 @@ String CellBrc80ToCSS(const TWordProperty& Prop, size_t Offset) { return Brc80To
 
 TWordBorder CellBrc80(const TWordProperty& Prop, size_t Offset) { return WpBrc80(Prop, Offset); }
 
+TWordBorder CellBrc(const TWordProperty& Prop, size_t Offset) { return WpBrc(Prop, Offset); }
+
+Cardinal CellShd(const TWordProperty& Prop, size_t Offset) { return WpShd(Prop, Offset); }
+
 String BrcToCSS(const TWordProperty& Prop, size_t Offset) {
   const TWordBorder b = WpBrc(Prop, Offset);
   return b.Style == wbsNone ? String() : WordBorderToCSS(b);
