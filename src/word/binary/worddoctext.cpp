@@ -116,6 +116,7 @@ void TWordDocument::FillModel(TWordDocModel& AModel) {
   };
   // Each list override used becomes a definition of its own levels and a list.
   std::unordered_map<Integer, Integer> lists;
+  bool fontsRead = !Fonts.empty();
   AModel.Paragraphs.reserve(Paragraphs.size());
   const Integer ccpText = FibLong(kFibCcpText);
   for (const TWordPara& p : Paragraphs) {
@@ -135,15 +136,21 @@ void TWordDocument::FillModel(TWordDocModel& AModel) {
     String text = GetFCRangeText(p.StartPos, p.EndPos);
     TWordParagraph para;
     if (props && !FListsRead && props->Find(sprmPIlfo)) {
-      // A bullet's font maps its character.
       FListsRead = true;
-      ReadFonts();
       ReadLists();
     }
     Integer override = 0, level = 0;
     if (props && ListItemOf(*props, override, level) && level < kWordListLevels) {
       auto [at, made] = lists.try_emplace(override, Integer(AModel.Lists.size()));
       if (made) {
+        // A bullet's font maps its character: the fonts are read with the first list
+        // that has bullets.
+        if (!fontsRead)
+          for (Integer l = 0; l < kWordListLevels && !fontsRead; ++l)
+            if (const TLVLF* f = FindListLevel(override, l); f && f->Nfc() == wnfBullet) {
+              fontsRead = true;
+              if (Fonts.empty()) ReadFonts();
+            }
         TWordAbstractList def;
         ListLevelsOf(override, def.Levels);
         AModel.AbstractLists.push_back(std::move(def));
