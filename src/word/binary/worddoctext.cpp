@@ -117,7 +117,12 @@ void TWordDocument::FillModel(TWordDocModel& AModel) {
   // Each list override used becomes a definition of its own levels and a list.
   std::unordered_map<Integer, Integer> lists;
   bool fontsRead = !Fonts.empty();
+  // The text is about the pieces' text and a run or two a paragraph.
   AModel.Paragraphs.reserve(Paragraphs.size());
+  AModel.Runs.reserve(Paragraphs.size() + Paragraphs.size() / 2);
+  size_t chars = 0;
+  for (const TWordTextBlock& b : Text) chars += b.Text.size();
+  AModel.Chars.reserve(chars);
   const Integer ccpText = FibLong(kFibCcpText);
   for (const TWordPara& p : Paragraphs) {
     if (FCToCP(p.StartPos) >= ccpText) continue;
