@@ -1,5 +1,6 @@
 // The plain text of a binary Word document: its paragraphs, tables, lists and
 // stories read into the document model, which the model's text writer writes.
+#include <cstring>
 #include <unordered_map>
 
 #include "convert/wordmodel/worddocmodel.h"
@@ -9,6 +10,24 @@
 #include "word/binary/wordsprms.h"
 
 namespace {
+
+// The end of the stretch of characters from At that are no control characters
+// (below 32), four at a time while whole words last.
+size_t WdtPlainEnd(const String& AText, size_t At) {
+  const Char* p = AText.data() + At;
+  const Char* const end = AText.data() + AText.size();
+  constexpr uint64_t kHigh = 0xFFE0FFE0FFE0FFE0ull, kOnes = 0x0001000100010001ull, kSigns = 0x8000800080008000ull;
+  while (end - p >= 4) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    // A unit below 32 has none of its bits from 5 up: a zero lane of v & kHigh.
+    const uint64_t w = v & kHigh;
+    if ((w - kOnes) & ~w & kSigns) break;
+    p += 4;
+  }
+  while (p < end && *p >= 32) ++p;
+  return size_t(p - AText.data());
+}
 
 // Word's text into the runs of model paragraphs: field codes become the model's
 // fields (their results stay runs), Word's control characters become tabs and
@@ -23,8 +42,7 @@ class TWordModelRuns {
       const bool inCode = !FFields.empty() && FFields.back().InCode;
       // Plain characters are taken a stretch at a time.
       if (c >= 32 && !inCode) {
-        size_t end = i + 1;
-        while (end < AText.size() && AText[end] >= 32) ++end;
+        const size_t end = WdtPlainEnd(AText, i + 1);
         FModel.AddText(APara, StringView(AText).substr(i, end - i));
         i = end - 1;
         continue;
