@@ -1,7 +1,7 @@
 #include "word/docxdocument.h"
 
-#include "convert/wordmodel/worddocmodel.h"
 #include "convert/officeutils.h"
+#include "convert/wordmodel/worddocmodel.h"
 #include "core/colors.h"
 #include "core/datemask.h"
 #include "core/numutils.h"
@@ -17,7 +17,6 @@ VM_IMPLEMENT_CLASS(THtFileCatalogItem)
 VM_IMPLEMENT_CLASS(TDOCXDocument)
 
 namespace {
-
 
 Integer DOCXHexDigit(Char c) {
   if (c >= u'0' && c <= u'9') return c - u'0';

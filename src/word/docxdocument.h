@@ -53,8 +53,6 @@ class TDOCXNumbering : public TObject {
   String MarkerText(Integer Level);
   // The label of the level's current item as text.
   String MarkerPlainText(Integer Level);
-  // Counts an item at the level and gives its label as text (the plain text's).
-  String NextMarker(Integer Level);
 
  private:
   TDOCXDocument* FDocument;

@@ -133,8 +133,8 @@ void TWordDocument::Parse() {
   }
   ReadText();
   if (TextOnly) {
-    // The text keeps the paragraphs' list markers and table cells.
-    // The fonts and lists are read at the first list item (see PlainText).
+    // The text keeps the paragraphs' list markers and table cells; the lists (and
+    // the fonts of their bullets) are read at the first list item (FillModel).
     if (!IsWord6()) {
       ReadStyleSheet();
       ReadParagraphs();
