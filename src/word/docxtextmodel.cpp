@@ -153,6 +153,9 @@ void TDOCXDocument::ExtractPartText(const String& PartName, TWordDocModel& AMode
   s.SetPosition(0);
   THtSAXXMLParser p(&s, heUTF8);
   TDOCXTextBuilder build(AModel, &ABlocks);
+  // Text is a small share of the markup: room for an eighth of it, which grows when
+  // a part holds more.
+  AModel.Chars.reserve(AModel.Chars.size() + size_t(s.Size() / 8));
   bool inText = false;
   // The main part keeps the row and part limits here as well: reading ends after
   // the body child that reaches them.
