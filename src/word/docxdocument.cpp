@@ -1,6 +1,7 @@
 #include "word/docxdocument.h"
 
 #include "convert/officeutils.h"
+#include "convert/wordmodel/worddocmodel.h"
 #include "core/colors.h"
 #include "core/datemask.h"
 #include "core/numutils.h"
@@ -16,9 +17,6 @@ VM_IMPLEMENT_CLASS(THtFileCatalogItem)
 VM_IMPLEMENT_CLASS(TDOCXDocument)
 
 namespace {
-
-constexpr const char16_t* kDOCXMainPart = u"word/document.xml";
-constexpr const char16_t* kDOCXCommentsPart = u"word/comments.xml";
 
 Integer DOCXHexDigit(Char c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
@@ -106,9 +104,14 @@ std::unique_ptr<TOORelations> TDOCXDocument::LoadRelations(const String& Name, c
 void TDOCXDocument::Parse() {
   TOODocument::Parse();
   if (TextOnly) {
-    ExtractPartText(kDOCXMainPart);
-    ExtractNotesText();
-    if (FZip->IndexOf(kDOCXCommentsPart) >= 0) ExtractPartText(kDOCXCommentsPart);
+    TWordDocModel model;
+    ExtractPartText(kDOCXMainPart, model, model.CurrentSection().Blocks);
+    ExtractNotesText(model);
+    if (FZip->IndexOf(kDOCXCommentsPart) >= 0) {
+      model.Comments.emplace_back();
+      ExtractPartText(kDOCXCommentsPart, model, model.Comments.back().Blocks);
+    }
+    WordModelToText(model, *FHTML);
     return;
   }
   try {
@@ -176,93 +179,7 @@ void TDOCXDocument::ReadMetadata() {
   }
 }
 
-void TDOCXDocument::ExtractPartText(const String& PartName) {
-  // Every tag is compared with these: as views, a length that differs decides.
-  using namespace std::string_view_literals;
-  const Integer i = FZip->IndexOf(PartName);
-  if (i < 0) return;
-  TBytesStream s;
-  FZip->Read(i, &s);
-  s.SetPosition(0);
-  THtSAXXMLParser p(&s, heUTF8);
-  bool inText = false;
-  // The main part keeps the row and part limits here as well: reading ends after
-  // the body child that reaches them.
-  const bool limited = PartName == kDOCXMainPart;
-  Integer bodyLevel = -1, bodyChildren = 0;
-  bool sectionSeen = false, inTabs = false;
-  // A table's cells are separated by tabs and its rows end the line; the paragraphs
-  // of one cell are separated by spaces.
-  Integer cellDepth = 0;
-  bool afterCell = false, paraInCell = false;
-  // A numbered paragraph's marker, written when its properties end.
-  String numId;
-  Integer level = 0;
-  bool markerDone = false, numberingRead = FNumberingPart != nullptr;
-  while (p.Next()) {
-    switch (p.EventType()) {
-      case seTagStart:
-        if (p.Tag() == u"w:tc"sv) {
-          ++cellDepth;
-          if (afterCell) FHTML->AddChar(u'\t');
-          afterCell = paraInCell = false;
-        } else if (p.Tag() == u"w:p"sv) {
-          if (cellDepth > 0 && paraInCell) FHTML->AddChar(u' ');
-          numId.clear();
-          level = 0;
-          markerDone = false;
-        } else if (limited && p.Tag() == u"w:numId"sv) {
-          numId = p.Attr(u"w:val");
-        } else if (limited && p.Tag() == u"w:ilvl"sv) {
-          if (!TryStrToInt(p.Attr(u"w:val"), level)) level = 0;
-        }
-        // Math text too, with an n-ary operator's sign.
-        inText = p.Tag() == u"w:t"sv || p.Tag() == u"m:t"sv;
-        if (p.Tag() == u"m:chr"sv) FHTML->Add(p.Attr(u"m:val"));
-        ExtractBreak(p.Tag(), inTabs);
-        if (limited && (p.Tag() == u"w:footnoteReference"sv || p.Tag() == u"w:endnoteReference"sv))
-          FHTML->Add(u"[" + NoteMark(p.Tag() == u"w:endnoteReference"sv ? 1 : 0, p.Attr(u"w:id")) + u"]");
-        if (limited && bodyLevel < 0 && p.Tag() == u"w:body"sv) bodyLevel = p.Level;
-        if (p.Tag() == u"w:sectPr"sv) sectionSeen = true;
-        break;
-      case seTagEnd:
-        inText = false;
-        if (p.Tag() == u"w:tabs"sv) inTabs = false;
-        if (p.Tag() == u"w:pPr"sv && !markerDone) {
-          markerDone = true;
-          // The numbering part is read with the first numbered paragraph.
-          if (!numId.empty() && numId != u"0" && !numberingRead) {
-            numberingRead = true;
-            FNumberingPart = LoadKeptPart(u"word/numbering.xml");
-          }
-          if (!numId.empty() && numId != u"0" && FNumberingPart) {
-            const String marker = GetNumbering(numId)->NextMarker(level);
-            if (!marker.empty()) FHTML->Add(marker).AddChar(u'\t');
-          }
-        }
-        if (p.Tag() == u"w:p"sv) {
-          if (cellDepth > 0)
-            paraInCell = true;
-          else
-            FHTML->Add2Char(u'\r', u'\n');
-        } else if (p.Tag() == u"w:tc"sv) {
-          if (cellDepth > 0) --cellDepth;
-          afterCell = true;
-          paraInCell = false;
-        } else if (p.Tag() == u"w:tr"sv) {
-          afterCell = false;
-          FHTML->Add2Char(u'\r', u'\n');
-        }
-        if (bodyLevel >= 0 && p.Level == bodyLevel &&
-            (++bodyChildren >= MaxRows || (MaxParts < 2 && sectionSeen)))
-          return;
-        break;
-      case seText:
-        if (inText) FHTML->Add(p.Text());
-        break;
-    }
-  }
-}
+void TDOCXDocument::LoadNumberingPart() { FNumberingPart = LoadKeptPart(u"word/numbering.xml"); }
 
 String TDOCXDocument::GetText(const THtTextCallback& OnText) {
   // Text-only reading keeps the text as it is: read as HTML, "a<b" or "&amp;"

@@ -18,6 +18,14 @@
 
 class TDOCXFieldNode;
 class TDOCXDocument;
+class TWordDocModel;
+struct TWordBlock;
+
+// The package's main, comments and note parts, and the notes' element tags.
+inline constexpr const char16_t* kDOCXMainPart = u"word/document.xml";
+inline constexpr const char16_t* kDOCXCommentsPart = u"word/comments.xml";
+inline constexpr const char16_t* kDOCXNoteParts[2] = {u"word/footnotes.xml", u"word/endnotes.xml"};
+inline constexpr const char16_t* kDOCXNoteTags[2] = {u"w:footnote", u"w:endnote"};
 
 // One numbering instance (w:num) with its abstract definition's levels.
 class TDOCXNumbering : public TObject {
@@ -45,8 +53,6 @@ class TDOCXNumbering : public TObject {
   String MarkerText(Integer Level);
   // The label of the level's current item as text.
   String MarkerPlainText(Integer Level);
-  // Counts an item at the level and gives its label as text (the plain text's).
-  String NextMarker(Integer Level);
 
  private:
   TDOCXDocument* FDocument;
@@ -104,7 +110,13 @@ class TDOCXDocument : public TOODocument {
   // none yet.
   void AddContentType(const String& FileName);
 
-  void ExtractPartText(const String& PartName);
+  // Text-only reading: the part's paragraphs and tables into the model's blocks.
+  void ExtractPartText(const String& PartName, TWordDocModel& AModel, std::vector<TWordBlock>& ABlocks);
+  // The model's list of a numbering id, made on first use.
+  Integer TextModelList(TWordDocModel& AModel, const String& NumId);
+  // The model's note of a reference (Kind 0 footnote, 1 endnote), made on first use.
+  Integer TextModelNote(TWordDocModel& AModel, Integer Kind, const String& Id);
+  void LoadNumberingPart();
   String GetEmbeddedFontsCSS();
 
   // ---- Services of the nodes ----
@@ -192,8 +204,8 @@ class TDOCXDocument : public TOODocument {
   String NoteMark(Integer Kind, const String& Id);
   // The referred notes' text after the body.
   void WriteNotes(TFastString& Out);
-  // The same as text (text-only reading).
-  void ExtractNotesText();
+  // The referred notes into the model (text-only reading).
+  void ExtractNotesText(TWordDocModel& AModel);
   // The mark of the note being written.
   String CurrentNoteMark;
 
@@ -241,8 +253,9 @@ class TDOCXDocument : public TOODocument {
   std::unordered_map<String, Integer> FNoteNumbers[2];
   std::unique_ptr<THtXMLNode> FNoteParts[2];
   std::unique_ptr<TOORelations> FNoteRels[2];
-  // A tab or line break met in text-only reading; w:tabs holds stops, not tabs.
-  void ExtractBreak(const String& Tag, bool& InTabs);
+  // The model's lists and notes of text-only reading, by numbering id and by
+  // "kind:id".
+  std::unordered_map<String, Integer> FTextLists, FTextNotes;
   IPtr<IHtNodeList> FSections;
   std::unordered_map<const THtNode*, Integer> FSectionIndex;
   std::unordered_map<String, std::unique_ptr<TDOCXNumbering>> FNumberings;

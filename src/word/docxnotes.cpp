@@ -8,9 +8,7 @@
 
 namespace {
 
-constexpr const char16_t* kDOCXNoteParts[2] = {u"word/footnotes.xml", u"word/endnotes.xml"};
 constexpr const char16_t* kDOCXNoteRels[2] = {u"word/_rels/footnotes.xml.rels", u"word/_rels/endnotes.xml.rels"};
-constexpr const char16_t* kDOCXNoteTags[2] = {u"w:footnote", u"w:endnote"};
 
 // The note kind a reference or mark element names: 0 footnote, 1 endnote.
 Integer DOCXNoteKind(const String& Tag) { return Tag.starts_with(u"w:endnote") ? 1 : 0; }
@@ -75,57 +73,6 @@ void TDOCXDocument::WriteNotes(TFastString& Out) {
   CurrentNoteMark.clear();
   OpenLinks = links;
   Out.Add(u"</div>");
-}
-
-void TDOCXDocument::ExtractNotesText() {
-  for (Integer kind = 0; kind < 2; ++kind) {
-    if (FNoteNumbers[kind].empty()) continue;
-    const Integer i = FZip->IndexOf(kDOCXNoteParts[kind]);
-    if (i < 0) continue;
-    TBytesStream s;
-    FZip->Read(i, &s);
-    s.SetPosition(0);
-    THtSAXXMLParser p(&s, heUTF8);
-    bool inText = false, inNote = false, inTabs = false;
-    String mark;
-    while (p.Next()) {
-      switch (p.EventType()) {
-        case seTagStart: {
-          const String& tag = p.Tag();
-          inText = tag == u"w:t";
-          if (tag == kDOCXNoteTags[kind]) {
-            const String id = p.Attr(u"w:id");
-            inNote = FNoteNumbers[kind].count(id) > 0;
-            mark = inNote ? NoteMark(kind, id) : String();
-          } else if (inNote && (tag == u"w:footnoteRef" || tag == u"w:endnoteRef")) {
-            FHTML->Add(u"[" + mark + u"]");
-          } else if (inNote) {
-            ExtractBreak(tag, inTabs);
-          }
-          break;
-        }
-        case seTagEnd:
-          inText = false;
-          if (p.Tag() == u"w:tabs") inTabs = false;
-          if (inNote && p.Tag() == u"w:p") FHTML->Add2Char(u'\r', u'\n');
-          if (p.Tag() == kDOCXNoteTags[kind]) inNote = false;
-          break;
-        case seText:
-          if (inText && inNote) FHTML->Add(p.Text());
-          break;
-      }
-    }
-  }
-}
-
-void TDOCXDocument::ExtractBreak(const String& Tag, bool& InTabs) {
-  using namespace std::string_view_literals;
-  if (Tag == u"w:tabs"sv)
-    InTabs = true;
-  else if (Tag == u"w:tab"sv && !InTabs)
-    FHTML->AddChar(u'\t');
-  else if (Tag == u"w:br"sv || Tag == u"w:cr"sv)
-    FHTML->Add2Char(u'\r', u'\n');
 }
 
 // ---- Reference marks ------------------------------------------------------------------

@@ -105,11 +105,6 @@ String TDOCXNumbering::MarkerPlainText(Integer Level) {
 // The level text is document data.
 String TDOCXNumbering::MarkerText(Integer Level) { return EncodeHTMLText(MarkerPlainText(Level)) + u" "; }
 
-String TDOCXNumbering::NextMarker(Integer Level) {
-  if (Level < 0 || Level >= kLevels) return String();
-  NextNumber(Level);
-  return MarkerPlainText(Level);
-}
 
 // ---- The document's numbering list and list stack ---------------------------------
 

@@ -97,6 +97,21 @@ TEST_F(DOCXDocument, TextOnlyReadingKeepsTextAsWritten) {
   EXPECT_EQ(c->StreamtoText(&f, nullptr, nullptr).substr(0, 50), u"The analytical engine weaves algebraic patterns.\r\n");
 }
 
+// A text box's paragraphs go on inside the paragraph that anchors it, each ending
+// its line; a table inside it keeps its cells apart by tabs (a cell's paragraphs by
+// spaces) and ends each row's line.
+TEST_F(DOCXDocument, TextOnlyTextBoxesStayInTheirParagraph) {
+  const std::string box =
+      "<w:p><w:r><w:t>before</w:t></w:r><w:r><w:pict><v:shape xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:textbox>"
+      "<w:txbxContent><w:p><w:r><w:t>boxed</w:t></w:r></w:p>"
+      "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p><w:p><w:r><w:t>b</w:t></w:r></w:p></w:tc>"
+      "<w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+      "</w:txbxContent></v:textbox></v:shape></w:pict></w:r><w:r><w:t>after</w:t></w:r></w:p>"
+      "<w:p><w:r><w:t>next</w:t></w:r></w:p>";
+  auto d = Load({{"word/document.xml", DOCXTestMain(box)}}, [](TDOCXDocument& D) { D.SetTextOnly(true); });
+  EXPECT_EQ(d->GetText(THtTextCallback()), u"beforeboxed\r\na b\tc\r\nafter\r\nnext\r\n");
+}
+
 TEST_F(DOCXDocument, RowAndPartLimitsStopTheMainPart) {
   auto all = LoadFixture(u"sections.docx");
   EXPECT_EQ(all->SectionCount, StrToInt(DOCXGolden("sections.docx", "sections")));

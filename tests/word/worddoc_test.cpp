@@ -78,7 +78,12 @@ std::unique_ptr<TWordDocument> WdtLoad(const std::string& Name, bool TextOnly) {
   return d;
 }
 
-TWordProperty WdtProp(Word Sprm, std::initializer_list<uint8_t> Op) { return TWordProperty{Sprm, TBytes(Op)}; }
+TWordProperty WdtProp(Word Sprm, std::initializer_list<uint8_t> Op) {
+  TWordProperty p;
+  p.Sprm = Sprm;
+  p.Operand.assign(Op.begin(), Op.end());
+  return p;
+}
 
 TWordPropertyList WdtList(std::initializer_list<TWordProperty> Props) {
   TWordPropertyList l;

@@ -327,6 +327,8 @@ TEST_F(WordFaults, LinksCellsAndListsAgree) {
     TDecls second = WfInnermost(WfAncestors(f.Html, f.Css, "Grant of Patent License"), "td");
     EXPECT_EQ(WfNormal("", second["border-bottom"]), "solid #ff0000 2.00px") << f.Name;
     EXPECT_EQ(second.count("border-top") + second.count("border"), 0u) << f.Name;
+    // Its shading, the exact colour (DOC also wrote the nearest of Word's sixteen).
+    EXPECT_EQ(second["background-color"], "#ccffcc") << f.Name;
     // Three levels of lists, each inside an item of the one around it, and as
     // many closing tags as opening ones.
     const auto deep = WfAncestors(f.Html, f.Css, "Licensor shall mean the owner.");
@@ -352,6 +354,25 @@ TEST_F(WordFaults, LinksCellsAndListsAgree) {
   EXPECT_NE(Formats[0].Html.find("<abbr title=\"Ann: Defined in section one.\">Licensor</abbr>"), std::string::npos);
 }
 
+// A cell's text stands in a paragraph of its own inside the cell, without the
+// paragraph's spacing (DOC wrote it straight into the td, its spacing as padding).
+TEST_F(WordFaults, CellParagraphsAreBlocksOfTheirOwn) {
+  ASSERT_EQ(Formats.size(), 3u);
+  for (size_t i = 0; i < 2; ++i) {
+    const TWfFormat& f = Formats[i];
+    const auto stack = WfAncestors(f.Html, f.Css, "Grant of Patent License");
+    size_t block = stack.size();
+    while (block > 0 && stack[block - 1].Tag != "p" && stack[block - 1].Tag != "div" && stack[block - 1].Tag != "td") --block;
+    ASSERT_GE(block, 2u) << f.Name;
+    const TWfElement& para = stack[block - 1];
+    EXPECT_TRUE(para.Tag == "div" || para.Tag == "p") << f.Name << ": " << para.Tag;
+    EXPECT_EQ(stack[block - 2].Tag, "td") << f.Name;
+    const auto top = para.Decls.find("margin-top");
+    const std::string spacing = top == para.Decls.end() ? "0" : WfNormal("margin-top", top->second);
+    EXPECT_TRUE(spacing == "0" || spacing == "0.00px") << f.Name << ": " << spacing;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -368,10 +389,12 @@ TEST(WordFaultsText, ListsCellsAndFields) {
   docs.emplace_back("docx", std::make_unique<TDOCXDocument>());
   docs.emplace_back("doc", std::make_unique<TWordDocument>());
   docs.emplace_back("rtf", std::make_unique<TRTFDocument>());
+  std::map<std::string, std::string> texts;
   for (auto& [ext, d] : docs) {
     d->SetTextOnly(true);
     d->LoadFromFile(dir + UTF8ToString(ext));
     std::string text = StringToUTF8(d->GetText(THtTextCallback()));
+    texts[ext] = text;
     // RTF keeps the writer's own label text, which LibreOffice starts with a space.
     for (size_t at = text.find("\n "); at != std::string::npos; at = text.find("\n ", at)) text.erase(at + 1, 1);
     for (const char* line : {"See the advisory for the details.\r\n", "Grant of Copyright License\tGrant of Patent License\r\n",
@@ -382,6 +405,8 @@ TEST(WordFaultsText, ListsCellsAndFields) {
     for (char c : text) EXPECT_TRUE(c == '\t' || c == '\r' || c == '\n' || (unsigned char)c >= 32) << ext << int(c);
     EXPECT_EQ(text.find("HYPERLINK"), std::string::npos) << ext;
   }
+  // DOCX and DOC are written by one text writer of the document model: the same text.
+  EXPECT_EQ(texts["docx"], texts["doc"]);
 }
 
 }  // namespace

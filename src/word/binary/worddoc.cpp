@@ -133,17 +133,17 @@ void TWordDocument::Parse() {
   }
   ReadText();
   if (TextOnly) {
-    // The text keeps the paragraphs' list markers and table cells.
+    // The text keeps the paragraphs' list markers and table cells; the lists (and
+    // the fonts of their bullets) are read at the first list item (FillModel).
     if (!IsWord6()) {
-      ReadFonts();
       ReadStyleSheet();
-      ReadLists();
       ReadParagraphs();
     }
     return;
   }
   FIndexer.reset(new TStyleIndexer());
   if (!IsWord6()) {
+    FListsRead = true;
     ReadFonts();
     ReadStyleSheet();
     ReadFootnotes();
@@ -396,7 +396,23 @@ void TWordDocument::ResolveParagraphStyle(Integer Index) {
   TWordPropertyList& merged = ps->Merged;
   merged.Clear();
   merged.StyleIndex = ps->Own.StyleIndex;
-  merged.Prepend(ps->Own);
+  // Plain text needs only the table and list marks of a paragraph: the chain's other
+  // properties are not copied into it.
+  auto take = [&](const TWordPropertyList& L) {
+    if (!TextOnly) return merged.Prepend(L);
+    const size_t had = merged.Items.size();
+    for (const TWordProperty& p : L.Items)
+      switch (p.Sprm) {
+        case sprmPFInTable: case sprmPFTtp: case sprmPFInnerTtp: case sprmPItap: case sprmPDtap:
+        case sprmPOutLvl: case sprmPIlfo: case sprmPIlvl: case sprmPHugePapx:
+          merged.Items.push_back(p);
+          break;
+        default:
+          break;
+      }
+    std::rotate(merged.Items.begin(), merged.Items.begin() + std::ptrdiff_t(had), merged.Items.end());
+  };
+  take(ps->Own);
   // The chain ends with the default paragraph style (istd 0), whose spacing is
   // every paragraph's unless a nearer style says otherwise; its character
   // formatting is the document's (a rule of the style sheet), not each paragraph's.
@@ -408,7 +424,7 @@ void TWordDocument::ResolveParagraphStyle(Integer Index) {
   for (Integer step = 0; step < 6; ++step) {
     if (a < 0 || a >= count) break;
     const TWordStyleItem& s = StyleSheet.Styles[size_t(a)];
-    merged.Prepend(a == 0 ? FNormalPara : s.Props);
+    take(a == 0 ? FNormalPara : s.Props);
     const Integer b = s.IstdBase();
     if (a == 0 || b == 4095 || b == a) break;
     a = b;

@@ -17,6 +17,7 @@
 
 class THtmlNode;
 class TWordDocument;
+class TWordDocModel;
 
 // Positions computed from file values, kept within 32 bits.
 inline Integer WordClampInt(Int64 V) { return Integer(std::clamp<Int64>(V, INT32_MIN, INT32_MAX)); }
@@ -27,10 +28,44 @@ inline Integer WordLE32(const TBytes& D, size_t Pos) {
   return Pos + 4 <= D.size() ? Integer(D[Pos] | (D[Pos + 1] << 8) | (D[Pos + 2] << 16) | (Cardinal(D[Pos + 3]) << 24)) : 0;
 }
 
+// A sprm's operand bytes: the short ones (nearly all) kept in place, so that
+// reading a document's property records does not allocate once per sprm.
+class TWordOperand {
+ public:
+  static constexpr size_t kInline = 16;
+  size_t size() const { return FSize; }
+  const Byte* data() const { return FSize <= kInline ? FInline : FHeap.data(); }
+  Byte operator[](size_t Index) const { return data()[Index]; }
+  void assign(const Byte* First, const Byte* Last) {
+    FSize = size_t(Last - First);
+    if (FSize <= kInline) {
+      std::copy(First, Last, FInline);
+      FHeap.clear();
+    } else {
+      FHeap.assign(First, Last);
+    }
+  }
+  bool operator==(const TBytes& Other) const { return std::equal(data(), data() + FSize, Other.begin(), Other.end()); }
+  void assign(size_t Count, Byte Value) {
+    FSize = Count;
+    if (Count <= kInline) {
+      std::fill_n(FInline, Count, Value);
+      FHeap.clear();
+    } else {
+      FHeap.assign(Count, Value);
+    }
+  }
+
+ private:
+  size_t FSize = 0;
+  Byte FInline[kInline] = {};
+  TBytes FHeap;
+};
+
 // One sprm with its operand bytes (a variable operand without its length byte).
 struct TWordProperty {
   Word Sprm = 0;
-  TBytes Operand;
+  TWordOperand Operand;
 
   // Operand bytes past the end read as 0.
   Byte OpByte(size_t Index) const { return Index < Operand.size() ? Operand[Index] : 0; }
@@ -204,10 +239,6 @@ class TWordPageHeaderFooter : public THtPageHeaderFooter {
   String GetHTML() override { return HTML; }
 };
 
-// Word's text with its control characters as plain text: a field's code is left
-// out (its result stays), a manual line, page or column break ends the line, marks
-// of pictures, drawings and notes are dropped. The field stack goes on across calls.
-void WordAppendPlainText(const String& AText, std::vector<bool>& AFieldCode, TFastString& AOut);
 
 // Colour and border encodings of the property records.
 String IcoToColor(Integer Ico);
@@ -218,6 +249,10 @@ String Brc80ToCSS(const TWordProperty& Prop, size_t Offset = 0);
 String CellBrc80ToCSS(const TWordProperty& Prop, size_t Offset = 0);
 // A cell's BRC80 (of sprmTDefTable's cell descriptors) in the formatting model.
 TWordBorder CellBrc80(const TWordProperty& Prop, size_t Offset = 0);
+// A BRC (sprmTTableBorders' eight bytes a side) in the formatting model.
+TWordBorder CellBrc(const TWordProperty& Prop, size_t Offset = 0);
+// The colour of ten SHD bytes (kWordAutoColor for none).
+Cardinal CellShd(const TWordProperty& Prop, size_t Offset = 0);
 String BrcToCSS(const TWordProperty& Prop, size_t Offset = 0);
 // Merges one sprmPChgTabsPapx operand into "tab-stops".
 void TabStopsToCSS(const TWordProperty& Prop, TCSSStyleSet& Set);
@@ -270,10 +305,14 @@ class TWordDocument : public THtOfficeBinaryDocument {
   const TLVLF* FindListLevel(Integer Override, Integer Level) const;
   // The list override (from 1) and level of a paragraph that is a list item.
   bool ListItemOf(const TWordPropertyList& Props, Integer& Override, Integer& Level) const;
-  // The plain text of a Word 97-2003 document: the body's paragraphs with their list
-  // markers and without field codes, a table's cells separated by tabs and its rows
-  // by line ends; then the notes', comments' and text boxes' text.
+  // The body's paragraphs, tables and lists, and the notes', comments' and text
+  // boxes' stories, into the model (runs of text with fields, no formatting).
+  void FillModel(TWordDocModel& AModel);
+  // The model's plain text of a Word 97-2003 document.
   String PlainText(const THtTextCallback& OnText);
+  // The plain text of a story's characters First to Last (a note's): field results
+  // without their codes, breaks as line ends, Word's other marks left out.
+  String StoryText(Integer First, Integer Last);
   // The paragraph at the current node becomes a list item when its properties say so.
   void MakeListItem(const TWordPropertyList& Props, const String& Text);
   void LeaveList(const String& Text);
@@ -364,6 +403,9 @@ class TWordDocument : public THtOfficeBinaryDocument {
   THtmlNode* AddChildNode(const String& Tag);
   void OpenTableLevels(const TWordPropertyList& Props, bool CellEnd);
   void CloseTableRow(const TWordPropertyList& Props);
+  // The cells' borders, alignment, shading, merges and widths of the row's
+  // properties, through the document model's cell writer.
+  void WriteRowCells(THtmlNode* Row, const TWordPropertyList& Props);
   void WriteParagraphRuns(const TWordPara& Para);
   void WriteRunText(const String& Text, Integer First, Integer Last, const TWordPropertyList* Props);
   void WritePiece(const String& Piece);
@@ -399,6 +441,8 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // The paragraph properties of the default paragraph style, which every paragraph's
   // style chain ends with.
   TWordPropertyList FNormalPara;
+  // The fonts and lists are read (text-only reading reads them at the first list item).
+  bool FListsRead = false;
   // Document-wide.
   std::vector<TWordFieldEntry> FFields;
   Integer FSectionCounter = 0;

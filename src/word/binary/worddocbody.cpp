@@ -13,6 +13,7 @@
 #include "core/htmlnode.h"
 #include "core/numutils.h"
 #include "core/textutils.h"
+#include "convert/wordmodel/worddocmodel.h"
 #include "word/binary/worddoc.h"
 #include "word/binary/wordsprms.h"
 
@@ -78,12 +79,7 @@ void TWordDocument::ReadFootnotes() {
     TWordFootnote f;
     f.RefPos = WordLE32(ref, 4 * i);
     // The note's own text, without the reference mark and field codes it holds.
-    TFastString text;
-    std::vector<bool> fieldCode;
-    WordAppendPlainText(GetCPRangeText(WordClampInt(ccpText + WordLE32(txt, 4 * i) + 1),
-                                       WordClampInt(ccpText + WordLE32(txt, 4 * (i + 1)))),
-                        fieldCode, text);
-    f.Text = text.AsString();
+    f.Text = StoryText(WordClampInt(ccpText + WordLE32(txt, 4 * i) + 1), WordClampInt(ccpText + WordLE32(txt, 4 * (i + 1))));
     Footnotes.push_back(std::move(f));
   }
 }
@@ -346,8 +342,15 @@ void TWordDocument::RenderParagraphs(Integer First, Integer Last) {
     if (RenderingFooter && text == u"\r") continue;
     FSet.Clear();
     CharacterPropsToCSS(props, FSet);
-    const String paraCSS = ParagraphPropsToCSS(props, WbIs(FCurrent, u"td"));
-    if (!cellEnd) FCurrent = AddChildNode(u"div");
+    // A cell's paragraphs are blocks of their own inside it, without their spacing
+    // above and below (as DOCX cells are written).
+    TWordParaProps paraProps;
+    ReadWordParaProps(props, paraProps);
+    if (props.TableDepth() > 0) paraProps.SpaceBefore = paraProps.SpaceAfter = 0;
+    TCSSStyleSet paraSet;
+    WordParaPropsToCSS(paraProps, paraSet);
+    const String paraCSS = paraSet.AsString();
+    FCurrent = AddChildNode(u"div");
     MakeListItem(props, text);
     LeaveList(text);
     if (const TWordProperty* outline = props.Find(sprmPOutLvl))
@@ -439,83 +442,72 @@ void TWordDocument::CloseTableRow(const TWordPropertyList& Props) {
       --FCells;
     else if (WbIs(FCurrent, u"tr"))
       --FRows;
-    THtmlNode* row = WbRowOf(FCurrent);
-    if (row) {
-      const std::vector<THtmlNode*> cells = WbCells(row);
-      for (const TWordProperty& p : Props.Items) {
-        if (p.Sprm == sprmTDefTable) {
-          // Cell boundaries, then one 20-byte cell descriptor per cell.
-          const size_t itcMac = p.OpByte(0), tc = 1 + 2 * (itcMac + 1);
-          const size_t descriptors = p.Operand.size() > tc ? (p.Operand.size() - tc) / 20 : 0;
-          size_t j = 0;
-          for (Integer c = 0; c < row->GetCount() && j < itcMac + 1; ++c) {
-            THtmlNode* cell = row->Node(c);
-            if (cell->Tag().empty()) continue;
-            if (j < descriptors) {
-              const size_t at = tc + 20 * j;
-              const Integer flags = p.OpWord(at);
-              TWordBorder sides[4];
-              sides[wsTop] = CellBrc80(p, at + 4);
-              sides[wsLeft] = CellBrc80(p, at + 8);
-              sides[wsBottom] = CellBrc80(p, at + 12);
-              sides[wsRight] = CellBrc80(p, at + 16);
-              TCSSStyleSet borders;
-              WordCellBordersToCSS(sides, borders);
-              const Integer align = (flags >> 7) & 3;
-              const String css = borders.AsString() + u" vertical-align: " +
-                                 (align == 1 ? u"middle" : align == 2 ? u"bottom" : u"top") + u";";
-              WbAppendStyle(cell, css);
-              const Integer vert = (flags >> 5) & 3, horz = flags & 3;
-              if (vert == 3) cell->SetAttr(u"rowspan", u"f");
-              if (vert == 1) cell->SetAttr(u"rowspan", u"s");
-              if (horz == 2 || horz == 3) cell->SetAttr(u"colspan", u"f");
-              if (horz == 1) cell->SetAttr(u"colspan", u"s");
-            }
-            if (j < itcMac)
-              cell->SetAttrF(u"width", TwipsToPixelsF(int16_t(p.OpWord(1 + 2 * (j + 1))) - int16_t(p.OpWord(1 + 2 * j))));
-            ++j;
-          }
-        } else if (p.Sprm == sprmTTableBorders) {
-          const String h = BrcToCSS(p, 32), v = BrcToCSS(p, 40);
-          String css;
-          if (h != v) {
-            if (!h.empty()) css += u"border-top: " + h + u"; border-bottom: " + h + u";";
-            if (!v.empty()) css += u"border-left: " + v + u"; border-right: " + v + u";";
-          } else if (!h.empty()) {
-            css = u"border: " + h + u";";
-          }
-          for (THtmlNode* cell : cells) WbAppendStyle(cell, css);
-        } else if (p.Sprm >= sprmTBrcTopCv && p.Sprm <= sprmTBrcRightCv) {
-          static const char16_t* kSide[4] = {u"top", u"left", u"bottom", u"right"};
-          const String side = kSide[p.Sprm - sprmTBrcTopCv];
-          for (size_t c = 0; c < cells.size() && 4 * c + 4 <= p.Operand.size(); ++c)
-            WbAppendStyle(cells[c], u"border-" + side + u"-color:" +
-                                        ColorToHTML(0xFF000000u | (Cardinal(p.OpByte(4 * c)) << 16) |
-                                                    (Cardinal(p.OpByte(4 * c + 1)) << 8) | p.OpByte(4 * c + 2)) +
-                                        u";");
-        }
-      }
-    }
-    if (WbIs(FCurrent, u"tr")) {
-      const std::vector<THtmlNode*> cells = WbCells(FCurrent);
-      const String rowCSS = Props.RowCSS();
-      if (!rowCSS.empty())
-        for (THtmlNode* cell : cells) cell->SetAttr(u"style", rowCSS + cell->GetAttribute(u"style"));
-      if (const TWordProperty* shd = Props.Find(sprmTDefTableShd80))
-        for (size_t c = 0; c < cells.size() && 2 * c + 2 <= shd->Operand.size(); ++c) {
-          const Integer v = shd->OpWord(2 * c);
-          for (Integer ico : {v & 31, (v >> 5) & 31}) {
-            const String color = ico == 31 ? String() : IcoToColor(ico);
-            if (!color.empty()) WbAppendStyle(cells[c], u"background: " + color + u";");
-          }
-        }
-      if (const TWordProperty* shd = Props.Find(sprmTDefTableShd))
-        for (size_t c = 0; c < cells.size() && 10 * c + 2 <= shd->Operand.size(); ++c) {
-          const String color = ShdToColor(*shd, 10 * c);
-          if (!color.empty()) WbAppendStyle(cells[c], u"background: " + color + u";");
-        }
-    }
+    if (WbIs(FCurrent, u"tr")) WriteRowCells(FCurrent, Props);
     FCurrent = FCurrent->Parent();
+  }
+}
+
+void TWordDocument::WriteRowCells(THtmlNode* Row, const TWordPropertyList& Props) {
+  const std::vector<THtmlNode*> cells = WbCells(Row);
+  // The row's cells in the document model, written by its cell writer.
+  std::vector<TWordCell> model(cells.size());
+  for (const TWordProperty& p : Props.Items) {
+    if (p.Sprm == sprmTDefTable) {
+      // Cell boundaries, then one 20-byte cell descriptor per cell.
+      const size_t itcMac = p.OpByte(0), tc = 1 + 2 * (itcMac + 1);
+      const size_t descriptors = p.Operand.size() > tc ? (p.Operand.size() - tc) / 20 : 0;
+      for (size_t j = 0; j < cells.size() && j < itcMac + 1; ++j) {
+        THtmlNode* cell = cells[j];
+        if (j < descriptors) {
+          const size_t at = tc + 20 * j;
+          const Integer flags = p.OpWord(at);
+          TWordCell& m = model[j];
+          m.Borders[wsTop] = CellBrc80(p, at + 4);
+          m.Borders[wsLeft] = CellBrc80(p, at + 8);
+          m.Borders[wsBottom] = CellBrc80(p, at + 12);
+          m.Borders[wsRight] = CellBrc80(p, at + 16);
+          const Integer align = (flags >> 7) & 3;
+          m.VAlign = align == 1 ? wcaMiddle : align == 2 ? wcaBottom : wcaTop;
+          // Merges are marked here and resolved with the table's grid.
+          const Integer vert = (flags >> 5) & 3, horz = flags & 3;
+          if (vert == 3) cell->SetAttr(u"rowspan", u"f");
+          if (vert == 1) cell->SetAttr(u"rowspan", u"s");
+          if (horz == 2 || horz == 3) cell->SetAttr(u"colspan", u"f");
+          if (horz == 1) cell->SetAttr(u"colspan", u"s");
+        }
+        if (j < itcMac)
+          cell->SetAttrF(u"width", TwipsToPixelsF(int16_t(p.OpWord(1 + 2 * (j + 1))) - int16_t(p.OpWord(1 + 2 * j))));
+      }
+    } else if (p.Sprm == sprmTTableBorders) {
+      // The table's inside borders, over each cell's own.
+      const TWordBorder h = CellBrc(p, 32), v = CellBrc(p, 40);
+      for (TWordCell& m : model) {
+        if (h.Style != wbsNone) m.Borders[wsTop] = m.Borders[wsBottom] = h;
+        if (v.Style != wbsNone) m.Borders[wsLeft] = m.Borders[wsRight] = v;
+      }
+    } else if (p.Sprm >= sprmTBrcTopCv && p.Sprm <= sprmTBrcRightCv) {
+      static const TWordSide kSide[4] = {wsTop, wsLeft, wsBottom, wsRight};
+      for (size_t c = 0; c < model.size() && 4 * c + 4 <= p.Operand.size(); ++c)
+        model[c].Borders[kSide[p.Sprm - sprmTBrcTopCv]].Color =
+            0xFF000000u | (Cardinal(p.OpByte(4 * c)) << 16) | (Cardinal(p.OpByte(4 * c + 1)) << 8) | p.OpByte(4 * c + 2);
+    }
+  }
+  // The full colours, where the row has them, replace the sixteen-colour ones.
+  if (const TWordProperty* shd = Props.Find(sprmTDefTableShd)) {
+    for (size_t c = 0; c < model.size() && 10 * c + 2 <= shd->Operand.size(); ++c) model[c].Shading = CellShd(*shd, 10 * c);
+  } else if (const TWordProperty* shd80 = Props.Find(sprmTDefTableShd80)) {
+    for (size_t c = 0; c < model.size() && 2 * c + 2 <= shd80->Operand.size(); ++c) {
+      // A solid pattern shows the foreground colour, a clear one the background.
+      const Integer v = shd80->OpWord(2 * c);
+      const Integer ico = (v >> 10) == 1 ? v & 31 : (v >> 5) & 31;
+      model[c].Shading = ico == 31 ? kWordAutoColor : WordIcoColor(ico);
+    }
+  }
+  const String rowCSS = Props.RowCSS();
+  for (size_t c = 0; c < cells.size(); ++c) {
+    TCSSStyleSet set;
+    WordCellToCSS(model[c], set);
+    cells[c]->SetAttr(u"style", rowCSS + cells[c]->GetAttribute(u"style") + set.AsString());
   }
 }
 

@@ -48,6 +48,8 @@ void TWordPropertyList::Parse(const uint8_t* Data, size_t Size, size_t Pos, Inte
     Length -= 2;
   }
   Int64 left = Length;
+  // A sprm takes at least three bytes.
+  if (Length > 0) Items.reserve(Items.size() + size_t(std::min<Int64>(Length, Int64(Size))) / 3 + 1);
   while (left > 0 && Pos + 2 < Size) {
     TWordProperty prop;
     prop.Sprm = WpWord(Data, Size, Pos);
@@ -227,6 +229,10 @@ String Brc80ToCSS(const TWordProperty& Prop, size_t Offset) {
 String CellBrc80ToCSS(const TWordProperty& Prop, size_t Offset) { return Brc80ToCSS(Prop, Offset); }
 
 TWordBorder CellBrc80(const TWordProperty& Prop, size_t Offset) { return WpBrc80(Prop, Offset); }
+
+TWordBorder CellBrc(const TWordProperty& Prop, size_t Offset) { return WpBrc(Prop, Offset); }
+
+Cardinal CellShd(const TWordProperty& Prop, size_t Offset) { return WpShd(Prop, Offset); }
 
 String BrcToCSS(const TWordProperty& Prop, size_t Offset) {
   const TWordBorder b = WpBrc(Prop, Offset);

@@ -1,0 +1,236 @@
+// One Word document as a reader finds it, whatever its file format: sections of
+// blocks (paragraphs and tables), paragraphs of runs, fields, notes, comments,
+// bookmarks and lists, all plain structs owned by one TWordDocModel. A reader fills
+// it; WordModelToHTML and WordModelToText write it.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "convert/wordmodel/wordfields.h"
+#include "convert/wordmodel/wordnumbering.h"
+#include "convert/wordmodel/wordprops.h"
+
+// What a run holds.
+enum TWordRunKind : uint8_t {
+  wrkText,
+  wrkTab,
+  wrkLineBreak,
+  wrkPageBreak,
+  wrkColumnBreak,
+  wrkFieldStart,  // Index: the field; the runs up to its wrkFieldEnd are its result
+  wrkFieldEnd,
+  wrkNoteRef,       // Index: the note
+  wrkCommentRef,    // Index: the comment
+  wrkBookmarkStart, // Index: the bookmark
+  wrkBookmarkEnd,
+  wrkPicture,  // Text: the HTML the reader made of the picture (an img, an svg)
+  wrkShape,    // Text: the HTML the reader made of the drawing
+};
+
+// A run's text is a stretch of the document's Chars.
+struct TWordRun {
+  TWordRunKind Kind = wrkText;
+  // The run's own formatting over its paragraph's: an index into the document's
+  // RunFormats (runs of one formatting share it); -1 for none.
+  Integer Format = -1;
+  Integer Index = -1;
+  Integer TextStart = 0, TextLength = 0;
+};
+
+enum TWordFieldKind : uint8_t { wfkOther, wfkHyperlink, wfkPage, wfkDate, wfkRef };
+
+struct TWordField {
+  TWordFieldKind Kind = wfkOther;
+  // The instruction as the document holds it (field codes are never text).
+  String Instruction;
+  TWordLinkField Link;  // wfkHyperlink
+  String Bookmark;      // wfkRef: the bookmark whose text the result repeats
+};
+// The kind of an instruction and its arguments (HYPERLINK with \l and \o, PAGE,
+// DATE, REF).
+TWordField WordParseField(StringView AInstruction);
+
+// A paragraph's place in a list: the list instance (into TWordDocModel::Lists) and
+// its level.
+struct TWordListRef {
+  Integer List = -1;
+  Integer Level = 0;
+};
+
+struct TWordParagraph {
+  // The style's class for the style sheet; empty for none.
+  String StyleClass;
+  // Its formatting, an index into the document's ParaFormats; -1 for none.
+  Integer Format = -1;
+  // The character formatting every run of the paragraph starts from, an index into
+  // RunFormats; -1 for none.
+  Integer RunFormat = -1;
+  TWordListRef List;
+  // 1 to 6 for a heading (h1 to h6), else 0.
+  Integer Heading = 0;
+  // Its runs: RunCount of the document's Runs from FirstRun.
+  Integer FirstRun = 0, RunCount = 0;
+};
+
+enum TWordBlockKind : uint8_t { wbkParagraph, wbkTable };
+
+// A paragraph or table of a story, by its index into the document's arrays.
+struct TWordBlock {
+  TWordBlockKind Kind = wbkParagraph;
+  Integer Index = 0;
+};
+using TWordBlocks = std::vector<TWordBlock>;
+
+enum TWordCellAlign : uint8_t { wcaTop, wcaMiddle, wcaBottom };
+
+struct TWordCell {
+  TWordBlocks Blocks;
+  std::optional<Integer> Width;  // twips
+  Integer ColSpan = 1;
+  Integer RowSpan = 1;
+  // The lower part of a vertical merge: its text belongs to the cell above, it is
+  // not written.
+  bool Continued = false;
+  TWordBorder Borders[4];  // by TWordSide
+  std::optional<Cardinal> Shading;
+  TWordCellAlign VAlign = wcaTop;
+};
+
+// A cell's borders (sides without a line left out), shading, width and vertical
+// alignment.
+void WordCellToCSS(const TWordCell& ACell, TCSSStyleSet& ASet);
+
+struct TWordRow {
+  std::vector<TWordCell> Cells;
+  std::optional<Integer> Height;  // twips
+  bool Header = false;
+};
+
+struct TWordTable {
+  std::vector<Integer> Grid;  // column widths, twips
+  std::vector<TWordRow> Rows;
+  std::optional<Integer> Width;  // twips
+  std::optional<TWordAlign> Align;
+};
+
+struct TWordBodySection {
+  TWordSectionProps Props;
+  TWordBlocks Blocks;
+};
+
+struct TWordNote {
+  bool Endnote = false;
+  // The mark the reference shows ("1", "*"); the writer numbers notes without one.
+  String Mark;
+  TWordBlocks Blocks;
+};
+
+struct TWordComment {
+  String Author, Initials;
+  TWordBlocks Blocks;
+};
+
+struct TWordBookmark {
+  String Name;
+};
+
+// A list definition: its nine levels.
+struct TWordAbstractList {
+  TWordListLevel Levels[kWordListLevels];
+};
+
+struct TWordLevelOverride {
+  std::optional<Integer> StartAt;
+  std::optional<TWordListLevel> Level;
+};
+
+// A list as paragraphs name it: a definition with its overrides. Instances of one
+// counter group count on together (DOCX's instances of one definition).
+struct TWordListInstance {
+  Integer Abstract = -1;
+  TWordLevelOverride Overrides[kWordListLevels];
+  Integer CounterGroup = -1;  // -1: the instance counts alone
+};
+
+class TWordDocModel {
+ public:
+  std::vector<TWordBodySection> Sections;
+  std::vector<TWordParagraph> Paragraphs;
+  // The runs of all paragraphs, each paragraph's together, and their text: a
+  // document is filled without an allocation per run.
+  std::vector<TWordRun> Runs;
+  String Chars;
+  // The formattings paragraphs and runs name.
+  std::vector<TWordParaProps> ParaFormats;
+  std::vector<TWordRunProps> RunFormats;
+  std::vector<TWordTable> Tables;
+  std::vector<TWordField> Fields;
+  std::vector<TWordNote> Notes;
+  std::vector<TWordComment> Comments;
+  std::vector<TWordBookmark> Bookmarks;
+  // The stories of text boxes, written after the comments.
+  std::vector<TWordBlocks> TextBoxes;
+  std::vector<TWordAbstractList> AbstractLists;
+  std::vector<TWordListInstance> Lists;
+
+  // Runs are added to the paragraph being filled, whose runs are the last ones (a
+  // paragraph is filled before the next one starts). Text goes on in the last run
+  // when that is text of the same formatting.
+  void AddText(TWordParagraph& APara, StringView AText, Integer AFormat = -1);
+  // A run of another kind; a picture's or shape's HTML is its text.
+  void AddMark(TWordParagraph& APara, TWordRunKind AKind, Integer AIndex = -1, StringView AText = StringView());
+  StringView RunText(const TWordRun& ARun) const {
+    return StringView(Chars).substr(size_t(ARun.TextStart), size_t(ARun.TextLength));
+  }
+  // Adders: each gives the new item's index.
+  Integer AddParagraph(TWordParagraph&& APara);
+  Integer AddTable(TWordTable&& ATable);
+  Integer AddField(TWordField&& AField);
+  Integer AddParaFormat(TWordParaProps&& AProps);
+  Integer AddRunFormat(TWordRunProps&& AProps);
+  // The section blocks go to (a new first one when there is none).
+  TWordBodySection& CurrentSection();
+  // The mark of the note: its own, else its number (from 1); empty out of range.
+  String NoteMark(Integer ANote) const;
+  // The nine levels of a list instance, its overrides applied; false (levels left
+  // as they are) for an index out of range or without a definition.
+  bool LevelsOf(Integer AList, TWordListLevel* ALevels) const;
+};
+
+// Numbers the list items as the document goes on: one counter per list instance or
+// counter group.
+class TWordListNumbers {
+ public:
+  explicit TWordListNumbers(const TWordDocModel& AModel) : FModel(AModel) {}
+  // The marker text of the next item of the list at the level ("4.", "a)", a bullet);
+  // empty for none.
+  String Next(const TWordListRef& ARef);
+
+ private:
+  struct TEntry {
+    TWordListLevel Levels[kWordListLevels];
+    TWordListCounter Counter;
+  };
+  const TWordDocModel& FModel;
+  std::unordered_map<Integer, TEntry> FCounters;
+};
+
+class TFastString;
+// Called with the text so far after each paragraph outside tables; false stops the
+// writing.
+using TWordTextProgress = std::function<bool(TFastString&)>;
+
+// The document as plain text: a paragraph a line with its list marker and a tab
+// before it, a table's cells separated by tabs and its rows ending the line, manual
+// breaks as line ends, field results without their codes; the notes, comments and
+// text boxes after the body.
+String WordModelToText(const TWordDocModel& AModel, const TWordTextProgress& AProgress = nullptr);
+// The same, added to AOut.
+void WordModelToText(const TWordDocModel& AModel, TFastString& AOut, const TWordTextProgress& AProgress = nullptr);
+
+// The document as HTML: the sections' blocks as p/h1-h6, ol/ul with li items and
+// tables, runs as spans with their formatting, links as a, notes after the body.
+// The list markers' rules go to AMarkers.
+String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers);
