@@ -187,7 +187,7 @@ TEST(RTFProcessor, ShapeTextBoxTakesItsOpenParagraph) {
   EXPECT_EQ(p.Para, nullptr);
   EXPECT_EQ(RTFParaLine(p.MainDestination->Paras),
             "<div class=\"textbox\" style=\"position:absolute; left:1px&quot;&gt;&lt;script&gt;;\">"
-            "<p class=\"MsoNormal\" style=\"\"><span >boxed</span></p></div>");
+            "<p class=\"MsoNormal\" style=\"font-size:12pt;\"><span >boxed</span></p></div>");
   EXPECT_EQ(p.ShapeDestination->Paras.Count(), 0);
 }
 
@@ -472,12 +472,14 @@ TEST(RTFShapes, TextBoxesAndProperties) {
       {"{\\shp{\\*\\shpinst\\shpleft1500\\shptop1500\\shpright4500\\shpbottom3000{\\sp{\\sn fLine}{\\sv 1}}"
        "{\\sp{\\sn fillColor}{\\sv 255}}{\\shptxt boxed\\par}}}after",
        "<div class=\"textbox\" style=\"position:absolute; border:solid black 1px;height:100px;left:100px;top:100px;"
-       "width:200px;\"><p class=\"MsoNormal\" style=\"\"><span >boxed</span></p></div>|<span >after</span>"},
+       "width:200px;\"><p class=\"MsoNormal\" style=\"font-size:12pt;\"><span >boxed</span></p></div>|<span >after</span>"},
       // The right edge before the left one is the width.
       {"{\\*\\shpinst\\shpright4500\\shpleft1500 b\\par}",
-       "<div class=\"textbox\" style=\"position:absolute; left:100px;width:300px;\"><p class=\"MsoNormal\" style=\"\"><span >b</span></p></div>"},
+       "<div class=\"textbox\" style=\"position:absolute; left:100px;width:300px;\">"
+       "<p class=\"MsoNormal\" style=\"font-size:12pt;\"><span >b</span></p></div>"},
       {"{\\*\\shpinst{\\sp{\\sn fLine}{\\sv 0}} b\\par}",
-       "<div class=\"textbox\" style=\"position:absolute; \"><p class=\"MsoNormal\" style=\"\"><span > b</span></p></div>"},
+       "<div class=\"textbox\" style=\"position:absolute; \">"
+       "<p class=\"MsoNormal\" style=\"font-size:12pt;\"><span > b</span></p></div>"},
       // A property without its parts ends with its group.
       {"{\\sp}x", "<span >x</span>"},
       {"{\\sp{\\sn fLine}}x", "<span >x</span>"},

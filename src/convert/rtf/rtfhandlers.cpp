@@ -1,6 +1,9 @@
 // Handlers of the keywords that steer decoding, destinations and paragraphs.
 #include "convert/rtf/rtfprocessor.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "convert/officeutils.h"
 
 String RTFFontNameToCSS(const String& AName) {
@@ -43,6 +46,7 @@ void TRTFProcessor::DoPard() {
   RowDefinition = false;
   State->ListLevel = 0;
   State->ListOverride = 0;
+  State->Heading = 0;
   State->Border = TRTFBorder();
   SetCodePage(DefaultCodePage);
   ResetMark = true;
@@ -63,10 +67,51 @@ void TRTFProcessor::DoFont() {
   State->Font = font;
 }
 
-void TRTFProcessor::DoDefaultFont() { DefaultFont = Token().Parameter; }
+void TRTFProcessor::DoDefaultFont() {
+  DefaultFont = Token().Parameter;
+  FDocumentRunMade = false;
+}
+
+void TRTFProcessor::DoDefaultChar() {
+  // The group's character words build up the run of a state of its own; other words
+  // (a paragraph end) have no place in it.
+  static const THandler runHandlers[] = {&TRTFProcessor::DoCharWord, &TRTFProcessor::DoFontSize,
+                                         &TRTFProcessor::DoColor,    &TRTFProcessor::DoHighlight,
+                                         &TRTFProcessor::DoSubSuper, &TRTFProcessor::DoNoSubSuper,
+                                         &TRTFProcessor::DoUpDown,   &TRTFProcessor::DoFont};
+  State->Run = TWordRunProps();
+  NextToken();
+  ReadEntryTokens(false, [this](const TRTFToken& tok) {
+    if (tok.Kind != rtkWord) return;
+    const TCommandRec* rec = FindCommand(tok.Text);
+    if (rec && std::find(std::begin(runHandlers), std::end(runHandlers), static_cast<THandler>(rec->Handler)) !=
+                   std::end(runHandlers))
+      RunCommand(rec);
+  });
+  DefaultRun = State->Run;
+  FDocumentRunMade = false;
+  Run.clear();
+  if (!Tokenizer->AtEnd) CloseGroup();
+}
+
+const TCSSStyleSet& TRTFProcessor::DocumentRunCSS() {
+  if (!FDocumentRunMade) {
+    TWordRunProps run = DefaultRun;
+    if (!run.FontName)
+      if (const TRTFFont* font = Fonts.Find(DefaultFont); font && !SameText(font->Name, u"Symbol"))
+        run.FontName = font->Name;
+    // Without a size of its own, RTF text is 12 points.
+    if (!run.FontSize) run.FontSize = 24;
+    FDocumentRunCSS.Clear();
+    WordRunPropsToCSS(run, FDocumentRunCSS);
+    FDocumentRunMade = true;
+  }
+  return FDocumentRunCSS;
+}
 
 void TRTFProcessor::DoFontTable() {
   TRTFTokenizer& t = *Tokenizer;
+  FDocumentRunMade = false;
   SkipToTableEntries();
   if (t.AtEnd) return;
   if (t.Token.Kind == rtkWord) {
@@ -133,6 +178,22 @@ void TRTFProcessor::DoColorTable() {
   }
 }
 
+namespace {
+
+// The level of the heading styles by their names, as the DOCX reader finds them
+// ("Heading 3", "heading 3"); 0 for the other styles.
+Integer RTFHeadingLevel(const String& AName) {
+  String name;
+  for (Char c : AName)
+    if (c != u' ' && c != u';') name += c;
+  name = LowerCase(name);
+  if (name.size() != 8 || !name.starts_with(u"heading")) return 0;
+  const Char level = name.back();
+  return level >= u'1' && level <= u'6' ? level - u'0' : 0;
+}
+
+}  // namespace
+
 void TRTFProcessor::DoStyleSheet() {
   NextToken();
   ReadTableEntries(&TRTFProcessor::ReadStyle);
@@ -143,8 +204,9 @@ void TRTFProcessor::ReadStyle() {
   State->Para = TWordParaProps();
   State->Run = TWordRunProps();
   NextToken();
-  String key;
-  ReadEntryTokens(true, [this, &key](const TRTFToken& tok) {
+  String key, name;
+  ReadEntryTokens(true, [this, &key, &name](const TRTFToken& tok) {
+    if (tok.Kind == rtkText || tok.Kind == rtkChars) name += tok.Text;
     if (tok.Kind != rtkWord) return;
     if (tok.Text == u"s" || tok.Text == u"cs" || tok.Text == u"ts") {
       key = tok.Text + IntToStr(tok.Parameter);
@@ -158,6 +220,7 @@ void TRTFProcessor::ReadStyle() {
   if (!key.empty() && !Styles.count(key)) {
     auto style = std::make_unique<TRTFState>();
     style->Assign(*State);
+    style->Heading = key.starts_with(u"s") ? RTFHeadingLevel(name) : 0;
     Styles.emplace(key, std::move(style));
   }
   Run.clear();
@@ -178,6 +241,7 @@ void TRTFProcessor::DoStyle() {
   State->ParaStyle.Assign(it->second->ParaStyle);
   State->Para = it->second->Para;
   State->Border = it->second->Border;
+  State->Heading = it->second->Heading;
 }
 
 void TRTFProcessor::DoFallbackCount() {

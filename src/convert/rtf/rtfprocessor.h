@@ -63,6 +63,8 @@ class TRTFState : public TObject {
   Integer ListOverride = 0;
   Integer ListLevel = 0;
   Integer FallbackCount = 1;
+  // 1 to 6 for a paragraph of the heading styles ("heading 1" ...), else 0.
+  Integer Heading = 0;
 
   // Copies all but the reset mark, the border and the last-row mark.
   void Assign(const TRTFState& Source);
@@ -353,6 +355,9 @@ class TRTFProcessor : public TObject {
   std::unordered_map<String, std::unique_ptr<TRTFState>> Styles;
   Integer DefaultCodePage = 0;
   Integer DefaultFont = 0;
+  // The document's character defaults ({\*\defchp ...}); the default font and 12pt
+  // fill what it leaves out.
+  TWordRunProps DefaultRun;
   bool ResetMark = false;
   bool RowDefinition = false;
   TRTFPara* RowPara = nullptr;
@@ -380,6 +385,10 @@ class TRTFProcessor : public TObject {
   // Page margins in pixels: top, right, bottom, left.
   Integer Margins[4] = {48, 48, 48, 48};
 
+  // The formatting \plain returns to, as the declarations every paragraph element
+  // carries: text without its own font and size takes the document's.
+  const TCSSStyleSet& DocumentRunCSS();
+
   // The style sheet: page margins, running header and footer, body font, page
   // number counters, text boxes and the paragraph defaults.
   String BuildCSS() const;
@@ -388,6 +397,8 @@ class TRTFProcessor : public TObject {
   friend class TRTFShapeDestination;
   void WriteTextBox();
   String FRunText;
+  TCSSStyleSet FDocumentRunCSS;
+  bool FDocumentRunMade = false;
   void ReadFontEntry();
   void ReadStyle();
   void ReadListDefinition();
@@ -459,6 +470,7 @@ class TRTFProcessor : public TObject {
   void DoFont();
   void DoFontTable();
   void DoDefaultFont();
+  void DoDefaultChar();
   void DoColorTable();
   void DoStyleSheet();
   void DoStyle();

@@ -95,9 +95,26 @@ bool RTFParaEndsCell(const TRTFPara* APara) {
   return APara->State && (APara->State->CellEnd || APara->State->RowEnd);
 }
 
-String RTFCellParaHTML(TRTFPara* APara) {
-  return u"<p class=\"MsoNormal\" style=\"" + EncodeHTMLAttr(APara->State->ParaCSS().AsString()) + u"\">" +
-         APara->HTML + u"</p>";
+// The paragraph's CSS with the document's character defaults, which its runs leave
+// to it; in a table cell without spacing above and below, as the DOCX reader writes
+// a cell's paragraphs.
+TCSSStyleSet RTFParaStyle(TRTFProcessor& AProcessor, const TRTFState& AState, bool AInCell) {
+  TCSSStyleSet style = AState.ParaCSS();
+  style.AddMissing(AProcessor.DocumentRunCSS());
+  if (AInCell) {
+    style.SetValue(u"margin-top", u"0");
+    style.SetValue(u"margin-bottom", u"0");
+  }
+  return style;
+}
+
+// A heading style's paragraph is a heading element, any other a p.
+String RTFParaTag(const TRTFState& AState) { return AState.Heading ? u"h" + IntToStr(AState.Heading) : String(u"p"); }
+
+void RTFWritePara(TFastString& AOut, const String& ATag, const TCSSStyleSet& AStyle, const String& AHTML) {
+  AOut.Add(u"<" + ATag + u" class=\"MsoNormal\" style=\"" + EncodeHTMLAttr(AStyle.AsString()) + u"\">");
+  AOut.Add(AHTML);
+  AOut.Add(u"</" + ATag + u">");
 }
 
 // Walks the paragraphs of one table's cells. Paragraphs past the table's own (cells
@@ -105,6 +122,7 @@ String RTFCellParaHTML(TRTFPara* APara) {
 // table whose last cell lacks its mark cannot swallow the rest of the document; a
 // row holder always starts the next row.
 struct TRTFCellReader {
+  TRTFProcessor& Processor;
   TRTFParaList& Paras;
   Integer TableEnd;
   Integer K;
@@ -120,7 +138,8 @@ struct TRTFCellReader {
     while (CanTake()) {
       TRTFPara* p = Paras.GetItem(K++);
       Last = p;
-      if (AOut && p->State) AOut->Add(RTFCellParaHTML(p));
+      if (AOut && p->State)
+        RTFWritePara(*AOut, RTFParaTag(*p->State), RTFParaStyle(Processor, *p->State, true), p->HTML);
       if (RTFParaEndsCell(p)) return;
     }
   }
@@ -181,7 +200,7 @@ void WriteRTFTable(TRTFProcessor& AProcessor, TRTFDestination& ADestination, TFa
   AOut.Add(u"<table cellspacing=\"0\" style=\"border-collapse: collapse;clear:both\" ");
   if (align == u"center") AOut.Add(u" align=\"center\"");
   AOut.Add(u">");
-  TRTFCellReader reader{paras, i, AIndex};
+  TRTFCellReader reader{AProcessor, paras, i, AIndex};
   // Paragraphs of a row beyond its defined cells become cells of their own rather
   // than being lost.
   auto writeLooseCells = [&] {
@@ -226,17 +245,6 @@ void WriteRTFTable(TRTFProcessor& AProcessor, TRTFDestination& ADestination, TFa
 
 // ---- paragraphs -------------------------------------------------------------------
 
-namespace {
-
-// A list's own indent is the paragraph's margin and first-line indent together.
-void RTFMergeIndentation(TCSSStyleSet& AStyle) {
-  const Double left = Double(AStyle.GetPx(u"margin-left")) + Double(AStyle.GetPx(u"text-indent"));
-  AStyle.SetValue(u"margin-left", FloatToStrDot(left, 2) + u"px");
-  AStyle.SetValue(u"text-indent", String());
-}
-
-}  // namespace
-
 String TRTFPara::ListStyleType() const { return WordNumberFormatToCSS(std::max(ListFormat, BulletFormat)); }
 
 void WriteRTFParagraphs(TRTFProcessor& AProcessor, TRTFDestination& ADestination, TFastString& AOut) {
@@ -259,17 +267,17 @@ void WriteRTFParagraphs(TRTFProcessor& AProcessor, TRTFDestination& ADestination
       continue;
     }
     ++i;
-    TCSSStyleSet style = state.ParaCSS();
+    TCSSStyleSet style = RTFParaStyle(AProcessor, state, false);
     if (p->ListFormat >= 0) {
-      RTFMergeIndentation(style);
       // Numbered lists are ol elements, as the other word-processing readers write
-      // them; bullets ul.
+      // them; bullets ul. The items' margins hold the indents, so the list adds none.
       const Integer format = std::max(p->ListFormat, p->BulletFormat);
       open.push_back(format != wnfBullet && format != wnfNone);
       AOut.Add(open.back() ? u"<ol" : u"<ul");
-      AOut.Add(u" class=\"MsoNormal\" style=\"list-style-type:" + p->ListStyleType() + u";");
+      AOut.Add(u" class=\"MsoNormal\" style=\"list-style-type:" + p->ListStyleType() + u";padding-left:0;");
       // Without indent the marker stands inside the item, on the page.
-      if (style.GetValue(u"margin-left") == u"0px") AOut.Add(u"padding-left:0;list-style-position:inside;");
+      if (std::abs(style.GetPx(u"margin-left") + style.GetPx(u"text-indent")) < 0.5f)
+        AOut.Add(u"list-style-position:inside;");
       AOut.Add(u"\">");
     }
     if (state.ResetMark) {
@@ -282,15 +290,21 @@ void WriteRTFParagraphs(TRTFProcessor& AProcessor, TRTFDestination& ADestination
       }
     }
     if (p->ListOverride || p->BulletFormat != -1) {
-      RTFMergeIndentation(style);
-      if (!p->ListOverride) style.SetValue(u"list-style-type", p->ListStyleType());
-      AOut.Add(u"<li class=\"MsoNormal\" style=\"" + EncodeHTMLAttr(style.AsString()) + u"\">");
-      AOut.Add(p->HTML);
+      TCSSStyleSet item;
+      if (!p->ListOverride) item.SetValue(u"list-style-type", p->ListStyleType());
+      if (state.Heading) {
+        // A numbered heading: the item holds the heading element, as the DOCX
+        // reader puts its headings in their lists.
+        AOut.Add(u"<li class=\"MsoNormal\" style=\"" + EncodeHTMLAttr(item.AsString()) + u"\">");
+        RTFWritePara(AOut, RTFParaTag(state), style, p->HTML);
+      } else {
+        style.AddMissing(item);
+        AOut.Add(u"<li class=\"MsoNormal\" style=\"" + EncodeHTMLAttr(style.AsString()) + u"\">");
+        AOut.Add(p->HTML);
+      }
       if (!p->ItemContinues) AOut.Add(u"</li>");
     } else {
-      AOut.Add(u"<p class=\"MsoNormal\" style=\"" + EncodeHTMLAttr(style.AsString()) + u"\">");
-      AOut.Add(p->HTML);
-      AOut.Add(u"</p>");
+      RTFWritePara(AOut, RTFParaTag(state), style, p->HTML);
     }
     for (Integer n = 0; n < p->ListsToClose; ++n) {
       const bool ordered = !open.empty() && open.back();
