@@ -23,8 +23,8 @@ struct TRTFDocRun {
 
 const std::string kTable = "<table cellspacing=\"0\" style=\"border-collapse: collapse;clear:both\" >";
 // Every paragraph carries the document's character defaults (12pt without a size
-// of its own); a cell's paragraphs have no spacing above or below.
-const std::string kCellPStyle = "font-size:12pt;margin-bottom:0;margin-top:0;";
+// of its own).
+const std::string kCellPStyle = "font-size:12pt;";
 std::string RTFCellP(const std::string& AText) {
   return "<p class=\"MsoNormal\" style=\"" + kCellPStyle + "\"><span >" + AText + "</span></p>";
 }
@@ -59,10 +59,14 @@ TEST(RTFDocument, TableHTML) {
       {"{\\colortbl;\\red255\\green0\\blue0;}\\pard\\sb240\\cbpat1\\brdrt\\brdrs x\\par"
        "\\trowd\\clbrdrb\\brdrs\\brdrw15\\cellx1500\\clbrdrl\\brdrs\\brdrcf1\\cellx3000"
        "\\intbl A\\cell B\\cell\\row",
-       "<div style=\"border-top:solid black .25pt;\"><p class=\"MsoNormal\" style=\"background-color:#ff0000;"
-       "font-size:12pt;margin-top:12pt;\"><span >x</span></p></div>" +
+       "<div style=\"border-top:solid black .25pt;\"><p class=\"MsoNormal\" style=\"font-size:12pt;"
+       "background-color:#ff0000;margin-top:12pt;\"><span >x</span></p></div>" +
            kTable + "<tr><td style=\"border-bottom:solid black .75pt;\" width=\"100\">" + RTFCellP("A") +
            "</td><td style=\"border-left:solid #ff0000 .25pt;\" width=\"100\">" + RTFCellP("B") + "</td></tr></table>"},
+      // A cell's paragraphs have no spacing above or below.
+      {"\\trowd\\cellx1500\\intbl\\sb240\\sa120\\qc A\\cell\\row",
+       kTable + "<tr><td width=\"100\"><p class=\"MsoNormal\" style=\"font-size:12pt;margin-bottom:0;margin-top:0;"
+                "text-align:center;\"><span >A</span></p></td></tr></table>"},
       // A last cell without a right edge is dropped; cells without edges get no width.
       {"\\trowd\\cellx0\\intbl A\\cell\\row", kTable + "<tr><td>" + RTFCellP("A") + "</td></tr></table>"},
       // Cells without the in-table mark are written in the table, once each.

@@ -80,9 +80,12 @@ TEST(RTFProcessor, CaseTable) {
       {"{\\*\\htmltag <b>}x", true, "<b>|x"},
       {"{\\*\\htmltag <b>}x", false, "<b>|<span >x</span>"},
       {"{\\header H\\par}body", true, "body"},
-      {"{\\fonttbl\\f0 Arial;}{\\f0 x}", false, "<span  style=\"font-family:'Arial';\">x</span>"},
+      {"\\deff1{\\fonttbl\\f0 Arial;}{\\f0 x}", false, "<span  style=\"font-family:'Arial';\">x</span>"},
+      // The document's font and size are the paragraph's: a run in them says nothing.
+      {"{\\fonttbl\\f0 Arial;}{\\f0\\fs24 x}{\\fs20 y}", false,
+       "<span >x</span><span  style=\"font-size:10pt;\">y</span>"},
       // Characters that would break out of the CSS string.
-      {"{\\fonttbl{\\f0 a'b\"<c>;}}\\f0 x", false,
+      {"\\deff1{\\fonttbl{\\f0 a'b\"<c>;}}\\f0 x", false,
        "<span  style=\"font-family:'a\\27 b\\22 \\3C c&gt;';\">x</span>"},
       // The Symbol font keeps the current font.
       {"{\\fonttbl{\\f0 Symbol;}}\\f0 x", false, "<span >x</span>"},
@@ -238,7 +241,7 @@ TEST(RTFFormatting, CharacterWords) {
        "</span><span  style=\"display:none;font-variant:small-caps;letter-spacing:2pt;text-decoration:underline;"
        "text-decoration-style:double;\">d</span>"},
       {"\\rtlch a\\ltrch b", false, "<span  style=\"direction:rtl;\">a</span><span >b</span>"},
-      {"\\fs21 a\\fs24 b", false, "<span  style=\"font-size:10.5pt;\">a</span><span  style=\"font-size:12pt;\">b</span>"},
+      {"\\fs21 a\\fs23 b", false, "<span  style=\"font-size:10.5pt;\">a</span><span  style=\"font-size:11.5pt;\">b</span>"},
       // A black entry, cf0, numbers past the table and negative ones remove the colour.
       {c + "\\cf1 a\\cf2 b\\cf1 c\\cf0 d\\cf1 e\\cf9 f\\cf1 g\\cf-1 h", false,
        "<span  style=\"color:#ff0000;\">a</span><span >b</span><span  style=\"color:#ff0000;\">c</span>"

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "convert/officeutils.h"
+#include "core/markupescape.h"
 
 String RTFFontNameToCSS(const String& AName) {
   String s = AName;
@@ -69,7 +70,7 @@ void TRTFProcessor::DoFont() {
 
 void TRTFProcessor::DoDefaultFont() {
   DefaultFont = Token().Parameter;
-  FDocumentRunMade = false;
+  DefaultsChanged();
 }
 
 void TRTFProcessor::DoDefaultChar() {
@@ -89,29 +90,40 @@ void TRTFProcessor::DoDefaultChar() {
       RunCommand(rec);
   });
   DefaultRun = State->Run;
-  FDocumentRunMade = false;
+  DefaultsChanged();
   Run.clear();
   if (!Tokenizer->AtEnd) CloseGroup();
 }
 
-const TCSSStyleSet& TRTFProcessor::DocumentRunCSS() {
+void TRTFProcessor::DefaultsChanged() {
+  FDocumentRunMade = false;
+  FSpanStyleMade = false;
+}
+
+const TWordRunProps& TRTFProcessor::DocumentRun() {
   if (!FDocumentRunMade) {
-    TWordRunProps run = DefaultRun;
-    if (!run.FontName)
+    FDocumentRun = DefaultRun;
+    if (!FDocumentRun.FontName)
       if (const TRTFFont* font = Fonts.Find(DefaultFont); font && !SameText(font->Name, u"Symbol"))
-        run.FontName = font->Name;
+        FDocumentRun.FontName = font->Name;
     // Without a size of its own, RTF text is 12 points.
-    if (!run.FontSize) run.FontSize = 24;
-    FDocumentRunCSS.Clear();
-    WordRunPropsToCSS(run, FDocumentRunCSS);
+    if (!FDocumentRun.FontSize) FDocumentRun.FontSize = 24;
+    TCSSStyleSet css;
+    WordRunPropsToCSS(FDocumentRun, css);
+    FDocumentRunStyle = EncodeHTMLAttr(css.AsString());
     FDocumentRunMade = true;
   }
-  return FDocumentRunCSS;
+  return FDocumentRun;
+}
+
+const String& TRTFProcessor::DocumentRunStyle() {
+  DocumentRun();
+  return FDocumentRunStyle;
 }
 
 void TRTFProcessor::DoFontTable() {
   TRTFTokenizer& t = *Tokenizer;
-  FDocumentRunMade = false;
+  DefaultsChanged();
   SkipToTableEntries();
   if (t.AtEnd) return;
   if (t.Token.Kind == rtkWord) {

@@ -384,8 +384,13 @@ void TRTFProcessor::FlushRun() {
     return;
   }
   if (!FSpanStyleMade || !(FSpanRun == State->Run)) {
+    // The paragraph element carries the document's font and size.
+    TWordRunProps run = State->Run;
+    const TWordRunProps& document = DocumentRun();
+    if (run.FontName == document.FontName) run.FontName.reset();
+    if (run.FontSize == document.FontSize) run.FontSize.reset();
     TCSSStyleSet css;
-    WordRunPropsToCSS(State->Run, css);
+    WordRunPropsToCSS(run, css);
     FSpanStyle = css.AsStyleAttribute();
     FSpanRun = State->Run;
     FSpanStyleMade = true;

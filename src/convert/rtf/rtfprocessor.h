@@ -385,9 +385,11 @@ class TRTFProcessor : public TObject {
   // Page margins in pixels: top, right, bottom, left.
   Integer Margins[4] = {48, 48, 48, 48};
 
-  // The formatting \plain returns to, as the declarations every paragraph element
-  // carries: text without its own font and size takes the document's.
-  const TCSSStyleSet& DocumentRunCSS();
+  // The formatting \plain returns to, which every paragraph element carries: a run
+  // writes only the font and size that differ from it.
+  const TWordRunProps& DocumentRun();
+  // Its declarations as the text of a style attribute (escaped).
+  const String& DocumentRunStyle();
 
   // The style sheet: page margins, running header and footer, body font, page
   // number counters, text boxes and the paragraph defaults.
@@ -397,8 +399,12 @@ class TRTFProcessor : public TObject {
   friend class TRTFShapeDestination;
   void WriteTextBox();
   String FRunText;
-  TCSSStyleSet FDocumentRunCSS;
+  TWordRunProps FDocumentRun;
+  String FDocumentRunStyle;
   bool FDocumentRunMade = false;
+  // The default font or character formatting changed: the runs' styles are made
+  // anew.
+  void DefaultsChanged();
   void ReadFontEntry();
   void ReadStyle();
   void ReadListDefinition();

@@ -95,26 +95,33 @@ bool RTFParaEndsCell(const TRTFPara* APara) {
   return APara->State && (APara->State->CellEnd || APara->State->RowEnd);
 }
 
-// The paragraph's CSS with the document's character defaults, which its runs leave
-// to it; in a table cell without spacing above and below, as the DOCX reader writes
-// a cell's paragraphs.
-TCSSStyleSet RTFParaStyle(TRTFProcessor& AProcessor, const TRTFState& AState, bool AInCell) {
+// The paragraph's own CSS; in a table cell without the spacing it has above and
+// below, as the DOCX reader writes a cell's paragraphs.
+TCSSStyleSet RTFParaStyle(const TRTFState& AState, bool AInCell) {
   TCSSStyleSet style = AState.ParaCSS();
-  style.AddMissing(AProcessor.DocumentRunCSS());
-  if (AInCell) {
-    style.SetValue(u"margin-top", u"0");
-    style.SetValue(u"margin-bottom", u"0");
-  }
+  if (AInCell && AState.Para.SpaceBefore) style.SetValue(u"margin-top", u"0");
+  if (AInCell && AState.Para.SpaceAfter) style.SetValue(u"margin-bottom", u"0");
   return style;
 }
 
 // A heading style's paragraph is a heading element, any other a p.
-String RTFParaTag(const TRTFState& AState) { return AState.Heading ? u"h" + IntToStr(AState.Heading) : String(u"p"); }
+const char16_t* RTFParaTag(const TRTFState& AState) {
+  static const char16_t* const tags[] = {u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6"};
+  return tags[AState.Heading >= 1 && AState.Heading <= 6 ? AState.Heading : 0];
+}
 
-void RTFWritePara(TFastString& AOut, const String& ATag, const TCSSStyleSet& AStyle, const String& AHTML) {
-  AOut.Add(u"<" + ATag + u" class=\"MsoNormal\" style=\"" + EncodeHTMLAttr(AStyle.AsString()) + u"\">");
-  AOut.Add(AHTML);
-  AOut.Add(u"</" + ATag + u">");
+// The start tag's class and style: the document's font and size, which the
+// paragraph's runs leave to it, then its own CSS.
+void RTFWriteParaStyle(TRTFProcessor& AProcessor, TFastString& AOut, const TCSSStyleSet& AOwn) {
+  AOut.Add(u" class=\"MsoNormal\" style=\"").Add(AProcessor.DocumentRunStyle());
+  AOut.Add(EncodeHTMLAttr(AOwn.AsString())).Add(u"\">");
+}
+
+void RTFWritePara(TRTFProcessor& AProcessor, TFastString& AOut, const char16_t* ATag, const TCSSStyleSet& AOwn,
+                  const String& AHTML) {
+  AOut.AddChar(u'<').Add(ATag);
+  RTFWriteParaStyle(AProcessor, AOut, AOwn);
+  AOut.Add(AHTML).Add(u"</").Add(ATag).AddChar(u'>');
 }
 
 // Walks the paragraphs of one table's cells. Paragraphs past the table's own (cells
@@ -139,7 +146,7 @@ struct TRTFCellReader {
       TRTFPara* p = Paras.GetItem(K++);
       Last = p;
       if (AOut && p->State)
-        RTFWritePara(*AOut, RTFParaTag(*p->State), RTFParaStyle(Processor, *p->State, true), p->HTML);
+        RTFWritePara(Processor, *AOut, RTFParaTag(*p->State), RTFParaStyle(*p->State, true), p->HTML);
       if (RTFParaEndsCell(p)) return;
     }
   }
@@ -267,7 +274,7 @@ void WriteRTFParagraphs(TRTFProcessor& AProcessor, TRTFDestination& ADestination
       continue;
     }
     ++i;
-    TCSSStyleSet style = RTFParaStyle(AProcessor, state, false);
+    TCSSStyleSet style = RTFParaStyle(state, false);
     if (p->ListFormat >= 0) {
       // Numbered lists are ol elements, as the other word-processing readers write
       // them; bullets ul. The items' margins hold the indents, so the list adds none.
@@ -296,15 +303,16 @@ void WriteRTFParagraphs(TRTFProcessor& AProcessor, TRTFDestination& ADestination
         // A numbered heading: the item holds the heading element, as the DOCX
         // reader puts its headings in their lists.
         AOut.Add(u"<li class=\"MsoNormal\" style=\"" + EncodeHTMLAttr(item.AsString()) + u"\">");
-        RTFWritePara(AOut, RTFParaTag(state), style, p->HTML);
+        RTFWritePara(AProcessor, AOut, RTFParaTag(state), style, p->HTML);
       } else {
         style.AddMissing(item);
-        AOut.Add(u"<li class=\"MsoNormal\" style=\"" + EncodeHTMLAttr(style.AsString()) + u"\">");
+        AOut.Add(u"<li");
+        RTFWriteParaStyle(AProcessor, AOut, style);
         AOut.Add(p->HTML);
       }
       if (!p->ItemContinues) AOut.Add(u"</li>");
     } else {
-      RTFWritePara(AOut, RTFParaTag(state), style, p->HTML);
+      RTFWritePara(AProcessor, AOut, RTFParaTag(state), style, p->HTML);
     }
     for (Integer n = 0; n < p->ListsToClose; ++n) {
       const bool ordered = !open.empty() && open.back();
