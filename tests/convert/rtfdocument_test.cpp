@@ -121,6 +121,12 @@ TEST(RTFDocument, ParagraphsListsAndBorders) {
        "<li class=\"MsoNormal\" "
        "style=\"font-size:12pt;\"><span >a</span><ul class=\"MsoNormal\" style=\"list-style-type:disc;padding-left:0;list-style-position:inside;\">"
        "<li class=\"MsoNormal\" style=\"font-size:12pt;\"><span >b</span></li></ul></li></ol>"},
+      // A paragraph outside the list ends it; the list goes on numbering after it.
+      {lists + "\\pard\\ls1 a\\par\\pard x\\par\\pard\\ls1 b\\par",
+       "<ol class=\"MsoNormal\" style=\"list-style-type:lower-alpha;padding-left:0;list-style-position:inside;\">"
+       "<li class=\"MsoNormal\" style=\"font-size:12pt;\"><span >a</span></li></ol>" + RTFP("x") +
+           "<ol start=\"2\" class=\"MsoNormal\" style=\"list-style-type:lower-alpha;padding-left:0;"
+           "list-style-position:inside;\"><li class=\"MsoNormal\" style=\"font-size:12pt;\"><span >b</span></li></ol>"},
       // A \pard begins a border block that holds the paragraphs up to the next \pard;
       // one still open after the last paragraph is closed.
       {"\\pard\\brdrb\\brdrs\\brdrw30 boxed\\par more\\par\\pard\\brdrt\\brdrs\\brdrw15 two\\par\\pard three\\par",

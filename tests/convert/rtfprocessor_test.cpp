@@ -387,21 +387,23 @@ TEST(RTFLists, TablesAndJoining) {
     const char* text;
     Integer override, format;
     bool continues;
-    Integer close;
+    Integer close, start;
   } paras[] = {
-      // Levels 0, 1, 0: the first item stays open around the nested list.
-      {"a", 1, 23, true, 0},
-      {"b", 1, 0, false, 1},
-      {"plain", 0, -1, false, 0},
-      {"c", 1, -1, false, 1},
+      // Levels 0 and 1: the first item stays open around the nested list; a
+      // paragraph outside the list ends both lists.
+      {"a", 1, 23, true, 0, 0},
+      {"b", 1, 0, false, 2, 0},
+      {"plain", 0, -1, false, 0, 0},
+      // The list goes on with its second item.
+      {"c", 1, 23, false, 1, 2},
       // Undeclared lists, lists without levels and unknown overrides stay plain.
-      {"d", 0, -1, false, 0},
-      {"e", 0, -1, false, 0},
-      {"f", 0, -1, false, 0},
+      {"d", 0, -1, false, 0, 0},
+      {"e", 0, -1, false, 0, 0},
+      {"f", 0, -1, false, 0, 0},
       // Levels out of range count as the nearest of 0 to 8; a jump from 0 to 8
       // opens one list inside the item, so the end closes two.
-      {"g", 1, 23, true, 0},
-      {"h", 1, 0, false, 2},
+      {"g", 1, 23, true, 0, 3},
+      {"h", 1, 0, false, 2, 0},
   };
   const TRTFParaList& body = r.P->MainDestination->Paras;
   ASSERT_EQ(body.Count(), Integer(std::size(paras)));
@@ -413,6 +415,7 @@ TEST(RTFLists, TablesAndJoining) {
     EXPECT_EQ(p->ListFormat, k.format) << k.text;
     EXPECT_EQ(p->ItemContinues, k.continues) << k.text;
     EXPECT_EQ(p->ListsToClose, k.close) << k.text;
+    EXPECT_EQ(p->ListStart, k.start) << k.text;
   }
 }
 

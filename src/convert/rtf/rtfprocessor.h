@@ -139,6 +139,9 @@ class TRTFPara : public TObject {
   Integer ListsToClose = 0;
   bool ListEnds = false;
   bool ItemContinues = false;
+  // The number of the first item of a list that goes on from an earlier part of
+  // its list (a paragraph outside the list came between); 0 when it starts afresh.
+  Integer ListStart = 0;
   bool RowHolder = false;
   bool LastRow = false;
   std::vector<TRTFCellProp> Cells;  // of a row holder

@@ -281,6 +281,7 @@ void WriteRTFParagraphs(TRTFProcessor& AProcessor, TRTFDestination& ADestination
       const Integer format = std::max(p->ListFormat, p->BulletFormat);
       open.push_back(format != wnfBullet && format != wnfNone);
       AOut.Add(open.back() ? u"<ol" : u"<ul");
+      if (open.back() && p->ListStart > 0) AOut.Add(u" start=\"" + IntToStr(p->ListStart) + u"\"");
       AOut.Add(u" class=\"MsoNormal\" style=\"list-style-type:" + p->ListStyleType() + u";padding-left:0;");
       // Without indent the marker stands inside the item, on the page.
       if (std::abs(style.GetPx(u"margin-left") + style.GetPx(u"text-indent")) < 0.5f)
