@@ -117,10 +117,32 @@ TEST(RTFProcessor, ColourTableAndStyles) {
             "{\\s2\\ql Second;}{\\s1\\qr Dup;}}\\s1 x\\par\\s9 y\\par");
   EXPECT_EQ(r.P->Colors, (std::vector<Integer>{0, 0xFF0000, 0xFF00FF}));
   const TRTFParaList& body = r.P->MainDestination->Paras;
-  ASSERT_EQ(RTFParaLine(body), "<span >x</span>|<span >y</span>");
-  // Paragraph formatting of the first style of a key; its bold is not applied.
+  // The first style of a key: its paragraph formatting and its bold; an unknown
+  // style changes nothing.
+  ASSERT_EQ(RTFParaLine(body),
+            "<span  style=\"font-weight:bold;\">x</span>|<span  style=\"font-weight:bold;\">y</span>");
   EXPECT_EQ(ToUTF8(body.GetItem(0)->State->ParaCSS().AsString()), "text-align:center;");
   EXPECT_EQ(ToUTF8(body.GetItem(1)->State->ParaCSS().AsString()), "text-align:center;");
+}
+
+// A paragraph style's character formatting, through the styles it is based on, is
+// its text's unless the text says otherwise.
+TEST(RTFProcessor, StyleCharacterFormatting) {
+  const std::string sheet =
+      "{\\stylesheet{\\s0\\fs22 Normal;}{\\s1\\sbasedon0\\b Heading;}{\\s2\\sbasedon1\\i Sub;}"
+      "{\\s3\\sbasedon4\\ul A;}{\\s4\\sbasedon3\\strike B;}{\\s5\\sbasedon5\\fs30 Self;}}";
+  struct Case {
+    std::string input, body;
+  } cases[] = {
+      {"\\pard\\plain\\s0 a", "<span  style=\"font-size:11pt;\">a</span>"},
+      {"\\pard\\plain\\s2 a", "<span  style=\"font-size:11pt;font-style:italic;font-weight:bold;\">a</span>"},
+      {"\\pard\\plain\\s2\\b0\\fs24 a", "<span  style=\"font-style:italic;font-weight:normal;\">a</span>"},
+      // Styles based on each other, or on themselves, end the chain.
+      {"\\pard\\plain\\s4 a", "<span  style=\"text-decoration:underline line-through;\">a</span>"},
+      {"\\pard\\plain\\s5 a", "<span  style=\"font-size:15pt;\">a</span>"},
+      {"\\pard\\plain\\s9 a", "<span >a</span>"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(TRTFRun(sheet + k.input).Body(), k.body) << k.input;
 }
 
 TEST(RTFProcessor, FontTable) {

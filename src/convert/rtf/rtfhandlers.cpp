@@ -217,11 +217,15 @@ void TRTFProcessor::ReadStyle() {
   State->Run = TWordRunProps();
   NextToken();
   String key, name;
-  ReadEntryTokens(true, [this, &key, &name](const TRTFToken& tok) {
+  Integer number = -1, basedOn = -1;
+  ReadEntryTokens(true, [this, &key, &name, &number, &basedOn](const TRTFToken& tok) {
     if (tok.Kind == rtkText || tok.Kind == rtkChars) name += tok.Text;
     if (tok.Kind != rtkWord) return;
-    if (tok.Text == u"s" || tok.Text == u"cs" || tok.Text == u"ts") {
+    if (tok.Text == u"sbasedon") {
+      basedOn = tok.Parameter;
+    } else if (tok.Text == u"s" || tok.Text == u"cs" || tok.Text == u"ts") {
       key = tok.Text + IntToStr(tok.Parameter);
+      number = tok.Text == u"s" ? tok.Parameter : -1;
     } else if (tok.Text != u"snext" && tok.Text != u"sqformat") {
       // The style's own formatting words build up the state; words that read and
       // close a group of their own have no place here (and would nest without bound).
@@ -234,6 +238,7 @@ void TRTFProcessor::ReadStyle() {
     style->Assign(*State);
     style->Heading = key.starts_with(u"s") ? RTFHeadingLevel(name) : 0;
     Styles.emplace(key, std::move(style));
+    if (number >= 0) StyleRuns.try_emplace(number, TRTFStyleRun{basedOn, State->Run});
   }
   Run.clear();
 }
@@ -248,12 +253,45 @@ bool TRTFProcessor::ReadsOwnGroup(const TCommandRec* ARec) {
 }
 
 void TRTFProcessor::DoStyle() {
-  auto it = Styles.find(u"s" + IntToStr(Token().Parameter));
+  const Integer number = Token().Parameter;
+  auto it = Styles.find(u"s" + IntToStr(number));
   if (it == Styles.end()) return;
   State->ParaStyle.Assign(it->second->ParaStyle);
   State->Para = it->second->Para;
   State->Border = it->second->Border;
   State->Heading = it->second->Heading;
+  // The style's character formatting is the text's, as LibreOffice writes it (it
+  // leaves out of the text what the style says) and as the DOCX reader applies a
+  // paragraph style's.
+  const TWordRunProps run = StyleRun(number);
+  ChangeRun([&](TWordRunProps& R) { R.Merge(run); });
+}
+
+TWordRunProps TRTFProcessor::StyleRun(Integer N) {
+  // Up the chain to a style resolved already (or its top, or a style met twice),
+  // then down it, so each style is resolved once however long the chains.
+  std::vector<TRTFStyleRun*> chain;
+  const TWordRunProps* base = nullptr;
+  for (Integer n = N;;) {
+    auto it = StyleRuns.find(n);
+    if (it == StyleRuns.end() || it->second.Visiting) break;
+    if (it->second.Resolved) {
+      base = &it->second.Run;
+      break;
+    }
+    it->second.Visiting = true;
+    chain.push_back(&it->second);
+    n = it->second.BasedOn;
+  }
+  TWordRunProps run = base ? *base : TWordRunProps();
+  for (auto s = chain.rbegin(); s != chain.rend(); ++s) {
+    run.Merge((*s)->Own);
+    (*s)->Run = run;
+    (*s)->Resolved = true;
+    (*s)->Visiting = false;
+  }
+  auto it = StyleRuns.find(N);
+  return it == StyleRuns.end() ? TWordRunProps() : it->second.Run;
 }
 
 void TRTFProcessor::DoFallbackCount() {

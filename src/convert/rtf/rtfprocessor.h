@@ -249,6 +249,16 @@ struct TRTFPicture {
   bool BehindDocument = false;
 };
 
+// A paragraph style's character formatting: its own words, and with those of the
+// styles it is based on once resolved.
+struct TRTFStyleRun {
+  Integer BasedOn = -1;
+  TWordRunProps Own;
+  TWordRunProps Run;
+  bool Resolved = false;
+  bool Visiting = false;
+};
+
 class TRTFProcessor : public TObject {
   VM_CLASS(TRTFProcessor, TObject)
  public:
@@ -356,6 +366,11 @@ class TRTFProcessor : public TObject {
   std::vector<Integer> Colors;
   // "s1", "cs10", "ts11" … to the style's state.
   std::unordered_map<String, std::unique_ptr<TRTFState>> Styles;
+  // The paragraph styles' character formatting by style number.
+  std::unordered_map<Integer, TRTFStyleRun> StyleRuns;
+  // The character formatting of paragraph style N through the styles it is based
+  // on (each style resolved once); none for an unknown style.
+  TWordRunProps StyleRun(Integer N);
   Integer DefaultCodePage = 0;
   Integer DefaultFont = 0;
   // The document's character defaults ({\*\defchp ...}); the default font and 12pt
