@@ -59,8 +59,8 @@ TEST(RTFDocument, TableHTML) {
       {"{\\colortbl;\\red255\\green0\\blue0;}\\pard\\sb240\\cbpat1\\brdrt\\brdrs x\\par"
        "\\trowd\\clbrdrb\\brdrs\\brdrw15\\cellx1500\\clbrdrl\\brdrs\\brdrcf1\\cellx3000"
        "\\intbl A\\cell B\\cell\\row",
-       "<div style=\"border-top:solid black .25pt;\"><p class=\"MsoNormal\" style=\"font-size:12pt;"
-       "background-color:#ff0000;margin-top:12pt;\"><span >x</span></p></div>" +
+       "<p class=\"MsoNormal\" style=\"font-size:12pt;background-color:#ff0000;border-top:solid black .25pt;"
+       "margin-top:12pt;\"><span >x</span></p>" +
            kTable + "<tr><td style=\"border-bottom:solid black .75pt;\" width=\"100\">" + RTFCellP("A") +
            "</td><td style=\"border-left:solid #ff0000 .25pt;\" width=\"100\">" + RTFCellP("B") + "</td></tr></table>"},
       // A cell's paragraphs have no spacing above or below.
@@ -128,11 +128,14 @@ TEST(RTFDocument, ParagraphsListsAndBorders) {
            "<ol start=\"2\" class=\"MsoNormal\" style=\"list-style-type:lower-alpha;padding-left:0;"
            "list-style-position:inside;\"><li class=\"MsoNormal\" style=\"font-size:12pt;\"><span >b</span></li></ol>"},
       // A \pard begins a border block that holds the paragraphs up to the next \pard;
-      // one still open after the last paragraph is closed.
+      // one still open after the last paragraph is closed. A block of one paragraph
+      // is that paragraph's border.
       {"\\pard\\brdrb\\brdrs\\brdrw30 boxed\\par more\\par\\pard\\brdrt\\brdrs\\brdrw15 two\\par\\pard three\\par",
-       "<div style=\"border-bottom:solid black 1.5pt;\">" + RTFP("boxed") + RTFP("more") +
-           "</div><div style=\"border-top:solid black .75pt;\">" + RTFP("two") + "</div>" + RTFP("three")},
-      {"\\pard\\brdrb\\brdrs\\brdrw30 boxed\\par", "<div style=\"border-bottom:solid black 1.5pt;\">" + RTFP("boxed") + "</div>"},
+       "<div style=\"border-bottom:solid black 1.5pt;\">" + RTFP("boxed") + RTFP("more") + "</div>" +
+           RTFP("two", "font-size:12pt;border-top:solid black .75pt;") + RTFP("three")},
+      {"\\pard\\brdrb\\brdrs\\brdrw30 boxed\\par\\pard\\brdrb\\brdrs\\brdrw30 a\\par b",
+       RTFP("boxed", "font-size:12pt;border-bottom:solid black 1.5pt;") +
+           "<div style=\"border-bottom:solid black 1.5pt;\">" + RTFP("a") + RTFP("b") + "</div>"},
       {"{\\header H\\par}{\\footer F\\par}body",
        "<div class=\"pagefooter\" style=\"position:running(footer);left: 0%; width: 100%;\">" + RTFP("F") +
            "</div><div class=\"pageheader\" style=\"position:running(heading);left: 0%; width: 100%;\">" + RTFP("H") +

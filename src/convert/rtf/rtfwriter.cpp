@@ -291,9 +291,16 @@ void WriteRTFParagraphs(TRTFProcessor& AProcessor, TRTFDestination& ADestination
     if (state.ResetMark) {
       TCSSStyleSet border;
       RTFBorderToCSS(state.Border, border);
-      const String text = border.AsString();
-      if (!text.empty()) {
-        AOut.Add(u"<div style=\"" + EncodeHTMLAttr(text) + u"\">");
+      // A border around one paragraph is the paragraph's own, as the DOCX reader
+      // writes it; around several, a block holds them.
+      const TRTFPara* next = i < paras.Count() ? paras.GetItem(i) : nullptr;
+      if (!next || !next->State || next->State->ResetMark || next->RowHolder) {
+        // Sides without a line have no border of the paragraph's to undo.
+        TCSSStyleSet lines;
+        WordCellBordersToCSS(state.Border.Sides, lines);
+        style.AddMissing(lines);
+      } else if (border.Count() > 0) {
+        AOut.Add(u"<div style=\"" + EncodeHTMLAttr(border.AsString()) + u"\">");
         AProcessor.BorderBlockOpen = true;
       }
     }
