@@ -22,10 +22,13 @@ struct TRTFDocRun {
 };
 
 const std::string kTable = "<table cellspacing=\"0\" style=\"border-collapse: collapse;clear:both\" >";
+// Every paragraph carries the document's character defaults (12pt without a size
+// of its own).
+const std::string kCellPStyle = "font-size:12pt;";
 std::string RTFCellP(const std::string& AText) {
-  return "<p class=\"MsoNormal\" style=\"\"><span >" + AText + "</span></p>";
+  return "<p class=\"MsoNormal\" style=\"" + kCellPStyle + "\"><span >" + AText + "</span></p>";
 }
-std::string RTFP(const std::string& AText, const std::string& AStyle = "") {
+std::string RTFP(const std::string& AText, const std::string& AStyle = "font-size:12pt;") {
   return "<p class=\"MsoNormal\" style=\"" + AStyle + "\"><span >" + AText + "</span></p>";
 }
 
@@ -56,10 +59,14 @@ TEST(RTFDocument, TableHTML) {
       {"{\\colortbl;\\red255\\green0\\blue0;}\\pard\\sb240\\cbpat1\\brdrt\\brdrs x\\par"
        "\\trowd\\clbrdrb\\brdrs\\brdrw15\\cellx1500\\clbrdrl\\brdrs\\brdrcf1\\cellx3000"
        "\\intbl A\\cell B\\cell\\row",
-       "<div style=\"border-top:solid black .25pt;\"><p class=\"MsoNormal\" style=\"background-color:#ff0000;"
-       "margin-top:12pt;\"><span >x</span></p></div>" +
+       "<p class=\"MsoNormal\" style=\"font-size:12pt;background-color:#ff0000;border-top:solid black .25pt;"
+       "margin-top:12pt;\"><span >x</span></p>" +
            kTable + "<tr><td style=\"border-bottom:solid black .75pt;\" width=\"100\">" + RTFCellP("A") +
            "</td><td style=\"border-left:solid #ff0000 .25pt;\" width=\"100\">" + RTFCellP("B") + "</td></tr></table>"},
+      // A cell's paragraphs have no spacing above or below.
+      {"\\trowd\\cellx1500\\intbl\\sb240\\sa120\\qc A\\cell\\row",
+       kTable + "<tr><td width=\"100\"><p class=\"MsoNormal\" style=\"font-size:12pt;margin-bottom:0;margin-top:0;"
+                "text-align:center;\"><span >A</span></p></td></tr></table>"},
       // A last cell without a right edge is dropped; cells without edges get no width.
       {"\\trowd\\cellx0\\intbl A\\cell\\row", kTable + "<tr><td>" + RTFCellP("A") + "</td></tr></table>"},
       // Cells without the in-table mark are written in the table, once each.
@@ -70,13 +77,14 @@ TEST(RTFDocument, TableHTML) {
       {"\\trowd\\cellx1500\\intbl A\\cell B\\cell\\row",
        kTable + "<tr><td width=\"100\">" + RTFCellP("A") + "</td><td>" + RTFCellP("B") + "</td></tr></table>"},
       {"{\\b a}\\intbl A\\cell\\row",
-       kTable + "<tr><td><p class=\"MsoNormal\" style=\"\"><span  style=\"font-weight:bold;\">a</span><span >A</span></p>"
+       kTable + "<tr><td><p class=\"MsoNormal\" style=\"" + kCellPStyle +
+           "\"><span  style=\"font-weight:bold;\">a</span><span >A</span></p>"
                 "</td></tr></table>"},
       {"{\\header \\trowd\\cellx1500\\intbl H\\cell\\row}body",
        "<div class=\"pageheader\" style=\"position:running(heading);left: 0%; width: 100%;\">" + kTable +
            "<tr><td width=\"100\">" + RTFCellP("H") + "</td></tr></table></div>" + RTFP("body")},
       {"{\\shp{\\*\\shpinst \\trowd\\cellx1500\\intbl S\\cell\\row}}x",
-       "<p class=\"MsoNormal\" style=\"\"><div class=\"textbox\" style=\"position:absolute; \">" + kTable +
+       "<p class=\"MsoNormal\" style=\"font-size:12pt;\"><div class=\"textbox\" style=\"position:absolute; \">" + kTable +
            "<tr><td width=\"100\">" + RTFCellP("S") + "</td></tr></table></div></p>" + RTFP("x")},
       // A last row ends the table; the rows after it make a second one.
       {"\\trowd\\cellx1500\\intbl A\\cell\\lastrow\\row\\trowd\\cellx1500\\intbl B\\cell\\row",
@@ -94,29 +102,40 @@ TEST(RTFDocument, ParagraphsListsAndBorders) {
     std::string input, html;
   } cases[] = {
       {"\\pard\\qc Plain {\\b Bold} text\\par",
-       "<p class=\"MsoNormal\" style=\"text-align:center;\"><span >Plain </span><span  style=\"font-weight:bold;\">"
-       "Bold</span><span > text</span></p>"},
+       "<p class=\"MsoNormal\" style=\"font-size:12pt;text-align:center;\"><span >Plain </span>"
+       "<span  style=\"font-weight:bold;\">Bold</span><span > text</span></p>"},
+      // An item keeps its indents as a paragraph does (the list adds no padding).
       {"\\pnlvlblt\\li720\\fi-360 item\\par",
-       "<li class=\"MsoNormal\" style=\"list-style-type:disc;margin-left:24px;\"><span >item</span></li>"},
+       "<li class=\"MsoNormal\" style=\"font-size:12pt;list-style-type:disc;margin-left:36pt;text-indent:-18pt;\">"
+       "<span >item</span></li>"},
       // Numbered lists are ol elements, bullets ul.
       {lists + "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1\\li720 b\\par\\pard\\ls1 c\\par\\pard plain\\par",
        "<ol class=\"MsoNormal\" style=\"list-style-type:lower-alpha;padding-left:0;list-style-position:inside;\">"
        "<li class=\"MsoNormal\" "
-       "style=\"margin-left:0px;\"><span >a</span><ul class=\"MsoNormal\" style=\"list-style-type:disc;\">"
-       "<li class=\"MsoNormal\" style=\"margin-left:48px;\"><span >b</span></li></ul></li><li class=\"MsoNormal\" "
-       "style=\"margin-left:0px;\"><span >c</span></li></ol>" +
+       "style=\"font-size:12pt;\"><span >a</span><ul class=\"MsoNormal\" style=\"list-style-type:disc;padding-left:0;\">"
+       "<li class=\"MsoNormal\" style=\"font-size:12pt;margin-left:36pt;\"><span >b</span></li></ul></li>"
+       "<li class=\"MsoNormal\" style=\"font-size:12pt;\"><span >c</span></li></ol>" +
            RTFP("plain")},
       {lists + "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par",
        "<ol class=\"MsoNormal\" style=\"list-style-type:lower-alpha;padding-left:0;list-style-position:inside;\">"
        "<li class=\"MsoNormal\" "
-       "style=\"margin-left:0px;\"><span >a</span><ul class=\"MsoNormal\" style=\"list-style-type:disc;padding-left:0;list-style-position:inside;\">"
-       "<li class=\"MsoNormal\" style=\"margin-left:0px;\"><span >b</span></li></ul></li></ol>"},
+       "style=\"font-size:12pt;\"><span >a</span><ul class=\"MsoNormal\" style=\"list-style-type:disc;padding-left:0;list-style-position:inside;\">"
+       "<li class=\"MsoNormal\" style=\"font-size:12pt;\"><span >b</span></li></ul></li></ol>"},
+      // A paragraph outside the list ends it; the list goes on numbering after it.
+      {lists + "\\pard\\ls1 a\\par\\pard x\\par\\pard\\ls1 b\\par",
+       "<ol class=\"MsoNormal\" style=\"list-style-type:lower-alpha;padding-left:0;list-style-position:inside;\">"
+       "<li class=\"MsoNormal\" style=\"font-size:12pt;\"><span >a</span></li></ol>" + RTFP("x") +
+           "<ol start=\"2\" class=\"MsoNormal\" style=\"list-style-type:lower-alpha;padding-left:0;"
+           "list-style-position:inside;\"><li class=\"MsoNormal\" style=\"font-size:12pt;\"><span >b</span></li></ol>"},
       // A \pard begins a border block that holds the paragraphs up to the next \pard;
-      // one still open after the last paragraph is closed.
+      // one still open after the last paragraph is closed. A block of one paragraph
+      // is that paragraph's border.
       {"\\pard\\brdrb\\brdrs\\brdrw30 boxed\\par more\\par\\pard\\brdrt\\brdrs\\brdrw15 two\\par\\pard three\\par",
-       "<div style=\"border-bottom:solid black 1.5pt;\">" + RTFP("boxed") + RTFP("more") +
-           "</div><div style=\"border-top:solid black .75pt;\">" + RTFP("two") + "</div>" + RTFP("three")},
-      {"\\pard\\brdrb\\brdrs\\brdrw30 boxed\\par", "<div style=\"border-bottom:solid black 1.5pt;\">" + RTFP("boxed") + "</div>"},
+       "<div style=\"border-bottom:solid black 1.5pt;\">" + RTFP("boxed") + RTFP("more") + "</div>" +
+           RTFP("two", "font-size:12pt;border-top:solid black .75pt;") + RTFP("three")},
+      {"\\pard\\brdrb\\brdrs\\brdrw30 boxed\\par\\pard\\brdrb\\brdrs\\brdrw30 a\\par b",
+       RTFP("boxed", "font-size:12pt;border-bottom:solid black 1.5pt;") +
+           "<div style=\"border-bottom:solid black 1.5pt;\">" + RTFP("a") + RTFP("b") + "</div>"},
       {"{\\header H\\par}{\\footer F\\par}body",
        "<div class=\"pagefooter\" style=\"position:running(footer);left: 0%; width: 100%;\">" + RTFP("F") +
            "</div><div class=\"pageheader\" style=\"position:running(heading);left: 0%; width: 100%;\">" + RTFP("H") +
@@ -149,6 +168,44 @@ TEST(RTFDocument, ParagraphsListsAndBorders) {
   };
   for (const CSSCase& k : css) EXPECT_EQ(TRTFDocRun(k.input).CSS(), k.css) << k.input;
   EXPECT_EQ(TRTFDocRun("").HTML(), "");
+}
+
+// What the DOCX reader writes for the same document: heading styles as heading
+// elements, and the document's font and size on every paragraph, so that text
+// without its own takes them.
+TEST(RTFDocument, HeadingsAndDocumentDefaults) {
+  const std::string sheet =
+      "{\\stylesheet{\\s0 Normal;}{\\s1\\sb240 heading 1;}{\\s2 Heading 2;}{\\s7 Heading 7;}"
+      "{\\s8 Heading 1 Char;}{\\*\\cs9 heading 3;}}";
+  const std::string lists =
+      "{\\*\\listtable{\\list\\listid1{\\listlevel\\levelnfc0}}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}";
+  struct Case {
+    std::string input, html;
+  } cases[] = {
+      {sheet + "\\pard\\s1 One\\par\\pard\\s2 Two\\par",
+       "<h1 class=\"MsoNormal\" style=\"font-size:12pt;margin-top:12pt;\"><span >One</span></h1>"
+       "<h2 class=\"MsoNormal\" style=\"font-size:12pt;\"><span >Two</span></h2>"},
+      // Levels past 6, other names, character styles and \\pard give paragraphs.
+      {sheet + "\\pard\\s7 a\\par\\pard\\s8 b\\par\\pard\\cs9 c\\par\\pard\\s1\\pard d\\par",
+       RTFP("a") + RTFP("b") + RTFP("c") + RTFP("d")},
+      // A heading of a numbered list stands in its item.
+      {sheet + lists + "\\pard\\s1\\ls1 One\\par",
+       "<ol class=\"MsoNormal\" style=\"list-style-type:decimal;padding-left:0;list-style-position:inside;\">"
+       "<li class=\"MsoNormal\" style=\"\"><h1 class=\"MsoNormal\" style=\"font-size:12pt;margin-top:12pt;\">"
+       "<span >One</span></h1></li></ol>"},
+      // The default font, and the document's character defaults over it.
+      {"\\deff1{\\fonttbl{\\f0 Arial;}{\\f1 Cambria;}}x", RTFP("x", "font-family:'Cambria';font-size:12pt;")},
+      {"\\deff1{\\fonttbl{\\f0 Arial;}{\\f1 Cambria;}}{\\*\\defchp \\f0\\fs22\\b}x",
+       RTFP("x", "font-family:'Arial';font-size:11pt;font-weight:bold;")},
+      {"\\deff0{\\fonttbl{\\f0 Symbol;}}{\\*\\defchp\\fs20}x", RTFP("x", "font-size:10pt;")},
+      // Only character words count there: a paragraph end makes no paragraph.
+      {"{\\*\\defchp \\fs22\\par\\qc{\\b}}x", RTFP("x", "font-size:11pt;")},
+      // Runs of their own keep theirs.
+      {"\\deff1{\\fonttbl{\\f0 Arial;}{\\f1 Cambria;}}x{\\f0\\fs28 y}",
+       "<p class=\"MsoNormal\" style=\"font-family:'Cambria';font-size:12pt;\"><span >x</span>"
+       "<span  style=\"font-family:'Arial';font-size:14pt;\">y</span></p>"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(TRTFDocRun("{\\rtf1 " + k.input + "}").HTML(), k.html) << k.input;
 }
 
 TEST(RTFDocument, TextResourcesAndConverter) {

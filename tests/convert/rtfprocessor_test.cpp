@@ -80,9 +80,12 @@ TEST(RTFProcessor, CaseTable) {
       {"{\\*\\htmltag <b>}x", true, "<b>|x"},
       {"{\\*\\htmltag <b>}x", false, "<b>|<span >x</span>"},
       {"{\\header H\\par}body", true, "body"},
-      {"{\\fonttbl\\f0 Arial;}{\\f0 x}", false, "<span  style=\"font-family:'Arial';\">x</span>"},
+      {"\\deff1{\\fonttbl\\f0 Arial;}{\\f0 x}", false, "<span  style=\"font-family:'Arial';\">x</span>"},
+      // The document's font and size are the paragraph's: a run in them says nothing.
+      {"{\\fonttbl\\f0 Arial;}{\\f0\\fs24 x}{\\fs20 y}", false,
+       "<span >x</span><span  style=\"font-size:10pt;\">y</span>"},
       // Characters that would break out of the CSS string.
-      {"{\\fonttbl{\\f0 a'b\"<c>;}}\\f0 x", false,
+      {"\\deff1{\\fonttbl{\\f0 a'b\"<c>;}}\\f0 x", false,
        "<span  style=\"font-family:'a\\27 b\\22 \\3C c&gt;';\">x</span>"},
       // The Symbol font keeps the current font.
       {"{\\fonttbl{\\f0 Symbol;}}\\f0 x", false, "<span >x</span>"},
@@ -114,10 +117,32 @@ TEST(RTFProcessor, ColourTableAndStyles) {
             "{\\s2\\ql Second;}{\\s1\\qr Dup;}}\\s1 x\\par\\s9 y\\par");
   EXPECT_EQ(r.P->Colors, (std::vector<Integer>{0, 0xFF0000, 0xFF00FF}));
   const TRTFParaList& body = r.P->MainDestination->Paras;
-  ASSERT_EQ(RTFParaLine(body), "<span >x</span>|<span >y</span>");
-  // Paragraph formatting of the first style of a key; its bold is not applied.
+  // The first style of a key: its paragraph formatting and its bold; an unknown
+  // style changes nothing.
+  ASSERT_EQ(RTFParaLine(body),
+            "<span  style=\"font-weight:bold;\">x</span>|<span  style=\"font-weight:bold;\">y</span>");
   EXPECT_EQ(ToUTF8(body.GetItem(0)->State->ParaCSS().AsString()), "text-align:center;");
   EXPECT_EQ(ToUTF8(body.GetItem(1)->State->ParaCSS().AsString()), "text-align:center;");
+}
+
+// A paragraph style's character formatting, through the styles it is based on, is
+// its text's unless the text says otherwise.
+TEST(RTFProcessor, StyleCharacterFormatting) {
+  const std::string sheet =
+      "{\\stylesheet{\\s0\\fs22 Normal;}{\\s1\\sbasedon0\\b Heading;}{\\s2\\sbasedon1\\i Sub;}"
+      "{\\s3\\sbasedon4\\ul A;}{\\s4\\sbasedon3\\strike B;}{\\s5\\sbasedon5\\fs30 Self;}}";
+  struct Case {
+    std::string input, body;
+  } cases[] = {
+      {"\\pard\\plain\\s0 a", "<span  style=\"font-size:11pt;\">a</span>"},
+      {"\\pard\\plain\\s2 a", "<span  style=\"font-size:11pt;font-style:italic;font-weight:bold;\">a</span>"},
+      {"\\pard\\plain\\s2\\b0\\fs24 a", "<span  style=\"font-style:italic;font-weight:normal;\">a</span>"},
+      // Styles based on each other, or on themselves, end the chain.
+      {"\\pard\\plain\\s4 a", "<span  style=\"text-decoration:underline line-through;\">a</span>"},
+      {"\\pard\\plain\\s5 a", "<span  style=\"font-size:15pt;\">a</span>"},
+      {"\\pard\\plain\\s9 a", "<span >a</span>"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(TRTFRun(sheet + k.input).Body(), k.body) << k.input;
 }
 
 TEST(RTFProcessor, FontTable) {
@@ -187,7 +212,7 @@ TEST(RTFProcessor, ShapeTextBoxTakesItsOpenParagraph) {
   EXPECT_EQ(p.Para, nullptr);
   EXPECT_EQ(RTFParaLine(p.MainDestination->Paras),
             "<div class=\"textbox\" style=\"position:absolute; left:1px&quot;&gt;&lt;script&gt;;\">"
-            "<p class=\"MsoNormal\" style=\"\"><span >boxed</span></p></div>");
+            "<p class=\"MsoNormal\" style=\"font-size:12pt;\"><span >boxed</span></p></div>");
   EXPECT_EQ(p.ShapeDestination->Paras.Count(), 0);
 }
 
@@ -238,7 +263,7 @@ TEST(RTFFormatting, CharacterWords) {
        "</span><span  style=\"display:none;font-variant:small-caps;letter-spacing:2pt;text-decoration:underline;"
        "text-decoration-style:double;\">d</span>"},
       {"\\rtlch a\\ltrch b", false, "<span  style=\"direction:rtl;\">a</span><span >b</span>"},
-      {"\\fs21 a\\fs24 b", false, "<span  style=\"font-size:10.5pt;\">a</span><span  style=\"font-size:12pt;\">b</span>"},
+      {"\\fs21 a\\fs23 b", false, "<span  style=\"font-size:10.5pt;\">a</span><span  style=\"font-size:11.5pt;\">b</span>"},
       // A black entry, cf0, numbers past the table and negative ones remove the colour.
       {c + "\\cf1 a\\cf2 b\\cf1 c\\cf0 d\\cf1 e\\cf9 f\\cf1 g\\cf-1 h", false,
        "<span  style=\"color:#ff0000;\">a</span><span >b</span><span  style=\"color:#ff0000;\">c</span>"
@@ -384,21 +409,23 @@ TEST(RTFLists, TablesAndJoining) {
     const char* text;
     Integer override, format;
     bool continues;
-    Integer close;
+    Integer close, start;
   } paras[] = {
-      // Levels 0, 1, 0: the first item stays open around the nested list.
-      {"a", 1, 23, true, 0},
-      {"b", 1, 0, false, 1},
-      {"plain", 0, -1, false, 0},
-      {"c", 1, -1, false, 1},
+      // Levels 0 and 1: the first item stays open around the nested list; a
+      // paragraph outside the list ends both lists.
+      {"a", 1, 23, true, 0, 0},
+      {"b", 1, 0, false, 2, 0},
+      {"plain", 0, -1, false, 0, 0},
+      // The list goes on with its second item.
+      {"c", 1, 23, false, 1, 2},
       // Undeclared lists, lists without levels and unknown overrides stay plain.
-      {"d", 0, -1, false, 0},
-      {"e", 0, -1, false, 0},
-      {"f", 0, -1, false, 0},
+      {"d", 0, -1, false, 0, 0},
+      {"e", 0, -1, false, 0, 0},
+      {"f", 0, -1, false, 0, 0},
       // Levels out of range count as the nearest of 0 to 8; a jump from 0 to 8
       // opens one list inside the item, so the end closes two.
-      {"g", 1, 23, true, 0},
-      {"h", 1, 0, false, 2},
+      {"g", 1, 23, true, 0, 3},
+      {"h", 1, 0, false, 2, 0},
   };
   const TRTFParaList& body = r.P->MainDestination->Paras;
   ASSERT_EQ(body.Count(), Integer(std::size(paras)));
@@ -410,6 +437,7 @@ TEST(RTFLists, TablesAndJoining) {
     EXPECT_EQ(p->ListFormat, k.format) << k.text;
     EXPECT_EQ(p->ItemContinues, k.continues) << k.text;
     EXPECT_EQ(p->ListsToClose, k.close) << k.text;
+    EXPECT_EQ(p->ListStart, k.start) << k.text;
   }
 }
 
@@ -472,12 +500,14 @@ TEST(RTFShapes, TextBoxesAndProperties) {
       {"{\\shp{\\*\\shpinst\\shpleft1500\\shptop1500\\shpright4500\\shpbottom3000{\\sp{\\sn fLine}{\\sv 1}}"
        "{\\sp{\\sn fillColor}{\\sv 255}}{\\shptxt boxed\\par}}}after",
        "<div class=\"textbox\" style=\"position:absolute; border:solid black 1px;height:100px;left:100px;top:100px;"
-       "width:200px;\"><p class=\"MsoNormal\" style=\"\"><span >boxed</span></p></div>|<span >after</span>"},
+       "width:200px;\"><p class=\"MsoNormal\" style=\"font-size:12pt;\"><span >boxed</span></p></div>|<span >after</span>"},
       // The right edge before the left one is the width.
       {"{\\*\\shpinst\\shpright4500\\shpleft1500 b\\par}",
-       "<div class=\"textbox\" style=\"position:absolute; left:100px;width:300px;\"><p class=\"MsoNormal\" style=\"\"><span >b</span></p></div>"},
+       "<div class=\"textbox\" style=\"position:absolute; left:100px;width:300px;\">"
+       "<p class=\"MsoNormal\" style=\"font-size:12pt;\"><span >b</span></p></div>"},
       {"{\\*\\shpinst{\\sp{\\sn fLine}{\\sv 0}} b\\par}",
-       "<div class=\"textbox\" style=\"position:absolute; \"><p class=\"MsoNormal\" style=\"\"><span > b</span></p></div>"},
+       "<div class=\"textbox\" style=\"position:absolute; \">"
+       "<p class=\"MsoNormal\" style=\"font-size:12pt;\"><span > b</span></p></div>"},
       // A property without its parts ends with its group.
       {"{\\sp}x", "<span >x</span>"},
       {"{\\sp{\\sn fLine}}x", "<span >x</span>"},

@@ -157,13 +157,23 @@ std::vector<TWfElement> WfAncestors(const std::string& Html, const std::string& 
   return stack;
 }
 
-// The value of a property where the text stands: a run's from its innermost span,
+// The value of a property where the text stands (Scope T: the block's tag, I: as it
+// inherits): a run's from its innermost span,
 // a paragraph's from its innermost block (borders, padding and shading also from a
 // block around it), a list's from the innermost list element.
 std::string WfValue(const std::vector<TWfElement>& Stack, char Scope, const std::string& Name) {
   auto isBlock = [](const std::string& T) {
     return T == "p" || T == "div" || T == "li" || (T.size() == 2 && T[0] == 'h' && isdigit(T[1]));
   };
+  // The innermost block's tag, "" for the p or div of a plain paragraph.
+  if (Scope == 'T')
+    for (size_t i = Stack.size(); i-- > 0;)
+      if (isBlock(Stack[i].Tag)) return Stack[i].Tag == "p" || Stack[i].Tag == "div" ? std::string() : Stack[i].Tag;
+  // A property as it inherits: from the innermost element that declares it.
+  if (Scope == 'I')
+    for (size_t i = Stack.size(); i-- > 0;)
+      if (auto found = Stack[i].Decls.find(Name); found != Stack[i].Decls.end()) return WfNormal(Name, found->second);
+  if (Scope == 'T' || Scope == 'I') return std::string();
   const bool boxed = Name.starts_with("border") || Name.starts_with("padding") || Name == "background-color";
   for (size_t i = Stack.size(); i-- > 0;) {
     const TWfElement& e = Stack[i];
@@ -202,6 +212,26 @@ std::vector<TWfFormat> LoadWordFormats(const char* Stem) {
   return formats;
 }
 
+struct TWfCase {
+  const char* Text;
+  char Scope;  // P paragraph, R run, L list, I inherited, T the block's tag
+  const char* Property;
+  const char* Value;  // as the source document says, normalised
+};
+
+// Each case's value in each format but ASkip.
+void WfExpectCases(const std::vector<TWfFormat>& AFormats, const std::vector<TWfCase>& ACases,
+                   const char* ASkip = "") {
+  ASSERT_EQ(AFormats.size(), 3u);
+  for (const TWfCase& c : ACases)
+    for (const TWfFormat& f : AFormats) {
+      if (std::string(f.Name) == ASkip) continue;
+      const auto stack = WfAncestors(f.Html, f.Css, c.Text);
+      ASSERT_FALSE(stack.empty()) << f.Name << ": " << c.Text;
+      EXPECT_EQ(WfValue(stack, c.Scope, c.Property), c.Value) << f.Name << ": " << c.Text << " " << c.Property;
+    }
+}
+
 class WordFormats : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { Formats = LoadWordFormats("formats"); }
@@ -209,12 +239,7 @@ class WordFormats : public ::testing::Test {
 };
 
 TEST_F(WordFormats, ParagraphsRunsAndListsAgree) {
-  const struct {
-    const char* Text;
-    char Scope;  // P paragraph, R run, L list
-    const char* Property;
-    const char* Value;  // as the source document says, normalised
-  } cases[] = {
+  WfExpectCases(Formats, {
       {"Spacing before and after", 'P', "margin-top", "8.00px"},
       {"Spacing before and after", 'P', "margin-bottom", "16.00px"},
       {"Exact line height", 'P', "line-height", "24.00px"},
@@ -263,14 +288,7 @@ TEST_F(WordFormats, ParagraphsRunsAndListsAgree) {
       {"inner item", 'L', "list-style-type", "decimal"},
       {"bullet one", 'L', "list-style-type", "disc"},
       {"inner bullet", 'L', "list-style-type", "disc"},
-  };
-  ASSERT_EQ(Formats.size(), 3u);
-  for (const auto& c : cases)
-    for (const TWfFormat& f : Formats) {
-      const auto stack = WfAncestors(f.Html, f.Css, c.Text);
-      ASSERT_FALSE(stack.empty()) << f.Name << ": " << c.Text;
-      EXPECT_EQ(WfValue(stack, c.Scope, c.Property), c.Value) << f.Name << ": " << c.Text << " " << c.Property;
-    }
+  });
 }
 
 // The list markers' rules: DOCX and DOC read the level texts (a ")" after the
@@ -371,6 +389,39 @@ TEST_F(WordFaults, CellParagraphsAreBlocksOfTheirOwn) {
     const std::string spacing = top == para.Decls.end() ? "0" : WfNormal("margin-top", top->second);
     EXPECT_TRUE(spacing == "0" || spacing == "0.00px") << f.Name << ": " << spacing;
   }
+}
+
+// One document saved by LibreOffice as DOCX and RTF (structure.html of
+// tools/gen/word_formats.py): the RTF reader writes the heading elements, the
+// document's own font and size, the items' hanging indents and a cell paragraph's
+// spacing as the DOCX reader writes them.
+class WordStructure : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { Formats = LoadWordFormats("structure"); }
+  static inline std::vector<TWfFormat> Formats;
+};
+
+TEST_F(WordStructure, RTFWritesWhatDOCXWrites) {
+  // The DOC reader is measured by the suites above.
+  WfExpectCases(Formats, {
+      {"GNU General Public License", 'T', "", "h1"},
+      {"Preamble", 'T', "", "h2"},
+      {"Everyone is permitted", 'T', "", ""},
+      // Text without a font or size of its own has the document's.
+      {"Everyone is permitted", 'I', "font-family", "cambria"},
+      {"Everyone is permitted", 'I', "font-size", "16.00px"},
+      {"GNU General Public License", 'I', "font-family", "calibri"},
+      {"GNU General Public License", 'I', "font-size", "21.33px"},
+      {"Any copyrightable work", 'I', "font-family", "cambria"},
+      // An item's indents are its own, the first line hanging.
+      {"The licenses for most", 'P', "margin-left", "48.00px"},
+      {"The licenses for most", 'P', "text-indent", "-32.00px"},
+      {"You can apply it", 'P', "margin-left", "96.00px"},
+      {"You can apply it", 'P', "text-indent", "-32.00px"},
+      // A cell's paragraphs have no spacing above or below.
+      {"Terms and conditions", 'P', "margin-top", "0"},
+      {"Any copyrightable work", 'P', "margin-bottom", "0"},
+  }, "doc");
 }
 
 }  // namespace

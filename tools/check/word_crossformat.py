@@ -93,7 +93,9 @@ INITIAL = {("text-align", "left"), ("font-weight", "normal"), ("font-style", "no
 UA = {"p": {"margin-top": "16.0px", "margin-bottom": "16.0px"}}
 
 
-def own(el, by):
+def own(el, by, initial=False):
+    """The element's declarations; those that only restate an initial value are left
+    out unless asked for (a run's "font-weight: normal" undoes its paragraph's bold)."""
     tag = el.tag.replace(NS, "")
     d = dict(by.get(tag, {}))
     for c in (el.get("class") or "").split():
@@ -103,7 +105,7 @@ def own(el, by):
         d.setdefault(k, v)
     return {k: v for k, v in d.items()
             if k not in IGNORED and not (v == "0" and (k.startswith("margin") or k.startswith("padding") or
-                                                       k == "text-indent")) and (k, v) not in INITIAL}
+                                                       k == "text-indent")) and (initial or (k, v) not in INITIAL)}
 
 
 def run_value(name, value):
@@ -134,7 +136,7 @@ def paragraphs(html, css):
                 chars.append(("\n", inherited))
             else:
                 d = dict(inherited)
-                o = own(ch, by)
+                o = own(ch, by, True)
                 d.update({k: v for k, v in o.items() if k in RUN_PROPS and run_value(k, v)})
                 text_of(ch, d, chars)
             if ch.tail:
@@ -145,10 +147,11 @@ def paragraphs(html, css):
         if not tag or tag in ("style", "script", "head"):
             return
         o = own(el, by)
+        oi = own(el, by, True)
         d = {k: v for k, v in inherited.items()}
-        d.update({k: v for k, v in o.items() if k in INHERITED})
+        d.update({k: v for k, v in oi.items() if k in INHERITED})
         run = dict(d)
-        run.update({k: v for k, v in o.items() if k in RUN_PROPS and run_value(k, v)})
+        run.update({k: v for k, v in oi.items() if k in RUN_PROPS and run_value(k, v)})
         if tag in ("ol", "ul", "table", "td", "th") or re.fullmatch(r"h\d", tag):
             path = path + [tag]
         if tag in BLOCKS:
@@ -158,8 +161,9 @@ def paragraphs(html, css):
             key = " ".join(text.replace("\xa0", " ").split())
             if key:
                 pcss = {k: v for k, v in o.items() if k not in RUN_PROPS}
-                out.append(Para(key, pcss, "/".join(path), [(c, tuple(sorted(p.items()))) for c, p in chars
-                                                            if not c.isspace() and c != "\xa0"]))
+                out.append(Para(key, pcss, "/".join(path),
+                                [(c, tuple(sorted((k, v) for k, v in p.items() if (k, v) not in INITIAL)))
+                                 for c, p in chars if not c.isspace() and c != "\xa0"]))
         for ch in el:
             walk(ch, d, path)
 

@@ -13,7 +13,12 @@
   turns bold off, lists nested three deep with "a)" and "i." levels, a numbered
   list without indent and one that goes on after a paragraph ("4."); text from
   the Apache License 2.0 in /usr/share/common-licenses; saved as faults.docx,
-  faults.doc and faults.rtf.
+  faults.doc and faults.rtf;
+- structure.html, what the DOCX and RTF readers must write alike: headings, text
+  in the document's default font and size, a bulleted list with hanging indents on
+  two levels and a table of spaced paragraphs; text from the GNU GPL 3 in
+  /usr/share/common-licenses; made DOCX by pandoc and saved by LibreOffice as
+  structure.docx, structure.doc and structure.rtf.
 
     tools/gen/word_formats.py
 """
@@ -269,14 +274,43 @@ def faults_fodt():
             'office:mimetype="application/vnd.oasis.opendocument.text">%s</office:document>' % (NS, FAULTS))
 
 
+STRUCTURE = """<!DOCTYPE html><html><head><title>GPL 3</title></head><body>
+<h1>GNU General Public License</h1>
+<p>Everyone is permitted to copy and distribute verbatim copies of this license document.</p>
+<h2>Preamble</h2>
+<ul><li>The licenses for most software are designed to take away your freedom.
+<ul><li>You can apply it to your programs, too.</li></ul></li>
+<li>When we speak of free software, we are referring to freedom.</li></ul>
+<table><tr><th>Terms and conditions</th><th>Definitions of the terms</th></tr>
+<tr><td>Program</td><td>Any copyrightable work licensed under this License.</td></tr></table>
+<p>The precise terms and conditions for copying, distribution and modification follow.</p>
+</body></html>
+"""
+
+
+def structure_docx(tmp):
+    """structure.html made DOCX by pandoc, as tools/gen/word_crossformat.py makes its documents."""
+    src = os.path.join(OUT, "structure.html")
+    with open(src, "w", encoding="utf-8") as f:
+        f.write(STRUCTURE)
+    os.makedirs(os.path.join(tmp, "src"), exist_ok=True)
+    made = os.path.join(tmp, "src", "structure.docx")
+    subprocess.run(["pandoc", "-f", "html", "-t", "docx", "-o", made, src], check=True)
+    return made
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp:
         for name, text, formats in (("formats", fodt(), ("docx", "doc", "rtf")), ("notes", notes_fodt(), ("docx",)),
-                                    ("faults", faults_fodt(), ("docx", "doc", "rtf"))):
-            src = os.path.join(OUT, name + ".fodt")
-            with open(src, "w", encoding="utf-8") as f:
-                f.write(text)
+                                    ("faults", faults_fodt(), ("docx", "doc", "rtf")),
+                                    ("structure", None, ("docx", "doc", "rtf"))):
+            if text is None:
+                src = structure_docx(tmp)
+            else:
+                src = os.path.join(OUT, name + ".fodt")
+                with open(src, "w", encoding="utf-8") as f:
+                    f.write(text)
             for fmt in formats:
                 subprocess.run(["soffice", "--headless", "-env:UserInstallation=file://%s/lo" % tmp, "--convert-to",
                                 fmt, "--outdir", OUT, src], check=True, stdout=subprocess.DEVNULL,

@@ -1,7 +1,11 @@
 // Handlers of the keywords that steer decoding, destinations and paragraphs.
 #include "convert/rtf/rtfprocessor.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "convert/officeutils.h"
+#include "core/markupescape.h"
 
 String RTFFontNameToCSS(const String& AName) {
   String s = AName;
@@ -43,6 +47,7 @@ void TRTFProcessor::DoPard() {
   RowDefinition = false;
   State->ListLevel = 0;
   State->ListOverride = 0;
+  State->Heading = 0;
   State->Border = TRTFBorder();
   SetCodePage(DefaultCodePage);
   ResetMark = true;
@@ -63,10 +68,62 @@ void TRTFProcessor::DoFont() {
   State->Font = font;
 }
 
-void TRTFProcessor::DoDefaultFont() { DefaultFont = Token().Parameter; }
+void TRTFProcessor::DoDefaultFont() {
+  DefaultFont = Token().Parameter;
+  DefaultsChanged();
+}
+
+void TRTFProcessor::DoDefaultChar() {
+  // The group's character words build up the run of a state of its own; other words
+  // (a paragraph end) have no place in it.
+  static const THandler runHandlers[] = {&TRTFProcessor::DoCharWord, &TRTFProcessor::DoFontSize,
+                                         &TRTFProcessor::DoColor,    &TRTFProcessor::DoHighlight,
+                                         &TRTFProcessor::DoSubSuper, &TRTFProcessor::DoNoSubSuper,
+                                         &TRTFProcessor::DoUpDown,   &TRTFProcessor::DoFont};
+  State->Run = TWordRunProps();
+  NextToken();
+  ReadEntryTokens(false, [this](const TRTFToken& tok) {
+    if (tok.Kind != rtkWord) return;
+    const TCommandRec* rec = FindCommand(tok.Text);
+    if (rec && std::find(std::begin(runHandlers), std::end(runHandlers), static_cast<THandler>(rec->Handler)) !=
+                   std::end(runHandlers))
+      RunCommand(rec);
+  });
+  DefaultRun = State->Run;
+  DefaultsChanged();
+  Run.clear();
+  if (!Tokenizer->AtEnd) CloseGroup();
+}
+
+void TRTFProcessor::DefaultsChanged() {
+  FDocumentRunMade = false;
+  FSpanStyleMade = false;
+}
+
+const TWordRunProps& TRTFProcessor::DocumentRun() {
+  if (!FDocumentRunMade) {
+    FDocumentRun = DefaultRun;
+    if (!FDocumentRun.FontName)
+      if (const TRTFFont* font = Fonts.Find(DefaultFont); font && !SameText(font->Name, u"Symbol"))
+        FDocumentRun.FontName = font->Name;
+    // Without a size of its own, RTF text is 12 points.
+    if (!FDocumentRun.FontSize) FDocumentRun.FontSize = 24;
+    TCSSStyleSet css;
+    WordRunPropsToCSS(FDocumentRun, css);
+    FDocumentRunStyle = EncodeHTMLAttr(css.AsString());
+    FDocumentRunMade = true;
+  }
+  return FDocumentRun;
+}
+
+const String& TRTFProcessor::DocumentRunStyle() {
+  DocumentRun();
+  return FDocumentRunStyle;
+}
 
 void TRTFProcessor::DoFontTable() {
   TRTFTokenizer& t = *Tokenizer;
+  DefaultsChanged();
   SkipToTableEntries();
   if (t.AtEnd) return;
   if (t.Token.Kind == rtkWord) {
@@ -133,6 +190,22 @@ void TRTFProcessor::DoColorTable() {
   }
 }
 
+namespace {
+
+// The level of the heading styles by their names, as the DOCX reader finds them
+// ("Heading 3", "heading 3"); 0 for the other styles.
+Integer RTFHeadingLevel(const String& AName) {
+  String name;
+  for (Char c : AName)
+    if (c != u' ' && c != u';') name += c;
+  name = LowerCase(name);
+  if (name.size() != 8 || !name.starts_with(u"heading")) return 0;
+  const Char level = name.back();
+  return level >= u'1' && level <= u'6' ? level - u'0' : 0;
+}
+
+}  // namespace
+
 void TRTFProcessor::DoStyleSheet() {
   NextToken();
   ReadTableEntries(&TRTFProcessor::ReadStyle);
@@ -143,11 +216,16 @@ void TRTFProcessor::ReadStyle() {
   State->Para = TWordParaProps();
   State->Run = TWordRunProps();
   NextToken();
-  String key;
-  ReadEntryTokens(true, [this, &key](const TRTFToken& tok) {
+  String key, name;
+  Integer number = -1, basedOn = -1;
+  ReadEntryTokens(true, [this, &key, &name, &number, &basedOn](const TRTFToken& tok) {
+    if (tok.Kind == rtkText || tok.Kind == rtkChars) name += tok.Text;
     if (tok.Kind != rtkWord) return;
-    if (tok.Text == u"s" || tok.Text == u"cs" || tok.Text == u"ts") {
+    if (tok.Text == u"sbasedon") {
+      basedOn = tok.Parameter;
+    } else if (tok.Text == u"s" || tok.Text == u"cs" || tok.Text == u"ts") {
       key = tok.Text + IntToStr(tok.Parameter);
+      number = tok.Text == u"s" ? tok.Parameter : -1;
     } else if (tok.Text != u"snext" && tok.Text != u"sqformat") {
       // The style's own formatting words build up the state; words that read and
       // close a group of their own have no place here (and would nest without bound).
@@ -158,7 +236,9 @@ void TRTFProcessor::ReadStyle() {
   if (!key.empty() && !Styles.count(key)) {
     auto style = std::make_unique<TRTFState>();
     style->Assign(*State);
+    style->Heading = key.starts_with(u"s") ? RTFHeadingLevel(name) : 0;
     Styles.emplace(key, std::move(style));
+    if (number >= 0) StyleRuns.try_emplace(number, TRTFStyleRun{basedOn, State->Run});
   }
   Run.clear();
 }
@@ -173,11 +253,45 @@ bool TRTFProcessor::ReadsOwnGroup(const TCommandRec* ARec) {
 }
 
 void TRTFProcessor::DoStyle() {
-  auto it = Styles.find(u"s" + IntToStr(Token().Parameter));
+  const Integer number = Token().Parameter;
+  auto it = Styles.find(u"s" + IntToStr(number));
   if (it == Styles.end()) return;
   State->ParaStyle.Assign(it->second->ParaStyle);
   State->Para = it->second->Para;
   State->Border = it->second->Border;
+  State->Heading = it->second->Heading;
+  // The style's character formatting is the text's, as LibreOffice writes it (it
+  // leaves out of the text what the style says) and as the DOCX reader applies a
+  // paragraph style's.
+  const TWordRunProps run = StyleRun(number);
+  ChangeRun([&](TWordRunProps& R) { R.Merge(run); });
+}
+
+TWordRunProps TRTFProcessor::StyleRun(Integer N) {
+  // Up the chain to a style resolved already (or its top, or a style met twice),
+  // then down it, so each style is resolved once however long the chains.
+  std::vector<TRTFStyleRun*> chain;
+  const TWordRunProps* base = nullptr;
+  for (Integer n = N;;) {
+    auto it = StyleRuns.find(n);
+    if (it == StyleRuns.end() || it->second.Visiting) break;
+    if (it->second.Resolved) {
+      base = &it->second.Run;
+      break;
+    }
+    it->second.Visiting = true;
+    chain.push_back(&it->second);
+    n = it->second.BasedOn;
+  }
+  TWordRunProps run = base ? *base : TWordRunProps();
+  for (auto s = chain.rbegin(); s != chain.rend(); ++s) {
+    run.Merge((*s)->Own);
+    (*s)->Run = run;
+    (*s)->Resolved = true;
+    (*s)->Visiting = false;
+  }
+  auto it = StyleRuns.find(N);
+  return it == StyleRuns.end() ? TWordRunProps() : it->second.Run;
 }
 
 void TRTFProcessor::DoFallbackCount() {

@@ -42,6 +42,7 @@ void TRTFState::Assign(const TRTFState& Source) {
   ListOverride = Source.ListOverride;
   ListLevel = Source.ListLevel;
   FallbackCount = Source.FallbackCount;
+  Heading = Source.Heading;
 }
 
 TCSSStyleSet TRTFState::ParaCSS() const {
@@ -196,6 +197,7 @@ void TRTFProcessor::BuildCommandTable() {
   AddCommand(u"f", &TRTFProcessor::DoFont);
   AddCommand(u"fonttbl", &TRTFProcessor::DoFontTable);
   AddCommand(u"deff", &TRTFProcessor::DoDefaultFont);
+  AddCommand(u"defchp", &TRTFProcessor::DoDefaultChar);
   AddCommand(u"colortbl", &TRTFProcessor::DoColorTable);
   AddCommand(u"stylesheet", &TRTFProcessor::DoStyleSheet);
   AddCommand(u"s", &TRTFProcessor::DoStyle);
@@ -382,8 +384,13 @@ void TRTFProcessor::FlushRun() {
     return;
   }
   if (!FSpanStyleMade || !(FSpanRun == State->Run)) {
+    // The paragraph element carries the document's font and size.
+    TWordRunProps run = State->Run;
+    const TWordRunProps& document = DocumentRun();
+    if (run.FontName == document.FontName) run.FontName.reset();
+    if (run.FontSize == document.FontSize) run.FontSize.reset();
     TCSSStyleSet css;
-    WordRunPropsToCSS(State->Run, css);
+    WordRunPropsToCSS(run, css);
     FSpanStyle = css.AsStyleAttribute();
     FSpanRun = State->Run;
     FSpanStyleMade = true;

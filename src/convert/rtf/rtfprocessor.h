@@ -63,6 +63,8 @@ class TRTFState : public TObject {
   Integer ListOverride = 0;
   Integer ListLevel = 0;
   Integer FallbackCount = 1;
+  // 1 to 6 for a paragraph of the heading styles ("heading 1" ...), else 0.
+  Integer Heading = 0;
 
   // Copies all but the reset mark, the border and the last-row mark.
   void Assign(const TRTFState& Source);
@@ -137,6 +139,9 @@ class TRTFPara : public TObject {
   Integer ListsToClose = 0;
   bool ListEnds = false;
   bool ItemContinues = false;
+  // The number of the first item of a list that goes on from an earlier part of
+  // its list (a paragraph outside the list came between); 0 when it starts afresh.
+  Integer ListStart = 0;
   bool RowHolder = false;
   bool LastRow = false;
   std::vector<TRTFCellProp> Cells;  // of a row holder
@@ -242,6 +247,16 @@ struct TRTFPicture {
   Int64 ScaleX = 0, ScaleY = 0;
   Int64 Left = -1, Top = -1, Right = -1, Bottom = -1;
   bool BehindDocument = false;
+};
+
+// A paragraph style's character formatting: its own words, and with those of the
+// styles it is based on once resolved.
+struct TRTFStyleRun {
+  Integer BasedOn = -1;
+  TWordRunProps Own;
+  TWordRunProps Run;
+  bool Resolved = false;
+  bool Visiting = false;
 };
 
 class TRTFProcessor : public TObject {
@@ -351,8 +366,16 @@ class TRTFProcessor : public TObject {
   std::vector<Integer> Colors;
   // "s1", "cs10", "ts11" … to the style's state.
   std::unordered_map<String, std::unique_ptr<TRTFState>> Styles;
+  // The paragraph styles' character formatting by style number.
+  std::unordered_map<Integer, TRTFStyleRun> StyleRuns;
+  // The character formatting of paragraph style N through the styles it is based
+  // on (each style resolved once); none for an unknown style.
+  TWordRunProps StyleRun(Integer N);
   Integer DefaultCodePage = 0;
   Integer DefaultFont = 0;
+  // The document's character defaults ({\*\defchp ...}); the default font and 12pt
+  // fill what it leaves out.
+  TWordRunProps DefaultRun;
   bool ResetMark = false;
   bool RowDefinition = false;
   TRTFPara* RowPara = nullptr;
@@ -380,6 +403,12 @@ class TRTFProcessor : public TObject {
   // Page margins in pixels: top, right, bottom, left.
   Integer Margins[4] = {48, 48, 48, 48};
 
+  // The formatting \plain returns to, which every paragraph element carries: a run
+  // writes only the font and size that differ from it.
+  const TWordRunProps& DocumentRun();
+  // Its declarations as the text of a style attribute (escaped).
+  const String& DocumentRunStyle();
+
   // The style sheet: page margins, running header and footer, body font, page
   // number counters, text boxes and the paragraph defaults.
   String BuildCSS() const;
@@ -388,6 +417,12 @@ class TRTFProcessor : public TObject {
   friend class TRTFShapeDestination;
   void WriteTextBox();
   String FRunText;
+  TWordRunProps FDocumentRun;
+  String FDocumentRunStyle;
+  bool FDocumentRunMade = false;
+  // The default font or character formatting changed: the runs' styles are made
+  // anew.
+  void DefaultsChanged();
   void ReadFontEntry();
   void ReadStyle();
   void ReadListDefinition();
@@ -459,6 +494,7 @@ class TRTFProcessor : public TObject {
   void DoFont();
   void DoFontTable();
   void DoDefaultFont();
+  void DoDefaultChar();
   void DoColorTable();
   void DoStyleSheet();
   void DoStyle();

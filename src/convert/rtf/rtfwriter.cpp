@@ -95,9 +95,33 @@ bool RTFParaEndsCell(const TRTFPara* APara) {
   return APara->State && (APara->State->CellEnd || APara->State->RowEnd);
 }
 
-String RTFCellParaHTML(TRTFPara* APara) {
-  return u"<p class=\"MsoNormal\" style=\"" + EncodeHTMLAttr(APara->State->ParaCSS().AsString()) + u"\">" +
-         APara->HTML + u"</p>";
+// The paragraph's own CSS; in a table cell without the spacing it has above and
+// below, as the DOCX reader writes a cell's paragraphs.
+TCSSStyleSet RTFParaStyle(const TRTFState& AState, bool AInCell) {
+  TCSSStyleSet style = AState.ParaCSS();
+  if (AInCell && AState.Para.SpaceBefore) style.SetValue(u"margin-top", u"0");
+  if (AInCell && AState.Para.SpaceAfter) style.SetValue(u"margin-bottom", u"0");
+  return style;
+}
+
+// A heading style's paragraph is a heading element, any other a p.
+const char16_t* RTFParaTag(const TRTFState& AState) {
+  static const char16_t* const tags[] = {u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6"};
+  return tags[AState.Heading >= 1 && AState.Heading <= 6 ? AState.Heading : 0];
+}
+
+// The start tag's class and style: the document's font and size, which the
+// paragraph's runs leave to it, then its own CSS.
+void RTFWriteParaStyle(TRTFProcessor& AProcessor, TFastString& AOut, const TCSSStyleSet& AOwn) {
+  AOut.Add(u" class=\"MsoNormal\" style=\"").Add(AProcessor.DocumentRunStyle());
+  AOut.Add(EncodeHTMLAttr(AOwn.AsString())).Add(u"\">");
+}
+
+void RTFWritePara(TRTFProcessor& AProcessor, TFastString& AOut, const char16_t* ATag, const TCSSStyleSet& AOwn,
+                  const String& AHTML) {
+  AOut.AddChar(u'<').Add(ATag);
+  RTFWriteParaStyle(AProcessor, AOut, AOwn);
+  AOut.Add(AHTML).Add(u"</").Add(ATag).AddChar(u'>');
 }
 
 // Walks the paragraphs of one table's cells. Paragraphs past the table's own (cells
@@ -105,6 +129,7 @@ String RTFCellParaHTML(TRTFPara* APara) {
 // table whose last cell lacks its mark cannot swallow the rest of the document; a
 // row holder always starts the next row.
 struct TRTFCellReader {
+  TRTFProcessor& Processor;
   TRTFParaList& Paras;
   Integer TableEnd;
   Integer K;
@@ -120,7 +145,8 @@ struct TRTFCellReader {
     while (CanTake()) {
       TRTFPara* p = Paras.GetItem(K++);
       Last = p;
-      if (AOut && p->State) AOut->Add(RTFCellParaHTML(p));
+      if (AOut && p->State)
+        RTFWritePara(Processor, *AOut, RTFParaTag(*p->State), RTFParaStyle(*p->State, true), p->HTML);
       if (RTFParaEndsCell(p)) return;
     }
   }
@@ -181,7 +207,7 @@ void WriteRTFTable(TRTFProcessor& AProcessor, TRTFDestination& ADestination, TFa
   AOut.Add(u"<table cellspacing=\"0\" style=\"border-collapse: collapse;clear:both\" ");
   if (align == u"center") AOut.Add(u" align=\"center\"");
   AOut.Add(u">");
-  TRTFCellReader reader{paras, i, AIndex};
+  TRTFCellReader reader{AProcessor, paras, i, AIndex};
   // Paragraphs of a row beyond its defined cells become cells of their own rather
   // than being lost.
   auto writeLooseCells = [&] {
@@ -226,17 +252,6 @@ void WriteRTFTable(TRTFProcessor& AProcessor, TRTFDestination& ADestination, TFa
 
 // ---- paragraphs -------------------------------------------------------------------
 
-namespace {
-
-// A list's own indent is the paragraph's margin and first-line indent together.
-void RTFMergeIndentation(TCSSStyleSet& AStyle) {
-  const Double left = Double(AStyle.GetPx(u"margin-left")) + Double(AStyle.GetPx(u"text-indent"));
-  AStyle.SetValue(u"margin-left", FloatToStrDot(left, 2) + u"px");
-  AStyle.SetValue(u"text-indent", String());
-}
-
-}  // namespace
-
 String TRTFPara::ListStyleType() const { return WordNumberFormatToCSS(std::max(ListFormat, BulletFormat)); }
 
 void WriteRTFParagraphs(TRTFProcessor& AProcessor, TRTFDestination& ADestination, TFastString& AOut) {
@@ -259,38 +274,53 @@ void WriteRTFParagraphs(TRTFProcessor& AProcessor, TRTFDestination& ADestination
       continue;
     }
     ++i;
-    TCSSStyleSet style = state.ParaCSS();
+    TCSSStyleSet style = RTFParaStyle(state, false);
     if (p->ListFormat >= 0) {
-      RTFMergeIndentation(style);
       // Numbered lists are ol elements, as the other word-processing readers write
-      // them; bullets ul.
+      // them; bullets ul. The items' margins hold the indents, so the list adds none.
       const Integer format = std::max(p->ListFormat, p->BulletFormat);
       open.push_back(format != wnfBullet && format != wnfNone);
       AOut.Add(open.back() ? u"<ol" : u"<ul");
-      AOut.Add(u" class=\"MsoNormal\" style=\"list-style-type:" + p->ListStyleType() + u";");
+      if (open.back() && p->ListStart > 0) AOut.Add(u" start=\"" + IntToStr(p->ListStart) + u"\"");
+      AOut.Add(u" class=\"MsoNormal\" style=\"list-style-type:" + p->ListStyleType() + u";padding-left:0;");
       // Without indent the marker stands inside the item, on the page.
-      if (style.GetValue(u"margin-left") == u"0px") AOut.Add(u"padding-left:0;list-style-position:inside;");
+      if (std::abs(style.GetPx(u"margin-left") + style.GetPx(u"text-indent")) < 0.5f)
+        AOut.Add(u"list-style-position:inside;");
       AOut.Add(u"\">");
     }
     if (state.ResetMark) {
       TCSSStyleSet border;
       RTFBorderToCSS(state.Border, border);
-      const String text = border.AsString();
-      if (!text.empty()) {
-        AOut.Add(u"<div style=\"" + EncodeHTMLAttr(text) + u"\">");
+      // A border around one paragraph is the paragraph's own, as the DOCX reader
+      // writes it; around several, a block holds them.
+      const TRTFPara* next = i < paras.Count() ? paras.GetItem(i) : nullptr;
+      if (!next || !next->State || next->State->ResetMark || next->RowHolder) {
+        // Sides without a line have no border of the paragraph's to undo.
+        TCSSStyleSet lines;
+        WordCellBordersToCSS(state.Border.Sides, lines);
+        style.AddMissing(lines);
+      } else if (border.Count() > 0) {
+        AOut.Add(u"<div style=\"" + EncodeHTMLAttr(border.AsString()) + u"\">");
         AProcessor.BorderBlockOpen = true;
       }
     }
     if (p->ListOverride || p->BulletFormat != -1) {
-      RTFMergeIndentation(style);
-      if (!p->ListOverride) style.SetValue(u"list-style-type", p->ListStyleType());
-      AOut.Add(u"<li class=\"MsoNormal\" style=\"" + EncodeHTMLAttr(style.AsString()) + u"\">");
-      AOut.Add(p->HTML);
+      TCSSStyleSet item;
+      if (!p->ListOverride) item.SetValue(u"list-style-type", p->ListStyleType());
+      if (state.Heading) {
+        // A numbered heading: the item holds the heading element, as the DOCX
+        // reader puts its headings in their lists.
+        AOut.Add(u"<li class=\"MsoNormal\" style=\"" + EncodeHTMLAttr(item.AsString()) + u"\">");
+        RTFWritePara(AProcessor, AOut, RTFParaTag(state), style, p->HTML);
+      } else {
+        style.AddMissing(item);
+        AOut.Add(u"<li");
+        RTFWriteParaStyle(AProcessor, AOut, style);
+        AOut.Add(p->HTML);
+      }
       if (!p->ItemContinues) AOut.Add(u"</li>");
     } else {
-      AOut.Add(u"<p class=\"MsoNormal\" style=\"" + EncodeHTMLAttr(style.AsString()) + u"\">");
-      AOut.Add(p->HTML);
-      AOut.Add(u"</p>");
+      RTFWritePara(AProcessor, AOut, RTFParaTag(state), style, p->HTML);
     }
     for (Integer n = 0; n < p->ListsToClose; ++n) {
       const bool ordered = !open.empty() && open.back();
