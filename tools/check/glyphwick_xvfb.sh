@@ -326,7 +326,8 @@ check "a PDF's font saved as TTF: fontTools reads its $count glyphs" \
 # Return that chooses the font: the table's first picture; wheel notches over
 # it one at a time (down and up in turn), each timed from the press to the
 # repaint, while the rest is laid out and after (the scroll bar's thumb
-# shrinking marks the whole table in place). The first picture equals the whole
+# shrinking, or no longer moving with the notches, marks the whole table in
+# place). The first picture equals the whole
 # table's top (taken at the end, the pointer away), which equals docprobe png of
 # the page (made in one piece) at the panel's size and in its font.
 # The same for unifont.otf (fonts-unifont, about 57,000 glyphs with CFF outlines,
