@@ -38,12 +38,13 @@ namespace {
 
 const char16_t* const kDroid = u"/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 const char16_t* const kDejaVu = u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char16_t* const kUnifontOTF = u"/usr/share/fonts/opentype/unifont/unifont.otf";
 
 struct TWindow {
-  TWindow() {
+  explicit TWindow(const char16_t* Path = kDroid) {
     InitializeGlyphwick();
-    SetDialogHook([](TDialogRequest& R) {
-      R.FileName = kDroid;
+    SetDialogHook([Path](TDialogRequest& R) {
+      R.FileName = Path;
       return R.Kind == dkOpen ? mrOk : mrCancel;
     });
     Form = std::make_unique<TMainForm>();
@@ -87,9 +88,11 @@ void BM_LargeFontToTheTablesFirstPaint(benchmark::State& state) {
 BENCHMARK(BM_LargeFontToTheTablesFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Reads the large font; false, with the benchmark skipped, when it is not installed.
-bool LoadLargeFont(TOTFFont& Font, benchmark::State& state) {
+bool LoadLargeFont(TOTFFont& Font, benchmark::State& state, const char16_t* Path = kDroid) {
+  // As the window reads it: a CFF font's outlines converted when first drawn.
+  Font.DeferOutlines = true;
   try {
-    Font.LoadFromFile(kDroid);
+    Font.LoadFromFile(Path);
     return true;
   } catch (const Exception&) {
     state.SkipWithError("font not installed");
@@ -162,8 +165,9 @@ void BM_LargeFontTableOpenSteps(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeFontTableOpenSteps)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Memory of the large font's open, run alone (--benchmark_filter=Memory): the
-// process's peak resident MB over the window's own open and first paint
+// Memory of the large font's open (argument 0: DroidSansFallbackFull; 1:
+// unifont.otf, 57,000 CFF glyphs), each run alone (--benchmark_filter=Memory/0):
+// the process's peak resident MB over the window's own open and first paint
 // ("peak_mb", the kernel's high-water mark reset just before), what stays
 // resident after it ("resident_mb"), and the heap MB that each step of the open
 // holds when it ends (the steps of BM_LargeFontTableOpenSteps, the previous
@@ -183,6 +187,7 @@ double HeapMB() {
 }
 
 void BM_LargeFontTableMemory(benchmark::State& state) {
+  const char16_t* const path = state.range(0) ? kUnifontOTF : kDroid;
   for (auto _ : state) {
     double before = HeapMB();
     auto step = [&](const char* name) {
@@ -191,14 +196,14 @@ void BM_LargeFontTableMemory(benchmark::State& state) {
       before = now;
     };
     {
-      TWindow W;
+      TWindow W(path);
       THtPanel* table = W.Form->GlyphTable;
       const TRect view{0, 0, table->ClientWidth(), table->GetInnerHeight()};
       TBitmap B;
       B.SetSize(919, 362);
       before = HeapMB();
       auto font = std::make_unique<TOTFFont>();
-      if (!LoadLargeFont(*font, state)) return;
+      if (!LoadLargeFont(*font, state, path)) return;
       step("font_mb");
       String text = GlyphTableHTML(font.get());
       step("text_mb");
@@ -217,7 +222,7 @@ void BM_LargeFontTableMemory(benchmark::State& state) {
     }
     malloc_trim(0);
     {
-      TWindow W;
+      TWindow W(path);
       TBitmap B;
       B.SetSize(919, 362);
       std::ofstream("/proc/self/clear_refs") << "5";
@@ -228,7 +233,7 @@ void BM_LargeFontTableMemory(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_LargeFontTableMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LargeFontTableMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
 
 // The same open as the window makes it, with the table's first picture: the
 // page's first cells parsed, laid out and painted into the 919 x 362 view as soon

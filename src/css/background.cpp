@@ -173,6 +173,34 @@ void TElementBackground::Decode(TCSSTokenSequence& TS) {
   position(v, PositionY);
 }
 
+bool TElementBackground::ColourOnly(TCSSTokenSequence TS) {
+  for (; TS.T; TS.Next(1)) {
+    TCSSToken& t = *TS.T;
+    Cardinal c;
+    switch (t.CType) {
+      case ctIdent:
+        // Decode stops at none; any keyword it knows sets a field.
+        if (t.Name == u"none") return true;
+        if (CSSTokenColor(t) == clHtInvalid) return false;
+        break;
+      case ctHash:
+        break;
+      case ctFunction: {
+        const String fn = LowerCase(t.Name);
+        if (!fn.starts_with(u"rgb") && !fn.starts_with(u"hsl")) return false;
+        TS.ReadColor(c);
+        if (!TS.T) return true;
+        break;
+      }
+      case ctSpace:
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
 bool TElementBackground::DecodeStops(TCSSTokenSequence& TS) {
   std::vector<TGradientStop>& stops = Gradient.Stops;
   const size_t first = stops.size();

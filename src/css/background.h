@@ -60,6 +60,9 @@ class TElementBackground : public TObject {
   void Clear();
   // Reads a "background" or "background-image" value.
   void Decode(TCSSTokenSequence& TS);
+  // Whether the value (from the cursor on) names a colour and nothing else, or
+  // none: read into a background as made, it would change nothing.
+  static bool ColourOnly(TCSSTokenSequence TS);
   // Reads radial-gradient() at the cursor (on the function token). False when a
   // colour could not be read (the gradient ends there).
   bool DecodeRadialGradient(TCSSTokenSequence& TS);

@@ -479,6 +479,9 @@ void DecodeWhiteSpace(TBaseElementStyle* Style, PCSSValue Decl, TCSSTokenSequenc
 }
 
 void DecodeBackground(TBaseElementStyle* Style, PCSSValue, TCSSTokenSequence& TS) {
+  // The colour is a property of its own: "background: #eee" on every cell of a
+  // table of thousands makes no background object for any of them.
+  if (!Style->FoundBackground() && TElementBackground::ColourOnly(TS)) return;
   Style->GetBackground()->Decode(TS);
 }
 
@@ -559,6 +562,9 @@ void TBaseElementStyle::DecodeValue(PCSSValue Decl, TCSSTokenSequence& TS) {
         CalculatedTextStyle.Exclude(hfsItalic);
       break;
     case cspBackgroundImage:
+      // "none" (each "background" shorthand without an image says it) leaves a
+      // background as made: none is made for it.
+      if (!FoundBackground() && TElementBackground::ColourOnly(TS)) break;
       // Image references resolve against the sheet that set them.
       GetBackground()->Decode(TS);
       if (Decl->Section) GetBackground()->BaseURL = Decl->Section->URL;

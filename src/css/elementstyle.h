@@ -173,8 +173,11 @@ class TBaseElementStyle : public TObject {
   bool GetNumberProp(TCSSProperty PropID, Single& Res, bool AInherit, bool ATransitions) const;
   bool GetColorProp(TCSSProperty PropID, Cardinal& Res, bool AInherit, bool ATransitions) const;
   Single GetMeasurePx(TCSSProperty PropID);
+  // Made by the first call: what reads a background without changing it asks
+  // FoundBackground, which is nil until a value made one.
   TElementBackground* GetBackground();
   TElementBackground* Background() { return GetBackground(); }
+  TElementBackground* FoundBackground() const { return FRare ? FRare->Background.get() : nullptr; }
   TCSSAnimation* GetAnimation();
   void UpdateGeneralProps();
 
@@ -366,7 +369,6 @@ class TBaseElementStyle : public TObject {
   };
   std::unique_ptr<TRareParts> FRare;
   TRareParts& Rare();
-  const TElementBackground* FoundBackground() const { return FRare ? FRare->Background.get() : nullptr; }
 
  protected:
 

@@ -135,10 +135,12 @@ void EmitOutline(TOTFOutline& Points, double Ascender, Single X, Single Y, Singl
   });
 }
 
-// The path data that EmitOutline's path writes out (AsString), written straight
-// from the points: a table of tens of thousands of glyphs builds no path
-// records. Moves and lines to where the pen already is are left out as the path
-// leaves them out.
+// The path data of EmitOutline's path, written straight from the points: a
+// table of tens of thousands of glyphs builds no path records. Moves and lines
+// to where the pen already is are left out as the path leaves them out. A line
+// along an axis is written as H or V with its one coordinate: the outlines of
+// a pixel font are nothing else, and a table holds each picture's data twice
+// (its page's text, then the path's attribute) for every glyph.
 void AddOutlineData(TOTFOutline& Points, double Ascender, TFastString& S) {
   if (Points.size() < 2) return;
   for (TOTFOutlinePoint& p : Points) p.Y = Ascender - p.Y;
@@ -146,16 +148,17 @@ void AddOutlineData(TOTFOutline& Points, double Ascender, TFastString& S) {
   auto pt = [&](size_t k) { return TPointF{Single(P[k].X), Single(P[k].Y)}; };
   TPointF pen{};
   bool drawn = false;  // the last element drew (no figure closed since)
+  bool curved = false;  // the pen is where a curve ended
   auto at = [&](const TPointF& p) { return drawn && SameSingle(pen.X, p.X) && SameSingle(pen.Y, p.Y); };
-  auto pair = [&](const TPointF& p, Integer decimals) {
-    S.AddDecimal(p.X, decimals).AddChar(u' ').AddDecimal(p.Y, decimals);
+  auto pair = [&](const TPointF& p, Integer decimals, Char command) {
+    S.AddChar(command).AddDecimal(p.X, decimals).AddChar(u' ').AddDecimal(p.Y, decimals);
   };
   ForEachContour(P, [&](size_t first, size_t last) {
     const TPointF start = pt(first);
     if (!at(start)) {
-      S.AddChar(u'M');
-      pair(start, 2);
+      pair(start, 2, u'M');
       pen = start;
+      curved = false;
       drawn = true;
     }
     if (first == last) return;
@@ -163,9 +166,16 @@ void AddOutlineData(TOTFOutline& Points, double Ascender, TFastString& S) {
       if (P[k].OnCurve || k == last) {
         const TPointF p = pt(k);
         if (at(p)) continue;
-        S.AddChar(u'L');
-        pair(p, 2);
+        // After a curve the reader's pen has the curve's finer end: a line
+        // keeps both of its own coordinates.
+        if (!curved && SameSingle(pen.Y, p.Y))
+          S.AddChar(u'H').AddDecimal(p.X, 2);
+        else if (!curved && SameSingle(pen.X, p.X))
+          S.AddChar(u'V').AddDecimal(p.Y, 2);
+        else
+          pair(p, 2, u'L');
         pen = p;
+        curved = false;
       } else {
         S.AddChar(u'Q');
         for (const size_t j : {k, k + 1}) {
@@ -173,6 +183,7 @@ void AddOutlineData(TOTFOutline& Points, double Ascender, TFastString& S) {
           S.AddDecimal(q.X, 4).AddChar(u' ').AddDecimal(q.Y, 4).AddChar(u' ');
         }
         pen = pt(k + 1);
+        curved = true;
         ++k;
       }
     }

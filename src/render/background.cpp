@@ -178,7 +178,8 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
     }
   }
   if (!present) return;
-  TElementBackground* bg = s->GetBackground();
+  // A colour alone made no background object, and painting makes none.
+  TElementBackground* bg = s->FoundBackground();
   if (!bg || !s->Declared(cspBackgroundImage)) return;
   if (!bg->Image.empty()) DrawBackgroundImage(r, s, false, opacity);
   if (bg->Gradient.Stops.empty()) return;

@@ -218,7 +218,7 @@ void THtDocument::ClearSharedImages() {
   const auto forget = [](TElement* E) {
     if (!E) return;
     if (auto* s = E->GetStyle())
-      if (TElementBackground* bg = s->GetBackground()) {
+      if (TElementBackground* bg = s->FoundBackground()) {
         bg->ImageObject = nullptr;
         bg->PreviousImage = nullptr;
         bg->LoadedImageURL.clear();

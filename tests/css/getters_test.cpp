@@ -373,4 +373,29 @@ TEST_F(Getters, BackgroundDeclarations) {
   EXPECT_EQ(S("b").BackgroundPositionX().GetPx(), 20);
 }
 
+// A colour alone (or none) makes no background object: a table of thousands of
+// cells with "background: #eee" keeps none per cell. Whatever else a value
+// says makes one, the colour standing beside it.
+TEST_F(Getters, AColourAloneMakesNoBackgroundObject) {
+  Style(u"<p id=a>a</p><p id=b>b</p><p id=c>c</p><p id=d>d</p><p id=e>e</p><p id=f>f</p><p id=g>g</p>",
+        u"#a {background: #eee} #b {background: rgb(1, 2, 3)} #c {background: none} #d {background-image: none}"
+        u" #e {background: #eee url(e.png)} #f {background: red linear-gradient(red, blue)}"
+        u" #g {background: #eee right 10px}");
+  const struct {
+    const char* Id;
+    bool Made;
+    Cardinal Colour;
+  } cases[] = {{"a", false, 0xFFEEEEEEu}, {"b", false, 0xFF010203u}, {"c", false, 0u}, {"d", false, 0u},
+               {"e", true, 0xFFEEEEEEu}, {"f", true, 0xFFFF0000u}, {"g", true, 0xFFEEEEEEu}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Id);
+    EXPECT_EQ(S(c.Id).FoundBackground() != nullptr, c.Made);
+    EXPECT_EQ(S(c.Id).BackgroundColor(), c.Colour);
+  }
+  EXPECT_EQ(S("e").FoundBackground()->Image, u"e.png");
+  EXPECT_EQ(S("f").FoundBackground()->Gradient.Stops.size(), 2u);
+  E("g").WritableBox().InnerWidth = 80;
+  EXPECT_EQ(S("g").BackgroundPositionX().GetPx(), 80);
+}
+
 }  // namespace

@@ -185,13 +185,19 @@ TEST(OTFGlyphOutline, AsSVGText) {
   TGlyphFont f({Simple({kTriangle}), TOTFGlyph{}, Composite({{0x2, 0, 0, 0, {}}, {0x3, 0, 200, 0, {}}})});
   EXPECT_EQ(ToUTF8(f[0].AsSVG(*f.Glyf, u" width=\"50\" height=\"50\" ", 2048)),
             "<svg  width=\"50\" height=\"50\"  viewbox=\"0 0 2048 1200\"><path fill-rule=\"nonzero\" "
-            "d=\"M0 1000L100 1000L0 900Z\"/></svg>");
+            "d=\"M0 1000H100L0 900Z\"/></svg>");
   // An empty glyph (the space) has an empty path; the width is taken as 16 bits.
   EXPECT_EQ(ToUTF8(f[1].AsSVG(*f.Glyf, u" ", 65536 + 1000)),
             "<svg   viewbox=\"0 0 1000 1200\"><path fill-rule=\"nonzero\" d=\"\"/></svg>");
   EXPECT_EQ(ToUTF8(f[2].AsSVG(*f.Glyf, u"", 1000)),
             "<svg  viewbox=\"0 0 1000 1200\"><path fill-rule=\"nonzero\" "
-            "d=\"M0 1000L100 1000L0 900ZM200 1000L300 1000L200 900Z\"/></svg>");
+            "d=\"M0 1000H100L0 900ZM200 1000H300L200 900Z\"/></svg>");
+  // Lines along an axis are written as H and V (a pixel font's outlines are
+  // nothing else); each contour starts afresh from its move.
+  TGlyphFont square({Simple({{{0, 0}, {0, 100}, {100, 100}, {100, 0}}, {{200, 0}, {300, 0}, {300, 50}}})});
+  EXPECT_EQ(ToUTF8(square[0].AsSVG(*square.Glyf, u"", 1000)),
+            "<svg  viewbox=\"0 0 1000 1200\"><path fill-rule=\"nonzero\" "
+            "d=\"M0 1000V900H100V1000ZM200 1000H300V950Z\"/></svg>");
 }
 
 TEST(OTFGlyphOutline, EditableSVG) {
@@ -482,9 +488,36 @@ TEST(OTFGlyphOutline, DejaVuSansPicturesMatchTheGoldenTable) {
   }
 }
 
+// Path data with its H and V lines written as L with both coordinates (the
+// other one as the current point's text has it).
+std::string LinesAsL(const std::string& Data) {
+  std::string out, x, y, startX, startY;
+  for (size_t i = 0; i < Data.size();) {
+    const char c = Data[i++];
+    std::vector<std::string> nums;
+    while (i < Data.size() && !std::isalpha(static_cast<unsigned char>(Data[i]))) {
+      const size_t end = std::min(Data.find_first_of(" ", i), Data.find_first_not_of("-.0123456789", i));
+      if (end > i) nums.push_back(Data.substr(i, end - i));
+      i = end == std::string::npos ? Data.size() : end + (Data[end] == ' ');
+    }
+    if (c == 'H' || c == 'V') {
+      (c == 'H' ? x : y) = nums.at(0);
+      out += "L" + x + " " + y;
+      continue;
+    }
+    out += c;
+    for (size_t k = 0; k < nums.size(); ++k) out += nums[k] + (c == 'Q' || k + 1 < nums.size() ? " " : "");
+    if (nums.size() >= 2) x = nums[nums.size() - 2], y = nums.back();
+    if (c == 'M') startX = x, startY = y;
+    if (c == 'Z') x = startX, y = startY;
+  }
+  return out;
+}
+
 // The table's pictures write their path data straight from the points: for every
 // glyph of fonts with composites, implied points and one-point contours, the
-// data equals what the glyph's drawn path writes out.
+// data equals what the glyph's drawn path writes out (lines along an axis
+// written as H and V).
 TEST(OTFGlyphOutline, SVGDataEqualsTheDrawnPathsData) {
   InitFontTests();
   for (const char* name : {"truetype/droid/DroidSansFallbackFull.ttf", "truetype/dejavu/DejaVuSerif-Bold.ttf",
@@ -502,7 +535,7 @@ TEST(OTFGlyphOutline, SVGDataEqualsTheDrawnPathsData) {
       const String svg = t.Glyphs[size_t(i)].AsSVG(t, u"", 1000);
       const size_t d = svg.find(u" d=\"") + 4;
       const String data = svg.substr(d, svg.find(u'"', d) - d);
-      if (data != drawn.AsString()) {
+      if (LinesAsL(ToUTF8(data)) != ToUTF8(drawn.AsString())) {
         ++differ;
         ADD_FAILURE() << "glyph " << i << ": " << ToUTF8(data) << " / " << ToUTF8(drawn.AsString());
       }

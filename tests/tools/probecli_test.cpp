@@ -303,6 +303,25 @@ TEST(ProbeContract, GlyphwickOpensByContent) {
   EXPECT_EQ(r.Err, "");
 }
 
+// docprobe draws a panel's page in the panel's font: --font and --font-size are
+// the default a panel gives its document (a page alone: Times New Roman at
+// 16 px); a family or size the page sets stands.
+TEST(ProbeContract, DocprobeTakesAPanelsDefaultFont) {
+  const fs::path page = Scratch() / "panelfont.html";
+  std::ofstream(page) << "<p>x</p><div style=\"font-family: Courier New; font-size: 20px\">y</div>";
+  const std::string probe = std::string("'") + VM_TOOL_DOCPROBE + "' style ";
+  const std::string args = " --select '*' --props font-family,font-size '" + page.string() + "'";
+  const TRun alone = RunTool(probe + args), panel = RunTool(probe + "--font Tahoma --font-size 14" + args);
+  ASSERT_EQ(alone.Code, 0) << alone.Err;
+  ASSERT_EQ(panel.Code, 0) << panel.Err;
+  EXPECT_NE(alone.Out.find("\"p\", \"props\": {\"font-family\": \"Times New Roman\", \"font-size\": \"16px\"}"),
+            std::string::npos) << alone.Out;
+  EXPECT_NE(panel.Out.find("\"p\", \"props\": {\"font-family\": \"Tahoma\", \"font-size\": \"14px\"}"),
+            std::string::npos) << panel.Out;
+  EXPECT_NE(panel.Out.find("\"div\", \"props\": {\"font-family\": \"\\\"Courier New\\\"\", \"font-size\": \"20px\"}"),
+            std::string::npos) << panel.Out;
+}
+
 // SVG files the probes write are SVG documents: the namespace on the root (and
 // XLink's where links use it), SVG's mixed-case names, no HTML entity.
 TEST(ProbeContract, SVGFilesAreStandalone) {

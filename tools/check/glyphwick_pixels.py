@@ -216,12 +216,13 @@ def wait_for(test, until, step=0.005):
     return None
 
 
-def thumb_length(column):
-    """The scroll bar's thumb in a column of it: the pixels unlike the column's
-    commonest colour (its trough)."""
+def thumb(column):
+    """The scroll bar's thumb in a column of it, as (first row, length): the
+    pixels unlike the column's commonest colour (its trough)."""
     px = list(column.getdata())
     trough = max(set(px), key=px.count)
-    return sum(1 for p in px if sum(abs(a - b) for a, b in zip(p, trough)) > 30)
+    rows = [i for i, p in enumerate(px) if sum(abs(a - b) for a, b in zip(p, trough)) > 30]
+    return (rows[0] if rows else -1), len(rows)
 
 
 def large_table(x, y, w, h, bar_x, t0_file, out, seconds):
@@ -229,8 +230,11 @@ def large_table(x, y, w, h, bar_x, t0_file, out, seconds):
     (written as the font is chosen): its first picture (the second cell's border
     after the emptied table; the picture saved as OUT), then wheel notches
     over it one at a time, down and up in turn, each timed from the press to the
-    table's repaint; the scroll bar's thumb changing length marks the whole table
-    in place. Prints epoch seconds: "first T", "notch T LATENCY_MS
+    table's repaint; the scroll bar's thumb marks the whole table in place: it
+    changes length, or (when the start shown while the rest is laid out is tall
+    enough for the thumb to be near its least length already) it stays where it
+    is over two notches in a row, where a notch over the start moves it by
+    pixels. Prints epoch seconds: "first T", "notch T LATENCY_MS
     building|whole" a notch, and "whole T"."""
     import time
     scr = XScreen()
@@ -245,17 +249,28 @@ def large_table(x, y, w, h, bar_x, t0_file, out, seconds):
     print("first %.3f" % time.time())
     scr.image(x, y, w, h).save(out)
     column = lambda: scr.image(x + 41, y, 1, h).tobytes()
-    bar = lambda: thumb_length(scr.image(bar_x, y, 1, h))
-    start_thumb, whole, after, down = bar(), None, 0, True
+    bar = lambda: thumb(scr.image(bar_x, y, 1, h))
+    start_thumb, whole, after, down = bar()[1], None, 0, True
+    still = None  # when the thumb first stayed put over a notch (of a run)
     while time.time() < until and after < 6:
-        before = column()
+        before, bar_before = column(), bar()[0]
         sent = time.time()
         scr.wheel(down)
         changed = wait_for(lambda: column() != before, sent + 3, 0.001)
         latency = "%.1f" % ((time.time() - sent) * 1000) if changed else "never"
-        if whole is None and abs(bar() - start_thumb) > 2:
-            whole = time.time()
-            print("whole %.3f" % whole)
+        if whole is None and changed:
+            # The scroll bar is a widget of its own: it may repaint a frame later.
+            moved = wait_for(lambda: abs(bar()[0] - bar_before) >= 2, time.time() + 0.1)
+            if abs(bar()[1] - start_thumb) > 2:
+                whole = time.time()
+            elif not moved:
+                if still is not None:
+                    whole = still
+                still = still or sent
+            else:
+                still = None
+            if whole is not None:
+                print("whole %.3f" % whole)
         print("notch %.3f %s %s" % (sent, latency, "building" if whole is None else "whole"))
         after += whole is not None
         down = not down

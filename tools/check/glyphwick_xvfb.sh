@@ -28,6 +28,10 @@ DEJAVU=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 OTF=/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf
 LIBERATION=/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf
 PDF="$PWD/tests/fixtures/pdf/fonts/libreoffice-fonts.pdf"
+# docprobe draws a page as the panels do: their font (Tahoma at a 14-pixel cell)
+# is the pages' default font, where a page alone gets Times New Roman at 16 px
+# (the cells' characters came out in another face).
+PANEL_FONT=(--font Tahoma --font-size 14)
 rm -rf "$OUT/home" "$OUT"/*.png "$OUT"/saved*.ttf
 mkdir -p "$OUT/home"
 $PY -c "from fontTools.ttLib import TTFont; f = TTFont('$LIBERATION'); f.flavor = 'woff'; f.save('$OUT/liberation.woff')"
@@ -128,7 +132,7 @@ $PIX editor "$OUT/editor.png" $EDITOR "$DEJAVU" A > "$OUT/points.txt"
 # panel's client size, each against fontTools' pair drawn with and without its
 # kern value (the pairs below the panel's bottom are not in view).
 "$BUILD/bin/glyphpage" "$DEJAVU" editor 36 "$OUT/editor-page"
-"$BUILD/bin/docprobe" boxes --width 903 --height 478 --select svg --css "$OUT/editor-page.css" \
+"$BUILD/bin/docprobe" boxes "${PANEL_FONT[@]}" --width 903 --height 478 --select svg --css "$OUT/editor-page.css" \
   "$OUT/editor-page.html" | $PY -c 'import json, sys; json.dump({"elements": json.load(sys.stdin)["elements"][1:]}, sys.stdout)' \
   > "$OUT/kernpairs.json"
 $PIX kernpairs "$OUT/editor.png" $((WX + 227)) $((WY + 399)) 478 "$OUT/kernpairs.json" "$DEJAVU" A > "$OUT/kernpairs.txt"
@@ -138,7 +142,7 @@ check "kerning box of A: a picture per fontTools pair, those in view at advance 
   "$b pictures, $bad of $shown in view off" "$n pictures, 0 of $shown in view off"
 # The kerning box is placed absolutely and reaches far below the view: the page's
 # scroll height takes in its last picture.
-read -r sh last < <("$BUILD/bin/docprobe" scroll --width 903 --height 478 --css "$OUT/editor-page.css" \
+read -r sh last < <("$BUILD/bin/docprobe" scroll "${PANEL_FONT[@]}" --width 903 --height 478 --css "$OUT/editor-page.css" \
   "$OUT/editor-page.html" | $PY -c 'import json, math, sys; k = json.load(open(sys.argv[1]))["elements"]
 print(json.load(sys.stdin)["height"], math.ceil(max(e["y"] + e["h"] for e in k)))' "$OUT/kernpairs.json")
 check "kerning box of A: the last picture within the page's scroll height" \
@@ -181,7 +185,7 @@ hover() {
        END { print first, last, (n > 4 ? "steps" : "jumps"); printf "%d changes, the last at %d ms\n", n - 1, t > "/dev/stderr" }' \
     "$OUT/hover-$1-$2.txt"
 }
-read -r bx by bh < <("$BUILD/bin/docprobe" boxes --width 903 --height 478 --select .copysvg --css "$OUT/editor-page.css" \
+read -r bx by bh < <("$BUILD/bin/docprobe" boxes "${PANEL_FONT[@]}" --width 903 --height 478 --select .copysvg --css "$OUT/editor-page.css" \
   "$OUT/editor-page.html" | sed -n 's/.*"x": \([0-9.]*\), "y": \([0-9.]*\), "w": [0-9.]*, "h": \([0-9.]*\).*/\1 \2 \3/p' | cut -d. -f1)
 ey=$((WY + 399 + by + bh / 2))
 check "the editor's button eases to its hover colour" "$(hover $((WX + 227 + bx + 4)) $ey $((WX + 227 + bx + 40)) $ey)" \
@@ -322,10 +326,10 @@ check "a PDF's font saved as TTF: fontTools reads its $count glyphs" \
 # Return that chooses the font: the table's first picture; wheel notches over
 # it one at a time (down and up in turn), each timed from the press to the
 # repaint, while the rest is laid out and after (the scroll bar's thumb
-# shrinking marks the whole table in place). The first picture equals the whole
+# shrinking, or no longer moving with the notches, marks the whole table in
+# place). The first picture equals the whole
 # table's top (taken at the end, the pointer away), which equals docprobe png of
-# the page (made in one piece) at the panel's size, but for the cells'
-# characters that the panel's font lacks (drawn from another fallback there).
+# the page (made in one piece) at the panel's size and in its font.
 # The same for unifont.otf (fonts-unifont, about 57,000 glyphs with CFF outlines,
 # converted as their pictures are drawn). The kernel's record of the peak is
 # reset before each font is chosen, but what the program still holds of the
@@ -407,11 +411,10 @@ large_font() {
   check "$TAG: the first picture shows ink in the first row" \
     "$([ -f "$OUT/$TAG-first.png" ] && convert "$OUT/$TAG-first.png" -crop 903x82+0+0 -threshold 40% -format "%[fx:minima.r]" info:)" "0"
   "$BUILD/bin/glyphpage" "$FONT" table "$OUT/$TAG-page"
-  "$BUILD/bin/docprobe" png --width 903 --height $TH --css "$OUT/$TAG-page.css" "$OUT/$TAG-page.html" \
+  "$BUILD/bin/docprobe" png "${PANEL_FONT[@]}" --width 903 --height $TH --css "$OUT/$TAG-page.css" "$OUT/$TAG-page.html" \
     "$OUT/$TAG-docprobe.png" > /dev/null
-  d=$(compare -metric AE "$OUT/$TAG-whole.png" "$OUT/$TAG-docprobe.png" null: 2>&1)
-  check "$TAG: the whole table = docprobe png of its page (at most 300 pixels apart)" \
-    "$([ "${d%.*}" -le 300 ] 2>/dev/null && echo yes || echo "no: $d")" "yes"
+  check "$TAG: the whole table = docprobe png of its page (pixels apart)" \
+    "$(compare -metric AE "$OUT/$TAG-whole.png" "$OUT/$TAG-docprobe.png" null: 2>&1)" "0"
 }
 DROID=/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
 UNIFONT=/usr/share/fonts/opentype/unifont/unifont.otf

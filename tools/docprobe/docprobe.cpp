@@ -11,6 +11,9 @@
 //                  UTF-8, line breaks as CR LF) rather than as bytes
 //   --canvas gp    measured and painted by the GDI+-role canvas, gdi by the
 //                  GDI-role canvas (dx, the default canvas, otherwise)
+//   --font NAME    the document's default font family, as a panel whose font is
+//                  NAME gives it (Times New Roman otherwise)
+//   --font-size N  the document's default font size in CSS pixels (16)
 // Others ("--name value") go to the subcommand. The page is read as bytes, so its
 // own byte order mark or declared charset decides the encoding; relative links
 // resolve next to it. Text is measured by the default canvas.
@@ -166,6 +169,8 @@ std::string UsageText() {
       "  --css FILE      style text parsed into the document's sheet before the page\n"
       "  --load file     the page read by the document's file loader\n"
       "  --canvas KIND   the canvas that measures and paints: dx (default), gp or gdi\n"
+      "  --font NAME     the default font family, as a panel with that font gives it\n"
+      "  --font-size N   the default font size in CSS pixels (16)\n"
       "  --select SEL    the elements a command reports (tag, #id or .class)\n"
       "  --NAME VALUE    a command's own option (see below)\n"
       "  --help          this text\n"
@@ -215,6 +220,9 @@ int Run(const TProbeCommand& C, const TProbeOptions& O) {
     doc.ClientWidth = O.Width;
     doc.ClientHeight = O.Height;
     doc.DeviceWidth = O.Width;
+    // A panel's page is drawn in the panel's font where its styles name none.
+    if (const std::string f = O.Get("font"); !f.empty()) doc.DefaultFontName = UTF8ToString(f);
+    if (const std::string f = O.Get("font-size"); !f.empty()) doc.DefaultFontSize = Single(std::atof(f.c_str()));
     String path = UTF8ToString(O.Page);
     if (!path.empty() && path[0] != u'/') path = IncludeTrailingPathDelimiter(GetCurrentDir()) + path;
     doc.CurrentFile = path;
