@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -402,6 +403,13 @@ class THtDocument : public TElement {
   // passes are whole (counters are counted afresh in document order). Until
   // then the document's own footnote counter asks for no whole pass.
   bool FCountersInPlay = false;
+  // The family each font-family list resolves to (TElementStyle::FontFamily), by
+  // the list's text: every text run asks at layout, and each entry's test
+  // against the installed fonts costs a lock and a lower-cased copy. Emptied at
+  // each style pass and for another canvas class, so fonts installed meanwhile
+  // count from the next pass. An empty answer stands for the default family.
+  std::unordered_map<String, String> FResolvedFamilies;
+  THtCanvasClass FResolvedFamiliesFor = nullptr;
 
   // ---- Construction-time and property operations --------------------------------
   // Raises "Cannot change canvas class while loading images" while background
