@@ -3,6 +3,8 @@
 // ::before/::after boxes and list markers, flags and change detection.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "css/builtinsheets.h"
 #include "css/numconv.h"
@@ -31,6 +33,72 @@ Single FontSizePx(TElement* E) {
   TElement* parent = StyledElement(E->Parent());
   return parent && parent->BaseStyle() ? parent->BaseStyle()->IntFontSize : S->IntFontSize;
 }
+
+// The rules matched for children of one parent in a style pass, kept for the
+// siblings after them: a sibling of the same class, tag, attributes (names and
+// values), state and pseudo-elements matches the same rules, unless a chain
+// tested for it reads its place among the siblings (a sibling combinator,
+// nth-child, nth-of-type); such lists are not kept. The ancestors are the same
+// and stay as they are during the pass. Own sheets (style attributes) are
+// added per element.
+struct TMatchedRules {
+  const TClass* Class = nullptr;
+  const TCSSStyleSheet* Styles = nullptr;
+  String Tag;
+  bool HasAttributes = false, CaseSensitive = false;
+  std::vector<std::pair<String, String>> Attributes;
+  TCSSPseudo State, Pseudo;
+  std::vector<TIDItem> Main, Before, After;
+
+  bool Fits(const TElement* E, const TCSSStyleSheet* AStyles, TCSSPseudo AState, TCSSPseudo APseudo) const {
+    if (E->ClassType() != Class || AStyles != Styles || AState != State || APseudo != Pseudo || E->Tag() != Tag)
+      return false;
+    const THtAttributes* a = E->Attributes();
+    if ((a != nullptr) != HasAttributes) return false;
+    if (!a) return true;
+    if (a->CaseSensitive != CaseSensitive || size_t(a->Count) != Attributes.size()) return false;
+    for (Integer i = 0; i < a->Count; ++i)
+      if (a->GetName(i) != Attributes[size_t(i)].first || a->GetValue(i) != Attributes[size_t(i)].second)
+        return false;
+    return true;
+  }
+};
+
+class TSharedRulesScope {
+ public:
+  explicit TSharedRulesScope(const TElement* Parent) : FParent(Parent), FOuter(GCurrent) { GCurrent = this; }
+  ~TSharedRulesScope() { GCurrent = FOuter; }
+  TSharedRulesScope(const TSharedRulesScope&) = delete;
+  TSharedRulesScope& operator=(const TSharedRulesScope&) = delete;
+
+  // The scope of a pass over Parent's children, nil outside one.
+  static TSharedRulesScope* For(const TElement* Parent) {
+    return GCurrent && GCurrent->FParent == Parent ? GCurrent : nullptr;
+  }
+  const TMatchedRules* Find(const TElement* E, const TCSSStyleSheet* Styles, TCSSPseudo State,
+                            TCSSPseudo Pseudo) const {
+    for (const TMatchedRules& r : FKept)
+      if (r.Fits(E, Styles, State, Pseudo)) return &r;
+    return nullptr;
+  }
+  // A few kinds of sibling are kept; the oldest gives way.
+  TMatchedRules& Keep() {
+    if (FKept.size() < kKept) return FKept.emplace_back();
+    TMatchedRules& r = FKept[FNext];
+    FNext = (FNext + 1) % kKept;
+    return r;
+  }
+
+ private:
+  static constexpr size_t kKept = 8;
+  static thread_local TSharedRulesScope* GCurrent;
+  const TElement* FParent;
+  TSharedRulesScope* FOuter;
+  std::vector<TMatchedRules> FKept;
+  size_t FNext = 0;
+};
+
+thread_local TSharedRulesScope* TSharedRulesScope::GCurrent = nullptr;
 
 void InsertZIndex(std::vector<Integer>& L, Integer Z) {
   auto it = std::lower_bound(L.begin(), L.end(), Z);
@@ -265,18 +333,45 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     AL = D ? &D->FAfterWeights : &localAfter;
     AL->Clear();
   }
-  if (DS && DS->Main && DS->Main->Tags) DS->GetElementSelectors(this, WL, *DS->Main);
-  if (Styles && Styles->Main && Styles->Main->Tags) Styles->GetElementSelectors(this, WL, *Styles->Main);
-  if (SelfStyleSheet()) SelfStyleSheet()->GetAllSelectors(WL);
-  const auto pseudoRules = [&](TCSSWeightList* L, TCSSPseudoClass PC) {
-    if (!L) return;
-    for (TCSSStyleSheet* sheet : {DS.get(), Styles}) {
-      const TCSSStyleMaps* maps = !sheet ? nullptr : PC == pcBefore ? sheet->Before.get() : sheet->After.get();
-      if (maps && maps->Tags) sheet->GetElementSelectors(this, *L, *maps, TCSSPseudo{PC});
+  TSharedRulesScope* siblings = parent ? TSharedRulesScope::For(parent) : nullptr;
+  const TMatchedRules* shared = siblings ? siblings->Find(this, Styles, S->CurrentPC, PseudoElements()) : nullptr;
+  if (shared) {
+    WL.SetItems(shared->Main);
+    if (BL) BL->SetItems(shared->Before);
+    if (AL) AL->SetItems(shared->After);
+  } else {
+    if (DS && DS->Main && DS->Main->Tags) DS->GetElementSelectors(this, WL, *DS->Main);
+    if (Styles && Styles->Main && Styles->Main->Tags) Styles->GetElementSelectors(this, WL, *Styles->Main);
+    const auto pseudoRules = [&](TCSSWeightList* L, TCSSPseudoClass PC) {
+      if (!L) return;
+      for (TCSSStyleSheet* sheet : {DS.get(), Styles}) {
+        const TCSSStyleMaps* maps = !sheet ? nullptr : PC == pcBefore ? sheet->Before.get() : sheet->After.get();
+        if (maps && maps->Tags) sheet->GetElementSelectors(this, *L, *maps, TCSSPseudo{PC});
+      }
+    };
+    pseudoRules(BL, pcBefore);
+    pseudoRules(AL, pcAfter);
+    // Kept only where a sibling may follow.
+    const bool placeRead = WL.SiblingDependent || (BL && BL->SiblingDependent) || (AL && AL->SiblingDependent);
+    if (siblings && !placeRead && NextSibling()) {
+      TMatchedRules& r = siblings->Keep();
+      r.Class = ClassType();
+      r.Styles = Styles;
+      r.Tag = Tag();
+      const THtAttributes* a = Attributes();
+      r.HasAttributes = a != nullptr;
+      r.CaseSensitive = a && a->CaseSensitive;
+      r.Attributes.clear();
+      for (Integer i = 0; a && i < a->Count; ++i) r.Attributes.emplace_back(a->GetName(i), a->GetValue(i));
+      r.State = S->CurrentPC;
+      r.Pseudo = PseudoElements();
+      r.Main = WL.Items();
+      r.Before = BL ? BL->Items() : std::vector<TIDItem>();
+      r.After = AL ? AL->Items() : std::vector<TIDItem>();
     }
-  };
-  pseudoRules(BL, pcBefore);
-  pseudoRules(AL, pcAfter);
+  }
+  // The own sheet's after the sheets' rules, kept or matched.
+  if (SelfStyleSheet()) SelfStyleSheet()->GetAllSelectors(WL);
   // 16, 17.
   S->SetProps(WL);
   S->IntFontSize = S->Zoom == 0 ? 1 : FontSizePx(this) / S->Zoom;
@@ -384,6 +479,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   {
     TTextStyleScope texts(this, S);
     TSiblingMatchScope siblings(this);
+    TSharedRulesScope rules(this);
     for (THtNode* c : Children())
       if (TElement* e = StyledElement(c)) {
         e->StaleReported = false;
