@@ -43,21 +43,13 @@ std::optional<String> ResolveFamilyList(const TCSSTokens& Tokens, THtCanvasClass
   return std::nullopt;
 }
 
-// What ResolveFamilyList reads of the tokens, without ambiguity: each name
-// after its length in two characters, a comma as a length of 0.
-String FamilyListKey(const TCSSTokens& Tokens) {
-  String k;
-  for (const TCSSToken& t : Tokens) {
-    if (t.CType == ctComma) {
-      k.append(2, Char(0));
-    } else if (!t.Name.empty()) {
-      const size_t n = t.Name.size();
-      k += Char(n >> 16);
-      k += Char(n & 0xFFFF);
-      k += t.Name;
-    }
-  }
-  return k;
+// The declaration still holds the tokens an answer was read from (what
+// ResolveFamilyList reads of them: commas and names).
+bool SameFamilyTokens(const TCSSTokens& Tokens, const std::vector<std::pair<bool, String>>& Kept) {
+  if (Tokens.size() != Kept.size()) return false;
+  for (size_t i = 0; i < Tokens.size(); ++i)
+    if ((Tokens[i].CType == ctComma) != Kept[i].first || Tokens[i].Name != Kept[i].second) return false;
+  return true;
 }
 
 }  // namespace
@@ -74,19 +66,20 @@ String TElementStyle::FontFamily() {
     std::optional<String> r = ResolveFamilyList(d->Tokens, cc);
     return r ? *std::move(r) : byDefault();
   }
-  // Every text asks at layout: the document keeps each list's answer, marked
-  // '+' for a family and '-' for the default.
+  // Every text asks at layout: the document keeps each declaration's answer.
   if (doc->FResolvedFamiliesFor != cc) {
     doc->FResolvedFamilies.clear();
     doc->FResolvedFamiliesFor = cc;
   }
-  String key = FamilyListKey(d->Tokens);
-  auto it = doc->FResolvedFamilies.find(key);
-  if (it == doc->FResolvedFamilies.end()) {
-    const std::optional<String> r = ResolveFamilyList(d->Tokens, cc);
-    it = doc->FResolvedFamilies.emplace(std::move(key), r ? u"+" + *r : String(u"-")).first;
+  THtDocument::TResolvedFamily& r = doc->FResolvedFamilies[d];
+  if (r.Tokens.empty() || !SameFamilyTokens(d->Tokens, r.Tokens)) {
+    r.Tokens.clear();
+    for (const TCSSToken& t : d->Tokens) r.Tokens.emplace_back(t.CType == ctComma, t.Name);
+    std::optional<String> f = ResolveFamilyList(d->Tokens, cc);
+    r.Default = !f;
+    r.Family = f ? *std::move(f) : String();
   }
-  return it->second[0] == u'-' ? byDefault() : it->second.substr(1);
+  return r.Default ? byDefault() : r.Family;
 }
 
 THtFont* TElementStyle::GetFont(Single COpacity) {
