@@ -27,7 +27,7 @@ class TCSSWeightList : public TIDList {
     SiblingDependent = false;
   }
   // The items as they stand, and a list made of such items again.
-  std::vector<TIDItem> Items() const { return std::vector<TIDItem>(List(), List() + Count()); }
+  void ItemsTo(std::vector<TIDItem>& Items) const { Items.assign(List(), List() + Count()); }
   void SetItems(const std::vector<TIDItem>& Items);
   // A chain marked SiblingDependent was tested while the list was filled.
   bool SiblingDependent = false;

@@ -3,6 +3,7 @@
 // ::before/::after boxes and list markers, flags and change detection.
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -66,7 +67,10 @@ struct TMatchedRules {
 
 class TSharedRulesScope {
  public:
-  explicit TSharedRulesScope(const TElement* Parent) : FParent(Parent), FOuter(GCurrent) { GCurrent = this; }
+  explicit TSharedRulesScope(const TElement* Parent)
+      : FParent(Parent), FOuter(GCurrent), FFirst(FOuter ? FOuter->FFirst + kKept : 0) {
+    GCurrent = this;
+  }
   ~TSharedRulesScope() { GCurrent = FOuter; }
   TSharedRulesScope(const TSharedRulesScope&) = delete;
   TSharedRulesScope& operator=(const TSharedRulesScope&) = delete;
@@ -77,14 +81,18 @@ class TSharedRulesScope {
   }
   const TMatchedRules* Find(const TElement* E, const TCSSStyleSheet* Styles, TCSSPseudo State,
                             TCSSPseudo Pseudo) const {
-    for (const TMatchedRules& r : FKept)
-      if (r.Fits(E, Styles, State, Pseudo)) return &r;
+    for (size_t i = 0; i < FUsed; ++i)
+      if (const TMatchedRules& r = GPool[FFirst + i]; r.Fits(E, Styles, State, Pseudo)) return &r;
     return nullptr;
   }
-  // A few kinds of sibling are kept; the oldest gives way.
+  // A few kinds of sibling are kept; the oldest gives way. The entries are
+  // those of earlier scopes at this depth, their room reused.
   TMatchedRules& Keep() {
-    if (FKept.size() < kKept) return FKept.emplace_back();
-    TMatchedRules& r = FKept[FNext];
+    if (FUsed < kKept) {
+      while (GPool.size() <= FFirst + FUsed) GPool.emplace_back();
+      return GPool[FFirst + FUsed++];
+    }
+    TMatchedRules& r = GPool[FFirst + FNext];
     FNext = (FNext + 1) % kKept;
     return r;
   }
@@ -92,13 +100,26 @@ class TSharedRulesScope {
  private:
   static constexpr size_t kKept = 8;
   static thread_local TSharedRulesScope* GCurrent;
+  // kKept entries per depth of nested scopes (a deque: entries stay in place).
+  static thread_local std::deque<TMatchedRules> GPool;
   const TElement* FParent;
   TSharedRulesScope* FOuter;
-  std::vector<TMatchedRules> FKept;
-  size_t FNext = 0;
+  size_t FFirst, FUsed = 0, FNext = 0;
 };
 
 thread_local TSharedRulesScope* TSharedRulesScope::GCurrent = nullptr;
+thread_local std::deque<TMatchedRules> TSharedRulesScope::GPool;
+
+// Keeping costs copies: only where a sibling of the tag follows soon.
+bool AlikeFollows(const TElement* E) {
+  int tagged = 0;
+  for (const THtNode* n = E->NextSibling(); n && tagged < 3; n = n->NextSibling()) {
+    if (n->TagHash() == 0) continue;
+    if (n->TagHash() == E->TagHash() && n->Tag() == E->Tag()) return true;
+    ++tagged;
+  }
+  return false;
+}
 
 void InsertZIndex(std::vector<Integer>& L, Integer Z) {
   auto it = std::lower_bound(L.begin(), L.end(), Z);
@@ -353,7 +374,8 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     pseudoRules(AL, pcAfter);
     // Kept only where a sibling may follow.
     const bool placeRead = WL.SiblingDependent || (BL && BL->SiblingDependent) || (AL && AL->SiblingDependent);
-    if (siblings && !placeRead && NextSibling()) {
+    if (siblings && !placeRead && AlikeFollows(this)) {
+      // Assigned in place: the entry's room is reused.
       TMatchedRules& r = siblings->Keep();
       r.Class = ClassType();
       r.Styles = Styles;
@@ -361,13 +383,18 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
       const THtAttributes* a = Attributes();
       r.HasAttributes = a != nullptr;
       r.CaseSensitive = a && a->CaseSensitive;
-      r.Attributes.clear();
-      for (Integer i = 0; a && i < a->Count; ++i) r.Attributes.emplace_back(a->GetName(i), a->GetValue(i));
+      r.Attributes.resize(a ? size_t(a->Count) : 0);
+      for (Integer i = 0; a && i < a->Count; ++i) {
+        r.Attributes[size_t(i)].first = a->GetName(i);
+        r.Attributes[size_t(i)].second = a->GetValue(i);
+      }
       r.State = S->CurrentPC;
       r.Pseudo = PseudoElements();
-      r.Main = WL.Items();
-      r.Before = BL ? BL->Items() : std::vector<TIDItem>();
-      r.After = AL ? AL->Items() : std::vector<TIDItem>();
+      WL.ItemsTo(r.Main);
+      r.Before.clear();
+      r.After.clear();
+      if (BL) BL->ItemsTo(r.Before);
+      if (AL) AL->ItemsTo(r.After);
     }
   }
   // The own sheet's after the sheets' rules, kept or matched.
