@@ -95,6 +95,10 @@ class THtNode : public TObject {
   }
   virtual void SetContent(const String& Value);
   THtNode* Parent() const { return FParent; }
+  // The node belongs to the family that marked it at construction: ancestor
+  // walks ask at every step, and a walk up the class chain cost a third of a
+  // deep page's style pass.
+  bool InMarkedFamily() const { return FKind & kFamily; }
   virtual void SetParent(THtNode* Value);
   // The child list, made on first use (owning, not reference-counted).
   THtNodeList* Nodes() { return GetNodes(); }
@@ -245,6 +249,8 @@ class THtNode : public TObject {
   Pointer& WritableElementWord() { return Parts().ElementWord; }
   // The node holds text alone: its content fills the slot.
   bool HoldsTextAlone() const { return FKind & kText; }
+  // Set once by the constructor of a derived family (the styled nodes).
+  void MarkFamily() { FKind |= kFamily; }
   // The base behaviour of SetContent.
   void StoreContent(const String& Value);
   // Appends to the content in place (a parser gathering runs).
@@ -280,7 +286,7 @@ class THtNode : public TObject {
     String Text;  // under kText
     TParts Parts;
   };
-  enum : uint8_t { kOneChild = 1, kText = 2 };
+  enum : uint8_t { kOneChild = 1, kText = 2, kFamily = 4 };
 
   Pointer ChildSlot() const { return FKind & kText ? nullptr : FSlot.Parts.Children; }
   // The parent's list numbers its nodes anew (core/childnumbers.h).

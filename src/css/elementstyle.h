@@ -220,7 +220,8 @@ class TBaseElementStyle : public TObject {
   TListStyleType ListStyleType() const;
   TCSSListStylePosition ListStylePosition() const;
   TCSSPointerEvents PointerEvents() const;
-  TCSSTextTransform TextTransform() const;
+  // Stop: see InheritedKeyword (css/textgetters.cpp); where the walk up ended.
+  TCSSTextTransform TextTransform(const TStyledHTMLNode** Stop = nullptr) const;
   TCSSPageBreak PageBreakInside() const;
   TCSSTextDecorationLine TextDecorationLine() const;
   TBoxSizing BoxSizing() const;

@@ -142,8 +142,22 @@ void TCSSSelector::CollectAncestorKeys() {
     }
 }
 
+namespace {
+
+bool ReadsPlace(const TCSSSelector& S) {
+  if (S.Pseudo.Contains(pcNthChild) || S.Pseudo.Contains(pcNthOfType)) return true;
+  for (const auto& n : S.NotList)
+    if (ReadsPlace(*n)) return true;
+  return false;
+}
+
+}  // namespace
+
 void TCSSSelector::Prepare() {
   CollectAncestorKeys();
+  SiblingDependent = ReadsPlace(*this);
+  for (const TCSSSelector* s = this; s && !SiblingDependent; s = s->Left)
+    SiblingDependent = s->Combinator == ccAdjacent || s->Combinator == ccGeneral;
   for (TCSSSelector* s = this; s; s = s->Left) {
     s->ParseConditions();
     s->FTagHash = s->Tag.empty() ? 0 : RSHash(s->Tag.data(), Integer(s->Tag.size()));

@@ -51,6 +51,10 @@ class TCSSSelector : public TObject {
   // Of a rightmost compound: keys (ids first, then classes, then tags) of the
   // compounds the chain matches against ancestors of the element; every one must
   // be among the keys of some ancestor for the chain to match.
+  // Of a rightmost compound: whether the chain can match one element and not a
+  // sibling of the same tag, attributes and state (a sibling combinator, or
+  // nth-child / nth-of-type in the compound or its negations).
+  bool SiblingDependent = false;
   static constexpr int kAncestorKeys = 4;
   uint32_t AncestorKeys[kAncestorKeys] = {};
   uint8_t AncestorKeyCount = 0;

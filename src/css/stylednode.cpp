@@ -46,6 +46,7 @@ const TNodeBox TStyledHTMLNode::FZeroBox;
 // The element word starts on the shared zero box: reads need no test, and the
 // node keeps the parts of an element (its content never fills the slot).
 TStyledHTMLNode::TStyledHTMLNode(bool AMakeBox) {
+  MarkFamily();
   if (AMakeBox) WritableElementWord() = const_cast<TNodeBox*>(&FZeroBox);
 }
 

@@ -451,5 +451,5 @@ class TStyledHTMLNode : public THtmlNode {
 
 // The node as a styled node, nil when it is of another family.
 inline TStyledHTMLNode* AsStyledNode(THtNode* n) {
-  return n && n->Is<TStyledHTMLNode>() ? static_cast<TStyledHTMLNode*>(n) : nullptr;
+  return n && n->InMarkedFamily() ? static_cast<TStyledHTMLNode*>(n) : nullptr;
 }

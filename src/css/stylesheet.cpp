@@ -51,6 +51,16 @@ void TCSSWeightList::AddWeighted(Cardinal Weight, Integer Order, TCSSValue* Valu
   List()[at].FTag = Cardinal(Order);
 }
 
+void TCSSWeightList::SetItems(const std::vector<TIDItem>& Items) {
+  Clear();
+  for (const TIDItem& it : Items) {
+    const Integer at = Count();
+    InsertItem(at, it.FID);
+    List()[at].FObject = it.FObject;
+    List()[at].FTag = it.FTag;
+  }
+}
+
 // ---- Keyframes -------------------------------------------------------------------------
 
 void TCSSKeyFrameList::AddSteps(TCSSSection* ARule) {
@@ -552,6 +562,7 @@ void AddList(const TCSSSelectors* L, TStyledHTMLNode* E, TCSSWeightList& WL, TCS
     if (ancestors && !ancestors->MayMatch(*s)) continue;
     const TCSSSection* r = s->Section;
     if (!r || (r->MediaSet && r->MediaSet->Excluded)) continue;
+    WL.SiblingDependent = WL.SiblingDependent || s->SiblingDependent;
     if (!s->Match(*s, E, State) || !TestElement(E, s, APseudo)) continue;
     for (const TCSSValue& v : r->CompiledValues)
       WL.AddWeighted((v.Important ? 0xFF000000u : 0u) | s->Weight, s->Order, const_cast<TCSSValue*>(&v));

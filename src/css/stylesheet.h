@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/lists.h"
 #include "css/cssparser.h"
@@ -21,6 +22,15 @@ class TCSSWeightList : public TIDList {
   void AddWeighted(Cardinal Weight, Integer Order, TCSSValue* Value);
   TCSSValue* Value(Integer Index) const { return static_cast<TCSSValue*>(GetObject(Index)); }
   Cardinal Weight(Integer Index) const { return Cardinal(Get(Index)); }
+  void Clear() override {
+    TIDList::Clear();
+    SiblingDependent = false;
+  }
+  // The items as they stand, and a list made of such items again.
+  void ItemsTo(std::vector<TIDItem>& Items) const { Items.assign(List(), List() + Count()); }
+  void SetItems(const std::vector<TIDItem>& Items);
+  // A chain marked SiblingDependent was tested while the list was filled.
+  bool SiblingDependent = false;
 };
 
 // The steps of one @keyframes name: ids are the step positions in percent, objects

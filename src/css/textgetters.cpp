@@ -41,18 +41,26 @@ E OwnKeyword(const TBaseElementStyle* S, TCSSProperty Id, E Default) {
 
 // Inherited keyword (patterns K2 and K3): the nearest declaration up the
 // ancestors; inherit goes on to the next one.
+// Stop, when given, is set to the node where the walk ended (nil past the root):
+// a walk from any node it passed ends there with the same answer.
 template <class E>
-E InheritedKeyword(const TBaseElementStyle* S, TCSSProperty Id, E Default) {
-  for (const TStyledHTMLNode* n = S->Element(); n; n = ParentNode(n)) {
+E InheritedKeyword(const TBaseElementStyle* S, TCSSProperty Id, E Default, const TStyledHTMLNode** Stop = nullptr) {
+  const TStyledHTMLNode* n = S->Element();
+  const auto stop = [&](E R) {
+    if (Stop) *Stop = n;
+    return R;
+  };
+  for (; n; n = ParentNode(n)) {
     const TBaseElementStyle* s = n->BaseStyle();
-    if (!s) break;
+    if (!s) return stop(Default);
     if (!s->Declared(Id)) continue;
     const PCSSValue d = s->GetProp(Id);
-    if (!d) break;
+    if (!d) return stop(Default);
     const Integer k = KeywordCode<E>(d->Code());
-    if (k == -2) return Default;
-    if (k >= 0) return E(k);
+    if (k == -2) return stop(Default);
+    if (k >= 0) return stop(E(k));
   }
+  if (Stop) *Stop = nullptr;
   if (!S->Element() && S->Declared(Id))
     if (const PCSSValue d = S->GetProp(Id)) {
       const Integer k = KeywordCode<E>(d->Code());
@@ -135,7 +143,9 @@ TCSSPointerEvents TBaseElementStyle::PointerEvents() const {
   return Declared(cspPointerEvents) ? InheritedKeyword(this, cspPointerEvents, peAuto) : peAuto;
 }
 // An ancestor walk over the declared sets is what FindProp with inheritance does.
-TCSSTextTransform TBaseElementStyle::TextTransform() const { return InheritedKeyword(this, cspTextTransform, cttNone); }
+TCSSTextTransform TBaseElementStyle::TextTransform(const TStyledHTMLNode** Stop) const {
+  return InheritedKeyword(this, cspTextTransform, cttNone, Stop);
+}
 TCSSPageBreak TBaseElementStyle::PageBreakInside() const { return InheritedKeyword(this, cspPageBreakInside, pbAuto); }
 
 // ---- Patterns K4 and K5 ---------------------------------------------------------------

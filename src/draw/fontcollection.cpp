@@ -1,5 +1,8 @@
 #include "draw/fontcollection.h"
 
+#include <bit>
+#include <functional>
+
 #include "core/numutils.h"
 #include "draw/canvas.h"
 #include "draw/font.h"
@@ -31,6 +34,20 @@ THtFont* THtFontCollection::GetFont(const String& AFamily, Single AHeight, THtFo
   THtFontStyles base = AStyle;
   base.Exclude(hfsUnderline);
   base.Exclude(hfsStrikeOut);
+  if (FRecentCount != Count) {
+    FRecent.fill(TRecent{});
+    FRecentCount = Count;
+  }
+  TRecent* recent = nullptr;
+  if (AFeatures.empty()) {
+    const uint32_t h = std::bit_cast<uint32_t>(AHeight);
+    const size_t slot = (std::hash<StringView>{}(AFamily) ^ (size_t(h) * 0x9E3779B97F4A7C15ull) ^ base.AsBits()) % kRecent;
+    recent = &FRecent[slot];
+    if (recent->Font && recent->Height == h && recent->Style == base.AsBits() && recent->Family == AFamily) {
+      recent->Font->SetStyle(AStyle);
+      return recent->Font;
+    }
+  }
   String key = AnsiLowerCase(AFamily);
   key += u'|';
   key += FloatToStrDot(AHeight, 2);
@@ -49,7 +66,9 @@ THtFont* THtFontCollection::GetFont(const String& AFamily, Single AHeight, THtFo
     font = fc->Create(this, AFamily.substr(0, 31), AHeight, base);
     font->SetFontKey(key);
     Add(font->FontKey(), font);
+    FRecentCount = Count;
   }
+  if (recent) *recent = TRecent{AFamily, std::bit_cast<uint32_t>(AHeight), base.AsBits(), font};
   font->SetStyle(AStyle);
   return font;
 }

@@ -2,6 +2,7 @@
 // features, created through the canvas's font class only on a miss.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "core/dictionaries.h"
@@ -49,6 +50,19 @@ class THtFontCollection : public THtObjectDictionary {
   const THtCanvasMeta* FCanvasClass;
   THtCanvas* FCanvas;
   bool FShared;
+  // Requests answered lately, by their own family text, height and style: layout
+  // asks for the same few fonts run after run, and the key text (lower-cased
+  // family, formatted height) costs more than the lookup. Forgotten when the
+  // number of fonts held changes other than by a font made here.
+  struct TRecent {
+    String Family;
+    uint32_t Height = 0;
+    uint64_t Style = 0;
+    THtFont* Font = nullptr;
+  };
+  static constexpr size_t kRecent = 16;
+  std::array<TRecent, kRecent> FRecent;
+  Integer FRecentCount = -1;
 };
 
 template <class T>

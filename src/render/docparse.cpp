@@ -269,6 +269,7 @@ bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
   bool r = false;
   FLock->Enter();
   FInLayout = true;
+  FResolvedFamilies.clear();
   try {
     if (AStyles) AStyles->TestMediaSets(Media, ClientWidth, DeviceWidth);
     // Only a pass over the whole tree counts counters right; a pass over what is

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -402,6 +403,19 @@ class THtDocument : public TElement {
   // passes are whole (counters are counted afresh in document order). Until
   // then the document's own footnote counter asks for no whole pass.
   bool FCountersInPlay = false;
+  // The family each font-family declaration resolves to (TElementStyle::
+  // FontFamily): every text run asks at layout, and each entry's test against
+  // the installed fonts costs a lock and a lower-cased copy. An answer holds
+  // the tokens it was read from and counts only while the declaration still
+  // has them. Emptied at each style pass and for another canvas class, so fonts
+  // installed meanwhile count from the next pass.
+  struct TResolvedFamily {
+    std::vector<std::pair<bool, String>> Tokens;  // comma, name
+    bool Default = false;                          // the list names no family
+    String Family;
+  };
+  std::unordered_map<const TCSSValue*, TResolvedFamily> FResolvedFamilies;
+  THtCanvasClass FResolvedFamiliesFor = nullptr;
 
   // ---- Construction-time and property operations --------------------------------
   // Raises "Cannot change canvas class while loading images" while background

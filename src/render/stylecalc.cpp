@@ -3,6 +3,9 @@
 // ::before/::after boxes and list markers, flags and change detection.
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <utility>
+#include <vector>
 
 #include "css/builtinsheets.h"
 #include "css/numconv.h"
@@ -30,6 +33,92 @@ Single FontSizePx(TElement* E) {
   if (std::isfinite(px) && px >= 0) return px;
   TElement* parent = StyledElement(E->Parent());
   return parent && parent->BaseStyle() ? parent->BaseStyle()->IntFontSize : S->IntFontSize;
+}
+
+// The rules matched for children of one parent in a style pass, kept for the
+// siblings after them: a sibling of the same class, tag, attributes (names and
+// values), state and pseudo-elements matches the same rules, unless a chain
+// tested for it reads its place among the siblings (a sibling combinator,
+// nth-child, nth-of-type); such lists are not kept. The ancestors are the same
+// and stay as they are during the pass. Own sheets (style attributes) are
+// added per element.
+struct TMatchedRules {
+  const TClass* Class = nullptr;
+  const TCSSStyleSheet* Styles = nullptr;
+  String Tag;
+  bool HasAttributes = false, CaseSensitive = false;
+  std::vector<std::pair<String, String>> Attributes;
+  TCSSPseudo State, Pseudo;
+  std::vector<TIDItem> Main, Before, After;
+
+  bool Fits(const TElement* E, const TCSSStyleSheet* AStyles, TCSSPseudo AState, TCSSPseudo APseudo) const {
+    if (E->ClassType() != Class || AStyles != Styles || AState != State || APseudo != Pseudo || E->Tag() != Tag)
+      return false;
+    const THtAttributes* a = E->Attributes();
+    if ((a != nullptr) != HasAttributes) return false;
+    if (!a) return true;
+    if (a->CaseSensitive != CaseSensitive || size_t(a->Count) != Attributes.size()) return false;
+    for (Integer i = 0; i < a->Count; ++i)
+      if (a->GetName(i) != Attributes[size_t(i)].first || a->GetValue(i) != Attributes[size_t(i)].second)
+        return false;
+    return true;
+  }
+};
+
+class TSharedRulesScope {
+ public:
+  explicit TSharedRulesScope(const TElement* Parent)
+      : FParent(Parent), FOuter(GCurrent), FFirst(FOuter ? FOuter->FFirst + kKept : 0) {
+    GCurrent = this;
+  }
+  ~TSharedRulesScope() { GCurrent = FOuter; }
+  TSharedRulesScope(const TSharedRulesScope&) = delete;
+  TSharedRulesScope& operator=(const TSharedRulesScope&) = delete;
+
+  // The scope of a pass over Parent's children, nil outside one.
+  static TSharedRulesScope* For(const TElement* Parent) {
+    return GCurrent && GCurrent->FParent == Parent ? GCurrent : nullptr;
+  }
+  const TMatchedRules* Find(const TElement* E, const TCSSStyleSheet* Styles, TCSSPseudo State,
+                            TCSSPseudo Pseudo) const {
+    for (size_t i = 0; i < FUsed; ++i)
+      if (const TMatchedRules& r = GPool[FFirst + i]; r.Fits(E, Styles, State, Pseudo)) return &r;
+    return nullptr;
+  }
+  // A few kinds of sibling are kept; the oldest gives way. The entries are
+  // those of earlier scopes at this depth, their room reused.
+  TMatchedRules& Keep() {
+    if (FUsed < kKept) {
+      while (GPool.size() <= FFirst + FUsed) GPool.emplace_back();
+      return GPool[FFirst + FUsed++];
+    }
+    TMatchedRules& r = GPool[FFirst + FNext];
+    FNext = (FNext + 1) % kKept;
+    return r;
+  }
+
+ private:
+  static constexpr size_t kKept = 8;
+  static thread_local TSharedRulesScope* GCurrent;
+  // kKept entries per depth of nested scopes (a deque: entries stay in place).
+  static thread_local std::deque<TMatchedRules> GPool;
+  const TElement* FParent;
+  TSharedRulesScope* FOuter;
+  size_t FFirst, FUsed = 0, FNext = 0;
+};
+
+thread_local TSharedRulesScope* TSharedRulesScope::GCurrent = nullptr;
+thread_local std::deque<TMatchedRules> TSharedRulesScope::GPool;
+
+// Keeping costs copies: only where a sibling of the tag follows soon.
+bool AlikeFollows(const TElement* E) {
+  int tagged = 0;
+  for (const THtNode* n = E->NextSibling(); n && tagged < 3; n = n->NextSibling()) {
+    if (n->TagHash() == 0) continue;
+    if (n->TagHash() == E->TagHash() && n->Tag() == E->Tag()) return true;
+    ++tagged;
+  }
+  return false;
 }
 
 void InsertZIndex(std::vector<Integer>& L, Integer Z) {
@@ -265,18 +354,51 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     AL = D ? &D->FAfterWeights : &localAfter;
     AL->Clear();
   }
-  if (DS && DS->Main && DS->Main->Tags) DS->GetElementSelectors(this, WL, *DS->Main);
-  if (Styles && Styles->Main && Styles->Main->Tags) Styles->GetElementSelectors(this, WL, *Styles->Main);
-  if (SelfStyleSheet()) SelfStyleSheet()->GetAllSelectors(WL);
-  const auto pseudoRules = [&](TCSSWeightList* L, TCSSPseudoClass PC) {
-    if (!L) return;
-    for (TCSSStyleSheet* sheet : {DS.get(), Styles}) {
-      const TCSSStyleMaps* maps = !sheet ? nullptr : PC == pcBefore ? sheet->Before.get() : sheet->After.get();
-      if (maps && maps->Tags) sheet->GetElementSelectors(this, *L, *maps, TCSSPseudo{PC});
+  TSharedRulesScope* siblings = parent ? TSharedRulesScope::For(parent) : nullptr;
+  const TMatchedRules* shared = siblings ? siblings->Find(this, Styles, S->CurrentPC, PseudoElements()) : nullptr;
+  if (shared) {
+    WL.SetItems(shared->Main);
+    if (BL) BL->SetItems(shared->Before);
+    if (AL) AL->SetItems(shared->After);
+  } else {
+    if (DS && DS->Main && DS->Main->Tags) DS->GetElementSelectors(this, WL, *DS->Main);
+    if (Styles && Styles->Main && Styles->Main->Tags) Styles->GetElementSelectors(this, WL, *Styles->Main);
+    const auto pseudoRules = [&](TCSSWeightList* L, TCSSPseudoClass PC) {
+      if (!L) return;
+      for (TCSSStyleSheet* sheet : {DS.get(), Styles}) {
+        const TCSSStyleMaps* maps = !sheet ? nullptr : PC == pcBefore ? sheet->Before.get() : sheet->After.get();
+        if (maps && maps->Tags) sheet->GetElementSelectors(this, *L, *maps, TCSSPseudo{PC});
+      }
+    };
+    pseudoRules(BL, pcBefore);
+    pseudoRules(AL, pcAfter);
+    // Kept only where a sibling may follow.
+    const bool placeRead = WL.SiblingDependent || (BL && BL->SiblingDependent) || (AL && AL->SiblingDependent);
+    if (siblings && !placeRead && AlikeFollows(this)) {
+      // Assigned in place: the entry's room is reused.
+      TMatchedRules& r = siblings->Keep();
+      r.Class = ClassType();
+      r.Styles = Styles;
+      r.Tag = Tag();
+      const THtAttributes* a = Attributes();
+      r.HasAttributes = a != nullptr;
+      r.CaseSensitive = a && a->CaseSensitive;
+      r.Attributes.resize(a ? size_t(a->Count) : 0);
+      for (Integer i = 0; a && i < a->Count; ++i) {
+        r.Attributes[size_t(i)].first = a->GetName(i);
+        r.Attributes[size_t(i)].second = a->GetValue(i);
+      }
+      r.State = S->CurrentPC;
+      r.Pseudo = PseudoElements();
+      WL.ItemsTo(r.Main);
+      r.Before.clear();
+      r.After.clear();
+      if (BL) BL->ItemsTo(r.Before);
+      if (AL) AL->ItemsTo(r.After);
     }
-  };
-  pseudoRules(BL, pcBefore);
-  pseudoRules(AL, pcAfter);
+  }
+  // The own sheet's after the sheets' rules, kept or matched.
+  if (SelfStyleSheet()) SelfStyleSheet()->GetAllSelectors(WL);
   // 16, 17.
   S->SetProps(WL);
   S->IntFontSize = S->Zoom == 0 ? 1 : FontSizePx(this) / S->Zoom;
@@ -384,6 +506,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   {
     TTextStyleScope texts(this, S);
     TSiblingMatchScope siblings(this);
+    TSharedRulesScope rules(this);
     for (THtNode* c : Children())
       if (TElement* e = StyledElement(c)) {
         e->StaleReported = false;

@@ -2,6 +2,7 @@
 // font collection and surface.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/colormath.h"
 #include "draw/canvas.h"
@@ -9,14 +10,12 @@
 #include "draw/fontcollection.h"
 #include "render/document.h"
 
-String TElementStyle::FontFamily() {
-  TStyledHTMLNode* owner = FElement;
-  const PCSSValue d = FindProp(cspFontFamily, true);
-  if (!d || d->Tokens.empty() || d->Tokens[0].Name == u"inherit")
-    return owner ? owner->GetDefaultFontName() : String(u"Arial");
-  auto* e = dynamic_cast<TElement*>(owner);
-  THtCanvasClass cc = e && e->Document() && e->Document()->CanvasClass ? e->Document()->CanvasClass : HtDefaultCanvasClass;
-  // Every text asks at layout: the entry is trimmed in place and handed on, not copied.
+namespace {
+
+// The first entry of the list that the canvas class has a font for, else the
+// last entry; none (the default family) when the list names none.
+std::optional<String> ResolveFamilyList(const TCSSTokens& Tokens, THtCanvasClass CC) {
+  // The entry is trimmed in place and handed on, not copied.
   String last, cur;
   const auto entry = [&]() -> bool {
     size_t end = cur.size();
@@ -28,10 +27,10 @@ String TElementStyle::FontFamily() {
     cur.resize(end);
     last = std::move(cur);
     cur.clear();
-    if (cc) cc->DecodeFontFamily(last);
-    return !cc || cc->HasFont(last);
+    if (CC) CC->DecodeFontFamily(last);
+    return !CC || CC->HasFont(last);
   };
-  for (const TCSSToken& t : d->Tokens) {
+  for (const TCSSToken& t : Tokens) {
     if (t.CType == ctComma) {
       if (entry()) return last;
       continue;
@@ -40,8 +39,47 @@ String TElementStyle::FontFamily() {
     if (!cur.empty()) cur += u' ';
     cur += t.Name;
   }
-  if (entry()) return last;
-  return last.empty() ? (owner ? owner->GetDefaultFontName() : String(u"Arial")) : last;
+  if (entry() || !last.empty()) return last;
+  return std::nullopt;
+}
+
+// The declaration still holds the tokens an answer was read from (what
+// ResolveFamilyList reads of them: commas and names).
+bool SameFamilyTokens(const TCSSTokens& Tokens, const std::vector<std::pair<bool, String>>& Kept) {
+  if (Tokens.size() != Kept.size()) return false;
+  for (size_t i = 0; i < Tokens.size(); ++i)
+    if ((Tokens[i].CType == ctComma) != Kept[i].first || Tokens[i].Name != Kept[i].second) return false;
+  return true;
+}
+
+}  // namespace
+
+String TElementStyle::FontFamily() {
+  TStyledHTMLNode* owner = FElement;
+  const auto byDefault = [&] { return owner ? owner->GetDefaultFontName() : String(u"Arial"); };
+  const PCSSValue d = FindProp(cspFontFamily, true);
+  if (!d || d->Tokens.empty() || d->Tokens[0].Name == u"inherit") return byDefault();
+  auto* e = dynamic_cast<TElement*>(owner);
+  THtDocument* doc = e ? e->Document() : nullptr;
+  THtCanvasClass cc = doc && doc->CanvasClass ? doc->CanvasClass : HtDefaultCanvasClass;
+  if (!doc) {
+    std::optional<String> r = ResolveFamilyList(d->Tokens, cc);
+    return r ? *std::move(r) : byDefault();
+  }
+  // Every text asks at layout: the document keeps each declaration's answer.
+  if (doc->FResolvedFamiliesFor != cc) {
+    doc->FResolvedFamilies.clear();
+    doc->FResolvedFamiliesFor = cc;
+  }
+  THtDocument::TResolvedFamily& r = doc->FResolvedFamilies[d];
+  if (r.Tokens.empty() || !SameFamilyTokens(d->Tokens, r.Tokens)) {
+    r.Tokens.clear();
+    for (const TCSSToken& t : d->Tokens) r.Tokens.emplace_back(t.CType == ctComma, t.Name);
+    std::optional<String> f = ResolveFamilyList(d->Tokens, cc);
+    r.Default = !f;
+    r.Family = f ? *std::move(f) : String();
+  }
+  return r.Default ? byDefault() : r.Family;
 }
 
 THtFont* TElementStyle::GetFont(Single COpacity) {

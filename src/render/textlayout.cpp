@@ -46,11 +46,26 @@ void TTextElement::EvaluateTemplate(bool OnlyChanged) {
 }
 
 TCSSTextTransform TTextElement::TransformInEffect() const {
+  // An ancestor's answer is a walk up from it. A walk that found nothing finds
+  // nothing from any node it passed either, so those are not walked again (each
+  // ancestor walking anew made deep trees quadratic).
+  bool passed = false;  // p was passed by a walk that found nothing
+  const TStyledHTMLNode* stop = nullptr;
   for (const TElement* p = GetParent(); p; p = p->GetParent()) {
     const TElementStyle* s = p->GetStyle();
-    if (!s) continue;
-    const TCSSTextTransform t = s->TextTransform();
-    if (t != cttNone || s->PropertySet.Contains(cspTextTransform)) return t;
+    if (s && passed && s->Element() == p) {
+      if (s->PropertySet.Contains(cspTextTransform)) return cttNone;
+    } else if (s) {
+      const TStyledHTMLNode* end = nullptr;
+      const TCSSTextTransform t = s->TextTransform(&end);
+      if (t != cttNone || s->PropertySet.Contains(cspTextTransform)) return t;
+      if (s->Element() == p) {
+        passed = true;
+        stop = end;
+      }
+    }
+    // The walk went on from p to its parent unless it ended at p.
+    passed = passed && p != stop && p->GetParent() && p->GetParent()->InMarkedFamily();
   }
   return cttNone;
 }

@@ -265,6 +265,15 @@ TEST(FontCollection, KeysAndSharing) {
   // Non-finite heights make keys like any other.
   EXPECT_NE(fc.GetFont(u"Arial", NAN, {}), nullptr);
   EXPECT_NE(fc.GetFont(u"Arial", INFINITY, {}), nullptr);
+  // Asked again after many other families (more than the table of recent
+  // requests holds), and after a font was taken out: the collection's own font.
+  for (int i = 0; i < 40; ++i) fc.GetFont(u"F" + IntToStr(i), 10, {});
+  EXPECT_EQ(fc.GetFont(u"arial", 16, {hfsBold}), bold);
+  delete fc.Extract(bold->FontKey());
+  THtFont* again = fc.GetFont(u"Arial", 16, {hfsBold});
+  TObject* held = nullptr;
+  ASSERT_TRUE(fc.TryGetValue(String(u"arial|16|") + Char(1), held));
+  EXPECT_EQ(held, again);
 }
 
 int ImagesFreed = 0;

@@ -82,4 +82,30 @@ TEST_F(FontFamilyGolden, FirstInstalledEntryAsFontconfigPicksIt) {
   }
 }
 
+// Many lists in one document, each answered once and kept: a quoted name that
+// holds a comma is one entry, not two; a list that names nothing gives the
+// document's default family as it is when asked.
+TEST_F(FontFamilyGolden, ListsOfOneDocumentKeepTheirOwnEntries) {
+  NewDocument()->Parse(
+      u"<p id=q style=\"font-family: 'Nosuch, serif'\">x</p><p id=l style='font-family: Nosuch, serif'>x</p>"
+      u"<p id=s style='font-family: Nosuch serif'>x</p><p id=e style='font-family: ,,'>x</p>"
+      u"<p id=q2 style=\"font-family: 'Nosuch, serif'\">x</p><p id=l2 style='font-family: Nosuch, serif'>x</p>");
+  const auto family = [&](const char16_t* Id) {
+    for (THtNode* n = Doc.get(); n; n = n->NextNode())
+      if (auto* e = dynamic_cast<TElement*>(n); e && e->GetAttribute(u"id") == Id && e->GetStyle())
+        return e->GetStyle()->FontFamily();
+    return String(u"(missing)");
+  };
+  const struct {
+    const char16_t* Id;
+    const char16_t* Family;
+  } cases[] = {{u"q", u"Nosuch, serif"}, {u"l", u"Times New Roman"}, {u"s", u"Nosuch serif"},
+               {u"q2", u"Nosuch, serif"}, {u"l2", u"Times New Roman"}, {u"e", u"Arial"}};
+  Doc->DefaultFontName = u"Arial";
+  for (int pass = 0; pass < 2; ++pass)
+    for (const auto& c : cases) EXPECT_EQ(family(c.Id), c.Family) << StringToUTF8(c.Id) << " pass " << pass;
+  Doc->DefaultFontName = u"DejaVu Sans";
+  EXPECT_EQ(family(u"e"), u"DejaVu Sans");
+}
+
 }  // namespace

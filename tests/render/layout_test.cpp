@@ -276,6 +276,31 @@ TEST_F(Layout, ShownTextFollowsTransformsAndContent) {
   }
 }
 
+// The transform a text shows is the nearest one declared up its ancestors
+// (inherit passes on, an unknown value and none stop), however deep the text
+// sits and however many ancestors declare nothing.
+TEST_F(Layout, ShownTextTakesTheNearestDeclaredTransform) {
+  String open, close;
+  for (int i = 0; i < 300; ++i) open += u"<span>", close += u"</span>";
+  const String deep = u"<div class=c>" + open + u"<b id=deep>deep text</b>" + close + u"</div>";
+  Lay(u"<div class=u><p>a <span>b <b class=n>c <i id=none>none here</i></b> <em class=i><u id=inh>inherit it</u></em></span></p></div>"
+      u"<div class=l><span class=c><span class=i><b id=cap>bold cap</b></span></span></div>"
+      u"<div class=c><div><div><span class=x><b id=bogus>bogus value</b></span></div></div></div>"
+      u"<p><span class=n><span class=u><span class=i><i id=up>upper inside</i></span></span></span></p>"
+      u"<p id=plain>plain text</p>" + deep,
+      u".u{text-transform:uppercase}.l{text-transform:lowercase}.c{text-transform:capitalize}"
+      u".n{text-transform:none}.i{text-transform:inherit}.x{text-transform:bogus}");
+  const struct {
+    const char* Id;
+    const char16_t* Shown;
+  } cases[] = {{"none", u"none here"}, {"inh", u"INHERIT IT"}, {"cap", u"Bold Cap"}, {"bogus", u"Bogus Value"},
+               {"up", u"UPPER INSIDE"}, {"plain", u"plain text"}, {"deep", u"Deep Text"}};
+  for (const auto& c : cases) {
+    ASSERT_NE(E(c.Id), nullptr) << c.Id;
+    EXPECT_EQ(static_cast<TTextElement*>(E(c.Id)->GetChild(0))->Text(), c.Shown) << c.Id;
+  }
+}
+
 // An inline box that turns block-level, atomic and back keeps or drops its edge
 // blocks as a fresh layout of each display would have them: the same lines and
 // blocks (place, width, height and ascent).

@@ -48,6 +48,46 @@ TEST_F(StyleCalc, NodesThatNeverRenderAndNestedBodies) {
   EXPECT_EQ(E("fb")->Tag(), u"body");
 }
 
+// Siblings of one tag, attributes and state are matched once, unless a rule
+// tested for them reads their place among the siblings: each still takes what
+// its own place and attributes give (colour, ::before text), however many
+// siblings before it were alike. (nth-of-type takes a position only, and an
+// element without attributes is tested by no attribute rule, [a!=v] included.)
+TEST_F(StyleCalc, SiblingsAlikeShareMatchesButNotPlaces) {
+  const String css =
+      u"p{color:#000001} p+p{color:#000002} p:nth-child(4){color:#000003} i{color:#000009}"
+      u"i:not(:nth-of-type(odd)){color:#000004} b[data-y!='2']{color:#000006} b[data-x='1']{color:#000005}"
+      u"u::before{content:'A'} u:nth-child(2)::before{content:'B'} s{color:#000007} s~s.k{color:#000008}";
+  Load(u"<div id=ps><p class=a>x</p><p class=a>x</p><p class=a>x</p><p class=a>x</p><p class=a>x</p></div>"
+       u"<div id=is><i>x</i><i>x</i><i>x</i><i>x</i></div>"
+       u"<div id=bs><b>x</b><b data-x=1>x</b><b>x</b><b data-x=1>x</b><b data-y=2>x</b><b>x</b></div>"
+       u"<div id=us><u>x</u><u>x</u><u>x</u><u>x</u></div>"
+       u"<div id=ss><s class=k>x</s><s class=k>x</s><s class=k>x</s></div>",
+       css);
+  const struct {
+    const char* Id;
+    std::vector<Cardinal> Colors;  // 0: the parent's
+    std::vector<String> Before;
+  } rows[] = {
+      {"ps", {1, 2, 2, 3, 2}, {}},
+      {"is", {4, 4, 4, 4}, {}},
+      {"bs", {0, 5, 0, 5, 0, 0}, {}},
+      {"us", {}, {u"A", u"B", u"A", u"A"}},
+      {"ss", {7, 8, 8}, {}},
+  };
+  for (const auto& r : rows) {
+    std::vector<TElement*> kids;
+    for (THtNode* c : E(r.Id)->Children())
+      if (auto* e = dynamic_cast<TElement*>(c); e && !e->IsText()) kids.push_back(e);
+    for (size_t k = 0; k < r.Colors.size() && k < kids.size(); ++k)
+      EXPECT_EQ(Color(kids[k]), r.Colors[k] ? 0xFF000000u | r.Colors[k] : Color(E(r.Id))) << r.Id << " " << k;
+    for (size_t k = 0; k < r.Before.size() && k < kids.size(); ++k)
+      EXPECT_EQ(kids[k]->BeforeBox() ? kids[k]->BeforeBox()->Content() : String(), r.Before[k]) << r.Id << " " << k;
+    EXPECT_EQ(kids.size(), std::max(r.Colors.size(), r.Before.size())) << r.Id;
+  }
+  ExpectWhole("siblings alike");
+}
+
 // One colour per structural rule; checked after loading and again after inserts
 // and a removal, which must take the pseudo-classes away as well as add them.
 TEST_F(StyleCalc, StructuralPseudoClassesFollowInserts) {
