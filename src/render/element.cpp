@@ -28,9 +28,10 @@ TElement* TElementList::GetElement(Integer Index) const { return static_cast<TEl
 
 // ---- Construction and destruction ------------------------------------------------------
 
-void* TElement::operator new(size_t Size) { return PoolAllocate(Size); }
+// From the compact range, so that a line block names its owner in 32 bits.
+void* TElement::operator new(size_t Size) { return PoolAllocateCompact(Size); }
 
-void TElement::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
+void TElement::operator delete(void* P, size_t Size) noexcept { PoolFreeCompact(P, Size); }
 
 TElement::TElement() : TElement(true) {}
 
