@@ -433,13 +433,14 @@ struct TLineInfo {
   Single Descent = 0;
   Single Leading = 0;
   Single Trailing = 0;
-  // The two one-byte fields share the last float's word: a page holds a line
-  // record per line of every flow (56 bytes, not 64).
+  // The two one-byte fields share the last float's word, and the first block
+  // is linked as blocks link each other: a page holds a line record per line
+  // of every flow (52 bytes, not 64).
   THAlign Align = thInherit;
   bool IsBlock = false;
-  THtLineBlock* FirstBox = nullptr;
+  TBlockLink FirstBox;
 };
-static_assert(sizeof(TLineInfo) == 56, "a line record keeps to 56 bytes");
+static_assert(sizeof(TLineInfo) == (VM_OBJECT_POOL ? 52 : 56), "a line record keeps to 52 bytes");
 using PLineInfo = TLineInfo*;
 
 // A flow's line records: a growable array of 16 bytes in the flow, where a
