@@ -72,14 +72,16 @@ struct TSize {
 };
 
 // `set of T` over an enumeration with at most 256 members. Bit n is member n. A set
-// of at most 8, 16 or 32 members takes that many bits: flag sets sit in objects
-// made by the million (text runs, line blocks, measures), where a 64-bit word
-// and its alignment padding cost a tenth of the object.
+// of at most 8, 16, 24 or 32 members takes that many bits: flag sets sit in
+// objects made by the million (text runs, line blocks, measures), where a 64-bit
+// word and its alignment padding cost a tenth of the object. (24 bits are three
+// bytes, aligned as one, so that a byte of other fields completes their word.)
 template <class E, size_t N = 256>
 class TSet {
   static_assert(std::is_enum_v<E>, "TSet holds members of an enumeration");
   using Word = std::conditional_t<
-      N <= 8, uint8_t, std::conditional_t<N <= 16, uint16_t, std::conditional_t<N <= 32, uint32_t, uint64_t>>>;
+      N <= 8 || (N > 16 && N <= 24), uint8_t,
+      std::conditional_t<N <= 16, uint16_t, std::conditional_t<N <= 32, uint32_t, uint64_t>>>;
   static constexpr size_t kBits = sizeof(Word) * 8;
   static constexpr size_t kWords = (N + kBits - 1) / kBits;
   Word bits_[kWords] = {};
@@ -113,10 +115,14 @@ class TSet {
     return true;
   }
   // The low 64 members as an integer, for sets stored in a byte, word or dword.
-  constexpr uint64_t AsBits() const { return uint64_t(bits_[0]); }
+  constexpr uint64_t AsBits() const {
+    uint64_t b = 0;
+    for (size_t i = 0; i < kWords && i * kBits < 64; ++i) b |= uint64_t(bits_[i]) << (i * kBits);
+    return b;
+  }
   static constexpr TSet FromBits(uint64_t b) {
     TSet s;
-    s.bits_[0] = Word(b);
+    for (size_t i = 0; i < kWords && i * kBits < 64; ++i) s.bits_[i] = Word(b >> (i * kBits));
     return s;
   }
 

@@ -558,11 +558,11 @@ TBlockFloats* TStyledHTMLNode::GetFloatMap() {
   return x.FloatMap.get();
 }
 
-Single TStyledHTMLNode::GetLeft(Single Y1, Single Y2) const { return HasFloatMap() ? FExtras->FloatMap->Left->WidthAt(Y1, Y2) : 0; }
+Single TStyledHTMLNode::GetLeft(Single Y1, Single Y2) const { return HasFloatMap() ? ExtrasBlock()->FloatMap->Left->WidthAt(Y1, Y2) : 0; }
 Single TStyledHTMLNode::GetRight(Single Y1, Single Y2) const {
-  return HasFloatMap() ? FExtras->FloatMap->Right->WidthAt(Y1, Y2) : 0;
+  return HasFloatMap() ? ExtrasBlock()->FloatMap->Right->WidthAt(Y1, Y2) : 0;
 }
-Single TStyledHTMLNode::GetLeftClearTop(TStyledHTMLNode*) const { return HasFloatMap() ? FExtras->FloatMap->Left->ClearTop() : 0; }
+Single TStyledHTMLNode::GetLeftClearTop(TStyledHTMLNode*) const { return HasFloatMap() ? ExtrasBlock()->FloatMap->Left->ClearTop() : 0; }
 Single TStyledHTMLNode::GetRightClearTop(TStyledHTMLNode*) const {
-  return HasFloatMap() ? FExtras->FloatMap->Right->ClearTop() : 0;
+  return HasFloatMap() ? ExtrasBlock()->FloatMap->Right->ClearTop() : 0;
 }

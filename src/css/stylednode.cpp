@@ -52,7 +52,7 @@ TStyledHTMLNode::TStyledHTMLNode(bool AMakeBox) {
 
 TNodeBox& TStyledHTMLNode::WritableBox() {
   if (const Pointer b = ElementWord(); b && b != &FZeroBox) return *static_cast<TNodeBox*>(b);
-  if (FExtras && FExtras->TextBox) return *FExtras->TextBox;
+  if (TStyledNodeExtras* x = ExtrasBlock(); x && x->TextBox) return *x->TextBox;
   // A node holding text alone keeps its content where it is: the box goes to
   // the extras block.
   if (HoldsTextAlone()) return *(Extras().TextBox = std::make_unique<TNodeBox>());
@@ -130,17 +130,59 @@ void TStyledHTMLNode::SetPseudoElements(TCSSPseudo Value) {
 TStyledHTMLNode::~TStyledHTMLNode() {
   if (const TNodeBox* b = FoundBox(); b && b->KeepsStartPage) SetStartPage(0);
   // The float map refers to the style: it goes first.
-  if (FExtras) FExtras->FloatMap.reset();
+  if (FHasExtras) ExtrasBlock()->FloatMap.reset();
   if (!BorrowsStyle) delete static_cast<TBaseElementStyle*>(FStyleWord);
   if (const Pointer b = ElementWord()) {
     if (b != &FZeroBox) delete static_cast<TNodeBox*>(b);
     WritableElementWord() = nullptr;
   }
+  FreeExtras();
+}
+
+namespace {
+// The extras blocks of every node that has one, by node. Nodes of several
+// documents on several threads (a picture rendered on the loader thread) share
+// it: a lock guards it, taken only by nodes that have a block.
+struct TExtrasTable {
+  std::mutex Lock;
+  std::unordered_map<const TStyledHTMLNode*, std::unique_ptr<TStyledNodeExtras>> Blocks;
+};
+TExtrasTable& ExtrasTable() {
+  static auto* t = new TExtrasTable;  // never freed: nodes may outlive static destruction
+  return *t;
+}
+}  // namespace
+
+TStyledNodeExtras* TStyledHTMLNode::LookUpExtras() const {
+  TExtrasTable& t = ExtrasTable();
+  std::lock_guard<std::mutex> g(t.Lock);
+  return t.Blocks.find(this)->second.get();
+}
+
+void TStyledHTMLNode::FreeExtras() {
+  if (!FHasExtras) return;
+  std::unique_ptr<TStyledNodeExtras> x;
+  {
+    TExtrasTable& t = ExtrasTable();
+    std::lock_guard<std::mutex> g(t.Lock);
+    auto i = t.Blocks.find(this);
+    x = std::move(i->second);
+    t.Blocks.erase(i);
+  }
+  FHasExtras = false;
 }
 
 TStyledNodeExtras& TStyledHTMLNode::Extras() {
-  if (!FExtras) FExtras = NewExtras();
-  return *FExtras;
+  if (FHasExtras) return *ExtrasBlock();
+  std::unique_ptr<TStyledNodeExtras> x = NewExtras();
+  TStyledNodeExtras& r = *x;
+  {
+    TExtrasTable& t = ExtrasTable();
+    std::lock_guard<std::mutex> g(t.Lock);
+    t.Blocks.emplace(this, std::move(x));
+  }
+  FHasExtras = true;
+  return r;
 }
 
 std::unique_ptr<TStyledNodeExtras> TStyledHTMLNode::NewExtras() const { return std::make_unique<TStyledNodeExtras>(); }
@@ -156,15 +198,15 @@ const std::shared_ptr<TCSSStyleSheet>& TStyledHTMLNode::NoSheet() {
 }
 
 void TStyledHTMLNode::SetSelfStyleSheet(std::shared_ptr<TCSSStyleSheet> Value) {
-  if (Value || FExtras) Extras().SelfStyleSheet = std::move(Value);
+  if (Value || FHasExtras) Extras().SelfStyleSheet = std::move(Value);
 }
 
 void TStyledHTMLNode::SetBefore(TStyledHTMLNode* Value) {
-  if (Value || FExtras) Extras().Before = Value;
+  if (Value || FHasExtras) Extras().Before = Value;
 }
 
 void TStyledHTMLNode::SetAfter(TStyledHTMLNode* Value) {
-  if (Value || FExtras) Extras().After = Value;
+  if (Value || FHasExtras) Extras().After = Value;
 }
 
 void TStyledHTMLNode::SetBaseStyle(TBaseElementStyle* Value) {

@@ -152,6 +152,12 @@ class TStyledHTMLNode : public THtmlNode {
   // The node uses its parent's style (a text): it keeps no pointer to it, and
   // the word the style would take is its class's (StyleWord).
   bool BorrowsStyle : 1 = false;
+
+ protected:
+  // The node has an extras block (kept apart: see ExtrasBlock).
+  bool FHasExtras : 1 = false;
+
+ public:
   TElementFlags Flags;
   const TClassesArray& ClassHashes() const;
   // The containing element for sizes and positions; the root is its own. A
@@ -169,7 +175,7 @@ class TStyledHTMLNode : public THtmlNode {
   // topmost styled one; the text itself without a styled parent. Nil while the
   // text is not placed.
   TStyledHTMLNode* TextContainer() const;
-  const std::vector<TCSSCounter>& Counters() const { return FExtras ? FExtras->Counters : NoCounters(); }
+  const std::vector<TCSSCounter>& Counters() const { return FHasExtras ? ExtrasBlock()->Counters : NoCounters(); }
 
   // Sets the counter Name (case-sensitive), or appends it and adds efHasCounters.
   void SetCounter(const String& Name, Integer Value);
@@ -183,7 +189,7 @@ class TStyledHTMLNode : public THtmlNode {
   // The element's own style sheet (style attribute and presentational text), or
   // nil. Shared between elements of equal style attributes when its RefCounter
   // is above 0; shared ownership keeps it alive for every holder.
-  const std::shared_ptr<TCSSStyleSheet>& SelfStyleSheet() const { return FExtras ? FExtras->SelfStyleSheet : NoSheet(); }
+  const std::shared_ptr<TCSSStyleSheet>& SelfStyleSheet() const { return FHasExtras ? ExtrasBlock()->SelfStyleSheet : NoSheet(); }
   void SetSelfStyleSheet(std::shared_ptr<TCSSStyleSheet> Value);
 
  protected:
@@ -207,7 +213,9 @@ class TStyledHTMLNode : public THtmlNode {
   // when absent).
   const TNodeBox& Box() const {
     if (const Pointer b = ElementWord()) return *static_cast<const TNodeBox*>(b);
-    return FExtras && FExtras->TextBox ? *FExtras->TextBox : NoBox();
+    if (FHasExtras)
+      if (const TStyledNodeExtras* x = ExtrasBlock(); x->TextBox) return *x->TextBox;
+    return NoBox();
   }
   TNodeBox& WritableBox();
   // The box to point into: an element makes its own (a text reads zeros).
@@ -226,11 +234,11 @@ class TStyledHTMLNode : public THtmlNode {
   // Makes no box to store none.
   void SetPseudoElements(TCSSPseudo Value);
   // ::before and ::after nodes, owned by the render tree.
-  TStyledHTMLNode* Before() const { return FExtras ? FExtras->Before : nullptr; }
-  TStyledHTMLNode* After() const { return FExtras ? FExtras->After : nullptr; }
+  TStyledHTMLNode* Before() const { return FHasExtras ? ExtrasBlock()->Before : nullptr; }
+  TStyledHTMLNode* After() const { return FHasExtras ? ExtrasBlock()->After : nullptr; }
   void SetBefore(TStyledHTMLNode* Value);
   void SetAfter(TStyledHTMLNode* Value);
-  const String& VirtualSelfStyle() const { return FExtras ? FExtras->VirtualSelfStyle : NoContent(); }
+  const String& VirtualSelfStyle() const { return FHasExtras ? ExtrasBlock()->VirtualSelfStyle : NoContent(); }
   // Horizontal paddings as sides: mirrored in right-to-left text.
   Single PaddingLeft() const;
   Single PaddingRight() const;
@@ -396,7 +404,7 @@ class TStyledHTMLNode : public THtmlNode {
   // Made on first use; the queries below never make it.
   TBlockFloats* GetFloatMap();
   TBlockFloats* FloatMap() { return GetFloatMap(); }
-  bool HasFloatMap() const { return FExtras && FExtras->FloatMap; }
+  bool HasFloatMap() const { return FHasExtras && ExtrasBlock()->FloatMap; }
   Single GetLeft(Single Y1, Single Y2) const;
   Single GetRight(Single Y1, Single Y2) const;
   Single GetLeftClearTop(TStyledHTMLNode* LastElement) const;
@@ -421,7 +429,10 @@ class TStyledHTMLNode : public THtmlNode {
   virtual void PseudoClassChanged(TCSSPseudoClass PClass);
 
  protected:
-  std::unique_ptr<TStyledNodeExtras> FExtras;  // its float map freed before the style
+  // The extras block as it is, nil until made. Few nodes have one, so the
+  // blocks are kept in a table apart, looked up by the node (FHasExtras), where
+  // a pointer in every node took a page's nodes two megabytes.
+  TStyledNodeExtras* ExtrasBlock() const { return FHasExtras ? LookUpExtras() : nullptr; }
   // The own style (owned unless efStyleShared says it is another's), or under
   // BorrowsStyle a word of the node's class.
   Pointer FStyleWord = nullptr;
@@ -443,10 +454,13 @@ class TStyledHTMLNode : public THtmlNode {
   // The box, nil when none was made.
   TNodeBox* FoundBox() {
     if (const Pointer b = ElementWord()) return b == &FZeroBox ? nullptr : static_cast<TNodeBox*>(b);
-    return FExtras ? FExtras->TextBox.get() : nullptr;
+    return FHasExtras ? ExtrasBlock()->TextBox.get() : nullptr;
   }
   static const std::shared_ptr<TCSSStyleSheet>& NoSheet();
   Integer KeptStartPage() const;
+  TStyledNodeExtras* LookUpExtras() const;
+  // Takes the block out of the table and frees it.
+  void FreeExtras();
 };
 
 // The node as a styled node, nil when it is of another family.

@@ -19,21 +19,23 @@ enum THtTextRunFlag : uint8_t {
   // A text's run record only: one blank follows the run (no record of its own).
   trfSpaceAfter
 };
-using THtTextRunFlags = TSet<THtTextRunFlag, 32>;
+using THtTextRunFlags = TSet<THtTextRunFlag, 24>;
 
 // What a run says of its characters; the line blocks made of runs say the same.
+// Each adds its bidi class: a line block keeps it in the byte that completes
+// the flags' word, beside fields of its own.
 struct THtRunFields {
   Integer Start = 0;  // from 1
   Integer Count = 0;  // UTF-16 units
   Integer Line = 0;
   Single LogicalWidth = 0;
   THtTextRunFlags Flags;
-  THtTextRunBidi Bidi = bdLTR;
 };
 
 class THtTextRun : public TObject, public THtRunFields {
   VM_CLASS(THtTextRun, TObject)
  public:
+  THtTextRunBidi Bidi = bdLTR;
   // Runs and line blocks come from the object pools (rtl/objectpool.h).
   static void* operator new(size_t Size);
   static void operator delete(void* P, size_t Size) noexcept;

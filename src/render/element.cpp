@@ -21,16 +21,17 @@ VM_IMPLEMENT_CLASS(TElementList)
 VM_IMPLEMENT_CLASS(TElement)
 
 // A big page holds elements by the hundred thousand.
-static_assert(sizeof(TElement) <= 120, "an element keeps to 120 bytes");
+static_assert(sizeof(TElement) <= 112, "an element keeps to 112 bytes");
 VM_IMPLEMENT_CLASS(EElementError)
 
 TElement* TElementList::GetElement(Integer Index) const { return static_cast<TElement*>(GetNode(Index)); }
 
 // ---- Construction and destruction ------------------------------------------------------
 
-void* TElement::operator new(size_t Size) { return PoolAllocate(Size); }
+// From the compact range, so that a line block names its owner in 32 bits.
+void* TElement::operator new(size_t Size) { return PoolAllocateCompact(Size); }
 
-void TElement::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
+void TElement::operator delete(void* P, size_t Size) noexcept { PoolFreeCompact(P, Size); }
 
 TElement::TElement() : TElement(true) {}
 
@@ -43,7 +44,7 @@ TElement::~TElement() {
   if (Document() && Document() != this) Document()->ElementDestroyed(this);
   FLineBlocks.Clear();
   ResetSelfFlow();
-  if (FExtras) FoundExtras()->FreeElementFields();
+  if (FHasExtras) FoundExtras()->FreeElementFields();
   // Only an ancestor is sure to be alive here.
   if (auto* c = static_cast<TElement*>(Container()); c && c != this && HasAsParent(c) && c->Is<TElement>() &&
                                                    Document() && !Document()->Paged && c->SelfFlow() &&
@@ -64,7 +65,7 @@ void TElement::SetDocument(THtDocument* Value) {
   }
   // A text under an element has that element's document: the tree gives a
   // parent's document to its whole subtree.
-  auto* x = static_cast<TTextExtras*>(FExtras.get());
+  auto* x = static_cast<TTextExtras*>(ExtrasBlock());
   if (FParent && FParent->Is<TElement>()) {
     if (x && x->OwnDocument) {
       x->OwnDocument = false;
@@ -79,7 +80,7 @@ void TElement::SetDocument(THtDocument* Value) {
 }
 
 THtDocument* TElement::TextDocument() const {
-  if (auto* x = static_cast<const TTextExtras*>(FExtras.get()); x && x->OwnDocument) return x->Document;
+  if (auto* x = static_cast<const TTextExtras*>(ExtrasBlock()); x && x->OwnDocument) return x->Document;
   return FParent ? static_cast<const TElement*>(FParent)->Document() : nullptr;
 }
 
@@ -97,14 +98,14 @@ void TElementExtras::FreeElementFields() {
 std::unique_ptr<TStyledNodeExtras> TElement::NewExtras() const { return std::make_unique<TElementExtras>(); }
 
 void TElement::ResetMatrices() {
-  if (!FExtras) return;
+  if (!FHasExtras) return;
   FoundExtras()->M.reset();
   FoundExtras()->MJoint.reset();
 }
 
 const std::vector<Integer>& TElement::ZIndexList() const {
   static const std::vector<Integer> none, onlyZero{0};
-  if (FExtras && !FoundExtras()->ZIndexList.empty()) return FoundExtras()->ZIndexList;
+  if (FHasExtras && !FoundExtras()->ZIndexList.empty()) return FoundExtras()->ZIndexList;
   return Flags.Contains(efStackingContext) ? onlyZero : none;
 }
 

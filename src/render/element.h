@@ -166,19 +166,19 @@ class TElement : public TStyledHTMLNode {
   THtLineBlocks FLineBlocks;
   // The extras block as it is (nil until made): an element makes its extras
   // of this kind only.
-  TElementExtras* FoundExtras() const { return static_cast<TElementExtras*>(FExtras.get()); }
+  TElementExtras* FoundExtras() const { return static_cast<TElementExtras*>(ExtrasBlock()); }
 
  public:
   // Scroll state of an overflow box (nil when none).
-  TOverflowData* OverflowData() const { return FExtras ? FoundExtras()->OverflowData.get() : nullptr; }
+  TOverflowData* OverflowData() const { return FHasExtras ? FoundExtras()->OverflowData.get() : nullptr; }
   // Event name, handler object (not owned); nil when none.
-  TStringList* Listeners() const { return FExtras ? FoundExtras()->Listeners.get() : nullptr; }
+  TStringList* Listeners() const { return FHasExtras ? FoundExtras()->Listeners.get() : nullptr; }
   // Ascending layers of a stacking context ({0} when it has no other); empty
   // elsewhere.
   const std::vector<Integer>& ZIndexList() const;
   // The own transform and the one joined with the ancestors' (nil without).
-  THtCustomMatrix* M() const { return FExtras ? FoundExtras()->M.get() : nullptr; }
-  THtCustomMatrix* MJoint() const { return FExtras ? FoundExtras()->MJoint.get() : nullptr; }
+  THtCustomMatrix* M() const { return FHasExtras ? FoundExtras()->M.get() : nullptr; }
+  THtCustomMatrix* MJoint() const { return FHasExtras ? FoundExtras()->MJoint.get() : nullptr; }
   // The extras block, made when absent.
   TElementExtras& ElementExtras() { return static_cast<TElementExtras&>(Extras()); }
 

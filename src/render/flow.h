@@ -97,12 +97,52 @@ class TBlockLink {
 #endif
 };
 
+// A block's link to its owner: where elements come from the compact pool, a
+// 32-bit reference (a page holds a million blocks); a pointer otherwise. An
+// element outside the compact range (a document, too big for the pools, or one
+// on the stack) is reached through a stand-in record there, made once per
+// address. Reads and assigns as a pointer.
+class TOwnerLink {
+ public:
+  TOwnerLink() = default;
+  TOwnerLink(TElement* E) : FRef(Encode(E)) {}
+  TOwnerLink& operator=(TElement* E) {
+    FRef = Encode(E);
+    return *this;
+  }
+  operator TElement*() const { return Decode(FRef); }
+  TElement* operator->() const { return Decode(FRef); }
+  template <class T>
+  explicit operator T*() const {
+    return static_cast<T*>(Decode(FRef));
+  }
+
+ private:
+#if VM_OBJECT_POOL
+  static uint32_t Encode(TElement* E);
+  static TElement* Decode(uint32_t R) {
+    if (!R) return nullptr;
+    void* p = PoolCompactPointer(R);
+    // A stand-in starts with a word no object does (an object's starts with
+    // its class table's address).
+    return *static_cast<const uintptr_t*>(p) == kStandIn ? static_cast<TElement* const*>(p)[1]
+                                                        : static_cast<TElement*>(p);
+  }
+  static constexpr uintptr_t kStandIn = 1;
+  uint32_t FRef = 0;
+#else
+  static TElement* Encode(TElement* E) { return E; }
+  static TElement* Decode(TElement* E) { return E; }
+  TElement* FRef = nullptr;
+#endif
+};
+
 // One piece of a line: a text run, an atomic box, an inline box edge, or the
 // representative of a block-level or out-of-flow child.
 // A page holds a million of them: no virtual table, from the compact pool. A
-// text's blocks (48 bytes) share its one height and ascent; the two edges of an
+// text's blocks (40 bytes) share its one height and ascent; the two edges of an
 // inline box (THtEdgePair) share theirs; the blocks of other owners
-// (THtBoxLineBlock, 56 bytes) keep their own. Only pooled blocks may be linked:
+// (THtBoxLineBlock, 48 bytes) keep their own. Only pooled blocks may be linked:
 // no block on the stack joins a chain.
 class THtLineBlock : public THtRunFields {
  public:
@@ -112,24 +152,23 @@ class THtLineBlock : public THtRunFields {
   // Frees the memory of a block whose constructor did not finish.
   static void operator delete(void* P, size_t Size) noexcept;
 
-  // First: it fills the run fields' last word.
-  TVAlign VAlign = vaBaseLine;
+  // One byte, first: it completes the run fields' last word.
+  THtTextRunBidi Bidi : 2 = bdLTR;
+  TVAlign VAlign : 3 = vaBaseLine;
 
  protected:
   friend struct THtEdgePair;
-  // One byte (the block's last spare one).
   bool FOwnMetrics : 1 = false;  // a THtBoxLineBlock or an edge of a THtEdgePair
-  // In a THtEdgePair: 1 the start edge, 2 the end edge.
+  // In a THtEdgePair: 1 the start edge, 2 the end edge. An edge deleted while
+  // the other lives on (out of every chain and list, its room freed with the
+  // other's) has no owner.
   uint8_t FEdge : 2 = 0;
-  // An edge deleted while the other lives on: out of every chain and list, its
-  // room freed with the other's.
-  bool FEdgeGone : 1 = false;
 
  public:
   TBlockLink NextBlock;      // flow order, not owned
   TBlockLink PreviousBlock;  // not owned
-  TElement* E = nullptr;                  // the owner
-  Single Left = 0, Top = 0;               // physical, from the flow's content origin
+  TOwnerLink E;              // the owner
+  Single Left = 0, Top = 0;  // physical, from the flow's content origin
 
   // The block's height along the line's cross axis and its baseline from its top.
   // Setting them on a text's block sets them for all of the text's blocks.
@@ -232,8 +271,8 @@ class THtBoxLineBlock : public THtLineBlock {
 
 // The start and end edges of an inline box, made and freed as one: most inline
 // elements hold just these two blocks, and both always carry the box's border
-// height and its ascent above the border, so they keep them once (104 bytes,
-// where two box blocks and a list array for them took 144). Each edge is deleted
+// height and its ascent above the border, so they keep them once (88 bytes,
+// where two box blocks and a list array for them took more). Each edge is deleted
 // as any block; the pair's room goes with the second.
 struct THtEdgePair {
   Single LogicalHeight = 0, Ascent = 0;
@@ -252,9 +291,9 @@ struct THtEdgePair {
     return reinterpret_cast<THtEdgePair*>(reinterpret_cast<char*>(const_cast<THtLineBlock*>(B)) - at);
   }
 };
-static_assert(alignof(THtLineBlock) == 2 * sizeof(Single) &&
+static_assert(alignof(THtLineBlock) <= 2 * sizeof(Single) && sizeof(THtLineBlock) % (2 * sizeof(Single)) == 0 &&
                   sizeof(THtEdgePair) == 2 * sizeof(Single) + 2 * sizeof(THtLineBlock),
-              "an edge pair's blocks follow its metrics with no gap");
+              "an edge pair's blocks follow its metrics with no gap, each on an 8-byte boundary");
 
 inline Single THtLineBlock::LogicalHeight() const {
   if (!FOwnMetrics) return TextLogicalHeight(this);
@@ -394,13 +433,14 @@ struct TLineInfo {
   Single Descent = 0;
   Single Leading = 0;
   Single Trailing = 0;
-  // The two one-byte fields share the last float's word: a page holds a line
-  // record per line of every flow (56 bytes, not 64).
+  // The two one-byte fields share the last float's word, and the first block
+  // is linked as blocks link each other: a page holds a line record per line
+  // of every flow (52 bytes, not 64).
   THAlign Align = thInherit;
   bool IsBlock = false;
-  THtLineBlock* FirstBox = nullptr;
+  TBlockLink FirstBox;
 };
-static_assert(sizeof(TLineInfo) == 56, "a line record keeps to 56 bytes");
+static_assert(sizeof(TLineInfo) == (VM_OBJECT_POOL ? 52 : 56), "a line record keeps to 52 bytes");
 using PLineInfo = TLineInfo*;
 
 // A flow's line records: a growable array of 16 bytes in the flow, where a

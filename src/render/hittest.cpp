@@ -50,7 +50,7 @@ bool TElement::HitTestInlineBox(Single DX, Single DY) {
     const TLineInfo& li = f->FLines[size_t(i)];
     if (DY < li.Y - Box().InnerHeight) return false;
     if (DY > li.Y + li.Ascent + Box().InnerHeight) continue;
-    THtLineBlock* b = i == s ? edges.Start : li.FirstBox;
+    THtLineBlock* b = i == s ? edges.Start : static_cast<THtLineBlock*>(li.FirstBox);
     if (!b || b->Line != i || DX < b->Left) continue;
     // A line led by a box laid out without edges: its start edge's ascent.
     Single ascent = b->Ascent();

@@ -658,7 +658,7 @@ void TElement::AdjustStyle() {
   if (stacking) {
     // Layer 0 alone needs no list (ZIndexList answers it): most contexts have
     // no other layer.
-    if (FExtras) FoundExtras()->ZIndexList.clear();
+    if (FHasExtras) FoundExtras()->ZIndexList.clear();
     Flags.Include(efStackingContext);
   } else {
     Flags.Exclude(efStackingContext);

@@ -15,7 +15,7 @@
 
 VM_IMPLEMENT_CLASS(TTextElement)
 // A big page holds a text node per few words: each byte here is megabytes there.
-static_assert(sizeof(TTextElement) <= 120, "a text node keeps to 120 bytes");
+static_assert(sizeof(TTextElement) <= 112, "a text node keeps to 112 bytes");
 
 namespace {
 
@@ -243,7 +243,7 @@ void TTextElement::SetContent(const String& Value) {
 std::unique_ptr<TStyledNodeExtras> TTextElement::NewExtras() const { return std::make_unique<TTextExtras>(); }
 
 void TTextElement::SetText(const String& Value) {
-  if (Value.empty() && !FExtras) {
+  if (Value.empty() && !FHasExtras) {
     Own().TextIsContent = false;
     return;
   }
@@ -254,7 +254,7 @@ void TTextElement::SetText(const String& Value) {
 
 void TTextElement::UseContentAsText() {
   Own().TextIsContent = true;
-  if (FExtras) String().swap(TextExtras().Text);
+  if (FHasExtras) String().swap(TextExtras().Text);
 }
 
 void TTextElement::KeepText() {
@@ -262,7 +262,7 @@ void TTextElement::KeepText() {
 }
 
 void TTextElement::SetTemplate(const String& Value) {
-  if (!Value.empty() || FExtras) TextExtras().Template = Value;
+  if (!Value.empty() || FHasExtras) TextExtras().Template = Value;
 }
 
 void TTextElement::SetSelRange(Integer AStart, Integer AEnd) {

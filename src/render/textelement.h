@@ -91,16 +91,16 @@ class TTextElement : public TElement {
   // Display text: the content after the template and text-transform, as of the
   // last preparation.
   const String& Text() const {
-    return Own().TextIsContent ? Content() : FExtras ? FoundTextExtras()->Text : NoContent();
+    return Own().TextIsContent ? Content() : FHasExtras ? FoundTextExtras()->Text : NoContent();
   }
   const String& GetText() const { return Text(); }
   void SetText(const String& Value);
   // The parsed text of a node under "xtemplate" (empty when none).
-  const String& Template() const { return FExtras ? FoundTextExtras()->Template : NoContent(); }
+  const String& Template() const { return FHasExtras ? FoundTextExtras()->Template : NoContent(); }
   void SetTemplate(const String& Value);
   // The selected range of the text (1-based, inclusive) while tfInSelection.
-  Integer SelStart() const { return FExtras ? FoundTextExtras()->SelStart : 0; }
-  Integer SelEnd() const { return FExtras ? FoundTextExtras()->SelEnd : 0; }
+  Integer SelStart() const { return FHasExtras ? FoundTextExtras()->SelStart : 0; }
+  Integer SelEnd() const { return FHasExtras ? FoundTextExtras()->SelEnd : 0; }
   void SetSelRange(Integer AStart, Integer AEnd);
   // wsPreLine for a line break, else the style's white-space.
   TWhiteSpace GetWhiteSpace() const;
@@ -263,7 +263,7 @@ class TTextElement : public TElement {
   TTextExtras& TextExtras() { return static_cast<TTextExtras&>(Extras()); }
   // The extras block as it is (nil until made): a text makes its extras of
   // this kind only.
-  const TTextExtras* FoundTextExtras() const { return static_cast<const TTextExtras*>(FExtras.get()); }
+  const TTextExtras* FoundTextExtras() const { return static_cast<const TTextExtras*>(ExtrasBlock()); }
   // The display text becomes the content (no copy).
   void UseContentAsText();
   // Keeps a copy of the display text before the content changes under it.

@@ -170,7 +170,7 @@ bool TElement::BeginTransform(Single CX, Single CY) {
       Document()->Surface->SaveState();
       Document()->Surface->MatrixTransform(own, true);
     }
-  } else if (FExtras) {
+  } else if (FHasExtras) {
     FoundExtras()->MJoint.reset();
   }
   return ok;

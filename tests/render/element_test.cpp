@@ -575,6 +575,43 @@ TEST_F(ElementTree, LineBlockListsInEveryForm) {
   EXPECT_EQ(a->NextBlock, nullptr);
 }
 
+// A block names its owner in 32 bits wherever the owner lies: in the pools, or
+// outside them (the document, too big for them, or an element on the stack,
+// again at the same address); the bidi class, vertical alignment and edge
+// marks that share the flags' word keep apart from the flags and each other.
+TEST_F(ElementTree, LineBlocksReadBackTheirOwnersAndPackedFields) {
+  Load(u"<p id=p>x</p>");
+  for (int round = 0; round < 2; ++round) {
+    TElement onStack;
+    for (TElement* owner : {E("p"), static_cast<TElement*>(Doc.get()), &onStack}) {
+      SCOPED_TRACE(owner == &onStack ? "on the stack" : owner == Doc.get() ? "the document" : "pooled");
+      THtLineBlocks l;
+      THtLineBlock* b = l.CreateBlock(owner);
+      EXPECT_EQ(b->E, owner);
+      EXPECT_EQ(static_cast<TElement*>(b->E)->LineBlocks().Count(), owner->LineBlocks().Count());
+      THtLineBlock* start = nullptr;
+      THtLineBlocks edges;
+      start = edges.CreateEdges(owner);
+      EXPECT_EQ(start->E, owner);
+      EXPECT_EQ(edges.GetBlock(1)->E, owner);
+      b->Flags = {trfText, trfSpaceAfter};
+      b->Bidi = bdRTL;
+      b->VAlign = vaTextBottom;
+      EXPECT_EQ(b->Flags, (THtTextRunFlags{trfText, trfSpaceAfter}));
+      EXPECT_EQ(b->Bidi, bdRTL);
+      EXPECT_EQ(b->VAlign, vaTextBottom);
+      b->Flags.Include(trfSpace);
+      b->Bidi = bdNeutral;
+      EXPECT_EQ(b->VAlign, vaTextBottom);
+      EXPECT_TRUE(b->Flags.Contains(trfSpaceAfter));
+      start->VAlign = vaSuper;
+      start->SetLogicalHeight(9);
+      EXPECT_EQ(edges.GetBlock(1)->LogicalHeight(), 9);
+      EXPECT_EQ(start->VAlign, vaSuper);
+    }
+  }
+}
+
 // A text's characters fill its node; its box, when something writes one, goes
 // beside them, so that text already handed out stays where it is.
 TEST_F(ElementTree, TextsKeepTheirCharactersWhenTheirBoxIsWritten) {
