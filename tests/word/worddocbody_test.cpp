@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <numeric>
 #include <set>
 #include <sstream>
 
+#include "convert/wordmodel/worddocmodel.h"
 #include "core/htmlnode.h"
 #include "css/css_init.h"
 #include "fonts/fonts_init.h"
@@ -169,6 +171,61 @@ TEST_F(WordBodyTest, ListsAndTablesAsTheExport) {
       rows.insert(r);
     }
   EXPECT_EQ(rows, WbtGolden("table", {"tr"}));
+}
+
+TEST_F(WordBodyTest, TheModelsTableAsTheExport) {
+  // The document model's table of the merged cells: the export's rows, cells,
+  // colspans and rowspans, the cells' CSS as the HTML's, one grid under every row.
+  auto d = WbtLoad("table.doc");
+  TWordDocModel model;
+  d->FillModel(model);
+  ASSERT_EQ(model.Tables.size(), 1u);
+  const TWordTable& table = model.Tables[0];
+  auto cellText = [&](const TWordCell& C) {
+    std::string t;
+    for (const TWordBlock& b : C.Blocks) {
+      const TWordParagraph& p = model.Paragraphs[size_t(b.Index)];
+      for (Integer i = 0; i < p.RunCount; ++i) t += " " + ToUTF8(String(model.RunText(model.Runs[size_t(p.FirstRun + i)])));
+    }
+    return WbtSquash(t);
+  };
+  THtmlNode root;
+  root.Parse(d->GetHTML());
+  std::vector<String> tdStyles;
+  for (THtNode* n = &root; n; n = n->NextNode())
+    if (n->Tag() == u"td") tdStyles.push_back(static_cast<THtmlNode*>(n)->GetAttribute(u"style"));
+  std::set<std::string> rows;
+  size_t td = 0;
+  const Integer gridWidth = std::accumulate(table.Grid.begin(), table.Grid.end(), 0);
+  EXPECT_GE(table.Grid.size(), 3u);
+  for (const TWordRow& r : table.Rows) {
+    std::string facts = "tr\t";
+    Integer width = 0, columns = 0;
+    for (const TWordCell& c : r.Cells) {
+      width += c.Width.value_or(0);
+      columns += c.ColSpan;
+      if (c.Continued) continue;
+      facts += (facts.size() > 3 ? " " : "") + cellText(c) + "/" + std::to_string(c.ColSpan) + "/" + std::to_string(c.RowSpan);
+      TWordCell css = c;
+      css.Width.reset();
+      TCSSStyleSet set;
+      WordCellToCSS(css, set);
+      ASSERT_LT(td, tdStyles.size());
+      EXPECT_TRUE(tdStyles[td].ends_with(set.AsString())) << ToUTF8(tdStyles[td]) << " | " << ToUTF8(set.AsString());
+      // The row's height goes into its cells' style.
+      EXPECT_EQ(r.Height.has_value(), (u";" + tdStyles[td]).find(u";height:") != String::npos) << ToUTF8(tdStyles[td]);
+      ++td;
+    }
+    rows.insert(facts);
+    EXPECT_EQ(width, gridWidth);
+    EXPECT_EQ(columns, Integer(table.Grid.size()));
+  }
+  EXPECT_EQ(rows, WbtGolden("table", {"tr"}));
+  // The text writes a horizontal merge once and keeps the column under a vertical
+  // one, as antiword does.
+  const std::string text = ToUTF8(d->GetText(THtTextCallback()));
+  EXPECT_NE(text.find("wide\ttall\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("a\tb\t\r\n"), std::string::npos) << text;
 }
 
 TEST_F(WordBodyTest, FirstPageHeaderAndPageRule) {

@@ -18,6 +18,7 @@
 class THtmlNode;
 class TWordDocument;
 class TWordDocModel;
+struct TWordCell;
 
 // Positions computed from file values, kept within 32 bits.
 inline Integer WordClampInt(Int64 V) { return Integer(std::clamp<Int64>(V, INT32_MIN, INT32_MAX)); }
@@ -199,6 +200,17 @@ struct TWordSection {
   Integer StartCP = 0, EndCP = 0;
 };
 
+enum TWordCellMerge : uint8_t { wcmNone, wcmFirst, wcmMerged };
+
+// Where a table cell stands (its boundaries, twips) and whether it takes part in a
+// merge: the first cell of a merge holds the text, the merged ones follow it to the
+// right or below.
+struct TWordCellPlace {
+  Integer Left = 0, Right = 0;
+  bool Bounded = false;
+  TWordCellMerge Horizontal = wcmNone, Vertical = wcmNone;
+};
+
 struct TWordFieldEntry {
   THtmlNode* Element = nullptr;
   String Code;
@@ -305,6 +317,9 @@ class TWordDocument : public THtOfficeBinaryDocument {
   const TLVLF* FindListLevel(Integer Override, Integer Level) const;
   // The list override (from 1) and level of a paragraph that is a list item.
   bool ListItemOf(const TWordPropertyList& Props, Integer& Override, Integer& Level) const;
+  // The first Count cells of a row as its end mark's properties describe them
+  // (borders, shading, vertical alignment), and where each stands and merges.
+  std::vector<TWordCell> RowCells(const TWordPropertyList& Props, size_t Count, std::vector<TWordCellPlace>& Places) const;
   // The body's paragraphs, tables and lists, and the notes', comments' and text
   // boxes' stories, into the model (runs of text with fields, no formatting).
   void FillModel(TWordDocModel& AModel);

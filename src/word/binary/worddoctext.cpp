@@ -1,5 +1,7 @@
 // The plain text of a binary Word document: its paragraphs, tables, lists and
 // stories read into the document model, which the model's text writer writes.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
@@ -112,6 +114,73 @@ TWordBlocks WdtStoryBlocks(const String& AText, TWordModelRuns& ARuns, TWordDocM
   return blocks;
 }
 
+// Cell boundaries this close (twips, two pixels) are one grid line.
+constexpr Integer kWdtGridSlack = 30;
+
+// The grid line at or near the position (lines ascending); -1 for none.
+Integer WdtGridLine(const std::vector<Integer>& ALines, Integer APos) {
+  auto it = std::lower_bound(ALines.begin(), ALines.end(), APos - kWdtGridSlack);
+  return it != ALines.end() && *it <= APos + kWdtGridSlack ? Integer(it - ALines.begin()) : -1;
+}
+
+// The table's grid from its rows' cell boundaries (each row from its own left
+// edge), each cell's width and span of grid columns, and the merges: a cell merged
+// into the one on its left goes, its span and any text it holds with it; one merged
+// into the cell above is that cell's continuation.
+void WdtResolveTable(const TWordDocModel& AModel, TWordTable& ATable,
+                     const std::vector<std::vector<TWordCellPlace>>& APlaces) {
+  std::vector<Integer> lines{0};
+  for (const std::vector<TWordCellPlace>& row : APlaces) {
+    if (row.empty() || !row.front().Bounded) continue;
+    for (const TWordCellPlace& p : row)
+      if (p.Bounded && WdtGridLine(lines, p.Right - row.front().Left) < 0)
+        lines.insert(std::upper_bound(lines.begin(), lines.end(), p.Right - row.front().Left), p.Right - row.front().Left);
+  }
+  for (size_t g = 1; g < lines.size(); ++g) ATable.Grid.push_back(lines[g] - lines[g - 1]);
+  // The first cell of the vertical merge open at each grid column: its row and cell.
+  std::unordered_map<Integer, std::pair<size_t, size_t>> open;
+  for (size_t r = 0; r < ATable.Rows.size() && r < APlaces.size(); ++r) {
+    std::vector<TWordCell>& cells = ATable.Rows[r].Cells;
+    const std::vector<TWordCellPlace>& places = APlaces[r];
+    if (cells.empty()) continue;
+    std::vector<TWordCell> kept;
+    std::vector<Integer> columns;
+    Integer column = 0;
+    for (size_t c = 0; c < cells.size(); ++c) {
+      TWordCell& cell = cells[c];
+      const TWordCellPlace place = c < places.size() ? places[c] : TWordCellPlace();
+      Integer start = column, span = 1;
+      if (place.Bounded) {
+        cell.Width = place.Right - place.Left;
+        const Integer left = places.front().Left;
+        const Integer from = WdtGridLine(lines, place.Left - left), to = WdtGridLine(lines, place.Right - left);
+        if (from >= 0) start = from;
+        if (from >= 0 && to > from) span = to - from;
+      }
+      cell.ColSpan = span;
+      column = start + span;
+      if (place.Horizontal == wcmMerged && !kept.empty()) {
+        TWordCell& into = kept.back();
+        into.ColSpan += span;
+        if (into.Width && cell.Width) *into.Width += *cell.Width;
+        for (const TWordBlock& b : cell.Blocks)
+          if (b.Kind != wbkParagraph || AModel.Paragraphs[size_t(b.Index)].RunCount > 0) into.Blocks.push_back(b);
+        continue;
+      }
+      if (place.Vertical == wcmMerged) {
+        cell.Continued = true;
+        if (auto it = open.find(start); it != open.end()) ++ATable.Rows[it->second.first].Cells[it->second.second].RowSpan;
+      } else if (place.Vertical == wcmFirst) {
+        open[start] = {r, kept.size()};
+      } else {
+        open.erase(start);
+      }
+      kept.push_back(std::move(cell));
+    }
+    cells = std::move(kept);
+  }
+}
+
 }  // namespace
 
 void TWordDocument::FillModel(TWordDocModel& AModel) {
@@ -121,6 +190,8 @@ void TWordDocument::FillModel(TWordDocModel& AModel) {
   TWordTable table;
   TWordRow row;
   TWordCell cell;
+  // Each ended row's cell places, for the table's grid and merges.
+  std::vector<std::vector<TWordCellPlace>> places;
   bool inTable = false;
   auto endTable = [&] {
     if (!inTable) return;
@@ -128,6 +199,8 @@ void TWordDocument::FillModel(TWordDocModel& AModel) {
     if (!row.Cells.empty()) table.Rows.push_back(std::move(row));
     cell = TWordCell();
     row = TWordRow();
+    WdtResolveTable(AModel, table, places);
+    places.clear();
     section.Blocks.push_back({wbkTable, AModel.AddTable(std::move(table))});
     table = TWordTable();
     inTable = false;
@@ -149,6 +222,12 @@ void TWordDocument::FillModel(TWordDocModel& AModel) {
     if (props && (props->IsOn(sprmPFTtp) || props->IsOn(sprmPFInnerTtp))) {
       if (!cell.Blocks.empty()) row.Cells.push_back(std::move(cell));
       cell = TWordCell();
+      // The cells' formatting comes with the row's end.
+      std::vector<TWordCell> described = RowCells(*props, row.Cells.size(), places.emplace_back());
+      for (size_t c = 0; c < described.size(); ++c) described[c].Blocks = std::move(row.Cells[c].Blocks);
+      row.Cells = std::move(described);
+      // Positive: at least; negative: exactly.
+      if (const Integer height = int16_t(props->ValueOr(sprmTDyaRowHeight, 0))) row.Height = std::abs(height);
       table.Rows.push_back(std::move(row));
       row = TWordRow();
       inTable = true;
