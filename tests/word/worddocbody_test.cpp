@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <numeric>
 #include <set>
 #include <sstream>
@@ -226,6 +227,49 @@ TEST_F(WordBodyTest, TheModelsTableAsTheExport) {
   const std::string text = ToUTF8(d->GetText(THtTextCallback()));
   EXPECT_NE(text.find("wide\ttall\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("a\tb\t\r\n"), std::string::npos) << text;
+}
+
+TEST_F(WordBodyTest, TheModelsParagraphsAsTheExport) {
+  // The document model's headings are the export's; the body's paragraphs have the
+  // formatting the HTML writes.
+  for (const char* name : {"body", "scripts", "headers"}) {
+    SCOPED_TRACE(name);
+    auto d = WbtLoad(std::string(name) + ".doc");
+    TWordDocModel model;
+    d->FillModel(model, true);
+    auto paraText = [&](const TWordParagraph& P) {
+      std::string t;
+      for (Integer i = 0; i < P.RunCount; ++i) t += ToUTF8(String(model.RunText(model.Runs[size_t(P.FirstRun + i)])));
+      return WbtSquash(t);
+    };
+    std::set<std::string> headings;
+    for (const TWordParagraph& p : model.Paragraphs)
+      if (p.Heading >= 1 && p.Heading <= 3) headings.insert("h" + std::to_string(p.Heading) + "\t" + paraText(p));
+    EXPECT_EQ(headings, WbtGolden(name, {"h1", "h2", "h3"}));
+    THtmlNode root;
+    root.Parse(d->GetHTML());
+    THtmlNode* body = static_cast<THtmlNode*>(root.FindNodebyAttr(u"div", u"class", u"part docbody"));
+    ASSERT_NE(body, nullptr);
+    std::map<std::string, String> styles;
+    for (Integer i = 0; i < body->GetCount(); ++i) {
+      THtmlNode* n = body->Node(i);
+      if (n->Tag() == u"div" || n->Tag().starts_with(u"h")) styles[WbtSquash(ToUTF8(n->GetInnerText()))] = n->GetAttribute(u"style");
+    }
+    Integer matched = 0;
+    for (const TWordBlock& b : model.Sections[0].Blocks) {
+      if (b.Kind != wbkParagraph) continue;
+      const TWordParagraph& p = model.Paragraphs[size_t(b.Index)];
+      const std::string text = paraText(p);
+      auto it = styles.find(text);
+      if (p.List.List >= 0 || text.empty() || it == styles.end()) continue;
+      ASSERT_GE(p.Format, 0) << text;
+      TCSSStyleSet set;
+      WordParaPropsToCSS(model.ParaFormats[size_t(p.Format)], set);
+      EXPECT_TRUE(it->second.starts_with(set.AsString())) << text << ": " << ToUTF8(it->second) << " | " << ToUTF8(set.AsString());
+      ++matched;
+    }
+    EXPECT_GE(matched, 2);
+  }
 }
 
 TEST_F(WordBodyTest, FirstPageHeaderAndPageRule) {

@@ -322,7 +322,9 @@ class TWordDocument : public THtOfficeBinaryDocument {
   std::vector<TWordCell> RowCells(const TWordPropertyList& Props, size_t Count, std::vector<TWordCellPlace>& Places) const;
   // The body's paragraphs, tables and lists, and the notes', comments' and text
   // boxes' stories, into the model (runs of text with fields, no formatting).
-  void FillModel(TWordDocModel& AModel);
+  // AFormatting: the paragraphs' formatting (property model) and heading levels
+  // too, which the plain text does without.
+  void FillModel(TWordDocModel& AModel, bool AFormatting = false);
   // The model's plain text of a Word 97-2003 document.
   String PlainText(const THtTextCallback& OnText);
   // The plain text of a story's characters First to Last (a note's): field results

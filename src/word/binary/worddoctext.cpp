@@ -183,7 +183,7 @@ void WdtResolveTable(const TWordDocModel& AModel, TWordTable& ATable,
 
 }  // namespace
 
-void TWordDocument::FillModel(TWordDocModel& AModel) {
+void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
   TWordModelRuns runs(AModel);
   TWordBodySection& section = AModel.CurrentSection();
   // The table being read: its rows, the row and cell being filled.
@@ -205,6 +205,9 @@ void TWordDocument::FillModel(TWordDocModel& AModel) {
     table = TWordTable();
     inTable = false;
   };
+  // The paragraph and run formatting of each property record, read once: the
+  // paragraphs that share a record share them.
+  std::unordered_map<const TWordParaStyle*, std::pair<Integer, Integer>> formats;
   // Each list override used becomes a definition of its own levels and a list.
   std::unordered_map<Integer, Integer> lists;
   bool fontsRead = !Fonts.empty();
@@ -259,6 +262,26 @@ void TWordDocument::FillModel(TWordDocModel& AModel) {
         AModel.Lists.push_back({Integer(AModel.AbstractLists.size()) - 1, {}, -1});
       }
       para.List = {at->second, level};
+    }
+    if (AFormatting && props) {
+      auto [format, made] = formats.try_emplace(p.Style);
+      if (made) {
+        TWordParaProps paraProps;
+        ReadWordParaProps(*props, paraProps);
+        TWordRunProps runProps;
+        TCSSStyleSet marks;
+        std::vector<const TWordPropertyList*> applied{props};
+        ReadRunProps(*props, runProps, marks, applied);
+        format->second = {AModel.AddParaFormat(std::move(paraProps)), AModel.AddRunFormat(std::move(runProps))};
+      }
+      para.Format = format->second.first;
+      para.RunFormat = format->second.second;
+      // Outline levels 1 to 6 of the heading styles are headings (a list item never
+      // is one); a blank paragraph or one that starts with a field is not.
+      const TWordProperty* outline = props->Find(sprmPOutLvl);
+      if (outline && outline->OpByte(0) < 6 && props->StyleIndex >= 1 && props->StyleIndex <= 9 && para.List.List < 0 &&
+          !IsBlank(text) && text[0] != 19)
+        para.Heading = outline->OpByte(0) + 1;
     }
     const Char last = text.empty() ? Char(0) : text.back();
     if (last == 13 || last == 7) text.pop_back();
