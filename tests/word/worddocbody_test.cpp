@@ -230,8 +230,8 @@ TEST_F(WordBodyTest, TheModelsTableAsTheExport) {
 }
 
 TEST_F(WordBodyTest, TheModelsParagraphsAsTheExport) {
-  // The document model's headings are the export's; the body's paragraphs have the
-  // formatting the HTML writes.
+  // The document model's headings, links and formatted words are the export's; the
+  // body's paragraphs have the formatting the HTML writes.
   for (const char* name : {"body", "scripts", "headers"}) {
     SCOPED_TRACE(name);
     auto d = WbtLoad(std::string(name) + ".doc");
@@ -246,6 +246,34 @@ TEST_F(WordBodyTest, TheModelsParagraphsAsTheExport) {
     for (const TWordParagraph& p : model.Paragraphs)
       if (p.Heading >= 1 && p.Heading <= 3) headings.insert("h" + std::to_string(p.Heading) + "\t" + paraText(p));
     EXPECT_EQ(headings, WbtGolden(name, {"h1", "h2", "h3"}));
+    // The words of the bold, italic and underlined runs outside headings and links,
+    // and the links' targets.
+    std::set<std::string> facts;
+    for (const TWordField& f : model.Fields)
+      if (f.Kind == wfkHyperlink) facts.insert("href\t" + ToUTF8(f.Link.Target()));
+    for (const TWordBlock& b : model.Sections[0].Blocks) {
+      if (b.Kind != wbkParagraph) continue;
+      const TWordParagraph& p = model.Paragraphs[size_t(b.Index)];
+      if (p.Heading >= 1 && p.Heading <= 3) continue;
+      Integer links = 0;
+      for (Integer i = 0; i < p.RunCount; ++i) {
+        const TWordRun& r = model.Runs[size_t(p.FirstRun + i)];
+        if (r.Kind == wrkFieldStart) ++links;
+        if (r.Kind == wrkFieldEnd) --links;
+        if (r.Kind != wrkText || links > 0) continue;
+        TWordRunProps props = p.RunFormat >= 0 ? model.RunFormats[size_t(p.RunFormat)] : TWordRunProps();
+        if (r.Format >= 0) props.Merge(model.RunFormats[size_t(r.Format)]);
+        std::stringstream in(ToUTF8(String(model.RunText(r))));
+        for (std::string w; in >> w;) {
+          while (!w.empty() && (w.back() == '.' || w.back() == ',')) w.pop_back();
+          if (w.empty() || w == "\xC2\xA0") continue;
+          if (props.Bold.value_or(false)) facts.insert("bold\t" + w);
+          if (props.Italic.value_or(false)) facts.insert("italic\t" + w);
+          if (props.Underline.value_or(wulNone) != wulNone) facts.insert("underline\t" + w);
+        }
+      }
+    }
+    EXPECT_EQ(facts, WbtGolden(name, {"href", "bold", "italic", "underline"}));
     THtmlNode root;
     root.Parse(d->GetHTML());
     THtmlNode* body = static_cast<THtmlNode*>(root.FindNodebyAttr(u"div", u"class", u"part docbody"));

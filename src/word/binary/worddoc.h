@@ -423,6 +423,10 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // The cells' borders, alignment, shading, merges and widths of the row's
   // properties, through the document model's cell writer.
   void WriteRowCells(THtmlNode* Row, const TWordPropertyList& Props);
+  // The stretch of the paragraph after Pos (an FC) that one character run covers,
+  // or that none does (Run null), from the run cursor RunIndex on; false at its end.
+  bool RunPieceAt(const TWordPara& Para, Int64 Pos, size_t& RunIndex, Integer& First, Integer& Last,
+                  const TWordPara*& Run) const;
   void WriteParagraphRuns(const TWordPara& Para);
   void WriteRunText(const String& Text, Integer First, Integer Last, const TWordPropertyList* Props);
   void WritePiece(const String& Piece);

@@ -621,21 +621,28 @@ void TWordDocument::NormalizeTable(THtmlNode* Table) {
 
 // ---- Runs, special characters and fields -----------------------------------------
 
+bool TWordDocument::RunPieceAt(const TWordPara& Para, Int64 Pos, size_t& RunIndex, Integer& First, Integer& Last,
+                               const TWordPara*& Run) const {
+  while (RunIndex < Runs.size() && Runs[RunIndex].EndPos < Pos + 1) ++RunIndex;
+  First = Integer(Pos + 1);
+  Run = nullptr;
+  if (RunIndex >= Runs.size() || Runs[RunIndex].StartPos > Para.EndPos) {
+    Last = Para.EndPos;
+  } else if (First < Runs[RunIndex].StartPos) {
+    Last = Integer(std::min<Int64>(Int64(Runs[RunIndex].StartPos) - 1, Para.EndPos));
+  } else {
+    Last = std::min(Para.EndPos, Runs[RunIndex].EndPos);
+    Run = &Runs[RunIndex];
+  }
+  return First <= Last;
+}
+
 void TWordDocument::WriteParagraphRuns(const TWordPara& Para) {
   Int64 pos = Int64(Para.StartPos) - 1;
   while (pos < Para.EndPos) {
-    while (FRunIndex < Runs.size() && Runs[FRunIndex].EndPos < pos + 1) ++FRunIndex;
-    Integer first = Integer(pos + 1), last;
-    const TWordPara* run = nullptr;
-    if (FRunIndex >= Runs.size() || Runs[FRunIndex].StartPos > Para.EndPos) {
-      last = Para.EndPos;
-    } else if (first < Runs[FRunIndex].StartPos) {
-      last = Integer(std::min<Int64>(Int64(Runs[FRunIndex].StartPos) - 1, Para.EndPos));
-    } else {
-      last = std::min(Para.EndPos, Runs[FRunIndex].EndPos);
-      run = &Runs[FRunIndex];
-    }
-    if (last < first) break;
+    Integer first, last;
+    const TWordPara* run;
+    if (!RunPieceAt(Para, pos, FRunIndex, first, last, run)) break;
     FSet.Clear();
     if (!Text.empty()) first = std::max(first, Text.front().StartPos);
     if (last < first) break;

@@ -15,7 +15,7 @@ namespace {
 
 // The end of the stretch of characters from At that are no control characters
 // (below 32), four at a time while whole words last.
-size_t WdtPlainEnd(const String& AText, size_t At) {
+size_t WdtPlainEnd(StringView AText, size_t At) {
   const Char* p = AText.data() + At;
   const Char* const end = AText.data() + AText.size();
   constexpr uint64_t kHigh = 0xFFE0FFE0FFE0FFE0ull, kOnes = 0x0001000100010001ull, kSigns = 0x8000800080008000ull;
@@ -38,14 +38,15 @@ class TWordModelRuns {
  public:
   explicit TWordModelRuns(TWordDocModel& AModel) : FModel(AModel) {}
 
-  void Add(const String& AText, TWordParagraph& APara) {
+  // AFormat: the text's run formatting (an index into the model's RunFormats).
+  void Add(StringView AText, TWordParagraph& APara, Integer AFormat = -1) {
     for (size_t i = 0; i < AText.size(); ++i) {
       const Char c = AText[i];
       const bool inCode = !FFields.empty() && FFields.back().InCode;
       // Plain characters are taken a stretch at a time.
       if (c >= 32 && !inCode) {
         const size_t end = WdtPlainEnd(AText, i + 1);
-        FModel.AddText(APara, StringView(AText).substr(i, end - i));
+        FModel.AddText(APara, AText.substr(i, end - i), AFormat);
         i = end - 1;
         continue;
       }
@@ -78,7 +79,7 @@ class TWordModelRuns {
         case 13: FModel.AddMark(APara, wrkLineBreak); break;
         case 12: FModel.AddMark(APara, wrkPageBreak); break;
         case 14: FModel.AddMark(APara, wrkColumnBreak); break;
-        case 30: FModel.AddText(APara, u"-"); break;
+        case 30: FModel.AddText(APara, u"-", AFormat); break;
         default: break;
       }
     }
@@ -208,6 +209,53 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
   // The paragraph and run formatting of each property record, read once: the
   // paragraphs that share a record share them.
   std::unordered_map<const TWordParaStyle*, std::pair<Integer, Integer>> formats;
+  // The paragraph's characters a stretch of one character formatting (a run's own
+  // property record) at a time; the CHPX runs are walked once with the paragraphs.
+  std::unordered_map<const TWordParaStyle*, Integer> runFormats;
+  size_t runAt = 0;
+  const bool runsSorted = std::is_sorted(Runs.begin(), Runs.end(), [](const TWordPara& a, const TWordPara& b) {
+    return a.EndPos < b.EndPos;
+  });
+  auto addRuns = [&](const TWordPara& APara, bool AMarkEnds, TWordParagraph& AInto) {
+    if (!runsSorted) runAt = 0;
+    struct TPiece {
+      String Text;
+      Integer Format;
+    };
+    std::vector<TPiece> pieces;
+    Int64 pos = Int64(APara.StartPos) - 1;
+    while (pos < APara.EndPos) {
+      Integer first, last;
+      const TWordPara* run;
+      if (!RunPieceAt(APara, pos, runAt, first, last, run)) break;
+      if (!Text.empty()) first = std::max(first, Text.front().StartPos);
+      if (last < first) break;
+      TPiece piece{GetFCRangeText(first, last), -1};
+      if (run && run->Style) {
+        const TWordPropertyList& own = run->Style->Own;
+        auto [format, made] = runFormats.try_emplace(run->Style, -1);
+        if (made) {
+          TWordRunProps props;
+          TCSSStyleSet marks;
+          std::vector<const TWordPropertyList*> applied{&own};
+          ReadRunProps(own, props, marks, applied);
+          format->second = AModel.AddRunFormat(std::move(props));
+        }
+        piece.Format = format->second;
+        if (const TWordProperty* sym = own.Find(sprmCSymbol)) piece.Text = String(1, Char(sym->OpLong(0) >> 16));
+      }
+      pieces.push_back(std::move(piece));
+      pos = last;
+    }
+    // The paragraph mark is no text.
+    if (AMarkEnds)
+      for (size_t i = pieces.size(); i-- > 0;)
+        if (!pieces[i].Text.empty()) {
+          pieces[i].Text.pop_back();
+          break;
+        }
+    for (const TPiece& piece : pieces) runs.Add(piece.Text, AInto, piece.Format);
+  };
   // Each list override used becomes a definition of its own levels and a list.
   std::unordered_map<Integer, Integer> lists;
   bool fontsRead = !Fonts.empty();
@@ -285,7 +333,10 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
     }
     const Char last = text.empty() ? Char(0) : text.back();
     if (last == 13 || last == 7) text.pop_back();
-    runs.Add(text, para);
+    if (AFormatting)
+      addRuns(p, last == 13 || last == 7, para);
+    else
+      runs.Add(text, para);
     const TWordBlock block{wbkParagraph, AModel.AddParagraph(std::move(para))};
     if (inCell) {
       inTable = true;
