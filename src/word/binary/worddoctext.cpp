@@ -1,6 +1,7 @@
 // The plain text of a binary Word document: its paragraphs, tables, lists and
 // stories read into the document model, which the model's text writer writes.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -139,13 +140,13 @@ void WdtResolveTable(const TWordDocModel& AModel, TWordTable& ATable,
   }
   for (size_t g = 1; g < lines.size(); ++g) ATable.Grid.push_back(lines[g] - lines[g - 1]);
   // The first cell of the vertical merge open at each grid column: its row and cell.
-  std::unordered_map<Integer, std::pair<size_t, size_t>> open;
+  std::vector<std::pair<size_t, size_t>> open(lines.size(), {SIZE_MAX, 0});
   for (size_t r = 0; r < ATable.Rows.size() && r < APlaces.size(); ++r) {
     std::vector<TWordCell>& cells = ATable.Rows[r].Cells;
     const std::vector<TWordCellPlace>& places = APlaces[r];
     if (cells.empty()) continue;
-    std::vector<TWordCell> kept;
-    std::vector<Integer> columns;
+    // The cells kept, moved down over the merged ones.
+    size_t kept = 0;
     Integer column = 0;
     for (size_t c = 0; c < cells.size(); ++c) {
       TWordCell& cell = cells[c];
@@ -160,25 +161,26 @@ void WdtResolveTable(const TWordDocModel& AModel, TWordTable& ATable,
       }
       cell.ColSpan = span;
       column = start + span;
-      if (place.Horizontal == wcmMerged && !kept.empty()) {
-        TWordCell& into = kept.back();
+      if (place.Horizontal == wcmMerged && kept > 0) {
+        TWordCell& into = cells[kept - 1];
         into.ColSpan += span;
         if (into.Width && cell.Width) *into.Width += *cell.Width;
         for (const TWordBlock& b : cell.Blocks)
           if (b.Kind != wbkParagraph || AModel.Paragraphs[size_t(b.Index)].RunCount > 0) into.Blocks.push_back(b);
         continue;
       }
+      if (size_t(start) >= open.size()) open.resize(size_t(start) + 1, {SIZE_MAX, 0});
+      std::pair<size_t, size_t>& first = open[size_t(start)];
       if (place.Vertical == wcmMerged) {
         cell.Continued = true;
-        if (auto it = open.find(start); it != open.end()) ++ATable.Rows[it->second.first].Cells[it->second.second].RowSpan;
-      } else if (place.Vertical == wcmFirst) {
-        open[start] = {r, kept.size()};
+        if (first.first != SIZE_MAX) ++ATable.Rows[first.first].Cells[first.second].RowSpan;
       } else {
-        open.erase(start);
+        first = place.Vertical == wcmFirst ? std::pair<size_t, size_t>{r, kept} : std::pair<size_t, size_t>{SIZE_MAX, 0};
       }
-      kept.push_back(std::move(cell));
+      if (kept != c) cells[kept] = std::move(cell);
+      ++kept;
     }
-    cells = std::move(kept);
+    cells.resize(kept);
   }
 }
 
