@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <numeric>
 #include <set>
 #include <sstream>
 
+#include "convert/wordmodel/worddocmodel.h"
 #include "core/htmlnode.h"
 #include "css/css_init.h"
 #include "fonts/fonts_init.h"
@@ -169,6 +172,132 @@ TEST_F(WordBodyTest, ListsAndTablesAsTheExport) {
       rows.insert(r);
     }
   EXPECT_EQ(rows, WbtGolden("table", {"tr"}));
+}
+
+TEST_F(WordBodyTest, TheModelsTableAsTheExport) {
+  // The document model's table of the merged cells: the export's rows, cells,
+  // colspans and rowspans, the cells' CSS as the HTML's, one grid under every row.
+  auto d = WbtLoad("table.doc");
+  TWordDocModel model;
+  d->FillModel(model);
+  ASSERT_EQ(model.Tables.size(), 1u);
+  const TWordTable& table = model.Tables[0];
+  auto cellText = [&](const TWordCell& C) {
+    std::string t;
+    for (const TWordBlock& b : C.Blocks) {
+      const TWordParagraph& p = model.Paragraphs[size_t(b.Index)];
+      for (Integer i = 0; i < p.RunCount; ++i) t += " " + ToUTF8(String(model.RunText(model.Runs[size_t(p.FirstRun + i)])));
+    }
+    return WbtSquash(t);
+  };
+  THtmlNode root;
+  root.Parse(d->GetHTML());
+  std::vector<String> tdStyles;
+  for (THtNode* n = &root; n; n = n->NextNode())
+    if (n->Tag() == u"td") tdStyles.push_back(static_cast<THtmlNode*>(n)->GetAttribute(u"style"));
+  std::set<std::string> rows;
+  size_t td = 0;
+  const Integer gridWidth = std::accumulate(table.Grid.begin(), table.Grid.end(), 0);
+  EXPECT_GE(table.Grid.size(), 3u);
+  for (const TWordRow& r : table.Rows) {
+    std::string facts = "tr\t";
+    Integer width = 0, columns = 0;
+    for (const TWordCell& c : r.Cells) {
+      width += c.Width.value_or(0);
+      columns += c.ColSpan;
+      if (c.Continued) continue;
+      facts += (facts.size() > 3 ? " " : "") + cellText(c) + "/" + std::to_string(c.ColSpan) + "/" + std::to_string(c.RowSpan);
+      TWordCell css = c;
+      css.Width.reset();
+      TCSSStyleSet set;
+      WordCellToCSS(css, set);
+      ASSERT_LT(td, tdStyles.size());
+      EXPECT_TRUE(tdStyles[td].ends_with(set.AsString())) << ToUTF8(tdStyles[td]) << " | " << ToUTF8(set.AsString());
+      // The row's height goes into its cells' style.
+      EXPECT_EQ(r.Height.has_value(), (u";" + tdStyles[td]).find(u";height:") != String::npos) << ToUTF8(tdStyles[td]);
+      ++td;
+    }
+    rows.insert(facts);
+    EXPECT_EQ(width, gridWidth);
+    EXPECT_EQ(columns, Integer(table.Grid.size()));
+  }
+  EXPECT_EQ(rows, WbtGolden("table", {"tr"}));
+  // The text writes a horizontal merge once and keeps the column under a vertical
+  // one, as antiword does.
+  const std::string text = ToUTF8(d->GetText(THtTextCallback()));
+  EXPECT_NE(text.find("wide\ttall\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("a\tb\t\r\n"), std::string::npos) << text;
+}
+
+TEST_F(WordBodyTest, TheModelsParagraphsAsTheExport) {
+  // The document model's headings, links and formatted words are the export's; the
+  // body's paragraphs have the formatting the HTML writes.
+  for (const char* name : {"body", "scripts", "headers"}) {
+    SCOPED_TRACE(name);
+    auto d = WbtLoad(std::string(name) + ".doc");
+    TWordDocModel model;
+    d->FillModel(model, true);
+    auto paraText = [&](const TWordParagraph& P) {
+      std::string t;
+      for (Integer i = 0; i < P.RunCount; ++i) t += ToUTF8(String(model.RunText(model.Runs[size_t(P.FirstRun + i)])));
+      return WbtSquash(t);
+    };
+    std::set<std::string> headings;
+    for (const TWordParagraph& p : model.Paragraphs)
+      if (p.Heading >= 1 && p.Heading <= 3) headings.insert("h" + std::to_string(p.Heading) + "\t" + paraText(p));
+    EXPECT_EQ(headings, WbtGolden(name, {"h1", "h2", "h3"}));
+    // The words of the bold, italic and underlined runs outside headings and links,
+    // and the links' targets.
+    std::set<std::string> facts;
+    for (const TWordField& f : model.Fields)
+      if (f.Kind == wfkHyperlink) facts.insert("href\t" + ToUTF8(f.Link.Target()));
+    for (const TWordBlock& b : model.Sections[0].Blocks) {
+      if (b.Kind != wbkParagraph) continue;
+      const TWordParagraph& p = model.Paragraphs[size_t(b.Index)];
+      if (p.Heading >= 1 && p.Heading <= 3) continue;
+      Integer links = 0;
+      for (Integer i = 0; i < p.RunCount; ++i) {
+        const TWordRun& r = model.Runs[size_t(p.FirstRun + i)];
+        if (r.Kind == wrkFieldStart) ++links;
+        if (r.Kind == wrkFieldEnd) --links;
+        if (r.Kind != wrkText || links > 0) continue;
+        TWordRunProps props = p.RunFormat >= 0 ? model.RunFormats[size_t(p.RunFormat)] : TWordRunProps();
+        if (r.Format >= 0) props.Merge(model.RunFormats[size_t(r.Format)]);
+        std::stringstream in(ToUTF8(String(model.RunText(r))));
+        for (std::string w; in >> w;) {
+          while (!w.empty() && (w.back() == '.' || w.back() == ',')) w.pop_back();
+          if (w.empty() || w == "\xC2\xA0") continue;
+          if (props.Bold.value_or(false)) facts.insert("bold\t" + w);
+          if (props.Italic.value_or(false)) facts.insert("italic\t" + w);
+          if (props.Underline.value_or(wulNone) != wulNone) facts.insert("underline\t" + w);
+        }
+      }
+    }
+    EXPECT_EQ(facts, WbtGolden(name, {"href", "bold", "italic", "underline"}));
+    THtmlNode root;
+    root.Parse(d->GetHTML());
+    THtmlNode* body = static_cast<THtmlNode*>(root.FindNodebyAttr(u"div", u"class", u"part docbody"));
+    ASSERT_NE(body, nullptr);
+    std::map<std::string, String> styles;
+    for (Integer i = 0; i < body->GetCount(); ++i) {
+      THtmlNode* n = body->Node(i);
+      if (n->Tag() == u"div" || n->Tag().starts_with(u"h")) styles[WbtSquash(ToUTF8(n->GetInnerText()))] = n->GetAttribute(u"style");
+    }
+    Integer matched = 0;
+    for (const TWordBlock& b : model.Sections[0].Blocks) {
+      if (b.Kind != wbkParagraph) continue;
+      const TWordParagraph& p = model.Paragraphs[size_t(b.Index)];
+      const std::string text = paraText(p);
+      auto it = styles.find(text);
+      if (p.List.List >= 0 || text.empty() || it == styles.end()) continue;
+      ASSERT_GE(p.Format, 0) << text;
+      TCSSStyleSet set;
+      WordParaPropsToCSS(model.ParaFormats[size_t(p.Format)], set);
+      EXPECT_TRUE(it->second.starts_with(set.AsString())) << text << ": " << ToUTF8(it->second) << " | " << ToUTF8(set.AsString());
+      ++matched;
+    }
+    EXPECT_GE(matched, 2);
+  }
 }
 
 TEST_F(WordBodyTest, FirstPageHeaderAndPageRule) {

@@ -192,10 +192,10 @@ class TWordTextWriter {
     for (const TWordRow& r : ATable.Rows) {
       bool first = true;
       for (const TWordCell& c : r.Cells) {
-        if (c.Continued) continue;
         if (!first) FOut.AddChar(u'\t');
         first = false;
-        Blocks(c.Blocks, true);
+        // A merge's continuation keeps its column, empty.
+        if (!c.Continued) Blocks(c.Blocks, true);
       }
       FOut.Add2Char(u'\r', u'\n');
     }

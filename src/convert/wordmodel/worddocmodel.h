@@ -91,7 +91,7 @@ struct TWordCell {
   Integer ColSpan = 1;
   Integer RowSpan = 1;
   // The lower part of a vertical merge: its text belongs to the cell above, it is
-  // not written.
+  // not written (plain text keeps its column, empty).
   bool Continued = false;
   TWordBorder Borders[4];  // by TWordSide
   std::optional<Cardinal> Shading;

@@ -18,6 +18,7 @@
 class THtmlNode;
 class TWordDocument;
 class TWordDocModel;
+struct TWordCell;
 
 // Positions computed from file values, kept within 32 bits.
 inline Integer WordClampInt(Int64 V) { return Integer(std::clamp<Int64>(V, INT32_MIN, INT32_MAX)); }
@@ -199,6 +200,17 @@ struct TWordSection {
   Integer StartCP = 0, EndCP = 0;
 };
 
+enum TWordCellMerge : uint8_t { wcmNone, wcmFirst, wcmMerged };
+
+// Where a table cell stands (its boundaries, twips) and whether it takes part in a
+// merge: the first cell of a merge holds the text, the merged ones follow it to the
+// right or below.
+struct TWordCellPlace {
+  Integer Left = 0, Right = 0;
+  bool Bounded = false;
+  TWordCellMerge Horizontal = wcmNone, Vertical = wcmNone;
+};
+
 struct TWordFieldEntry {
   THtmlNode* Element = nullptr;
   String Code;
@@ -305,9 +317,14 @@ class TWordDocument : public THtOfficeBinaryDocument {
   const TLVLF* FindListLevel(Integer Override, Integer Level) const;
   // The list override (from 1) and level of a paragraph that is a list item.
   bool ListItemOf(const TWordPropertyList& Props, Integer& Override, Integer& Level) const;
+  // The first Count cells of a row as its end mark's properties describe them
+  // (borders, shading, vertical alignment), and where each stands and merges.
+  std::vector<TWordCell> RowCells(const TWordPropertyList& Props, size_t Count, std::vector<TWordCellPlace>& Places) const;
   // The body's paragraphs, tables and lists, and the notes', comments' and text
   // boxes' stories, into the model (runs of text with fields, no formatting).
-  void FillModel(TWordDocModel& AModel);
+  // AFormatting: the paragraphs' formatting (property model) and heading levels
+  // too, which the plain text does without.
+  void FillModel(TWordDocModel& AModel, bool AFormatting = false);
   // The model's plain text of a Word 97-2003 document.
   String PlainText(const THtTextCallback& OnText);
   // The plain text of a story's characters First to Last (a note's): field results
@@ -406,6 +423,10 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // The cells' borders, alignment, shading, merges and widths of the row's
   // properties, through the document model's cell writer.
   void WriteRowCells(THtmlNode* Row, const TWordPropertyList& Props);
+  // The stretch of the paragraph after Pos (an FC) that one character run covers,
+  // or that none does (Run null), from the run cursor RunIndex on; false at its end.
+  bool RunPieceAt(const TWordPara& Para, Int64 Pos, size_t& RunIndex, Integer& First, Integer& Last,
+                  const TWordPara*& Run) const;
   void WriteParagraphRuns(const TWordPara& Para);
   void WriteRunText(const String& Text, Integer First, Integer Last, const TWordPropertyList* Props);
   void WritePiece(const String& Piece);

@@ -447,17 +447,17 @@ void TWordDocument::CloseTableRow(const TWordPropertyList& Props) {
   }
 }
 
-void TWordDocument::WriteRowCells(THtmlNode* Row, const TWordPropertyList& Props) {
-  const std::vector<THtmlNode*> cells = WbCells(Row);
-  // The row's cells in the document model, written by its cell writer.
-  std::vector<TWordCell> model(cells.size());
+std::vector<TWordCell> TWordDocument::RowCells(const TWordPropertyList& Props, size_t Count,
+                                               std::vector<TWordCellPlace>& Places) const {
+  std::vector<TWordCell> model(Count);
+  Places.assign(Count, TWordCellPlace());
   for (const TWordProperty& p : Props.Items) {
     if (p.Sprm == sprmTDefTable) {
       // Cell boundaries, then one 20-byte cell descriptor per cell.
       const size_t itcMac = p.OpByte(0), tc = 1 + 2 * (itcMac + 1);
       const size_t descriptors = p.Operand.size() > tc ? (p.Operand.size() - tc) / 20 : 0;
-      for (size_t j = 0; j < cells.size() && j < itcMac + 1; ++j) {
-        THtmlNode* cell = cells[j];
+      for (size_t j = 0; j < Count && j < itcMac + 1; ++j) {
+        TWordCellPlace& place = Places[j];
         if (j < descriptors) {
           const size_t at = tc + 20 * j;
           const Integer flags = p.OpWord(at);
@@ -470,13 +470,14 @@ void TWordDocument::WriteRowCells(THtmlNode* Row, const TWordPropertyList& Props
           m.VAlign = align == 1 ? wcaMiddle : align == 2 ? wcaBottom : wcaTop;
           // Merges are marked here and resolved with the table's grid.
           const Integer vert = (flags >> 5) & 3, horz = flags & 3;
-          if (vert == 3) cell->SetAttr(u"rowspan", u"f");
-          if (vert == 1) cell->SetAttr(u"rowspan", u"s");
-          if (horz == 2 || horz == 3) cell->SetAttr(u"colspan", u"f");
-          if (horz == 1) cell->SetAttr(u"colspan", u"s");
+          place.Vertical = vert == 3 ? wcmFirst : vert == 1 ? wcmMerged : wcmNone;
+          place.Horizontal = horz == 1 ? wcmFirst : horz == 2 || horz == 3 ? wcmMerged : wcmNone;
         }
-        if (j < itcMac)
-          cell->SetAttrF(u"width", TwipsToPixelsF(int16_t(p.OpWord(1 + 2 * (j + 1))) - int16_t(p.OpWord(1 + 2 * j))));
+        if (j < itcMac) {
+          place.Left = int16_t(p.OpWord(1 + 2 * j));
+          place.Right = int16_t(p.OpWord(1 + 2 * (j + 1)));
+          place.Bounded = true;
+        }
       }
     } else if (p.Sprm == sprmTTableBorders) {
       // The table's inside borders, over each cell's own.
@@ -503,11 +504,25 @@ void TWordDocument::WriteRowCells(THtmlNode* Row, const TWordPropertyList& Props
       model[c].Shading = ico == 31 ? kWordAutoColor : WordIcoColor(ico);
     }
   }
+  return model;
+}
+
+void TWordDocument::WriteRowCells(THtmlNode* Row, const TWordPropertyList& Props) {
+  const std::vector<THtmlNode*> cells = WbCells(Row);
+  std::vector<TWordCellPlace> places;
+  const std::vector<TWordCell> model = RowCells(Props, cells.size(), places);
+  // NormalizeTable resolves the merges and widths marked here: a vertical merge's
+  // first cell "f", the ones below "s"; a horizontal merge's first "s", the rest "f".
   const String rowCSS = Props.RowCSS();
   for (size_t c = 0; c < cells.size(); ++c) {
+    THtmlNode* cell = cells[c];
+    const TWordCellPlace& place = places[c];
+    if (place.Vertical != wcmNone) cell->SetAttr(u"rowspan", place.Vertical == wcmFirst ? u"f" : u"s");
+    if (place.Horizontal != wcmNone) cell->SetAttr(u"colspan", place.Horizontal == wcmFirst ? u"s" : u"f");
+    if (place.Bounded) cell->SetAttrF(u"width", TwipsToPixelsF(place.Right - place.Left));
     TCSSStyleSet set;
     WordCellToCSS(model[c], set);
-    cells[c]->SetAttr(u"style", rowCSS + cells[c]->GetAttribute(u"style") + set.AsString());
+    cell->SetAttr(u"style", rowCSS + cell->GetAttribute(u"style") + set.AsString());
   }
 }
 
@@ -606,21 +621,28 @@ void TWordDocument::NormalizeTable(THtmlNode* Table) {
 
 // ---- Runs, special characters and fields -----------------------------------------
 
+bool TWordDocument::RunPieceAt(const TWordPara& Para, Int64 Pos, size_t& RunIndex, Integer& First, Integer& Last,
+                               const TWordPara*& Run) const {
+  while (RunIndex < Runs.size() && Runs[RunIndex].EndPos < Pos + 1) ++RunIndex;
+  First = Integer(Pos + 1);
+  Run = nullptr;
+  if (RunIndex >= Runs.size() || Runs[RunIndex].StartPos > Para.EndPos) {
+    Last = Para.EndPos;
+  } else if (First < Runs[RunIndex].StartPos) {
+    Last = Integer(std::min<Int64>(Int64(Runs[RunIndex].StartPos) - 1, Para.EndPos));
+  } else {
+    Last = std::min(Para.EndPos, Runs[RunIndex].EndPos);
+    Run = &Runs[RunIndex];
+  }
+  return First <= Last;
+}
+
 void TWordDocument::WriteParagraphRuns(const TWordPara& Para) {
   Int64 pos = Int64(Para.StartPos) - 1;
   while (pos < Para.EndPos) {
-    while (FRunIndex < Runs.size() && Runs[FRunIndex].EndPos < pos + 1) ++FRunIndex;
-    Integer first = Integer(pos + 1), last;
-    const TWordPara* run = nullptr;
-    if (FRunIndex >= Runs.size() || Runs[FRunIndex].StartPos > Para.EndPos) {
-      last = Para.EndPos;
-    } else if (first < Runs[FRunIndex].StartPos) {
-      last = Integer(std::min<Int64>(Int64(Runs[FRunIndex].StartPos) - 1, Para.EndPos));
-    } else {
-      last = std::min(Para.EndPos, Runs[FRunIndex].EndPos);
-      run = &Runs[FRunIndex];
-    }
-    if (last < first) break;
+    Integer first, last;
+    const TWordPara* run;
+    if (!RunPieceAt(Para, pos, FRunIndex, first, last, run)) break;
     FSet.Clear();
     if (!Text.empty()) first = std::max(first, Text.front().StartPos);
     if (last < first) break;

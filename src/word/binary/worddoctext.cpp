@@ -1,5 +1,8 @@
 // The plain text of a binary Word document: its paragraphs, tables, lists and
 // stories read into the document model, which the model's text writer writes.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
@@ -13,7 +16,7 @@ namespace {
 
 // The end of the stretch of characters from At that are no control characters
 // (below 32), four at a time while whole words last.
-size_t WdtPlainEnd(const String& AText, size_t At) {
+size_t WdtPlainEnd(StringView AText, size_t At) {
   const Char* p = AText.data() + At;
   const Char* const end = AText.data() + AText.size();
   constexpr uint64_t kHigh = 0xFFE0FFE0FFE0FFE0ull, kOnes = 0x0001000100010001ull, kSigns = 0x8000800080008000ull;
@@ -36,14 +39,15 @@ class TWordModelRuns {
  public:
   explicit TWordModelRuns(TWordDocModel& AModel) : FModel(AModel) {}
 
-  void Add(const String& AText, TWordParagraph& APara) {
+  // AFormat: the text's run formatting (an index into the model's RunFormats).
+  void Add(StringView AText, TWordParagraph& APara, Integer AFormat = -1) {
     for (size_t i = 0; i < AText.size(); ++i) {
       const Char c = AText[i];
       const bool inCode = !FFields.empty() && FFields.back().InCode;
       // Plain characters are taken a stretch at a time.
       if (c >= 32 && !inCode) {
         const size_t end = WdtPlainEnd(AText, i + 1);
-        FModel.AddText(APara, StringView(AText).substr(i, end - i));
+        FModel.AddText(APara, AText.substr(i, end - i), AFormat);
         i = end - 1;
         continue;
       }
@@ -76,7 +80,7 @@ class TWordModelRuns {
         case 13: FModel.AddMark(APara, wrkLineBreak); break;
         case 12: FModel.AddMark(APara, wrkPageBreak); break;
         case 14: FModel.AddMark(APara, wrkColumnBreak); break;
-        case 30: FModel.AddText(APara, u"-"); break;
+        case 30: FModel.AddText(APara, u"-", AFormat); break;
         default: break;
       }
     }
@@ -112,15 +116,85 @@ TWordBlocks WdtStoryBlocks(const String& AText, TWordModelRuns& ARuns, TWordDocM
   return blocks;
 }
 
+// Cell boundaries this close (twips, two pixels) are one grid line.
+constexpr Integer kWdtGridSlack = 30;
+
+// The grid line at or near the position (lines ascending); -1 for none.
+Integer WdtGridLine(const std::vector<Integer>& ALines, Integer APos) {
+  auto it = std::lower_bound(ALines.begin(), ALines.end(), APos - kWdtGridSlack);
+  return it != ALines.end() && *it <= APos + kWdtGridSlack ? Integer(it - ALines.begin()) : -1;
+}
+
+// The table's grid from its rows' cell boundaries (each row from its own left
+// edge), each cell's width and span of grid columns, and the merges: a cell merged
+// into the one on its left goes, its span and any text it holds with it; one merged
+// into the cell above is that cell's continuation.
+void WdtResolveTable(const TWordDocModel& AModel, TWordTable& ATable,
+                     const std::vector<std::vector<TWordCellPlace>>& APlaces) {
+  std::vector<Integer> lines{0};
+  for (const std::vector<TWordCellPlace>& row : APlaces) {
+    if (row.empty() || !row.front().Bounded) continue;
+    for (const TWordCellPlace& p : row)
+      if (p.Bounded && WdtGridLine(lines, p.Right - row.front().Left) < 0)
+        lines.insert(std::upper_bound(lines.begin(), lines.end(), p.Right - row.front().Left), p.Right - row.front().Left);
+  }
+  for (size_t g = 1; g < lines.size(); ++g) ATable.Grid.push_back(lines[g] - lines[g - 1]);
+  // The first cell of the vertical merge open at each grid column: its row and cell.
+  std::vector<std::pair<size_t, size_t>> open(lines.size(), {SIZE_MAX, 0});
+  for (size_t r = 0; r < ATable.Rows.size() && r < APlaces.size(); ++r) {
+    std::vector<TWordCell>& cells = ATable.Rows[r].Cells;
+    const std::vector<TWordCellPlace>& places = APlaces[r];
+    if (cells.empty()) continue;
+    // The cells kept, moved down over the merged ones.
+    size_t kept = 0;
+    Integer column = 0;
+    for (size_t c = 0; c < cells.size(); ++c) {
+      TWordCell& cell = cells[c];
+      const TWordCellPlace place = c < places.size() ? places[c] : TWordCellPlace();
+      Integer start = column, span = 1;
+      if (place.Bounded) {
+        cell.Width = place.Right - place.Left;
+        const Integer left = places.front().Left;
+        const Integer from = WdtGridLine(lines, place.Left - left), to = WdtGridLine(lines, place.Right - left);
+        if (from >= 0) start = from;
+        if (from >= 0 && to > from) span = to - from;
+      }
+      cell.ColSpan = span;
+      column = start + span;
+      if (place.Horizontal == wcmMerged && kept > 0) {
+        TWordCell& into = cells[kept - 1];
+        into.ColSpan += span;
+        if (into.Width && cell.Width) *into.Width += *cell.Width;
+        for (const TWordBlock& b : cell.Blocks)
+          if (b.Kind != wbkParagraph || AModel.Paragraphs[size_t(b.Index)].RunCount > 0) into.Blocks.push_back(b);
+        continue;
+      }
+      if (size_t(start) >= open.size()) open.resize(size_t(start) + 1, {SIZE_MAX, 0});
+      std::pair<size_t, size_t>& first = open[size_t(start)];
+      if (place.Vertical == wcmMerged) {
+        cell.Continued = true;
+        if (first.first != SIZE_MAX) ++ATable.Rows[first.first].Cells[first.second].RowSpan;
+      } else {
+        first = place.Vertical == wcmFirst ? std::pair<size_t, size_t>{r, kept} : std::pair<size_t, size_t>{SIZE_MAX, 0};
+      }
+      if (kept != c) cells[kept] = std::move(cell);
+      ++kept;
+    }
+    cells.resize(kept);
+  }
+}
+
 }  // namespace
 
-void TWordDocument::FillModel(TWordDocModel& AModel) {
+void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
   TWordModelRuns runs(AModel);
   TWordBodySection& section = AModel.CurrentSection();
   // The table being read: its rows, the row and cell being filled.
   TWordTable table;
   TWordRow row;
   TWordCell cell;
+  // Each ended row's cell places, for the table's grid and merges.
+  std::vector<std::vector<TWordCellPlace>> places;
   bool inTable = false;
   auto endTable = [&] {
     if (!inTable) return;
@@ -128,9 +202,61 @@ void TWordDocument::FillModel(TWordDocModel& AModel) {
     if (!row.Cells.empty()) table.Rows.push_back(std::move(row));
     cell = TWordCell();
     row = TWordRow();
+    WdtResolveTable(AModel, table, places);
+    places.clear();
     section.Blocks.push_back({wbkTable, AModel.AddTable(std::move(table))});
     table = TWordTable();
     inTable = false;
+  };
+  // The paragraph and run formatting of each property record, read once: the
+  // paragraphs that share a record share them.
+  std::unordered_map<const TWordParaStyle*, std::pair<Integer, Integer>> formats;
+  // The paragraph's characters a stretch of one character formatting (a run's own
+  // property record) at a time; the CHPX runs are walked once with the paragraphs.
+  std::unordered_map<const TWordParaStyle*, Integer> runFormats;
+  size_t runAt = 0;
+  const bool runsSorted = std::is_sorted(Runs.begin(), Runs.end(), [](const TWordPara& a, const TWordPara& b) {
+    return a.EndPos < b.EndPos;
+  });
+  auto addRuns = [&](const TWordPara& APara, bool AMarkEnds, TWordParagraph& AInto) {
+    if (!runsSorted) runAt = 0;
+    struct TPiece {
+      String Text;
+      Integer Format;
+    };
+    std::vector<TPiece> pieces;
+    Int64 pos = Int64(APara.StartPos) - 1;
+    while (pos < APara.EndPos) {
+      Integer first, last;
+      const TWordPara* run;
+      if (!RunPieceAt(APara, pos, runAt, first, last, run)) break;
+      if (!Text.empty()) first = std::max(first, Text.front().StartPos);
+      if (last < first) break;
+      TPiece piece{GetFCRangeText(first, last), -1};
+      if (run && run->Style) {
+        const TWordPropertyList& own = run->Style->Own;
+        auto [format, made] = runFormats.try_emplace(run->Style, -1);
+        if (made) {
+          TWordRunProps props;
+          TCSSStyleSet marks;
+          std::vector<const TWordPropertyList*> applied{&own};
+          ReadRunProps(own, props, marks, applied);
+          format->second = AModel.AddRunFormat(std::move(props));
+        }
+        piece.Format = format->second;
+        if (const TWordProperty* sym = own.Find(sprmCSymbol)) piece.Text = String(1, Char(sym->OpLong(0) >> 16));
+      }
+      pieces.push_back(std::move(piece));
+      pos = last;
+    }
+    // The paragraph mark is no text.
+    if (AMarkEnds)
+      for (size_t i = pieces.size(); i-- > 0;)
+        if (!pieces[i].Text.empty()) {
+          pieces[i].Text.pop_back();
+          break;
+        }
+    for (const TPiece& piece : pieces) runs.Add(piece.Text, AInto, piece.Format);
   };
   // Each list override used becomes a definition of its own levels and a list.
   std::unordered_map<Integer, Integer> lists;
@@ -149,6 +275,12 @@ void TWordDocument::FillModel(TWordDocModel& AModel) {
     if (props && (props->IsOn(sprmPFTtp) || props->IsOn(sprmPFInnerTtp))) {
       if (!cell.Blocks.empty()) row.Cells.push_back(std::move(cell));
       cell = TWordCell();
+      // The cells' formatting comes with the row's end.
+      std::vector<TWordCell> described = RowCells(*props, row.Cells.size(), places.emplace_back());
+      for (size_t c = 0; c < described.size(); ++c) described[c].Blocks = std::move(row.Cells[c].Blocks);
+      row.Cells = std::move(described);
+      // Positive: at least; negative: exactly.
+      if (const Integer height = int16_t(props->ValueOr(sprmTDyaRowHeight, 0))) row.Height = std::abs(height);
       table.Rows.push_back(std::move(row));
       row = TWordRow();
       inTable = true;
@@ -181,9 +313,32 @@ void TWordDocument::FillModel(TWordDocModel& AModel) {
       }
       para.List = {at->second, level};
     }
+    if (AFormatting && props) {
+      auto [format, made] = formats.try_emplace(p.Style);
+      if (made) {
+        TWordParaProps paraProps;
+        ReadWordParaProps(*props, paraProps);
+        TWordRunProps runProps;
+        TCSSStyleSet marks;
+        std::vector<const TWordPropertyList*> applied{props};
+        ReadRunProps(*props, runProps, marks, applied);
+        format->second = {AModel.AddParaFormat(std::move(paraProps)), AModel.AddRunFormat(std::move(runProps))};
+      }
+      para.Format = format->second.first;
+      para.RunFormat = format->second.second;
+      // Outline levels 1 to 6 of the heading styles are headings (a list item never
+      // is one); a blank paragraph or one that starts with a field is not.
+      const TWordProperty* outline = props->Find(sprmPOutLvl);
+      if (outline && outline->OpByte(0) < 6 && props->StyleIndex >= 1 && props->StyleIndex <= 9 && para.List.List < 0 &&
+          !IsBlank(text) && text[0] != 19)
+        para.Heading = outline->OpByte(0) + 1;
+    }
     const Char last = text.empty() ? Char(0) : text.back();
     if (last == 13 || last == 7) text.pop_back();
-    runs.Add(text, para);
+    if (AFormatting)
+      addRuns(p, last == 13 || last == 7, para);
+    else
+      runs.Add(text, para);
     const TWordBlock block{wbkParagraph, AModel.AddParagraph(std::move(para))};
     if (inCell) {
       inTable = true;
