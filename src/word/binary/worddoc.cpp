@@ -2,7 +2,10 @@
 #include "word/binary/wordsprms.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/faststring.h"
 #include "core/htmlnode.h"
@@ -27,6 +30,19 @@ constexpr size_t WdFibRgFcLcb = 154;
 
 inline Integer WdLong(const uint8_t* P) { return Integer(P[0] | (P[1] << 8) | (P[2] << 16) | (Cardinal(P[3]) << 24)); }
 inline Integer WdWord(const uint8_t* P) { return P[0] | (P[1] << 8); }
+
+// Count little-endian UTF-16 units into Out: copied whole where the machine's order
+// and the bytes' alignment allow (a document's text is most of its bytes).
+void WdDecodeUTF16LE(String& Out, const uint8_t* P, size_t Count) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (reinterpret_cast<uintptr_t>(P) % alignof(Char) == 0) {
+      Out.assign(reinterpret_cast<const Char*>(P), Count);
+      return;
+    }
+  }
+  Out.resize(Count);
+  for (size_t k = 0; k < Count; ++k) Out[k] = Char(WdWord(P + 2 * k));
+}
 
 // Count bytes at Pos lie inside a buffer of Size bytes.
 inline bool WdInside(Int64 Pos, Int64 Count, size_t Size) { return Pos >= 0 && Count >= 0 && Pos + Count <= Int64(Size); }
@@ -235,8 +251,7 @@ void TWordDocument::ReadText() {
             b.StartPos = Integer(fc);
             b.EndPos = Integer(fc + 2 * cch);
             b.CharShift = 1;
-            b.Text.resize(size_t(cch));
-            for (Int64 k = 0; k < cch; ++k) b.Text[size_t(k)] = Char(WdWord(&m[size_t(fc + 2 * k)]));
+            WdDecodeUTF16LE(b.Text, &m[size_t(fc)], size_t(cch));
           }
           AddTextBlock(std::move(b));
         }
@@ -266,30 +281,42 @@ Integer TWordDocument::FCToCP(Integer Pos) const {
 namespace {
 
 // Count characters from the 1-based Index of Text, cut at its ends.
-void WdCopyChars(String& Out, const String& Text, Int64 Index, Int64 Count) {
+StringView WdChars(const String& Text, Int64 Index, Int64 Count) {
   if (Index < 1) {
     Count += Index - 1;
     Index = 1;
   }
-  if (Index > Int64(Text.size()) || Count <= 0) return;
+  if (Index > Int64(Text.size()) || Count <= 0) return StringView();
   Count = std::min<Int64>(Count, Int64(Text.size()) - Index + 1);
-  Out.append(Text, size_t(Index - 1), size_t(Count));
+  return StringView(Text).substr(size_t(Index - 1), size_t(Count));
 }
+
+void WdCopyChars(String& Out, const String& Text, Int64 Index, Int64 Count) { Out.append(WdChars(Text, Index, Count)); }
 
 }  // namespace
 
 String TWordDocument::GetFCRangeText(Integer First, Integer Last) const {
   String r;
-  if (Text.empty()) return r;
+  const StringView chars = GetFCRange(First, Last, r);
+  if (chars.data() != r.data()) r.assign(chars);
+  return r;
+}
+
+StringView TWordDocument::GetFCRange(Integer First, Integer Last, String& Scratch) const {
+  Scratch.clear();
+  if (Text.empty()) return Scratch;
   First = std::max(First, Text.front().StartPos);
-  if (Last < First) return r;
+  if (Last < First) return Scratch;
   auto it = std::lower_bound(Text.begin(), Text.end(), First, [](const TWordTextBlock& b, Integer p) { return b.EndPos < p; });
   for (; it != Text.end(); ++it) {
     const Int64 from = std::max(First, it->StartPos);
-    WdCopyChars(r, it->Text, ((from - it->StartPos) >> it->CharShift) + 1, ((Int64(Last) - from) >> it->CharShift) + 1);
+    const StringView chars = WdChars(it->Text, ((from - it->StartPos) >> it->CharShift) + 1, ((Int64(Last) - from) >> it->CharShift) + 1);
+    // A range inside one piece is that piece's text.
+    if (it->EndPos >= Last && Scratch.empty()) return chars;
+    Scratch.append(chars);
     if (it->EndPos >= Last) break;
   }
-  return r;
+  return Scratch;
 }
 
 String TWordDocument::GetCPRangeText(Integer First, Integer Last) const {
@@ -336,6 +363,8 @@ void WdForEachFKP(const TBytes& Bte, const TBytes& Main, size_t EntrySize, F&& P
 void TWordDocument::ReadParagraphs() {
   const size_t firstStyle = size_t(ParaStyles.Count());
   TWordParaStyle* shared[512];
+  // The keys are views of the main stream, which outlives the map.
+  std::unordered_map<std::string_view, TWordParaStyle*> byBytes;
   WdForEachFKP(TableData(WdFibBtePapx), MainBytes(), 13, [&](const uint8_t* fkp, size_t crun) {
     std::fill(std::begin(shared), std::end(shared), nullptr);
     for (size_t i = 0; i < crun; ++i) {
@@ -352,11 +381,18 @@ void TWordDocument::ReadParagraphs() {
       para.StartPos = WdLong(fkp + 4 * i);
       para.EndPos = WordClampInt(Int64(WdLong(fkp + 4 * (i + 1))) - 1);
       if (!shared[p]) {
-        auto* style = new TWordParaStyle();
-        ParaStyles.Add(style);
-        shared[p] = style;
         // A record that would run past its page is taken as missing.
-        if (p + size_t(len) <= 511) style->Own.Parse(fkp, 511, p, len, true);
+        const bool inPage = p + size_t(len) <= 511;
+        // Records of the same bytes (most paragraphs repeat a few) share one style,
+        // parsed and resolved once.
+        const size_t end = inPage ? TWordPropertyList::ParsedEnd(fkp, 511, p, len, true) : SIZE_MAX;
+        TWordParaStyle*& same = end == SIZE_MAX ? shared[p] : byBytes[std::string_view(reinterpret_cast<const char*>(fkp + p), end - p)];
+        if (!same) {
+          same = new TWordParaStyle();
+          ParaStyles.Add(same);
+          if (inPage) same->Own.Parse(fkp, 511, p, len, true);
+        }
+        shared[p] = same;
       }
       para.Style = shared[p];
       Paragraphs.push_back(para);

@@ -85,6 +85,9 @@ class TWordPropertyList {
   // Appends the sprms of Length bytes at Pos of Data (Size bytes), the istd first
   // when WithIstd. Operands past the data are kept zero-filled.
   void Parse(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd);
+  // The end of the bytes that Parse with these arguments reads (records with the same
+  // bytes up to it parse the same); SIZE_MAX when an operand runs past the data.
+  static size_t ParsedEnd(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd);
   // The last entry with that sprm; null when absent.
   const TWordProperty* Find(Word Sprm) const;
   bool IsOn(Word Sprm) const;
@@ -305,6 +308,8 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // Text pieces.
   Integer FCToCP(Integer Pos) const;
   String GetFCRangeText(Integer First, Integer Last) const;
+  // The same text without a copy when one piece holds it, else in Scratch.
+  StringView GetFCRange(Integer First, Integer Last, String& Scratch) const;
   String GetCPRangeText(Integer First, Integer Last) const;
 
   // Property records to CSS.

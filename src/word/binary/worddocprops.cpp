@@ -41,6 +41,37 @@ Integer TWordPropertyList::SprmOperandSize(Word Sprm) {
   }
 }
 
+namespace {
+
+// The sprm at Pos and where its operand lies: Op, Size bytes (Size may reach past the data).
+Word WpSprmAt(const uint8_t* Data, size_t Size, size_t Pos, size_t& Op, Int64& OpSize, Int64& Header) {
+  const Word sprm = WpWord(Data, Size, Pos);
+  OpSize = TWordPropertyList::SprmOperandSize(sprm);
+  Op = Pos + 2;
+  Header = 2;
+  if (OpSize >= 0) return sprm;
+  if (sprm == sprmTDefTable) {
+    OpSize = Int64(WpWord(Data, Size, Pos + 2)) - 1;
+    Op = Pos + 4;
+    Header = 4;
+  } else {
+    OpSize = WpByte(Data, Size, Pos + 2);
+    Op = Pos + 3;
+    Header = 3;
+    if (sprm == sprmPChgTabs && OpSize == 255) {
+      // Deleted stops (with their close ranges), then added stops (with their
+      // descriptors), each list after its count byte.
+      const Integer del = WpByte(Data, Size, Op);
+      const Integer add = WpByte(Data, Size, Op + 1 + 4 * size_t(del));
+      OpSize = 2 + 4 * Int64(del) + 3 * Int64(add);
+    }
+  }
+  OpSize = std::max<Int64>(OpSize, 0);
+  return sprm;
+}
+
+}  // namespace
+
 void TWordPropertyList::Parse(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd) {
   if (WithIstd) {
     StyleIndex = WpWord(Data, Size, Pos);
@@ -52,36 +83,35 @@ void TWordPropertyList::Parse(const uint8_t* Data, size_t Size, size_t Pos, Inte
   if (Length > 0) Items.reserve(Items.size() + size_t(std::min<Int64>(Length, Int64(Size))) / 3 + 1);
   while (left > 0 && Pos + 2 < Size) {
     TWordProperty prop;
-    prop.Sprm = WpWord(Data, Size, Pos);
-    Int64 size = SprmOperandSize(prop.Sprm);
-    size_t op = Pos + 2;
-    if (size >= 0) {
-      left -= 2;
-    } else if (prop.Sprm == sprmTDefTable) {
-      size = Int64(WpWord(Data, Size, Pos + 2)) - 1;
-      op = Pos + 4;
-      left -= 4;
-    } else {
-      size = WpByte(Data, Size, Pos + 2);
-      op = Pos + 3;
-      left -= 3;
-      if (prop.Sprm == sprmPChgTabs && size == 255) {
-        // Deleted stops (with their close ranges), then added stops (with their
-        // descriptors), each list after its count byte.
-        const Integer del = WpByte(Data, Size, op);
-        const Integer add = WpByte(Data, Size, op + 1 + 4 * size_t(del));
-        size = 2 + 4 * Int64(del) + 3 * Int64(add);
-      }
-    }
-    size = std::max<Int64>(size, 0);
+    size_t op;
+    Int64 size, header;
+    prop.Sprm = WpSprmAt(Data, Size, Pos, op, size, header);
     if (op + size_t(size) <= Size)
       prop.Operand.assign(Data + op, Data + op + size);
     else
       prop.Operand.assign(size_t(std::min<Int64>(size, Int64(Size))), 0);
     Items.push_back(std::move(prop));
     Pos = op + size_t(size);
-    left -= size;
+    left -= header + size;
   }
+}
+
+size_t TWordPropertyList::ParsedEnd(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd) {
+  const size_t start = Pos;
+  if (WithIstd) {
+    Pos += 2;
+    Length -= 2;
+  }
+  Int64 left = Length;
+  while (left > 0 && Pos + 2 < Size) {
+    size_t op;
+    Int64 size, header;
+    WpSprmAt(Data, Size, Pos, op, size, header);
+    if (op + size_t(size) > Size) return SIZE_MAX;
+    Pos = op + size_t(size);
+    left -= header + size;
+  }
+  return std::min(std::max(Pos, start + (WithIstd ? 2 : 0)), Size);
 }
 
 const TWordProperty* TWordPropertyList::Find(Word Sprm) const {

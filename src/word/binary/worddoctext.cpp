@@ -268,6 +268,7 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
   for (const TWordTextBlock& b : Text) chars += b.Text.size();
   AModel.Chars.reserve(chars);
   const Integer ccpText = FibLong(kFibCcpText);
+  String scratch;
   for (const TWordPara& p : Paragraphs) {
     if (FCToCP(p.StartPos) >= ccpText) continue;
     const TWordPropertyList* props = p.Style ? &p.Style->Merged : nullptr;
@@ -288,7 +289,7 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
     }
     const bool inCell = props && props->TableDepth() > 0;
     if (!inCell) endTable();
-    String text = GetFCRangeText(p.StartPos, p.EndPos);
+    StringView text = GetFCRange(p.StartPos, p.EndPos, scratch);
     TWordParagraph para;
     if (props && !FListsRead && props->Find(sprmPIlfo)) {
       FListsRead = true;
@@ -334,7 +335,7 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
         para.Heading = outline->OpByte(0) + 1;
     }
     const Char last = text.empty() ? Char(0) : text.back();
-    if (last == 13 || last == 7) text.pop_back();
+    if (last == 13 || last == 7) text.remove_suffix(1);
     if (AFormatting)
       addRuns(p, last == 13 || last == 7, para);
     else
