@@ -154,19 +154,23 @@ void TCDFContainer::ReadMiniStream() {
   const uint32_t size = uint32_t(root.StreamSize);
   if (size == 0) return;
   const size_t limit = std::min<size_t>(size, FSectorCount * FSectorSize);
-  FMiniStream.assign(std::max(limit, FSectorSize), 0);
-  ReadChain(root.StartSector, FMiniStream);
+  ReadChain(root.StartSector, FMiniStream, std::max(limit, FSectorSize));
+  FMiniStream.resize(std::max(limit, FSectorSize));
 }
 
-size_t TCDFContainer::ReadChain(Integer Start, TBytes& Out) {
+size_t TCDFContainer::ReadChain(Integer Start, TBytes& Out, size_t Limit) {
+  Out.clear();
+  Out.reserve(Limit);
+  // A stream in memory is copied from without filling the room first.
+  auto* memory = dynamic_cast<TCustomMemoryStream*>(FStream);
   Integer s = Start;
   size_t at = 0, steps = 0;
-  while (s >= 0 && at < Out.size() && steps < FSectorCount) {
+  while (s >= 0 && at < Limit && steps < FSectorCount) {
     // Files are mostly written in runs of consecutive sectors: one read per run.
     size_t run = 1;
     Integer next = NextSector(s);
     ++steps;
-    while (Int64(next) == Int64(s) + Int64(run) && at + run * FSectorSize < Out.size() && steps < FSectorCount) {
+    while (Int64(next) == Int64(s) + Int64(run) && at + run * FSectorSize < Limit && steps < FSectorCount) {
       ++run;
       ++steps;
       next = NextSector(next);
@@ -176,11 +180,17 @@ size_t TCDFContainer::ReadChain(Integer Start, TBytes& Out) {
     // Sectors that start past the file's end end the chain; a partial last one reads as zeros.
     const size_t inFile = size_t((FFileSize - offset + Int64(FSectorSize) - 1) / Int64(FSectorSize));
     const size_t whole = std::min(run, inFile);
-    const size_t n = std::min(whole * FSectorSize, Out.size() - at);
+    const size_t n = std::min(whole * FSectorSize, Limit - at);
     const size_t avail = size_t(std::min<Int64>(Int64(n), FFileSize - offset));
-    FStream->SetPosition(offset);
-    FStream->ReadBuffer(Out.data() + at, Int64(avail));
-    std::memset(Out.data() + at + avail, 0, n - avail);
+    if (memory && memory->Size() == FFileSize) {
+      const uint8_t* from = static_cast<const uint8_t*>(memory->Memory()) + offset;
+      Out.insert(Out.end(), from, from + avail);
+    } else {
+      Out.resize(at + avail);
+      FStream->SetPosition(offset);
+      FStream->ReadBuffer(Out.data() + at, Int64(avail));
+    }
+    Out.resize(at + n);
     at += n;
     if (whole < run) break;
     s = next;
@@ -206,8 +216,7 @@ std::unique_ptr<TBytesStream> TCDFContainer::GetStreamByIndex(Integer Index) {
   const size_t size = uint32_t(e.StreamSize);
   TBytes out;
   if (size >= HeaderWord(56)) {
-    out.resize(std::min<size_t>(size, FSectorCount * FSectorSize));
-    out.resize(ReadChain(e.StartSector, out));  // a broken chain gives a cut stream
+    ReadChain(e.StartSector, out, std::min<size_t>(size, FSectorCount * FSectorSize));  // a broken chain gives a cut stream
   } else {
     out.resize(std::min(size, FMiniStream.size()));
     Integer s = e.StartSector;

@@ -59,8 +59,9 @@ class TCDFContainer : public TObject {
   // Reads sector N whole (missing bytes past the file's end read as 0); false
   // for a sector number outside the file.
   bool ReadSector(Integer N, uint8_t* Buffer);
-  // Copies the FAT chain from Start into Out, at most Out's size; returns the bytes copied.
-  size_t ReadChain(Integer Start, TBytes& Out);
+  // Copies the FAT chain from Start into Out (emptied first), at most Limit bytes;
+  // returns the bytes copied.
+  size_t ReadChain(Integer Start, TBytes& Out, size_t Limit);
   Integer NextSector(Integer N) const;
   Integer NextMiniSector(Integer N) const;
   uint32_t HeaderWord(size_t Offset) const;

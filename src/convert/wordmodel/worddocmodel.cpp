@@ -1,5 +1,7 @@
 #include "convert/wordmodel/worddocmodel.h"
 
+#include <type_traits>
+
 #include "convert/activecontent.h"
 #include "core/faststring.h"
 #include "core/markupescape.h"
@@ -141,9 +143,33 @@ void WordCellToCSS(const TWordCell& ACell, TCSSStyleSet& ASet) {
 
 namespace {
 
+// Plain text straight into a string sized for it, for writing without a progress
+// callback (which needs a TFastString): the text is not copied out of chunks again.
+class TWmStringOut {
+ public:
+  explicit TWmStringOut(String& AText) : FText(AText) {}
+  TWmStringOut& Add(StringView AChars) {
+    FText.append(AChars);
+    return *this;
+  }
+  TWmStringOut& AddChar(Char AChar) {
+    FText.push_back(AChar);
+    return *this;
+  }
+  TWmStringOut& Add2Char(Char AFirst, Char ASecond) {
+    FText.push_back(AFirst);
+    FText.push_back(ASecond);
+    return *this;
+  }
+
+ private:
+  String& FText;
+};
+
+template <class TOut>
 class TWordTextWriter {
  public:
-  TWordTextWriter(const TWordDocModel& AModel, TFastString& AOut, const TWordTextProgress& AProgress)
+  TWordTextWriter(const TWordDocModel& AModel, TOut& AOut, const TWordTextProgress& AProgress)
       : FModel(AModel), FProgress(AProgress), FNumbers(AModel), FOut(AOut) {}
 
   void Write() {
@@ -161,8 +187,15 @@ class TWordTextWriter {
   const TWordDocModel& FModel;
   const TWordTextProgress& FProgress;
   TWordListNumbers FNumbers;
-  TFastString& FOut;
+  TOut& FOut;
   Integer FDepth = 0;
+
+  bool GoOn() {
+    if constexpr (std::is_same_v<TOut, TFastString>)
+      return !FProgress || FProgress(FOut);
+    else
+      return true;
+  }
 
   // A cell's paragraphs are separated by spaces; elsewhere each ends its line.
   bool Blocks(const TWordBlocks& ABlocks, bool AInCell) {
@@ -182,7 +215,7 @@ class TWordTextWriter {
       Paragraph(FModel.Paragraphs[size_t(b.Index)]);
       if (!AInCell) {
         FOut.Add2Char(u'\r', u'\n');
-        if (FProgress && !FProgress(FOut)) return false;
+        if (!GoOn()) return false;
       }
     }
     return true;
@@ -224,13 +257,22 @@ class TWordTextWriter {
 }  // namespace
 
 void WordModelToText(const TWordDocModel& AModel, TFastString& AOut, const TWordTextProgress& AProgress) {
-  TWordTextWriter(AModel, AOut, AProgress).Write();
+  TWordTextWriter<TFastString>(AModel, AOut, AProgress).Write();
 }
 
 String WordModelToText(const TWordDocModel& AModel, const TWordTextProgress& AProgress) {
-  TFastString out;
-  WordModelToText(AModel, out, AProgress);
-  return out.AsString();
+  if (AProgress) {
+    TFastString out;
+    WordModelToText(AModel, out, AProgress);
+    return out.AsString();
+  }
+  // The text is the runs' characters and a few more a paragraph and run (line ends,
+  // tabs, list markers, note marks): reserved once, it is never moved.
+  String text;
+  text.reserve(AModel.Chars.size() + 4 * (AModel.Paragraphs.size() + AModel.Runs.size()) + 64);
+  TWmStringOut out(text);
+  TWordTextWriter<TWmStringOut>(AModel, out, AProgress).Write();
+  return text;
 }
 
 // ---- HTML -------------------------------------------------------------------------

@@ -31,9 +31,14 @@ constexpr size_t WdFibRgFcLcb = 154;
 inline Integer WdLong(const uint8_t* P) { return Integer(P[0] | (P[1] << 8) | (P[2] << 16) | (Cardinal(P[3]) << 24)); }
 inline Integer WdWord(const uint8_t* P) { return P[0] | (P[1] << 8); }
 
-// Count little-endian UTF-16 units into Out: copied whole where the machine's order
-// and the bytes' alignment allow (a document's text is most of its bytes).
-void WdDecodeUTF16LE(String& Out, const uint8_t* P, size_t Count) {
+// Count bytes at Pos lie inside a buffer of Size bytes.
+inline bool WdInside(Int64 Pos, Int64 Count, size_t Size) { return Pos >= 0 && Count >= 0 && Pos + Count <= Int64(Size); }
+
+}  // namespace
+
+// Copied whole where the machine's order and the bytes' alignment allow (a
+// document's text is most of its bytes).
+void WordDecodeUTF16LE(String& Out, const uint8_t* P, size_t Count) {
   if constexpr (std::endian::native == std::endian::little) {
     if (reinterpret_cast<uintptr_t>(P) % alignof(Char) == 0) {
       Out.assign(reinterpret_cast<const Char*>(P), Count);
@@ -44,15 +49,11 @@ void WdDecodeUTF16LE(String& Out, const uint8_t* P, size_t Count) {
   for (size_t k = 0; k < Count; ++k) Out[k] = Char(WdWord(P + 2 * k));
 }
 
-// Count bytes at Pos lie inside a buffer of Size bytes.
-inline bool WdInside(Int64 Pos, Int64 Count, size_t Size) { return Pos >= 0 && Count >= 0 && Pos + Count <= Int64(Size); }
-
-}  // namespace
-
 VM_IMPLEMENT_CLASS(TWordDocument)
 VM_IMPLEMENT_CLASS(TWordParaStyle)
 
-TWordDocument::TWordDocument() : FIndexer(new TStyleIndexer()) {}
+// The style indexer serves the HTML only: Parse makes it when it writes that.
+TWordDocument::TWordDocument() = default;
 
 TWordDocument::~TWordDocument() {
   FTableStream.reset();
@@ -251,7 +252,7 @@ void TWordDocument::ReadText() {
             b.StartPos = Integer(fc);
             b.EndPos = Integer(fc + 2 * cch);
             b.CharShift = 1;
-            WdDecodeUTF16LE(b.Text, &m[size_t(fc)], size_t(cch));
+            WordDecodeUTF16LE(b.Text, &m[size_t(fc)], size_t(cch));
           }
           AddTextBlock(std::move(b));
         }
@@ -358,15 +359,34 @@ void WdForEachFKP(const TBytes& Bte, const TBytes& Main, size_t EntrySize, F&& P
   }
 }
 
+// The property records of one FKP page by their offset: entries that share one are
+// read once. Only the entries set are emptied for the next page.
+class TWdPageRecords {
+ public:
+  TWordParaStyle* At(size_t Offset) const { return FAt[Offset]; }
+  void Put(size_t Offset, TWordParaStyle* Style) {
+    if (!FAt[Offset]) FSet[FCount++] = uint16_t(Offset);
+    FAt[Offset] = Style;
+  }
+  void NextPage() {
+    while (FCount > 0) FAt[FSet[--FCount]] = nullptr;
+  }
+
+ private:
+  TWordParaStyle* FAt[512] = {};
+  uint16_t FSet[512];
+  size_t FCount = 0;
+};
+
 }  // namespace
 
 void TWordDocument::ReadParagraphs() {
   const size_t firstStyle = size_t(ParaStyles.Count());
-  TWordParaStyle* shared[512];
+  TWdPageRecords shared;
   // The keys are views of the main stream, which outlives the map.
   std::unordered_map<std::string_view, TWordParaStyle*> byBytes;
   WdForEachFKP(TableData(WdFibBtePapx), MainBytes(), 13, [&](const uint8_t* fkp, size_t crun) {
-    std::fill(std::begin(shared), std::end(shared), nullptr);
+    shared.NextPage();
     for (size_t i = 0; i < crun; ++i) {
       const Byte offset = fkp[4 * (crun + 1) + 13 * i];
       if (offset == 0) continue;
@@ -380,21 +400,24 @@ void TWordDocument::ReadParagraphs() {
       TWordPara para;
       para.StartPos = WdLong(fkp + 4 * i);
       para.EndPos = WordClampInt(Int64(WdLong(fkp + 4 * (i + 1))) - 1);
-      if (!shared[p]) {
+      para.Style = shared.At(p);
+      if (!para.Style) {
         // A record that would run past its page is taken as missing.
         const bool inPage = p + size_t(len) <= 511;
         // Records of the same bytes (most paragraphs repeat a few) share one style,
         // parsed and resolved once.
         const size_t end = inPage ? TWordPropertyList::ParsedEnd(fkp, 511, p, len, true) : SIZE_MAX;
-        TWordParaStyle*& same = end == SIZE_MAX ? shared[p] : byBytes[std::string_view(reinterpret_cast<const char*>(fkp + p), end - p)];
-        if (!same) {
-          same = new TWordParaStyle();
-          ParaStyles.Add(same);
-          if (inPage) same->Own.Parse(fkp, 511, p, len, true);
+        TWordParaStyle** same =
+            end == SIZE_MAX ? nullptr : &byBytes[std::string_view(reinterpret_cast<const char*>(fkp + p), end - p)];
+        para.Style = same ? *same : nullptr;
+        if (!para.Style) {
+          para.Style = new TWordParaStyle();
+          ParaStyles.Add(para.Style);
+          if (inPage) para.Style->Own.Parse(fkp, 511, p, len, true);
+          if (same) *same = para.Style;
         }
-        shared[p] = same;
+        shared.Put(p, para.Style);
       }
-      para.Style = shared[p];
       Paragraphs.push_back(para);
     }
   });
@@ -402,9 +425,9 @@ void TWordDocument::ReadParagraphs() {
 }
 
 void TWordDocument::ReadRuns() {
-  TWordParaStyle* shared[512];
+  TWdPageRecords shared;
   WdForEachFKP(TableData(WdFibBteChpx), MainBytes(), 1, [&](const uint8_t* fkp, size_t crun) {
-    std::fill(std::begin(shared), std::end(shared), nullptr);
+    shared.NextPage();
     for (size_t i = 0; i < crun; ++i) {
       const Byte offset = fkp[4 * (crun + 1) + i];
       if (offset == 0) continue;
@@ -413,14 +436,14 @@ void TWordDocument::ReadRuns() {
       TWordPara run;
       run.StartPos = WdLong(fkp + 4 * i);
       run.EndPos = WordClampInt(Int64(WdLong(fkp + 4 * (i + 1))) - 1);
-      if (!shared[p]) {
-        auto* style = new TWordParaStyle();
-        ParaStyles.Add(style);
-        shared[p] = style;
+      run.Style = shared.At(p);
+      if (!run.Style) {
+        run.Style = new TWordParaStyle();
+        ParaStyles.Add(run.Style);
+        shared.Put(p, run.Style);
         const Integer len = fkp[p];
-        if (p + 1 + size_t(len) <= 511) style->Own.Parse(fkp, 511, p + 1, len, false);
+        if (p + 1 + size_t(len) <= 511) run.Style->Own.Parse(fkp, 511, p + 1, len, false);
       }
-      run.Style = shared[p];
       Runs.push_back(run);
     }
   });

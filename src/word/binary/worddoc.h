@@ -25,6 +25,8 @@ inline Integer WordClampInt(Int64 V) { return Integer(std::clamp<Int64>(V, INT32
 
 // Little-endian values in a table's bytes; 0 where they would run past the end.
 inline Integer WordLE16(const TBytes& D, size_t Pos) { return Pos + 2 <= D.size() ? D[Pos] | (D[Pos + 1] << 8) : 0; }
+// Count little-endian UTF-16 units at P into Out (P holds them all).
+void WordDecodeUTF16LE(String& Out, const uint8_t* P, size_t Count);
 inline Integer WordLE32(const TBytes& D, size_t Pos) {
   return Pos + 4 <= D.size() ? Integer(D[Pos] | (D[Pos + 1] << 8) | (D[Pos + 2] << 16) | (Cardinal(D[Pos + 3]) << 24)) : 0;
 }

@@ -44,7 +44,7 @@ Integer TWordPropertyList::SprmOperandSize(Word Sprm) {
 namespace {
 
 // The sprm at Pos and where its operand lies: Op, Size bytes (Size may reach past the data).
-Word WpSprmAt(const uint8_t* Data, size_t Size, size_t Pos, size_t& Op, Int64& OpSize, Int64& Header) {
+inline Word WpSprmAt(const uint8_t* Data, size_t Size, size_t Pos, size_t& Op, Int64& OpSize, Int64& Header) {
   const Word sprm = WpWord(Data, Size, Pos);
   OpSize = TWordPropertyList::SprmOperandSize(sprm);
   Op = Pos + 2;

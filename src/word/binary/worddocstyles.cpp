@@ -1,6 +1,7 @@
 // The style sheet, the font table, list definitions and overrides, and the list
 // elements that numbered paragraphs join.
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 #include "convert/officeutils.h"
@@ -24,34 +25,34 @@ inline Byte WsByte(const TBytes& D, size_t Pos) { return Pos < D.size() ? D[Pos]
 
 // Count bytes from Pos into Out, as far as the data reaches.
 void WsCopy(const TBytes& D, size_t Pos, Byte* Out, size_t Count) {
-  for (size_t i = 0; i < Count && Pos + i < D.size(); ++i) Out[i] = D[Pos + i];
+  if (Pos < D.size()) std::memcpy(Out, D.data() + Pos, std::min(Count, D.size() - Pos));
 }
 
 // Count UTF-16 characters at Pos, cut at End.
 String WsChars(const TBytes& D, size_t Pos, size_t Count, size_t End) {
   String s;
-  for (size_t i = 0; i < Count && Pos + 2 * i + 2 <= End; ++i) s += Char(WordLE16(D, Pos + 2 * i));
+  End = std::min(End, D.size());
+  if (Pos < End) WordDecodeUTF16LE(s, D.data() + Pos, std::min(Count, (End - Pos) / 2));
   return s;
 }
 
 // A null-terminated UTF-16 text at Pos; the end of the data ends it too.
 String WsZString(const TBytes& D, size_t Pos) {
+  size_t end = Pos;
+  while (end + 2 <= D.size() && (D[end] | D[end + 1]) != 0) end += 2;
   String s;
-  for (; Pos + 2 <= D.size(); Pos += 2) {
-    const Char c = Char(WordLE16(D, Pos));
-    if (c == 0) break;
-    s += c;
-  }
+  if (end > Pos) WordDecodeUTF16LE(s, D.data() + Pos, (end - Pos) / 2);
   return s;
 }
 
 // Reads one LVL at Pos and moves Pos past it; false when its fixed part is missing.
-bool WsReadListLevel(const TBytes& D, size_t& Pos, TLVLF& Level) {
+// Plain text (ATextOnly) needs no paragraph properties of the level, only its font.
+bool WsReadListLevel(const TBytes& D, size_t& Pos, TLVLF& Level, bool ATextOnly) {
   if (Pos + 28 > D.size()) return false;
   WsCopy(D, Pos, Level.Lvlf, 28);
   Pos += 28;
   const size_t papx = Level.Lvlf[25], chpx = Level.Lvlf[24];
-  Level.Props.Parse(D.data(), D.size(), Pos, Integer(papx), false);
+  if (!ATextOnly) Level.Props.Parse(D.data(), D.size(), Pos, Integer(papx), false);
   Pos += papx;
   Level.Props.Parse(D.data(), D.size(), Pos, Integer(chpx), false);
   Pos += chpx;
@@ -94,14 +95,16 @@ void TWordDocument::ReadStyleSheet() {
       q = 18;
     }
     const size_t nameLen = size_t(WordLE16(std, q));
-    s.Name = WsChars(std, q + 2, nameLen, std.size());
+    // Plain text needs no names and no character formatting: a paragraph style's
+    // paragraph properties only.
+    if (!TextOnly) s.Name = WsChars(std, q + 2, nameLen, std.size());
     q += 2 + 2 * nameLen + 2;
     const Integer stk = s.Stk();
     if (stk != 3 && stk != 4)
       for (Integer u = 0; u < s.Cupx() && q + 2 <= std.size(); ++u) {
         const size_t len = size_t(WordLE16(std, q));
         q += 2;
-        s.Props.Parse(std.data(), std.size(), q, Integer(len), stk != 2 && u == 0);
+        if (!TextOnly || (stk == 1 && u == 0)) s.Props.Parse(std.data(), std.size(), q, Integer(len), stk != 2 && u == 0);
         q += len + (len & 1);
       }
     pos += cbStd + (cbStd & 1);
@@ -142,7 +145,7 @@ void TWordDocument::ReadLists() {
     }
     for (size_t j = 0; j < levels; ++j) {
       TLVLF level;
-      if (!WsReadListLevel(lst, pos, level)) break;
+      if (!WsReadListLevel(lst, pos, level, TextOnly)) break;
       ListLevels.push_back(std::move(level));
     }
   }
@@ -171,7 +174,7 @@ void TWordDocument::ReadLists() {
       l.Level = l.Flags & 0x0F;
       l.Formatting = l.Flags & 0x20;
       pos += 8;
-      if (l.Formatting && !WsReadListLevel(lfo, pos, l.Format)) l.Formatting = false;
+      if (l.Formatting && !WsReadListLevel(lfo, pos, l.Format, TextOnly)) l.Formatting = false;
       Overrides[i].Levels.push_back(std::move(l));
     }
   }

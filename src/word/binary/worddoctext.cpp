@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "convert/wordmodel/worddocmodel.h"
 #include "convert/wordmodel/wordnumbering.h"
@@ -15,10 +18,20 @@
 namespace {
 
 // The end of the stretch of characters from At that are no control characters
-// (below 32), four at a time while whole words last.
+// (below 32): eight at a time with SSE2, else four at a time while whole words last.
 size_t WdtPlainEnd(StringView AText, size_t At) {
   const Char* p = AText.data() + At;
   const Char* const end = AText.data() + AText.size();
+#if defined(__SSE2__)
+  // A unit below 32 has none of its bits from 5 up.
+  const __m128i high = _mm_set1_epi16(int16_t(0xFFE0)), zero = _mm_setzero_si128();
+  while (end - p >= 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (const int low = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)))
+      return size_t(p - AText.data()) + size_t(__builtin_ctz(unsigned(low)) / 2);
+    p += 8;
+  }
+#else
   constexpr uint64_t kHigh = 0xFFE0FFE0FFE0FFE0ull, kOnes = 0x0001000100010001ull, kSigns = 0x8000800080008000ull;
   while (end - p >= 4) {
     uint64_t v;
@@ -28,6 +41,7 @@ size_t WdtPlainEnd(StringView AText, size_t At) {
     if ((w - kOnes) & ~w & kSigns) break;
     p += 4;
   }
+#endif
   while (p < end && *p >= 32) ++p;
   return size_t(p - AText.data());
 }
@@ -381,5 +395,6 @@ String TWordDocument::StoryText(Integer First, Integer Last) {
 String TWordDocument::PlainText(const THtTextCallback& OnText) {
   TWordDocModel model;
   FillModel(model);
-  return WordModelToText(model, [&](TFastString& AText) { return !OnText || OnText(this, AText); });
+  if (!OnText) return WordModelToText(model);
+  return WordModelToText(model, [&](TFastString& AText) { return OnText(this, AText); });
 }
