@@ -272,6 +272,21 @@ TEST_F(WordDocTest, GrpprlParsing) {
   ASSERT_EQ(tabs.Items.size(), 2u);
   EXPECT_EQ(tabs.Items[0].Operand.size(), 12u);
   EXPECT_EQ(tabs.Items[1].Sprm, 0x0835);
+  // The bytes a parse reads, which records that share a parse are told by: the whole
+  // record, an operand reaching past the record's length, none past the data.
+  const struct {
+    const TBytes& Data;
+    Integer Length;
+    bool WithIstd;
+    size_t End;
+  } ends[] = {{g, Integer(g.size()), false, g.size()},
+              {g, 3, false, 3},
+              {g, 4, false, 7},
+              {t, Integer(t.size()), false, t.size()},
+              {h, 2, true, 2},
+              {h, 8, true, SIZE_MAX}};
+  for (const auto& e : ends)
+    EXPECT_EQ(TWordPropertyList::ParsedEnd(e.Data.data(), e.Data.size(), 0, e.Length, e.WithIstd), e.End) << e.Length;
 }
 
 TEST_F(WordDocTest, TableDepthAndPrepend) {

@@ -332,6 +332,22 @@ TEST_F(WordBodyTest, RunsFieldsAndSpecialCharacters) {
   }
 }
 
+// Plain characters are taken a stretch at a time: a control character at any place
+// of a stretch, either side of a block of eight or four, and characters on both sides
+// of 32 and the top half of the range.
+TEST_F(WordBodyTest, PlainTextFindsEveryControlCharacter) {
+  const String plain = u"abcdefgh ijk\u8000\uFFE0lmnopq";
+  for (size_t at = 0; at <= plain.size(); ++at)
+    for (const auto& [mark, shown] : std::initializer_list<std::pair<Char, StringView>>{
+             {u'\t', u"\t"}, {u'\x0B', u"\r\n"}, {u'\x1F', u""}, {u'\x01', u""}}) {
+      const String text = plain.substr(0, at) + mark + plain.substr(at);
+      TWordTestDoc d;
+      d.Load({text + u"\r"});
+      EXPECT_EQ(d.StoryText(1, Integer(text.size()) + 1), plain.substr(0, at) + String(shown) + plain.substr(at) + u"\r\n")
+          << at << " " << Integer(mark);
+    }
+}
+
 TEST_F(WordBodyTest, NormalizedTables) {
   // Three equal columns; a horizontal merge of three cells, a vertical merge over
   // three rows with a row without cells among them.

@@ -454,6 +454,8 @@ void TWordDocument::ResolveParagraphStyle(Integer Index) {
   auto* ps = static_cast<TWordParaStyle*>(ParaStyles.Items(Index));
   TWordPropertyList& merged = ps->Merged;
   merged.Clear();
+  // Plain text keeps a few marks of the chain.
+  if (TextOnly) merged.Items.reserve(8);
   merged.StyleIndex = ps->Own.StyleIndex;
   // Plain text needs only the table and list marks of a paragraph: the chain's other
   // properties are not copied into it.

@@ -79,6 +79,9 @@ void TWordDocument::ReadStyleSheet() {
   DefaultFontFE = StyleSheet.Stshi[14] | (StyleSheet.Stshi[15] << 8);
   const Integer baseSize = StyleSheet.Stshi[2] | (StyleSheet.Stshi[3] << 8);
   size_t pos = cbStshi + 2;
+  // The count the header gives (each style takes two bytes at least), so that the
+  // styles are not moved as they are added.
+  StyleSheet.Styles.reserve(std::min<size_t>(StyleSheet.Stshi[0] | (StyleSheet.Stshi[1] << 8), d.size() / 2));
   while (d.size() > 1 && pos < d.size() - 1) {
     const size_t cbStd = size_t(WordLE16(d, pos));
     StyleSheet.Styles.emplace_back();

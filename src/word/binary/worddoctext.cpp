@@ -321,6 +321,12 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
               fontsRead = true;
               if (Fonts.empty()) ReadFonts();
             }
+        // A list's nine levels are large to move: room for as many lists as a
+        // document usually uses.
+        if (AModel.AbstractLists.empty()) {
+          AModel.AbstractLists.reserve(std::min<size_t>(Overrides.size(), 32));
+          AModel.Lists.reserve(std::min<size_t>(Overrides.size(), 32));
+        }
         TWordAbstractList def;
         ListLevelsOf(override, def.Levels);
         AModel.AbstractLists.push_back(std::move(def));
