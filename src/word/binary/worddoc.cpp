@@ -382,11 +382,14 @@ class TWdPageRecords {
 
 void TWordDocument::ReadParagraphs() {
   const size_t firstStyle = size_t(ParaStyles.Count());
-  TWdPageRecords shared;
+  TWdPageRecords records;
   // The keys are views of the main stream, which outlives the map.
   std::unordered_map<std::string_view, TWordParaStyle*> byBytes;
+  // The last record shared: a paragraph mostly repeats the one before.
+  std::string_view lastBytes;
+  TWordParaStyle* lastStyle = nullptr;
   WdForEachFKP(TableData(WdFibBtePapx), MainBytes(), 13, [&](const uint8_t* fkp, size_t crun) {
-    shared.NextPage();
+    records.NextPage();
     for (size_t i = 0; i < crun; ++i) {
       const Byte offset = fkp[4 * (crun + 1) + 13 * i];
       if (offset == 0) continue;
@@ -400,23 +403,32 @@ void TWordDocument::ReadParagraphs() {
       TWordPara para;
       para.StartPos = WdLong(fkp + 4 * i);
       para.EndPos = WordClampInt(Int64(WdLong(fkp + 4 * (i + 1))) - 1);
-      para.Style = shared.At(p);
+      para.Style = records.At(p);
       if (!para.Style) {
         // A record that would run past its page is taken as missing.
         const bool inPage = p + size_t(len) <= 511;
         // Records of the same bytes (most paragraphs repeat a few) share one style,
         // parsed and resolved once.
         const size_t end = inPage ? TWordPropertyList::ParsedEnd(fkp, 511, p, len, true) : SIZE_MAX;
-        TWordParaStyle** same =
-            end == SIZE_MAX ? nullptr : &byBytes[std::string_view(reinterpret_cast<const char*>(fkp + p), end - p)];
-        para.Style = same ? *same : nullptr;
+        const std::string_view bytes(reinterpret_cast<const char*>(fkp + p), end == SIZE_MAX ? 0 : end - p);
+        TWordParaStyle** same = nullptr;
+        if (end != SIZE_MAX) {
+          if (bytes == lastBytes)
+            para.Style = lastStyle;
+          else
+            para.Style = *(same = &byBytes[bytes]);
+        }
         if (!para.Style) {
           para.Style = new TWordParaStyle();
           ParaStyles.Add(para.Style);
           if (inPage) para.Style->Own.Parse(fkp, 511, p, len, true);
           if (same) *same = para.Style;
         }
-        shared.Put(p, para.Style);
+        if (same) {
+          lastBytes = bytes;
+          lastStyle = para.Style;
+        }
+        records.Put(p, para.Style);
       }
       Paragraphs.push_back(para);
     }
