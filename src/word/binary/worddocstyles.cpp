@@ -24,9 +24,10 @@ constexpr size_t WsFibPlfLfo = 746;
 inline Byte WsByte(const TBytes& D, size_t Pos) { return Pos < D.size() ? D[Pos] : 0; }
 
 // Count bytes from Pos into Out, as far as the data reaches.
-void WsCopy(const TBytes& D, size_t Pos, Byte* Out, size_t Count) {
-  if (Pos < D.size()) std::memcpy(Out, D.data() + Pos, std::min(Count, D.size() - Pos));
+void WsCopy(const uint8_t* D, size_t Size, size_t Pos, Byte* Out, size_t Count) {
+  if (Pos < Size) std::memcpy(Out, D + Pos, std::min(Count, Size - Pos));
 }
+void WsCopy(const TBytes& D, size_t Pos, Byte* Out, size_t Count) { WsCopy(D.data(), D.size(), Pos, Out, Count); }
 
 // Count UTF-16 characters at Pos, cut at End.
 String WsChars(const TBytes& D, size_t Pos, size_t Count, size_t End) {
@@ -89,25 +90,27 @@ void TWordDocument::ReadStyleSheet() {
     if (cbStd == 0) continue;
     TWordStyleItem& s = StyleSheet.Styles.back();
     s.Empty = false;
-    const size_t end = std::min(pos + cbStd, d.size());
-    TBytes std(d.begin() + Int64(pos), d.begin() + Int64(end));
-    WsCopy(std, 0, s.Stdf, 10);
+    // The style's bytes: positions from its start, nothing read past its end.
+    const size_t end = std::min(pos + cbStd, d.size()), size = end - pos;
+    const uint8_t* bytes = d.data() + pos;
+    auto word = [&](size_t q) { return q + 2 <= size ? size_t(bytes[q] | (bytes[q + 1] << 8)) : 0; };
+    WsCopy(bytes, size, 0, s.Stdf, 10);
     size_t q = 10;
     if (baseSize == 18) {
-      WsCopy(std, 10, s.StdfPost2000, 8);
+      WsCopy(bytes, size, 10, s.StdfPost2000, 8);
       q = 18;
     }
-    const size_t nameLen = size_t(WordLE16(std, q));
+    const size_t nameLen = word(q);
     // Plain text needs no names and no character formatting: a paragraph style's
     // paragraph properties only.
-    if (!TextOnly) s.Name = WsChars(std, q + 2, nameLen, std.size());
+    if (!TextOnly) s.Name = WsChars(d, pos + q + 2, nameLen, end);
     q += 2 + 2 * nameLen + 2;
     const Integer stk = s.Stk();
     if (stk != 3 && stk != 4)
-      for (Integer u = 0; u < s.Cupx() && q + 2 <= std.size(); ++u) {
-        const size_t len = size_t(WordLE16(std, q));
+      for (Integer u = 0; u < s.Cupx() && q + 2 <= size; ++u) {
+        const size_t len = word(q);
         q += 2;
-        if (!TextOnly || (stk == 1 && u == 0)) s.Props.Parse(std.data(), std.size(), q, Integer(len), stk != 2 && u == 0);
+        if (!TextOnly || (stk == 1 && u == 0)) s.Props.Parse(bytes, size, q, Integer(len), stk != 2 && u == 0);
         q += len + (len & 1);
       }
     pos += cbStd + (cbStd & 1);
@@ -141,11 +144,14 @@ void TWordDocument::ReadLists() {
   if (!lst.empty()) {
     const Integer cLst = WordLE16(lst, 0);
     size_t pos = 2, levels = 0;
+    Lists.reserve(std::min<size_t>(size_t(cLst), lst.size() / 28));
     for (Integer i = 0; i < cLst && pos + 28 <= lst.size(); ++i, pos += 28) {
       Lists.emplace_back();
       WsCopy(lst, pos, Lists.back().Lstf, 28);
       levels += Lists.back().SimpleList() ? 1 : 9;
     }
+    // A level takes 30 bytes at least.
+    ListLevels.reserve(std::min(levels, lst.size() / 30));
     for (size_t j = 0; j < levels; ++j) {
       TLVLF level;
       if (!WsReadListLevel(lst, pos, level, TextOnly)) break;
@@ -160,6 +166,8 @@ void TWordDocument::ReadLists() {
   const Int64 lfoMac = Cardinal(WordLE32(lfo, 0));
   size_t pos = 4;
   std::vector<Integer> levelCounts;
+  Overrides.reserve(size_t(std::min<Int64>(lfoMac, Int64(lfo.size() / 16))));
+  levelCounts.reserve(Overrides.capacity());
   for (Int64 i = 0; i < lfoMac && pos + 16 <= lfo.size(); ++i, pos += 16) {
     TWordListOverrideData o;
     o.Lsid = WordLE32(lfo, pos);
