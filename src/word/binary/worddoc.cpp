@@ -385,8 +385,9 @@ void TWordDocument::ReadParagraphs() {
   TWdPageRecords records;
   // The keys are views of the main stream, which outlives the map.
   std::unordered_map<std::string_view, TWordParaStyle*> byBytes;
-  // The last record shared: a paragraph mostly repeats the one before.
-  std::string_view lastBytes;
+  // The last record read, when it parses the same wherever it lies: a paragraph
+  // mostly repeats the one before.
+  std::string_view lastRecord;
   TWordParaStyle* lastStyle = nullptr;
   WdForEachFKP(TableData(WdFibBtePapx), MainBytes(), 13, [&](const uint8_t* fkp, size_t crun) {
     records.NextPage();
@@ -408,24 +409,25 @@ void TWordDocument::ReadParagraphs() {
         // A record that would run past its page is taken as missing.
         const bool inPage = p + size_t(len) <= 511;
         // Records of the same bytes (most paragraphs repeat a few) share one style,
-        // parsed and resolved once.
-        const size_t end = inPage ? TWordPropertyList::ParsedEnd(fkp, 511, p, len, true) : SIZE_MAX;
-        const std::string_view bytes(reinterpret_cast<const char*>(fkp + p), end == SIZE_MAX ? 0 : end - p);
-        TWordParaStyle** same = nullptr;
-        if (end != SIZE_MAX) {
-          if (bytes == lastBytes)
-            para.Style = lastStyle;
-          else
-            para.Style = *(same = &byBytes[bytes]);
-        }
-        if (!para.Style) {
-          para.Style = new TWordParaStyle();
-          ParaStyles.Add(para.Style);
-          if (inPage) para.Style->Own.Parse(fkp, 511, p, len, true);
-          if (same) *same = para.Style;
-        }
-        if (same) {
-          lastBytes = bytes;
+        // parsed and resolved once. A record that ends two bytes before its page
+        // does and whose parse stays inside it parses the same wherever it lies:
+        // the next one of the same bytes takes its style straight away.
+        const bool clear = inPage && p + size_t(len) <= 509;
+        const std::string_view record(reinterpret_cast<const char*>(fkp + p), clear ? size_t(len) : 0);
+        if (clear && record == lastRecord) {
+          para.Style = lastStyle;
+        } else {
+          const size_t end = inPage ? TWordPropertyList::ParsedEnd(fkp, 511, p, len, true) : SIZE_MAX;
+          TWordParaStyle** same = nullptr;
+          if (end != SIZE_MAX)
+            para.Style = *(same = &byBytes[std::string_view(reinterpret_cast<const char*>(fkp + p), end - p)]);
+          if (!para.Style) {
+            para.Style = new TWordParaStyle();
+            ParaStyles.Add(para.Style);
+            if (inPage) para.Style->Own.Parse(fkp, 511, p, len, true);
+            if (same) *same = para.Style;
+          }
+          lastRecord = same && end == p + size_t(len) ? record : std::string_view();
           lastStyle = para.Style;
         }
         records.Put(p, para.Style);
