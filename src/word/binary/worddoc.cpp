@@ -409,9 +409,9 @@ void TWordDocument::ReadParagraphs() {
         // A record that would run past its page is taken as missing.
         const bool inPage = p + size_t(len) <= 511;
         // Records of the same bytes (most paragraphs repeat a few) share one style,
-        // parsed and resolved once. A record that ends two bytes before its page
-        // does and whose parse stays inside it parses the same wherever it lies:
-        // the next one of the same bytes takes its style straight away.
+        // parsed and resolved once. A record ending two bytes or more before its
+        // page, whose parse stays inside it, parses the same wherever it lies: the
+        // next record of its bytes takes its style straight away.
         const bool clear = inPage && p + size_t(len) <= 509;
         const std::string_view record(reinterpret_cast<const char*>(fkp + p), clear ? size_t(len) : 0);
         if (clear && record == lastRecord) {
