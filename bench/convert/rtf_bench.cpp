@@ -113,6 +113,19 @@ void RunRTFDocument(benchmark::State& state, const TBytes& ABytes) {
 void BM_RTFStyledHTML(benchmark::State& state) { RunRTFDocument(state, RTFBenchFile().Bytes); }
 BENCHMARK(BM_RTFStyledHTML)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The document's plain text: parse and write.
+void BM_RTFDocumentText(benchmark::State& state) {
+  const TBytes& bytes = RTFBenchFile().Bytes;
+  for (auto _ : state) {
+    TRTFDocument doc;
+    doc.TextOnly = true;
+    doc.LoadFromBytes(bytes);
+    benchmark::DoNotOptimize(doc.GetText(THtTextCallback()).size());
+  }
+  state.SetBytesProcessed(Int64(state.iterations()) * Int64(bytes.size()));
+}
+BENCHMARK(BM_RTFDocumentText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Other converters' output of the same file, as child processes.
 void RunTool(benchmark::State& state, const char* ATool, const std::string& ACommand) {
   if (system(("command -v " + std::string(ATool) + " > /dev/null 2>&1").c_str()) != 0) {
