@@ -677,9 +677,10 @@ TEST(RTFTables, RowHolderLeavesWithFreedParagraphs) {
   }
 }
 
-// What the reader puts in the document model (for plain text): fields with their
-// switches, lists with an override's start value, a table's grid, spans, borders,
-// shading and widths, a bookmark, a note, a comment with its author, a picture.
+// What the reader puts in the document model: the paragraphs' and runs' formatting,
+// fields with their switches, lists with an override's start value, a table's grid,
+// spans, borders, shading and widths, a bookmark, a note, a comment with its author,
+// a picture.
 TEST(RTFModel, WhatTheReaderFills) {
   const std::string rtf =
       "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}"
@@ -687,8 +688,8 @@ TEST(RTFModel, WhatTheReaderFills) {
       "{\\listlevel\\levelnfc4{\\leveltext\\'02\\'01);}}}}"
       "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount1"
       "{\\lfolevel\\listoverridestartat\\levelstartat4}\\ls1}}"
-      "\\pard{\\field{\\*\\fldinst HYPERLINK \"http://a.example/x.html\" \\\\l \"part\" \\\\o \"tip\"}"
-      "{\\fldrslt link}} after\\par"
+      "\\pard\\qc{\\field{\\*\\fldinst HYPERLINK \"http://a.example/x.html\" \\\\l \"part\" \\\\o \"tip\"}"
+      "{\\fldrslt\\b link}} after\\par"
       "\\pard\\ls1\\ilvl0{\\listtext 9.\\tab}four\\par"
       "\\pard\\ls1\\ilvl1{\\listtext z)\\tab}sub\\par"
       "\\trowd\\clbrdrb\\brdrs\\brdrw15\\clcbpat1\\cellx1440\\cellx2880\\cellx4320"
@@ -697,12 +698,28 @@ TEST(RTFModel, WhatTheReaderFills) {
       "\\pard x{\\*\\bkmkstart here}y{\\*\\bkmkend here}{\\super\\chftn}{\\footnote\\pard{\\super\\chftn}Note.}"
       "{\\*\\atnauthor Ann}\\chatn{\\*\\annotation\\pard Comment.}"
       "{\\pict\\pngblip\\picwgoal300\\pichgoal150 89504e47} z\\par}";
-  TRTFRun r(rtf, true);
-  ASSERT_TRUE(r.P->Model);
-  r.P->FinishModel();
-  const TWordDocModel& m = *r.P->Model;
+  TRTFTestDocument doc;
+  doc.TextOnly = true;
+  const TBytes bytes(rtf.begin(), rtf.end());
+  TRTFProcessor p(bytes, &doc);
+  ASSERT_TRUE(p.Model);
+  p.ModelFormatting = true;
+  p.Process();
+  p.FinishModel();
+  const TWordDocModel& m = *p.Model;
   EXPECT_EQ(ToUTF8(WordModelToText(m)),
             "link after\r\n4.\tfour\r\na)\tsub\r\nA\tB\tC\r\nD\t\r\nxy[1] z\r\nNote.\r\nComment.\r\n");
+
+  const TWordParagraph& first = m.Paragraphs[size_t(m.Sections.at(0).Blocks.at(0).Index)];
+  ASSERT_GE(first.Format, 0);
+  EXPECT_EQ(m.ParaFormats[size_t(first.Format)].Align, std::optional<TWordAlign>(walCenter));
+  bool boldLink = false;
+  for (Integer i = 0; i < first.RunCount; ++i) {
+    const TWordRun& run = m.Runs[size_t(first.FirstRun + i)];
+    if (run.Kind == wrkText && m.RunText(run) == u"link")
+      boldLink = run.Format >= 0 && m.RunFormats[size_t(run.Format)].Bold == std::optional<bool>(true);
+  }
+  EXPECT_TRUE(boldLink);
 
   ASSERT_EQ(m.Fields.size(), 1u);
   EXPECT_EQ(m.Fields[0].Kind, wfkHyperlink);

@@ -182,8 +182,9 @@ Integer TRTFProcessor::ModelParagraph(TRTFPara& APara) {
   Integer skip = 0;
   if (const TRTFState* state = APara.State.get()) {
     para.Heading = state->Heading;
-    para.Format =
-        FModelParas.Get(state->Para, [this](const TWordParaProps& A) { return Model->AddParaFormat(TWordParaProps(A)); });
+    if (ModelFormatting)
+      para.Format = FModelParas.Get(state->Para,
+                                    [this](const TWordParaProps& A) { return Model->AddParaFormat(TWordParaProps(A)); });
     if (state->ListOverride != 0)
       if (const Integer list = ModelList(state->ListOverride); list >= 0) {
         para.List = {list, std::clamp<Integer>(state->ListLevel, 0, kWordListLevels - 1)};

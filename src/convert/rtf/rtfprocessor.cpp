@@ -404,14 +404,17 @@ void TRTFProcessor::SetCodePage(Integer ACodePage) {
 
 void TRTFProcessor::FlushRun() {
   if (Run.empty()) return;
+  if (Model) {
+    // Only a paragraph that is not there yet is made, which ends none.
+    CurrentPara();
+    AddModelText(Run, ModelFormatting ? ModelRunFormat() : -1);
+    Run.clear();
+    return;
+  }
   // Emptied first: making the paragraph must not see the run again.
   FRunText.assign(Run);
   Run.clear();
   const String& text = FRunText;
-  if (Model) {
-    AddModelText(text, ModelRunFormat());
-    return;
-  }
   String& html = CurrentPara()->HTML;
   if (!FSpanStyleMade || !(FSpanRun == State->Run)) {
     // The paragraph element carries the document's font and size.

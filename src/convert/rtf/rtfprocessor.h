@@ -356,6 +356,9 @@ class TRTFProcessor : public TObject {
   // The model the text goes to instead of the paragraphs' HTML: made for plain text
   // (or by a caller before Process).
   std::unique_ptr<TWordDocModel> Model;
+  // The model takes the runs' and paragraphs' formatting (property model) too,
+  // which plain text does without.
+  bool ModelFormatting = false;
   std::unique_ptr<TRTFTokenizer> Tokenizer;
   // The pending run of character text; a plain string, since emptying it after
   // every span must keep its memory.
