@@ -21,6 +21,7 @@ class TRTFNoteDestination : public TRTFDestination {
     TRTFProcessor* p = Processor;
     if (Ended || p->GroupName != Group || p->Destination != this) return;
     Ended = true;
+    std::erase(p->OpenNotes, this);
     p->EndParagraph();
     // The state below names the outer destination: the processor takes it without
     // ending the paragraph it gives back.
@@ -83,9 +84,7 @@ void TRTFProcessor::DoFootnote() {
     return;
   }
   const bool comment = Token().Text == u"annotation";
-  Integer index = 0;
-  for (const TModelNote& n : FNotes) index += n.Comment == comment;
-  AddModelMark(comment ? wrkCommentRef : wrkNoteRef, index);
+  AddModelMark(comment ? wrkCommentRef : wrkNoteRef, comment ? FCommentCount++ : FNoteCount++);
   FlushRun();
   TModelNote& note = FNotes.emplace_back();
   note.Destination = std::make_unique<TRTFNoteDestination>(this, Destination, Para, Token().Text);
@@ -94,6 +93,7 @@ void TRTFProcessor::DoFootnote() {
   FCommentAuthor.clear();
   Para = nullptr;
   Destination = note.Destination.get();
+  OpenNotes.push_back(Destination);
 }
 
 void TRTFProcessor::DoNoteKind() {
@@ -131,19 +131,19 @@ void TRTFProcessor::DoBookmark() {
   name = Trim(name);
   if (start) {
     Model->Bookmarks.push_back({name});
+    FBookmarks[name] = Integer(Model->Bookmarks.size()) - 1;
     AddModelMark(wrkBookmarkStart, Integer(Model->Bookmarks.size()) - 1);
   } else {
-    Integer found = -1;
-    for (Integer b = Integer(Model->Bookmarks.size()) - 1; b >= 0 && found < 0; --b)
-      if (Model->Bookmarks[size_t(b)].Name == name) found = b;
-    AddModelMark(wrkBookmarkEnd, found);
+    auto it = FBookmarks.find(name);
+    AddModelMark(wrkBookmarkEnd, it == FBookmarks.end() ? -1 : it->second);
   }
   if (!Tokenizer->AtEnd) CloseGroup();
 }
 
 void TRTFProcessor::ForgetNoteParas(const TRTFParaList& AParas) {
-  for (TModelNote& n : FNotes) {
-    auto* dest = static_cast<TRTFNoteDestination*>(n.Destination.get());
+  // Only a note still open can give a paragraph back.
+  for (TRTFDestination* d : OpenNotes) {
+    auto* dest = static_cast<TRTFNoteDestination*>(d);
     if (dest->OuterPara && AParas.IndexOf(dest->OuterPara) >= 0) dest->OuterPara = nullptr;
   }
 }
@@ -203,13 +203,10 @@ TWordBlocks TRTFProcessor::ModelBlocks(TRTFParaList& AParas) {
   Integer i = 0;
   while (i < AParas.Count()) {
     TRTFPara* p = AParas.GetItem(i);
-    if (!p->State) {
+    // A paragraph still open (a note around it never ended) keeps its text.
+    if (!p->State || !p->State->InTable) {
       ++i;
-      continue;
-    }
-    if (!p->State->InTable) {
-      ++i;
-      blocks.push_back({wbkParagraph, ModelParagraph(*p)});
+      if (p->State || !p->Runs.empty()) blocks.push_back({wbkParagraph, ModelParagraph(*p)});
       continue;
     }
     TOfficeTable layout;
@@ -223,7 +220,7 @@ TWordBlocks TRTFProcessor::ModelBlocks(TRTFParaList& AParas) {
     TRTFCellReader reader{AParas, end, i};
     auto fill = [this, &reader](TWordCell& ACell) {
       reader.TakeCell([&](TRTFPara* AP) {
-        if (AP->State) ACell.Blocks.push_back({wbkParagraph, ModelParagraph(*AP)});
+        ACell.Blocks.push_back({wbkParagraph, ModelParagraph(*AP)});
       });
     };
     // Paragraphs of a row beyond its defined cells are cells of their own.

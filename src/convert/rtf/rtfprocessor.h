@@ -359,6 +359,8 @@ class TRTFProcessor : public TObject {
   // The model takes the runs' and paragraphs' formatting (property model) too,
   // which plain text does without.
   bool ModelFormatting = false;
+  // The notes and comments whose group has not ended, innermost last.
+  std::vector<TRTFDestination*> OpenNotes;
   std::unique_ptr<TRTFTokenizer> Tokenizer;
   // The pending run of character text; a plain string, since emptying it after
   // every span must keep its memory.
@@ -457,6 +459,9 @@ class TRTFProcessor : public TObject {
     String Author;
   };
   std::vector<TModelNote> FNotes;
+  Integer FNoteCount = 0, FCommentCount = 0;
+  // The last bookmark of each name, which its end closes.
+  std::unordered_map<String, Integer> FBookmarks;
   // The fields whose start is written, by the depth of their group.
   std::vector<Integer> FOpenFields;
   // The formats used last, so that text switching between a few formattings adds
