@@ -100,6 +100,16 @@ void BM_RTFLineBreaks(benchmark::State& state) {
 }
 BENCHMARK(BM_RTFLineBreaks)->Unit(benchmark::kMillisecond);
 
+// A paragraph interrupted by many notes, comments, bookmarks and text boxes: the
+// model's plain text keeps each paragraph's runs apart, so this stays linear.
+void BM_RTFManyNotes(benchmark::State& state) {
+  static const TBytes b = RTFBenchPattern(
+      "{\\rtf1 ", "x{\\footnote\\pard n}y{\\*\\bkmkstart b}{\\*\\atnauthor A}{\\*\\annotation c}{\\shp{\\*\\shpinst{\\shptxt t}}}",
+      50000, "\\par}");
+  RunRTF(state, b, true);
+}
+BENCHMARK(BM_RTFManyNotes)->Unit(benchmark::kMillisecond);
+
 // The whole document: parse, HTML with tables and lists, style sheet, styled HTML.
 void RunRTFDocument(benchmark::State& state, const TBytes& ABytes) {
   for (auto _ : state) {
