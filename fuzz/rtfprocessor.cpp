@@ -1,11 +1,13 @@
-// Runs arbitrary bytes through the RTF processor with its handlers. Input: one flag
-// byte (bit 0: text only, bit 1: pictures off, bit 2: pictures as links), then the
-// RTF bytes.
+// Runs arbitrary bytes through the RTF processor with its handlers, and in text-only
+// mode the document model it fills and its text. Input: one flag byte (bit 0: text
+// only, bit 1: pictures off, bit 2: pictures as links, bit 3: the model takes the
+// formatting), then the RTF bytes.
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzzoffice.h"
 #include "convert/rtf/rtfprocessor.h"
+#include "convert/wordmodel/worddocmodel.h"
 
 namespace {
 
@@ -23,9 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TBytes bytes(data + 1, data + size);
   try {
     TRTFProcessor p(bytes, &doc);
+    p.ModelFormatting = data[0] & 8;
     p.Process();
     p.EndParagraph();
     if (!doc.TextOnly) p.ResolveLists();
+    if (p.Model) {
+      p.FinishModel();
+      (void)WordModelToText(*p.Model);
+    }
   } catch (const EEncodingError&) {
     // An unknown code page ends the conversion.
   }

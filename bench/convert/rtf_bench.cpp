@@ -100,6 +100,16 @@ void BM_RTFLineBreaks(benchmark::State& state) {
 }
 BENCHMARK(BM_RTFLineBreaks)->Unit(benchmark::kMillisecond);
 
+// A paragraph interrupted by many notes, comments, bookmarks and text boxes: the
+// model's plain text keeps each paragraph's runs apart, so this stays linear.
+void BM_RTFManyNotes(benchmark::State& state) {
+  static const TBytes b = RTFBenchPattern(
+      "{\\rtf1 ", "x{\\footnote\\pard n}y{\\*\\bkmkstart b}{\\*\\atnauthor A}{\\*\\annotation c}{\\shp{\\*\\shpinst{\\shptxt t}}}",
+      50000, "\\par}");
+  RunRTF(state, b, true);
+}
+BENCHMARK(BM_RTFManyNotes)->Unit(benchmark::kMillisecond);
+
 // The whole document: parse, HTML with tables and lists, style sheet, styled HTML.
 void RunRTFDocument(benchmark::State& state, const TBytes& ABytes) {
   for (auto _ : state) {
@@ -112,6 +122,19 @@ void RunRTFDocument(benchmark::State& state, const TBytes& ABytes) {
 
 void BM_RTFStyledHTML(benchmark::State& state) { RunRTFDocument(state, RTFBenchFile().Bytes); }
 BENCHMARK(BM_RTFStyledHTML)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The document's plain text: parse and write.
+void BM_RTFDocumentText(benchmark::State& state) {
+  const TBytes& bytes = RTFBenchFile().Bytes;
+  for (auto _ : state) {
+    TRTFDocument doc;
+    doc.TextOnly = true;
+    doc.LoadFromBytes(bytes);
+    benchmark::DoNotOptimize(doc.GetText(THtTextCallback()).size());
+  }
+  state.SetBytesProcessed(Int64(state.iterations()) * Int64(bytes.size()));
+}
+BENCHMARK(BM_RTFDocumentText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Other converters' output of the same file, as child processes.
 void RunTool(benchmark::State& state, const char* ATool, const std::string& ACommand) {

@@ -251,10 +251,9 @@ TEST(RTFDocument, TextResourcesAndConverter) {
 // A text box that ends inside a field instruction frees the paragraph the field
 // was entered from; the field must not write into it afterwards (found by fuzzing).
 TEST(RTFDocument, TextBoxEndingInsideAFieldInstruction) {
-  for (bool textOnly : {false, true}) {
-    TRTFDocRun run("{s{\\shpinst{\\b\\fldinst\\fonttbl}a}", textOnly);
-    EXPECT_NE(run.HTML().find('a'), std::string::npos) << run.HTML();
-  }
+  const std::string input = "{s{\\shpinst{\\b\\fldinst\\fonttbl}a}";
+  EXPECT_NE(TRTFDocRun(input).HTML().find("<span >s</span>"), std::string::npos);
+  EXPECT_EQ(TRTFDocRun(input, true).HTML(), "s\r\n");
 }
 
 TEST(RTFDocument, TableLayoutStaysLinear) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 
 #include "recordingimageconverter.h"
 
@@ -24,6 +25,20 @@ std::string RTFParaLine(const TRTFParaList& AParas) {
   return out;
 }
 
+// In plain text the paragraphs' runs in the model.
+std::string RTFModelLine(const TWordDocModel& AModel, const TRTFParaList& AParas) {
+  std::string out;
+  for (Integer i = 0; i < AParas.Count(); ++i) {
+    if (i) out += '|';
+    for (const TWordRun& run : AParas.GetItem(i)->Runs) {
+      if (run.Kind == wrkText) out += ToUTF8(String(AModel.RunText(run)));
+      if (run.Kind == wrkTab) out += '\t';
+      if (run.Kind == wrkLineBreak) out += "\r\n";
+    }
+  }
+  return out;
+}
+
 // Runs the processor as the document does and answers the body's paragraphs.
 struct TRTFRun {
   TRTFTestDocument Doc;
@@ -35,7 +50,9 @@ struct TRTFRun {
     P->Process();
     P->EndParagraph();
   }
-  std::string Body() const { return RTFParaLine(P->MainDestination->Paras); }
+  std::string Body() const {
+    return P->Model ? RTFModelLine(*P->Model, P->MainDestination->Paras) : RTFParaLine(P->MainDestination->Paras);
+  }
 };
 
 const char* const kRTFFonts = "{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\froman\\fcharset204 Times;}}";
@@ -658,6 +675,92 @@ TEST(RTFTables, RowHolderLeavesWithFreedParagraphs) {
     TRTFRun r(input);
     EXPECT_EQ(r.P->RowPara, nullptr) << input;
   }
+}
+
+// What the reader puts in the document model: the paragraphs' and runs' formatting,
+// fields with their switches, lists with an override's start value, a table's grid,
+// spans, borders, shading and widths, a bookmark, a note, a comment with its author,
+// a picture.
+TEST(RTFModel, WhatTheReaderFills) {
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}"
+      "{\\*\\listtable{\\list\\listid7{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}"
+      "{\\listlevel\\levelnfc4{\\leveltext\\'02\\'01);}}}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount1"
+      "{\\lfolevel\\listoverridestartat\\levelstartat4}\\ls1}}"
+      "\\pard\\qc{\\field{\\*\\fldinst HYPERLINK \"http://a.example/x.html\" \\\\l \"part\" \\\\o \"tip\"}"
+      "{\\fldrslt\\b link}} after\\par"
+      "\\pard\\ls1\\ilvl0{\\listtext 9.\\tab}four\\par"
+      "\\pard\\ls1\\ilvl1{\\listtext z)\\tab}sub\\par"
+      "\\trowd\\clbrdrb\\brdrs\\brdrw15\\clcbpat1\\cellx1440\\cellx2880\\cellx4320"
+      "\\pard\\intbl A\\cell B\\cell C\\cell\\row"
+      "\\trowd\\cellx2880\\clvmrg\\cellx4320\\pard\\intbl D\\cell E\\cell\\row"
+      "\\pard x{\\*\\bkmkstart here}y{\\*\\bkmkend here}{\\super\\chftn}{\\footnote\\pard{\\super\\chftn}Note.}"
+      "{\\*\\atnauthor Ann}\\chatn{\\*\\annotation\\pard Comment.}"
+      "{\\pict\\pngblip\\picwgoal300\\pichgoal150 89504e47} z\\par}";
+  TRTFTestDocument doc;
+  doc.TextOnly = true;
+  const TBytes bytes(rtf.begin(), rtf.end());
+  TRTFProcessor p(bytes, &doc);
+  ASSERT_TRUE(p.Model);
+  p.ModelFormatting = true;
+  p.Process();
+  p.FinishModel();
+  const TWordDocModel& m = *p.Model;
+  EXPECT_EQ(ToUTF8(WordModelToText(m)),
+            "link after\r\n4.\tfour\r\na)\tsub\r\nA\tB\tC\r\nD\t\r\nxy[1] z\r\nNote.\r\nComment.\r\n");
+
+  const TWordParagraph& first = m.Paragraphs[size_t(m.Sections.at(0).Blocks.at(0).Index)];
+  ASSERT_GE(first.Format, 0);
+  EXPECT_EQ(m.ParaFormats[size_t(first.Format)].Align, std::optional<TWordAlign>(walCenter));
+  bool boldLink = false;
+  for (Integer i = 0; i < first.RunCount; ++i) {
+    const TWordRun& run = m.Runs[size_t(first.FirstRun + i)];
+    if (run.Kind == wrkText && m.RunText(run) == u"link")
+      boldLink = run.Format >= 0 && m.RunFormats[size_t(run.Format)].Bold == std::optional<bool>(true);
+  }
+  EXPECT_TRUE(boldLink);
+
+  ASSERT_EQ(m.Fields.size(), 1u);
+  EXPECT_EQ(m.Fields[0].Kind, wfkHyperlink);
+  EXPECT_EQ(ToUTF8(m.Fields[0].Link.Target()), "http://a.example/x.html#part");
+  EXPECT_EQ(ToUTF8(m.Fields[0].Link.Tip), "tip");
+
+  ASSERT_EQ(m.Lists.size(), 1u);
+  EXPECT_EQ(m.Lists[0].Overrides[0].StartAt, std::optional<Integer>(4));
+  ASSERT_EQ(m.AbstractLists.size(), 1u);
+  EXPECT_EQ(m.AbstractLists[0].Levels[1].Format, wnfLowerLetter);
+
+  ASSERT_EQ(m.Tables.size(), 1u);
+  const TWordTable& t = m.Tables[0];
+  EXPECT_EQ(t.Grid, (std::vector<Integer>{1440, 1440, 1440}));
+  ASSERT_EQ(t.Rows.size(), 2u);
+  ASSERT_EQ(t.Rows[0].Cells.size(), 3u);
+  ASSERT_EQ(t.Rows[1].Cells.size(), 2u);
+  const TWordCell& a = t.Rows[0].Cells[0];
+  EXPECT_EQ(a.Borders[wsBottom].Style, wbsSolid);
+  EXPECT_EQ(a.Borders[wsBottom].Width, 6);
+  EXPECT_FALSE(a.Borders[wsTop].Set);
+  EXPECT_EQ(a.Shading, std::optional<Cardinal>(0xFFFF0000u));
+  EXPECT_EQ(a.Width, std::optional<Integer>(1440));
+  EXPECT_EQ(t.Rows[1].Cells[0].ColSpan, 2);
+  EXPECT_EQ(t.Rows[1].Cells[0].Width, std::optional<Integer>(2880));
+  EXPECT_EQ(t.Rows[0].Cells[2].RowSpan, 2);
+  EXPECT_TRUE(t.Rows[1].Cells[1].Continued);
+
+  ASSERT_EQ(m.Bookmarks.size(), 1u);
+  EXPECT_EQ(ToUTF8(m.Bookmarks[0].Name), "here");
+  ASSERT_EQ(m.Notes.size(), 1u);
+  ASSERT_EQ(m.Comments.size(), 1u);
+  EXPECT_EQ(ToUTF8(m.Comments[0].Author), "Ann");
+  std::map<TWordRunKind, Integer> kinds;
+  for (const TWordRun& run : m.Runs) {
+    ++kinds[run.Kind];
+    if (run.Kind == wrkPicture) EXPECT_NE(ToUTF8(String(m.RunText(run))).find("<img "), std::string::npos);
+  }
+  for (TWordRunKind k : {wrkFieldStart, wrkFieldEnd, wrkBookmarkStart, wrkBookmarkEnd, wrkNoteRef, wrkCommentRef,
+                         wrkPicture})
+    EXPECT_EQ(kinds[k], 1) << int(k);
 }
 
 }  // namespace

@@ -444,10 +444,8 @@ TEST(WordFaultsText, ListsCellsAndFields) {
   for (auto& [ext, d] : docs) {
     d->SetTextOnly(true);
     d->LoadFromFile(dir + UTF8ToString(ext));
-    std::string text = StringToUTF8(d->GetText(THtTextCallback()));
+    const std::string text = StringToUTF8(d->GetText(THtTextCallback()));
     texts[ext] = text;
-    // RTF keeps the writer's own label text, which LibreOffice starts with a space.
-    for (size_t at = text.find("\n "); at != std::string::npos; at = text.find("\n ", at)) text.erase(at + 1, 1);
     for (const char* line : {"See the advisory for the details.\r\n", "Grant of Copyright License\tGrant of Patent License\r\n",
                              "Redistribution\r\nin any medium\tTrademarks\r\n", "1.\tDefinitions of the terms used.\r\n",
                              "a)\tLicense shall mean the terms.\r\n", "ii.\tLegal Entity shall mean the union.\r\n",
@@ -456,8 +454,43 @@ TEST(WordFaultsText, ListsCellsAndFields) {
     for (char c : text) EXPECT_TRUE(c == '\t' || c == '\r' || c == '\n' || (unsigned char)c >= 32) << ext << int(c);
     EXPECT_EQ(text.find("HYPERLINK"), std::string::npos) << ext;
   }
-  // DOCX and DOC are written by one text writer of the document model: the same text.
+  // The three are written by one text writer of the document model: the same text.
   EXPECT_EQ(texts["docx"], texts["doc"]);
+  EXPECT_EQ(texts["docx"], texts["rtf"]);
+}
+
+// RTF's plain text is the model's, as DOCX's is: LibreOffice's DOCX and RTF of one
+// source give the same text, list numbers and bullets (from the list table, not the
+// writer's label text), cells, notes and comments included.
+TEST(WordFaultsText, RTFTextIsDOCXText) {
+  InitializeCSS();
+  InitializeFonts();
+  InitializeWordReaders();
+  struct Case {
+    const char* name;
+    // What the files themselves hold differently.
+    std::vector<std::pair<std::string, std::string>> rtfDiffers;
+  } cases[] = {
+      {"faults", {}},
+      {"formats", {}},
+      // LibreOffice writes the second level's bullet (a Symbol minus in the DOCX) as
+      // an en dash into the RTF's list table.
+      {"structure", {{"\xE2\x80\x93\t", "\xE2\x88\x92\t"}}},
+  };
+  for (const Case& c : cases) {
+    std::string texts[2];
+    std::unique_ptr<THtOfficeDocument> docs[2] = {std::make_unique<TDOCXDocument>(), std::make_unique<TRTFDocument>()};
+    for (int i = 0; i < 2; ++i) {
+      docs[i]->SetTextOnly(true);
+      docs[i]->LoadFromFile(u"tests/fixtures/wordformats/" + UTF8ToString(c.name) + (i ? u".rtf" : u".docx"));
+      texts[i] = StringToUTF8(docs[i]->GetText(THtTextCallback()));
+    }
+    for (const auto& [from, to] : c.rtfDiffers)
+      for (size_t at = texts[1].find(from); at != std::string::npos; at = texts[1].find(from, at + to.size()))
+        texts[1].replace(at, from.size(), to);
+    EXPECT_FALSE(texts[0].empty()) << c.name;
+    EXPECT_EQ(texts[1], texts[0]) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // rtfprobe: what the RTF processor reads in a file, for checks against other tools.
 //
-//   rtfprobe text FILE     the body's paragraphs in text-only mode, one a line
+//   rtfprobe text FILE     the document's plain text (a paragraph a line)
 //   rtfprobe html FILE     the HTML of each body paragraph, one a line
 //   rtfprobe tokens FILE   the tokenizer's tokens, one a line: "{", "}", ";",
 //                          "w name [n]", "t text", "c chars", "s symbol" (code page
@@ -22,7 +22,7 @@ namespace {
 const TProbeCli Cli{"rtfprobe",
                     "usage: rtfprobe COMMAND FILE [N]\n"
                     "What the RTF processor reads in a file.\n"
-                    "  text FILE     the body's paragraphs in text-only mode, one a line\n"
+                    "  text FILE     the document's plain text (a paragraph a line)\n"
                     "  html FILE     the HTML of each body paragraph, one a line\n"
                     "  tokens FILE   the tokenizer's tokens, one a line\n"
                     "  time FILE N   N text-only runs; prints the best time in ms\n"
@@ -59,6 +59,13 @@ int RunParas(const char* APath, bool ATextOnly) {
   TRTFProcessor p(bytes, &doc);
   p.Process();
   p.EndParagraph();
+  if (p.Model) {
+    // Plain text is the model's.
+    p.FinishModel();
+    const std::string s = PlainTextLines(ToUTF8(WordModelToText(*p.Model)));
+    fwrite(s.data(), 1, s.size(), stdout);
+    return 0;
+  }
   const TRTFParaList& paras = p.MainDestination->Paras;
   for (Integer i = 0; i < paras.Count(); ++i) PrintLine(paras.GetItem(i)->HTML);
   return 0;

@@ -41,8 +41,9 @@ void TRTFDocument::Parse() {
   p.PictureBase = Integer(Pictures.size());
   p.Process();
   p.EndParagraph();
-  if (TextOnly) {
-    WriteText(p);
+  if (p.Model) {
+    p.FinishModel();
+    WordModelToText(*p.Model, *FHTML);
   } else {
     p.ResolveLists();
     WriteHTML(p);
@@ -50,29 +51,6 @@ void TRTFDocument::Parse() {
   for (Integer i = 0; i < 4; ++i) Margins[i] = p.Margins[i];
   CSS = p.BuildCSS();
   for (TBytes& b : p.Pictures) Pictures.push_back(std::move(b));
-}
-
-void TRTFDocument::WriteText(TRTFProcessor& AProcessor) {
-  // A table's cells are separated by tabs and its rows end the line, as the other
-  // word-processing readers write them; a cell's paragraphs by spaces.
-  const TRTFParaList& paras = AProcessor.MainDestination->Paras;
-  bool afterCell = false;
-  for (Integer i = 0; i < paras.Count(); ++i) {
-    const TRTFPara* p = paras.GetItem(i);
-    if (p->RowHolder) continue;
-    if (afterCell) FHTML->AddChar(u'\t');
-    afterCell = false;
-    FHTML->Add(p->HTML);
-    const TRTFState* state = p->State.get();
-    if (state && state->RowEnd)
-      FHTML->Add(u"\r\n");
-    else if (state && state->CellEnd)
-      afterCell = true;
-    else if (state && state->InTable)
-      FHTML->AddChar(u' ');
-    else
-      FHTML->Add(u"\r\n");
-  }
 }
 
 void TRTFDocument::WriteHTML(TRTFProcessor& AProcessor) {

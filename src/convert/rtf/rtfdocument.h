@@ -28,7 +28,6 @@ class TRTFDocument : public THtOfficeDocument {
 
  private:
   void WriteHTML(TRTFProcessor& AProcessor);
-  void WriteText(TRTFProcessor& AProcessor);
 };
 
 // The converter of the "RTF" format.

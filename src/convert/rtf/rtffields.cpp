@@ -79,25 +79,30 @@ void TRTFProcessor::WriteFieldInstruction(const String& AInstruction) {
       value = StrToInt64(String(code));
     }
     if (ref.empty()) return;
-    FlushRun();
-    if (IsTextOnly()) {
-      if (value >= 0 && value <= 0xFFFF) CurrentPara()->HTML += SymbolCharToUnicode(Char(value));
+    if (Model) {
+      if (value >= 0 && value <= 0xFFFF) Run += SymbolCharToUnicode(Char(value));
       return;
     }
+    FlushRun();
     CurrentPara()->HTML += u"<span style=\"font-family: Symbol\">" + ref + u"</span>";
+  } else if (Model) {
+    // Every field but a symbol: its result runs between its start and end marks.
+    const bool page = s.starts_with(u"PAGE") || s.starts_with(u"NUMPAGES");
+    AddModelMark(wrkFieldStart, Model->AddField(WordParseField(s)));
+    FOpenFields.push_back(GroupDepth - 1);
+    if (page) FieldResultPending = true;
   } else if (TWordLinkField link; WordParseLinkField(s, link)) {
     const String target = link.Target();
     FlushRun();
     // A target that could run script leaves the result as plain text.
-    if (IsTextOnly() || target.empty() || !IsSafeLinkTarget(target)) return;
+    if (target.empty() || !IsSafeLinkTarget(target)) return;
     CurrentPara()->HTML += u"<a href=\"" + EncodeHTMLAttr(target) + u"\"";
     if (!link.Tip.empty()) CurrentPara()->HTML += u" title=\"" + EncodeHTMLAttr(link.Tip) + u"\"";
     CurrentPara()->HTML += u">";
     HyperlinkOpen = true;
   } else if (s.starts_with(u"PAGE") || s.starts_with(u"NUMPAGES")) {
     FlushRun();
-    if (!IsTextOnly())
-      CurrentPara()->HTML += s.starts_with(u"PAGE") ? u"<span class=\"pagenum\"></span>" : u"<span class=\"pagecount\"></span>";
+    CurrentPara()->HTML += s.starts_with(u"PAGE") ? u"<span class=\"pagenum\"></span>" : u"<span class=\"pagecount\"></span>";
     FieldResultPending = true;
   }
 }

@@ -219,20 +219,27 @@ void TRTFProcessor::DoSpecialChar() {
 }
 
 void TRTFProcessor::DoBullet() {
+  if (Model) {
+    Run += u'\u2022';
+    return;
+  }
   FlushRun();
   CurrentPara()->HTML += u'\u2022';
 }
 
 void TRTFProcessor::DoLine() {
+  if (Model) {
+    AddModelMark(wrkLineBreak);
+    return;
+  }
   FlushRun();
-  // Plain text breaks the line itself.
-  CurrentPara()->HTML += IsTextOnly() ? u"\r\n" : u"<br>";
+  CurrentPara()->HTML += u"<br>";
 }
 
 void TRTFProcessor::DoObjectPlaceholder() {
   FlushRun();
   // Markup has no place in plain text.
-  if (!IsTextOnly()) CurrentPara()->HTML += u"<img src=\"_embedded\"/>";
+  if (!Model) CurrentPara()->HTML += u"<img src=\"_embedded\"/>";
 }
 
 void TRTFProcessor::DoDeleted() { State->Deleted = true; }

@@ -33,10 +33,12 @@ void TRTFProcessor::DoPar() {
 }
 
 void TRTFProcessor::DoTab() {
+  if (Model) {
+    AddModelMark(wrkTab);
+    return;
+  }
   FlushRun();
-  // Plain text keeps the tab itself.
-  CurrentPara()->HTML += IsTextOnly() ? String(u"\t")
-                                                        : String(u"<span style=\"font-family: Arial\">\t</span>");
+  CurrentPara()->HTML += u"<span style=\"font-family: Arial\">\t</span>";
 }
 
 void TRTFProcessor::DoPard() {
@@ -331,7 +333,15 @@ void TRTFProcessor::DoBulletLevel() { BulletFormat = 23; }
 // A list item's number as the writer showed it: the plain text keeps it, the HTML
 // has its own markers.
 void TRTFProcessor::DoListNumberText() {
-  if (!IsTextOnly()) DoSkipGroup();
+  if (!Model) {
+    DoSkipGroup();
+    return;
+  }
+  // Its runs are the paragraph's first unless text came before; a paragraph in a
+  // list drops them for the list's own marker.
+  if (!HandlerOpenedGroup) return;
+  FlushRun();
+  FListTextStart = Integer(CurrentPara()->Runs.size());
 }
 
 void TRTFProcessor::DoSkipGroup() {

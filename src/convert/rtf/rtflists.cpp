@@ -82,9 +82,15 @@ void TRTFProcessor::ReadListDefinition() {
 void TRTFProcessor::ReadListLevel(TRTFListStyle& AList) {
   TRTFListLevel& level = AList.Levels.emplace_back();
   NextToken();
-  ReadEntryTokens(true, [&level](const TRTFToken& tok) {
+  ReadEntryTokens(
+      true,
+      [&level](const TRTFToken& tok) {
     if (tok.Kind != rtkWord) return;
-    if (tok.Text == u"levelstartat")
+    if (tok.Text == u"f")
+      level.Font = tok.Parameter;
+    else if (tok.Text == u"levelnorestart")
+      level.NoRestart = tok.Parameter != 0;
+    else if (tok.Text == u"levelstartat")
       level.StartAt = tok.Parameter;
     else if (tok.Text == u"levelnfc" || tok.Text == u"levelnfcn")
       level.NumberFormat = tok.Parameter;
@@ -94,7 +100,22 @@ void TRTFProcessor::ReadListLevel(TRTFListStyle& AList) {
       level.Follow = tok.Parameter;
     else if (tok.Text == u"levelpicture")
       level.Picture = tok.Parameter;
-  });
+      },
+      [this, &level] {
+        if (Token().Kind != rtkWord || Token().Text != u"leveltext") return false;
+        // Its first character counts the rest; a ";" ends it.
+        String text;
+        NextToken();
+        ReadEntryTokens(true, [&text](const TRTFToken& tok) {
+          if (tok.Kind == rtkText || tok.Kind == rtkChars) text += tok.Text;
+        });
+        if (!text.empty()) {
+          const size_t n = std::min<size_t>(text[0], text.size() - 1);
+          level.Text = text.substr(1, n);
+        }
+        Run.clear();
+        return true;
+      });
 }
 
 void TRTFProcessor::DoListOverrideTable() {
@@ -105,13 +126,40 @@ void TRTFProcessor::DoListOverrideTable() {
 void TRTFProcessor::ReadListOverride() {
   NextToken();
   auto entry = std::make_unique<TRTFListOverride>();
-  ReadEntryTokens(true, [this, &entry](const TRTFToken& tok) {
-    if (tok.Kind != rtkWord) return;
-    if (tok.Text == u"listid")
-      entry->List = Lists.Find(tok.Parameter);
-    else if (tok.Text == u"ls")
-      entry->Number = tok.Parameter;
-  });
+  ReadEntryTokens(
+      true,
+      [this, &entry](const TRTFToken& tok) {
+        if (tok.Kind != rtkWord) return;
+        if (tok.Text == u"listid")
+          entry->List = Lists.Find(tok.Parameter);
+        else if (tok.Text == u"ls")
+          entry->Number = tok.Parameter;
+      },
+      [this, &entry] {
+        // A level's start value: \listoverridestartat with \levelstartat.
+        if (Token().Kind != rtkWord || Token().Text != u"lfolevel" || entry->StartAt.size() >= kWordListLevels)
+          return false;
+        bool starts = false;
+        std::optional<Integer> value;
+        NextToken();
+        ReadEntryTokens(
+            true,
+            [&](const TRTFToken& tok) {
+              if (tok.Kind != rtkWord) return;
+              if (tok.Text == u"listoverridestartat") starts = true;
+              if (tok.Text == u"levelstartat") value = Integer(tok.Parameter);
+            },
+            [this, &value] {
+              // Word puts the level's words in a group of their own.
+              if (Token().Kind != rtkWord || Token().Text != u"listlevel") return false;
+              ReadEntryTokens(true, [&value](const TRTFToken& tok) {
+                if (tok.Kind == rtkWord && tok.Text == u"levelstartat") value = Integer(tok.Parameter);
+              });
+              return true;
+            });
+        entry->StartAt.push_back(starts ? value : std::nullopt);
+        return true;
+      });
   if (ListOverrides.Add(entry->Number, entry.get()) >= 0) entry.release();
 }
 

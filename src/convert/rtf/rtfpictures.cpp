@@ -271,8 +271,11 @@ bool TRTFProcessor::WritePicture() {
     html += u"/>";
   }
   if (pic.BehindDocument) return true;
+  if (Model) {
+    AddModelMark(wrkPicture, -1, html);
+    return true;
+  }
   FlushRun();
-  // Plain text takes no markup.
-  if (!IsTextOnly()) CurrentPara()->HTML += html;
+  CurrentPara()->HTML += html;
   return true;
 }

@@ -39,6 +39,7 @@ void TRTFState::Assign(const TRTFState& Source) {
   InTable = Source.InTable;
   CellEnd = Source.CellEnd;
   RowEnd = Source.RowEnd;
+  CellShading = Source.CellShading;
   ListOverride = Source.ListOverride;
   ListLevel = Source.ListLevel;
   FallbackCount = Source.FallbackCount;
@@ -74,13 +75,18 @@ void TRTFDestination::AddText(const String& AText) { Processor->Run += AText; }
 
 void TRTFDestination::AddHTML(const String& AHTML) {
   Processor->FlushRun();
-  if (!Processor->IsTextOnly()) Processor->CurrentPara()->HTML += AHTML;
+  if (!Processor->Model) Processor->CurrentPara()->HTML += AHTML;
 }
 
 void TRTFDestination::EndGroup() {
   TRTFProcessor* p = Processor;
   // A page field without a result must not take the next field's result.
   if (p->GroupName == u"field") p->FieldResultPending = false;
+  if (p->Model) {
+    if (!p->FOpenFields.empty()) p->EndModelFields();
+    if (p->FListTextStart >= 0 && (p->GroupName == u"listtext" || p->GroupName == u"pntext")) p->ListTextEnded();
+    return;
+  }
   if (p->HyperlinkOpen && p->GroupName == u"field") {
     p->FlushRun();
     p->CurrentPara()->HTML += u"</a>";
@@ -88,7 +94,10 @@ void TRTFDestination::EndGroup() {
   }
 }
 
-void TRTFDestination::AddPara(TRTFPara* APara) { Paras.Add(APara); }
+void TRTFDestination::AddPara(TRTFPara* APara) {
+  APara->Owner = this;
+  Paras.Add(APara);
+}
 
 void TRTFInfoDestination::EndGroup() {
   TRTFDestination::EndGroup();
@@ -105,9 +114,14 @@ void TRTFInfoDestination::EndGroup() {
 }
 
 void TRTFHTMLDestination::AddText(const String& AText) {
-  Processor->HasHTMLMarkup = true;
-  Processor->FlushRun();
-  Processor->CurrentPara()->HTML += AText;
+  TRTFProcessor* p = Processor;
+  p->HasHTMLMarkup = true;
+  p->FlushRun();
+  // Plain text is the markup's source.
+  if (p->Model)
+    p->AddModelText(AText, -1);
+  else
+    p->CurrentPara()->HTML += AText;
 }
 
 void TRTFHTMLDestination::AddPara(TRTFPara* APara) { Processor->MainDestination->AddPara(APara); }
@@ -131,6 +145,11 @@ TRTFProcessor::TRTFProcessor(const TBytes& ABytes, THtOfficeDocument* ADocument)
       ListDestination(new TRTFListDestination(this)),
       ShapeDestination(new TRTFShapeDestination(this)),
       NoneDestination(new TRTFNoneDestination(this)) {
+  if (IsTextOnly()) {
+    Model = std::make_unique<TWordDocModel>();
+    // The text is never longer than the file: one buffer, never moved.
+    Model->Chars.reserve(ABytes.size());
+  }
   BuildCommandTable();
 }
 
@@ -238,6 +257,12 @@ void TRTFProcessor::BuildCommandTable() {
   AddCommand(u"listoverridetable", &TRTFProcessor::DoListOverrideTable);
   AddCommand(u"ls", &TRTFProcessor::DoListOverrideNumber);
   AddCommand(u"ilvl", &TRTFProcessor::DoListLevel);
+  AddCommand(u"footnote", &TRTFProcessor::DoFootnote);
+  AddCommand(u"annotation", &TRTFProcessor::DoFootnote);
+  AddCommand(u"ftnalt", &TRTFProcessor::DoNoteKind);
+  AddCommand(u"atnauthor", &TRTFProcessor::DoAnnotationAuthor);
+  AddCommand(u"bkmkstart", &TRTFProcessor::DoBookmark);
+  AddCommand(u"bkmkend", &TRTFProcessor::DoBookmark);
 }
 
 void TRTFProcessor::Process() {
@@ -271,8 +296,10 @@ void TRTFProcessor::ProcessGroup() {
           PushState();
           const Int64 before = t.TokenCount;
           HandlerOpenedGroup = true;
+          GroupStarred = starred;
           RunCommand(rec);
           HandlerOpenedGroup = false;
+          GroupStarred = false;
           if (t.TokenCount == before) NextToken();
         } else if (starred && tok.Kind == rtkWord) {
           SkipGroup();
@@ -291,6 +318,7 @@ void TRTFProcessor::ProcessGroup() {
       case rtkWord:
         if (TCommandRec* rec = FindCommand(tok.Text)) {
           HandlerOpenedGroup = false;
+          GroupStarred = false;
           RunCommand(rec);
         }
         NextToken();
@@ -339,7 +367,9 @@ void TRTFProcessor::PopState() {
   Destination->EndGroup();
   Stack.Pop(State);
   TRTFDestination* restored = State->Destination ? State->Destination : MainDestination.get();
-  if (Destination != restored) EndParagraph();
+  // The model's paragraph around a shape goes on after it.
+  const bool inlineShape = Model && Para && Destination == ShapeDestination.get() && Para->Owner != Destination;
+  if (Destination != restored && !inlineShape) EndParagraph();
   Destination = restored;
   Tokenizer->FallbackCount = State->FallbackCount;
   // Text after a group decodes as it did before the group.
@@ -374,15 +404,18 @@ void TRTFProcessor::SetCodePage(Integer ACodePage) {
 
 void TRTFProcessor::FlushRun() {
   if (Run.empty()) return;
+  if (Model) {
+    // Only a paragraph that is not there yet is made, which ends none.
+    CurrentPara();
+    AddModelText(Run, ModelFormatting ? ModelRunFormat() : -1);
+    Run.clear();
+    return;
+  }
   // Emptied first: making the paragraph must not see the run again.
   FRunText.assign(Run);
   Run.clear();
   const String& text = FRunText;
   String& html = CurrentPara()->HTML;
-  if (IsTextOnly()) {
-    html += text;
-    return;
-  }
   if (!FSpanStyleMade || !(FSpanRun == State->Run)) {
     // The paragraph element carries the document's font and size.
     TWordRunProps run = State->Run;
@@ -429,21 +462,30 @@ void TRTFProcessor::EndParagraph() {
   p->State->ResetMark = ResetMark;
   p->LastRow = p->State->LastRow;
   // Plain text has no use for the empty paragraph's placeholder.
-  if (p->HTML.empty() && !p->State->InTable && !IsTextOnly()) p->HTML = u"&nbsp;";
+  if (p->HTML.empty() && !p->State->InTable && !Model) p->HTML = u"&nbsp;";
   Para = nullptr;
   ResetMark = false;
 }
 
 void TRTFProcessor::WriteTextBox() {
   // The shape's last paragraph belongs in the box; left open it would outlive the
-  // list that owns it.
-  if (Para) EndParagraph();
+  // list that owns it. The model's paragraph that holds the shape goes on after it.
   TRTFParaList& paras = ShapeDestination->Paras;
+  if (Para && (!Model || Para->Owner == ShapeDestination.get())) EndParagraph();
   // A row holder among the freed paragraphs goes with them, and so do pointers
   // saved by groups still open around this one.
   if (RowPara && paras.IndexOf(RowPara) >= 0) RowPara = nullptr;
   for (TRTFPara** held : HeldParas)
     if (*held && paras.IndexOf(*held) >= 0) *held = nullptr;
+  if (Model) {
+    // The box's text follows the body, as the other word-processing readers give it.
+    ForgetNoteParas(paras);
+    TWordBlocks blocks = ModelBlocks(paras);
+    if (!blocks.empty()) Model->TextBoxes.push_back(std::move(blocks));
+    ShapeStyle.Clear();
+    paras.Clear();
+    return;
+  }
   TFastString out;
   WriteRTFParagraphs(*this, *ShapeDestination, out);
   auto* box = new TRTFPara();

@@ -9,6 +9,7 @@
 #include "convert/commandrec.h"
 #include "convert/officedocument.h"
 #include "convert/rtf/rtftokenizer.h"
+#include "convert/wordmodel/worddocmodel.h"
 #include "convert/wordmodel/wordprops.h"
 #include "core/dictionaries.h"
 #include "core/faststring.h"
@@ -34,10 +35,12 @@ struct TRTFBorder {
 struct TRTFCellProp {
   Integer WidthType = 0;  // 2: fiftieths of a percent, 3: twips
   Double RightEdge = 0;   // pixels
+  Integer RightTwips = 0;
   Double WidthValue = 0;
   bool VerticalMerge = false;
   TRTFBorder Border;
   TCSSStyleSet Style;
+  std::optional<Cardinal> Shading;
 };
 
 class TRTFState : public TObject {
@@ -60,6 +63,8 @@ class TRTFState : public TObject {
   bool CellEnd = false;
   bool RowEnd = false;
   bool LastRow = false;
+  // The next cell's shading (\clcbpat, \clcfpat).
+  std::optional<Cardinal> CellShading;
   Integer ListOverride = 0;
   Integer ListLevel = 0;
   Integer FallbackCount = 1;
@@ -91,6 +96,10 @@ struct TRTFListLevel {
   Integer Justification = 0;
   Integer Follow = 0;
   Integer Picture = 0;
+  // The number text: literal characters and 0 to 8 for the numbers of the levels.
+  String Text;
+  Integer Font = -1;
+  bool NoRestart = false;
 };
 
 class TRTFListStyle : public TObject {
@@ -110,6 +119,8 @@ class TRTFListOverride : public TObject {
  public:
   Integer Number = 0;
   TRTFListStyle* List = nullptr;  // nil when the list id was not declared
+  // The start values the override gives its levels, in level order.
+  std::vector<std::optional<Integer>> StartAt;
 };
 
 class TRTFListTable : public THtIdObjectDictionary {
@@ -146,6 +157,14 @@ class TRTFPara : public TObject {
   bool LastRow = false;
   std::vector<TRTFCellProp> Cells;  // of a row holder
   String RowAlign;
+  // The destination whose list holds it.
+  TRTFDestination* Owner = nullptr;
+  // Its runs, whose text is the model's (filled for plain text). Held here until the
+  // paragraph joins the model: a note or text box read in the middle of it must not
+  // move them.
+  std::vector<TWordRun> Runs;
+  // Of them, the first ones that hold the marker the writer showed (\listtext).
+  Integer MarkerRuns = 0;
   // The list type of the item's marker; "none" when the format has no type.
   String ListStyleType() const;
 };
@@ -276,6 +295,9 @@ class TRTFProcessor : public TObject {
   // Returns at the end of the input or at the closing brace of the group it started
   // in, which stays the current token.
   void ProcessGroup();
+  // The document model of what was read: the body, notes, comments and text boxes.
+  // Kept only when the processor fills one (plain text); call after Process.
+  void FinishModel();
 
   void PushState();
   void PopState();
@@ -292,6 +314,9 @@ class TRTFProcessor : public TObject {
   void ResolveLists();
 
   void FlushRun();
+  // Adds text to the current paragraph's runs in the model (the last one goes on
+  // when it can).
+  void AddModelText(StringView AText, Integer AFormat);
   void NewParagraph();
   TRTFPara* CurrentPara();
   void EndParagraph();
@@ -328,6 +353,14 @@ class TRTFProcessor : public TObject {
   bool NextToken() { return Tokenizer->NextToken(); }
 
   THtOfficeDocument* Document;
+  // The model the text goes to instead of the paragraphs' HTML: made for plain text
+  // (or by a caller before Process).
+  std::unique_ptr<TWordDocModel> Model;
+  // The model takes the runs' and paragraphs' formatting (property model) too,
+  // which plain text does without.
+  bool ModelFormatting = false;
+  // The notes and comments whose group has not ended, innermost last.
+  std::vector<TRTFDestination*> OpenNotes;
   std::unique_ptr<TRTFTokenizer> Tokenizer;
   // The pending run of character text; a plain string, since emptying it after
   // every span must keep its memory.
@@ -385,6 +418,8 @@ class TRTFProcessor : public TObject {
   std::vector<TRTFPara**> HeldParas;
   Integer CellCount = 0;
   bool HyperlinkOpen = false;
+  // The group began with "\\*" (the handler may skip what it does not fill).
+  bool GroupStarred = false;
   bool FieldResultPending = false;
   Integer BulletFormat = -1;
   // The style attribute of the last run written, and its formatting: runs in a row
@@ -415,6 +450,67 @@ class TRTFProcessor : public TObject {
 
  private:
   friend class TRTFShapeDestination;
+  friend class TRTFDestination;
+  // The model's side: its run formats, open fields, notes and comments.
+  struct TModelNote {
+    std::unique_ptr<TRTFDestination> Destination;
+    bool Endnote = false;
+    bool Comment = false;
+    String Author;
+  };
+  std::vector<TModelNote> FNotes;
+  Integer FNoteCount = 0, FCommentCount = 0;
+  // The last bookmark of each name, which its end closes.
+  std::unordered_map<String, Integer> FBookmarks;
+  // The fields whose start is written, by the depth of their group.
+  std::vector<Integer> FOpenFields;
+  // The formats used last, so that text switching between a few formattings adds
+  // no format per run or paragraph.
+  template <class T>
+  struct TRecentFormats {
+    static constexpr size_t Size = 8;
+    T Items[Size];
+    Integer Indexes[Size] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    size_t Next = 0, Last = 0;
+    // The model's index of the format; AAdd adds one for a format not met lately.
+    template <class F>
+    Integer Get(const T& AValue, F&& AAdd) {
+      if (Indexes[Last] >= 0 && Items[Last] == AValue) return Indexes[Last];
+      for (size_t i = 0; i < Size; ++i)
+        if (Indexes[i] >= 0 && Items[i] == AValue) return Indexes[Last = i];
+      Last = Next;
+      Next = (Next + 1) % Size;
+      Items[Last] = AValue;
+      return Indexes[Last] = AAdd(AValue);
+    }
+  };
+  TRecentFormats<TWordRunProps> FModelRuns;
+  TRecentFormats<TWordParaProps> FModelParas;
+  Integer FListTextStart = -1;
+  String FCommentAuthor;
+  Integer ModelRunFormat();
+  // Adds a run of another kind to the current paragraph (the text before it first).
+  void AddModelMark(TWordRunKind AKind, Integer AIndex = -1, StringView AText = StringView());
+  // The field ends at the end of its group.
+  void EndModelFields();
+  // The model's list instances by override number (-1: none), and its list
+  // definitions by the list they come from.
+  std::unordered_map<Integer, Integer> FModelLists;
+  std::unordered_map<const TRTFListStyle*, Integer> FModelAbstracts;
+  // \footnote and \annotation: the text goes to a note or comment of its own.
+  void DoFootnote();
+  void DoNoteKind();
+  void DoAnnotationAuthor();
+  void DoBookmark();
+  void ListTextEnded();
+  // Notes whose reference stands in one of the paragraphs (about to be freed) give
+  // no paragraph back at their end.
+  void ForgetNoteParas(const TRTFParaList& AParas);
+  // The blocks of a destination's paragraphs, tables and lists resolved.
+  TWordBlocks ModelBlocks(TRTFParaList& AParas);
+  Integer ModelParagraph(TRTFPara& APara);
+  // The model's list instance of an override; -1 for none.
+  Integer ModelList(Integer AOverride);
   void WriteTextBox();
   String FRunText;
   TWordRunProps FDocumentRun;

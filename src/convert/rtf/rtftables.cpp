@@ -2,6 +2,8 @@
 // writer reads.
 #include "convert/rtf/rtfprocessor.h"
 
+#include <algorithm>
+
 #include "convert/officeutils.h"
 #include "core/colors.h"
 
@@ -32,6 +34,7 @@ void TRTFProcessor::DoRowDefinition() {
   State->ParaStyle.Clear();
   State->Para = TWordParaProps();
   State->Border = TRTFBorder();
+  State->CellShading.reset();
 }
 
 void TRTFProcessor::DoInTable() {
@@ -43,9 +46,12 @@ void TRTFProcessor::DoCellEdge() {
   if (!RowPara) return;
   TRTFCellProp& cell = CellAt();
   cell.RightEdge = TwipsToPixels(Token().Parameter);
+  cell.RightTwips = Integer(std::clamp<Int64>(Token().Parameter, -(1 << 24), 1 << 24));
   if (RowDefinition) {
     cell.Style = State->ParaCSS();
     cell.Border = State->Border;
+    cell.Shading = State->CellShading;
+    State->CellShading.reset();
     State->ParaStyle.Clear();
     State->Para = TWordParaProps();
     State->Border = TRTFBorder();
@@ -71,6 +77,7 @@ void TRTFProcessor::DoCellBackground() {
   // The shading pattern's colour gives way to a background already set.
   if (Token().Text == u"clcbpat" && !State->ParaStyle.GetValue(u"background-color").empty()) return;
   State->ParaStyle.SetValue(u"background-color", ColorToHTML(Cardinal(Colors[n]) | 0xFF000000u));
+  State->CellShading = Cardinal(Colors[n]) | 0xFF000000u;
 }
 
 void TRTFProcessor::DoRowAlign() {

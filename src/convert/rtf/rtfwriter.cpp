@@ -89,11 +89,49 @@ void RTFBorderToCSS(const TRTFBorder& ABorder, TCSSStyleSet& AStyle) { WordBorde
 
 // ---- writing a table --------------------------------------------------------------
 
-namespace {
-
 bool RTFParaEndsCell(const TRTFPara* APara) {
   return APara->State && (APara->State->CellEnd || APara->State->RowEnd);
 }
+
+bool TRTFCellReader::CanTake() const {
+  if (K >= Paras.Count()) return false;
+  TRTFPara* p = Paras.GetItem(K);
+  return !p->RowHolder && (K < TableEnd || RTFParaEndsCell(p));
+}
+
+Integer RTFCollectTable(TRTFParaList& AParas, Integer AIndex, TOfficeTable& ATable, String& AAlign) {
+  Integer i = AIndex;
+  while (i < AParas.Count()) {
+    TRTFPara* p = AParas.GetItem(i);
+    if (!p->State || !p->State->InTable) break;
+    ++i;
+    if (p->RowHolder) {
+      if (!p->RowAlign.empty()) AAlign = p->RowAlign;
+      if (!p->Cells.empty() && p->Cells.back().RightEdge == 0) p->Cells.pop_back();
+      TOfficeTableRow& row = ATable.AddRow();
+      row.Cells.resize(p->Cells.size());
+      // Each paragraph is written once, so the row holder's cells can give up their
+      // styles and borders.
+      for (size_t c = 0; c < p->Cells.size(); ++c) {
+        TRTFCellProp& from = p->Cells[c];
+        TOfficeTableCell& to = row.Cells[c];
+        to.RightEdge = from.RightEdge;
+        to.RightTwips = from.RightTwips;
+        to.WidthValue = from.WidthValue;
+        to.WidthType = from.WidthType;
+        to.VerticalMerge = from.VerticalMerge;
+        to.Border = std::move(from.Border);
+        to.Style = std::move(from.Style);
+        to.Shading = from.Shading;
+      }
+    }
+    if (p->LastRow) break;
+  }
+  ATable.Layout();
+  return i;
+}
+
+namespace {
 
 // The paragraph's own CSS; in a table cell without the spacing it has above and
 // below, as the DOCX reader writes a cell's paragraphs.
@@ -124,34 +162,6 @@ void RTFWritePara(TRTFProcessor& AProcessor, TFastString& AOut, const char16_t* 
   AOut.Add(AHTML).Add(u"</").Add(ATag).AddChar(u'>');
 }
 
-// Walks the paragraphs of one table's cells. Paragraphs past the table's own (cells
-// written without the in-table mark) are taken only when they close a cell, so a
-// table whose last cell lacks its mark cannot swallow the rest of the document; a
-// row holder always starts the next row.
-struct TRTFCellReader {
-  TRTFProcessor& Processor;
-  TRTFParaList& Paras;
-  Integer TableEnd;
-  Integer K;
-  TRTFPara* Last = nullptr;  // the last paragraph taken for the row
-
-  bool CanTake() const {
-    if (K >= Paras.Count()) return false;
-    TRTFPara* p = Paras.GetItem(K);
-    return !p->RowHolder && (K < TableEnd || RTFParaEndsCell(p));
-  }
-  // The paragraphs of one cell: written into AOut, or passed over without it.
-  void TakeCell(TFastString* AOut) {
-    while (CanTake()) {
-      TRTFPara* p = Paras.GetItem(K++);
-      Last = p;
-      if (AOut && p->State)
-        RTFWritePara(Processor, *AOut, RTFParaTag(*p->State), RTFParaStyle(*p->State, true), p->HTML);
-      if (RTFParaEndsCell(p)) return;
-    }
-  }
-};
-
 String RTFCellOpenTag(TOfficeTableCell& ACell) {
   WordCellBordersToCSS(ACell.Border.Sides, ACell.Style);
   String tag = u"<td";
@@ -176,58 +186,35 @@ void WriteRTFTable(TRTFProcessor& AProcessor, TRTFDestination& ADestination, TFa
   TRTFParaList& paras = ADestination.Paras;
   TOfficeTable table;
   String align;
-  Integer i = AIndex;
-  while (i < paras.Count()) {
-    TRTFPara* p = paras.GetItem(i);
-    if (!p->State || !p->State->InTable) break;
-    ++i;
-    if (p->RowHolder) {
-      if (!p->RowAlign.empty()) align = p->RowAlign;
-      if (!p->Cells.empty() && p->Cells.back().RightEdge == 0) p->Cells.pop_back();
-      TOfficeTableRow& row = table.AddRow();
-      row.Cells.resize(p->Cells.size());
-      // Each paragraph is written once, so the row holder's cells can give up their
-      // styles and borders.
-      for (size_t c = 0; c < p->Cells.size(); ++c) {
-        TRTFCellProp& from = p->Cells[c];
-        TOfficeTableCell& to = row.Cells[c];
-        to.RightEdge = from.RightEdge;
-        to.WidthValue = from.WidthValue;
-        to.WidthType = from.WidthType;
-        to.VerticalMerge = from.VerticalMerge;
-        to.Border = std::move(from.Border);
-        to.Style = std::move(from.Style);
-      }
-    }
-    if (p->LastRow) break;
-  }
-  table.Layout();
+  const Integer i = RTFCollectTable(paras, AIndex, table, align);
 
   if (align == u"right") AOut.Add(u"<div align=\"right\">");
   AOut.Add(u"<table cellspacing=\"0\" style=\"border-collapse: collapse;clear:both\" ");
   if (align == u"center") AOut.Add(u" align=\"center\"");
   AOut.Add(u">");
-  TRTFCellReader reader{AProcessor, paras, i, AIndex};
+  TRTFCellReader reader{paras, i, AIndex};
+  auto write = [&](TRTFPara* p) {
+    if (p->State) RTFWritePara(AProcessor, AOut, RTFParaTag(*p->State), RTFParaStyle(*p->State, true), p->HTML);
+  };
   // Paragraphs of a row beyond its defined cells become cells of their own rather
   // than being lost.
   auto writeLooseCells = [&] {
-    while (reader.CanTake() && !(reader.Last && reader.Last->State && reader.Last->State->RowEnd)) {
+    while (reader.CanTake() && !reader.RowEnded()) {
       AOut.Add(u"<td>");
-      reader.TakeCell(&AOut);
+      reader.TakeCell(write);
       AOut.Add(u"</td>");
     }
   };
   for (TOfficeTableRow& row : table.Rows) {
     AOut.Add(u"<tr>");
-    if (reader.K < paras.Count() && paras.GetItem(reader.K)->RowHolder) ++reader.K;
-    reader.Last = nullptr;
+    reader.StartRow();
     for (TOfficeTableCell& cell : row.Cells) {
       if (cell.VerticalMerge) {
-        reader.TakeCell(nullptr);
+        reader.TakeCell([](TRTFPara*) {});
         continue;
       }
       AOut.Add(RTFCellOpenTag(cell));
-      reader.TakeCell(&AOut);
+      reader.TakeCell(write);
       AOut.Add(u"</td>");
     }
     if (reader.K < reader.TableEnd) writeLooseCells();
@@ -235,13 +222,8 @@ void WriteRTFTable(TRTFProcessor& AProcessor, TRTFDestination& ADestination, TFa
   }
   // In-table paragraphs that no row took (their row holder lies in another part of
   // the document) still get a row.
-  while (reader.K < reader.TableEnd) {
-    if (paras.GetItem(reader.K)->RowHolder) {
-      ++reader.K;
-      continue;
-    }
+  while (reader.NextLooseRow()) {
     AOut.Add(u"<tr>");
-    reader.Last = nullptr;
     writeLooseCells();
     AOut.Add(u"</tr>");
   }

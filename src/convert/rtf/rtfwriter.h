@@ -9,6 +9,7 @@
 
 struct TOfficeTableCell {
   Double RightEdge = 0;
+  Integer RightTwips = 0;
   Double WidthValue = 0;
   Double Width = 0;  // computed, pixels
   Integer WidthType = 0;
@@ -17,6 +18,7 @@ struct TOfficeTableCell {
   bool VerticalMerge = false;
   TRTFBorder Border;
   TCSSStyleSet Style;
+  std::optional<Cardinal> Shading;
 };
 
 struct TOfficeTableRow {
@@ -47,6 +49,49 @@ class TOfficeTable {
   // A balanced tree while edges come in: a table of distinct edges must not shift an
   // array per edge.
   std::set<Double> FEdgeSet;
+};
+
+// The row holders of the table whose first paragraph is at AIndex, laid out; the
+// index after the table's own paragraphs. The rows' alignment goes to AAlign.
+Integer RTFCollectTable(TRTFParaList& AParas, Integer AIndex, TOfficeTable& ATable, String& AAlign);
+
+// The paragraph ends a cell or a row.
+bool RTFParaEndsCell(const TRTFPara* APara);
+
+// Walks the paragraphs of one table's cells. Paragraphs past the table's own (cells
+// written without the in-table mark) are taken only when they close a cell, so a
+// table whose last cell lacks its mark cannot swallow the rest of the document; a
+// row holder always starts the next row.
+struct TRTFCellReader {
+  TRTFParaList& Paras;
+  Integer TableEnd;
+  Integer K;
+  TRTFPara* Last = nullptr;  // the last paragraph taken for the row
+
+  bool CanTake() const;
+  // The paragraphs of one cell, each handed to AOnPara.
+  template <class F>
+  void TakeCell(F&& AOnPara) {
+    while (CanTake()) {
+      TRTFPara* p = Paras.GetItem(K++);
+      Last = p;
+      AOnPara(p);
+      if (RTFParaEndsCell(p)) return;
+    }
+  }
+  // Starts a row: steps over its row holder.
+  void StartRow() {
+    if (K < Paras.Count() && Paras.GetItem(K)->RowHolder) ++K;
+    Last = nullptr;
+  }
+  bool RowEnded() const { return Last && Last->State && Last->State->RowEnd; }
+  // Steps to the next in-table paragraph that no row took (its row holder lies in
+  // another part of the document), over row holders; false when none is left.
+  bool NextLooseRow() {
+    while (K < TableEnd && Paras.GetItem(K)->RowHolder) ++K;
+    Last = nullptr;
+    return K < TableEnd;
+  }
 };
 
 // The CSS of a border: solid lines of the sides with a width; nothing without one.

@@ -52,6 +52,7 @@ enum TWordTabKind { wtkLeft, wtkCenter, wtkRight, wtkDecimal, wtkBar, wtkClear }
 struct TWordTabStop {
   Integer Position = 0;  // twips
   TWordTabKind Kind = wtkLeft;
+  bool operator==(const TWordTabStop&) const = default;
 };
 
 enum TWordSide { wsTop, wsLeft, wsBottom, wsRight };
@@ -71,6 +72,7 @@ struct TWordParaProps {
   std::vector<TWordTabStop> Tabs;
   std::optional<bool> KeepLines, PageBreakBefore, Rtl, BreakWords;
   void Merge(const TWordParaProps& Over);
+  bool operator==(const TWordParaProps&) const = default;
   // Adds a stop in position order (a stop at the position of an earlier one
   // replaces it; wtkClear removes it).
   void AddTab(const TWordTabStop& AStop);

@@ -1,0 +1,274 @@
+// The document model of an RTF file: runs as the processor reads them, notes,
+// comments and bookmarks, and after the reading the blocks of paragraphs, tables
+// and lists that the model's writers take.
+#include "convert/rtf/rtfprocessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "convert/rtf/rtfwriter.h"
+
+namespace {
+
+// A note's or comment's text: the group's end gives the paragraph it interrupted
+// back, so the text after the reference goes on in it.
+class TRTFNoteDestination : public TRTFDestination {
+ public:
+  TRTFNoteDestination(TRTFProcessor* AProcessor, TRTFDestination* AOuter, TRTFPara* AOuterPara, String AGroup)
+      : TRTFDestination(AProcessor), Outer(AOuter), OuterPara(AOuterPara), Group(std::move(AGroup)) {}
+  void EndGroup() override {
+    TRTFDestination::EndGroup();
+    TRTFProcessor* p = Processor;
+    if (Ended || p->GroupName != Group || p->Destination != this) return;
+    Ended = true;
+    std::erase(p->OpenNotes, this);
+    p->EndParagraph();
+    // The state below names the outer destination: the processor takes it without
+    // ending the paragraph it gives back.
+    p->Destination = Outer;
+    p->Para = OuterPara;
+  }
+  TRTFDestination* Outer;
+  TRTFPara* OuterPara;
+  String Group;
+  bool Ended = false;
+};
+
+}  // namespace
+
+Integer TRTFProcessor::ModelRunFormat() {
+  return FModelRuns.Get(State->Run, [this](const TWordRunProps& A) { return Model->AddRunFormat(TWordRunProps(A)); });
+}
+
+void TRTFProcessor::AddModelText(StringView AText, Integer AFormat) {
+  if (AText.empty()) return;
+  String& chars = Model->Chars;
+  std::vector<TWordRun>& runs = CurrentPara()->Runs;
+  if (!runs.empty()) {
+    TWordRun& last = runs.back();
+    if (last.Kind == wrkText && last.Format == AFormat && size_t(last.TextStart + last.TextLength) == chars.size()) {
+      chars.append(AText);
+      last.TextLength += Integer(AText.size());
+      return;
+    }
+  }
+  runs.push_back({wrkText, AFormat, -1, Integer(chars.size()), Integer(AText.size())});
+  chars.append(AText);
+}
+
+void TRTFProcessor::AddModelMark(TWordRunKind AKind, Integer AIndex, StringView AText) {
+  FlushRun();
+  String& chars = Model->Chars;
+  CurrentPara()->Runs.push_back({AKind, -1, AIndex, Integer(chars.size()), Integer(AText.size())});
+  chars.append(AText);
+}
+
+void TRTFProcessor::EndModelFields() {
+  // The field's group ends (or, in a broken file, a group around it).
+  while (!FOpenFields.empty() && GroupDepth <= FOpenFields.back()) {
+    FOpenFields.pop_back();
+    AddModelMark(wrkFieldEnd);
+  }
+}
+
+void TRTFProcessor::ListTextEnded() {
+  FlushRun();
+  if (Para && FListTextStart == 0) Para->MarkerRuns = Integer(Para->Runs.size());
+  FListTextStart = -1;
+}
+
+void TRTFProcessor::DoFootnote() {
+  if (!Model || !HandlerOpenedGroup) {
+    // Without a model a starred note goes as before, unread.
+    if (GroupStarred && HandlerOpenedGroup) DoSkipGroup();
+    return;
+  }
+  const bool comment = Token().Text == u"annotation";
+  AddModelMark(comment ? wrkCommentRef : wrkNoteRef, comment ? FCommentCount++ : FNoteCount++);
+  FlushRun();
+  TModelNote& note = FNotes.emplace_back();
+  note.Destination = std::make_unique<TRTFNoteDestination>(this, Destination, Para, Token().Text);
+  note.Comment = comment;
+  if (comment) note.Author = std::move(FCommentAuthor);
+  FCommentAuthor.clear();
+  Para = nullptr;
+  Destination = note.Destination.get();
+  OpenNotes.push_back(Destination);
+}
+
+void TRTFProcessor::DoNoteKind() {
+  // \ftnalt inside the note makes it an endnote.
+  if (!FNotes.empty() && Destination == FNotes.back().Destination.get()) FNotes.back().Endnote = true;
+}
+
+void TRTFProcessor::DoAnnotationAuthor() {
+  if (!HandlerOpenedGroup) return;
+  if (!Model) {
+    if (GroupStarred) DoSkipGroup();
+    return;
+  }
+  String name;
+  NextToken();
+  ReadEntryTokens(false, [&name](const TRTFToken& tok) {
+    if (tok.Kind == rtkText || tok.Kind == rtkChars) name += tok.Text;
+  });
+  FCommentAuthor = Trim(name);
+  if (!Tokenizer->AtEnd) CloseGroup();
+}
+
+void TRTFProcessor::DoBookmark() {
+  if (!HandlerOpenedGroup) return;
+  if (!Model) {
+    if (GroupStarred) DoSkipGroup();
+    return;
+  }
+  const bool start = Token().Text == u"bkmkstart";
+  String name;
+  NextToken();
+  ReadEntryTokens(false, [&name](const TRTFToken& tok) {
+    if (tok.Kind == rtkText || tok.Kind == rtkChars) name += tok.Text;
+  });
+  name = Trim(name);
+  if (start) {
+    Model->Bookmarks.push_back({name});
+    FBookmarks[name] = Integer(Model->Bookmarks.size()) - 1;
+    AddModelMark(wrkBookmarkStart, Integer(Model->Bookmarks.size()) - 1);
+  } else {
+    auto it = FBookmarks.find(name);
+    AddModelMark(wrkBookmarkEnd, it == FBookmarks.end() ? -1 : it->second);
+  }
+  if (!Tokenizer->AtEnd) CloseGroup();
+}
+
+void TRTFProcessor::ForgetNoteParas(const TRTFParaList& AParas) {
+  // Only a note still open can give a paragraph back.
+  for (TRTFDestination* d : OpenNotes) {
+    auto* dest = static_cast<TRTFNoteDestination*>(d);
+    if (dest->OuterPara && AParas.IndexOf(dest->OuterPara) >= 0) dest->OuterPara = nullptr;
+  }
+}
+
+// ---- the blocks ------------------------------------------------------------------
+
+Integer TRTFProcessor::ModelList(Integer AOverride) {
+  auto [it, made] = FModelLists.try_emplace(AOverride, -1);
+  if (!made) return it->second;
+  const TRTFListOverride* entry = ListOverrides.Find(AOverride);
+  if (!entry || !entry->List || entry->List->Levels.empty()) return -1;
+  auto [def, newDef] = FModelAbstracts.try_emplace(entry->List, Integer(Model->AbstractLists.size()));
+  if (newDef) {
+    TWordAbstractList& list = Model->AbstractLists.emplace_back();
+    for (Integer l = 0; l < kWordListLevels; ++l) {
+      const TRTFListLevel& from = *entry->List->LevelAt(l);
+      TWordListLevel& to = list.Levels[l];
+      to.Format = from.NumberFormat;
+      to.Text = from.Text;
+      to.StartAt = from.StartAt;
+      to.RestartAfter = from.NoRestart ? -2 : -1;
+      if (const TRTFFont* font = from.Font >= 0 ? Fonts.Find(from.Font) : nullptr) to.FontName = font->Name;
+    }
+  }
+  TWordListInstance instance;
+  instance.Abstract = def->second;
+  for (size_t l = 0; l < entry->StartAt.size() && l < size_t(kWordListLevels); ++l)
+    instance.Overrides[l].StartAt = entry->StartAt[l];
+  Model->Lists.push_back(std::move(instance));
+  it->second = Integer(Model->Lists.size()) - 1;
+  return it->second;
+}
+
+Integer TRTFProcessor::ModelParagraph(TRTFPara& APara) {
+  TWordParagraph para;
+  Integer skip = 0;
+  if (const TRTFState* state = APara.State.get()) {
+    para.Heading = state->Heading;
+    if (ModelFormatting)
+      para.Format = FModelParas.Get(state->Para,
+                                    [this](const TWordParaProps& A) { return Model->AddParaFormat(TWordParaProps(A)); });
+    if (state->ListOverride != 0)
+      if (const Integer list = ModelList(state->ListOverride); list >= 0) {
+        para.List = {list, std::clamp<Integer>(state->ListLevel, 0, kWordListLevels - 1)};
+        // The list writes the marker itself.
+        skip = std::min<Integer>(APara.MarkerRuns, Integer(APara.Runs.size()));
+      }
+  }
+  para.FirstRun = Integer(Model->Runs.size());
+  para.RunCount = Integer(APara.Runs.size()) - skip;
+  Model->Runs.insert(Model->Runs.end(), APara.Runs.begin() + skip, APara.Runs.end());
+  return Model->AddParagraph(std::move(para));
+}
+
+TWordBlocks TRTFProcessor::ModelBlocks(TRTFParaList& AParas) {
+  TWordBlocks blocks;
+  Integer i = 0;
+  while (i < AParas.Count()) {
+    TRTFPara* p = AParas.GetItem(i);
+    // A paragraph still open (a note around it never ended) keeps its text.
+    if (!p->State || !p->State->InTable) {
+      ++i;
+      if (p->State || !p->Runs.empty()) blocks.push_back({wbkParagraph, ModelParagraph(*p)});
+      continue;
+    }
+    TOfficeTable layout;
+    String align;
+    const Integer end = RTFCollectTable(AParas, i, layout, align);
+    TWordTable table;
+    if (align == u"center") table.Align = walCenter;
+    if (align == u"right") table.Align = walRight;
+    for (size_t e = 1; e < layout.Edges.size(); ++e)
+      table.Grid.push_back(Integer(std::lround((layout.Edges[e] - layout.Edges[e - 1]) * 15)));
+    TRTFCellReader reader{AParas, end, i};
+    auto fill = [this, &reader](TWordCell& ACell) {
+      reader.TakeCell([&](TRTFPara* AP) {
+        ACell.Blocks.push_back({wbkParagraph, ModelParagraph(*AP)});
+      });
+    };
+    // Paragraphs of a row beyond its defined cells are cells of their own.
+    auto looseCells = [&](TWordRow& ARow) {
+      while (reader.CanTake() && !reader.RowEnded()) fill(ARow.Cells.emplace_back());
+    };
+    for (const TOfficeTableRow& row : layout.Rows) {
+      TWordRow& to = table.Rows.emplace_back();
+      reader.StartRow();
+      Integer left = 0;
+      for (const TOfficeTableCell& cell : row.Cells) {
+        TWordCell& c = to.Cells.emplace_back();
+        c.ColSpan = cell.ColSpan;
+        c.RowSpan = cell.RowSpan;
+        std::copy(std::begin(cell.Border.Sides), std::end(cell.Border.Sides), std::begin(c.Borders));
+        c.Shading = cell.Shading;
+        if (cell.WidthType == 3 && cell.WidthValue > 0)
+          c.Width = Integer(std::min<Double>(cell.WidthValue, 1 << 24));
+        else if (cell.RightTwips > left)
+          c.Width = cell.RightTwips - left;
+        left = std::max(left, cell.RightTwips);
+        // A merge's lower part: its text belongs to the cell above.
+        c.Continued = cell.VerticalMerge;
+        if (c.Continued)
+          reader.TakeCell([](TRTFPara*) {});
+        else
+          fill(c);
+      }
+      if (reader.K < reader.TableEnd) looseCells(to);
+    }
+    // In-table paragraphs that no row took still get a row.
+    while (reader.NextLooseRow()) looseCells(table.Rows.emplace_back());
+    i = std::max(reader.K, end);
+    blocks.push_back({wbkTable, Model->AddTable(std::move(table))});
+  }
+  return blocks;
+}
+
+void TRTFProcessor::FinishModel() {
+  if (!Model) return;
+  EndParagraph();
+  Model->Paragraphs.reserve(size_t(MainDestination->Paras.Count()));
+  Model->CurrentSection().Blocks = ModelBlocks(MainDestination->Paras);
+  for (TModelNote& n : FNotes) {
+    TWordBlocks blocks = ModelBlocks(n.Destination->Paras);
+    if (n.Comment)
+      Model->Comments.push_back({n.Author, String(), std::move(blocks)});
+    else
+      Model->Notes.push_back({n.Endnote, String(), std::move(blocks)});
+  }
+}
