@@ -102,6 +102,42 @@ std::set<std::string> WbtOnly(const std::set<std::string>& Facts, std::initializ
   return r;
 }
 
+// The list items of the HTML with the number of lists around each, as the goldens
+// list them ("li", depth, text).
+std::set<std::string> WbtItems(const String& HTML) {
+  THtmlNode root;
+  root.Parse(HTML);
+  std::set<std::string> items;
+  for (THtNode* n = &root; n; n = n->NextNode())
+    if (n->Tag() == u"li") {
+      Integer depth = 0;
+      for (THtNode* p = n->Parent(); p; p = p->Parent()) depth += p->Tag() == u"ol" || p->Tag() == u"ul";
+      String t = static_cast<THtmlNode*>(n)->GetInnerText();
+      items.insert("li\t" + std::to_string(depth) + "\t" + WbtSquash(ToUTF8(t)));
+    }
+  return items;
+}
+
+// The table rows of the HTML: each cell's text, colspan and rowspan.
+std::set<std::string> WbtRows(const String& HTML) {
+  THtmlNode table;
+  table.Parse(HTML);
+  std::set<std::string> rows;
+  for (THtNode* n = &table; n; n = n->NextNode())
+    if (n->Tag() == u"tr") {
+      std::string r = "tr\t";
+      for (Integer i = 0; i < n->GetCount(); ++i) {
+        auto* c = static_cast<THtmlNode*>(n->GetNode(i));
+        if (c->Tag() != u"td") continue;
+        const String cs = c->GetAttribute(u"colspan"), rs = c->GetAttribute(u"rowspan");
+        r += (r.size() > 3 ? " " : "") + WbtSquash(ToUTF8(c->GetInnerText())) + "/" + (cs.empty() ? "1" : ToUTF8(cs)) + "/" +
+             (rs.empty() ? "1" : ToUTF8(rs));
+      }
+      rows.insert(r);
+    }
+  return rows;
+}
+
 class WordBodyTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -142,36 +178,25 @@ TEST_F(WordBodyTest, HeadingsLinksAndWordsAsTheExport) {
 
 TEST_F(WordBodyTest, ListsAndTablesAsTheExport) {
   // Nested numbered list: each item at the export's depth.
-  auto d = WbtLoad("scripts.doc");
-  THtmlNode root;
-  root.Parse(d->GetHTML());
-  std::set<std::string> items;
-  for (THtNode* n = &root; n; n = n->NextNode())
-    if (n->Tag() == u"li") {
-      Integer depth = 0;
-      for (THtNode* p = n->Parent(); p; p = p->Parent()) depth += p->Tag() == u"ol" || p->Tag() == u"ul";
-      String t = static_cast<THtmlNode*>(n)->GetInnerText();
-      items.insert("li\t" + std::to_string(depth) + "\t" + WbtSquash(ToUTF8(t)));
-    }
-  EXPECT_EQ(items, WbtGolden("scripts", {"li"}));
+  EXPECT_EQ(WbtItems(WbtLoad("scripts.doc")->GetHTML()), WbtGolden("scripts", {"li"}));
   // Merged cells: the export's rows, cells, colspans and rowspans.
-  auto t = WbtLoad("table.doc");
-  THtmlNode table;
-  table.Parse(t->GetHTML());
-  std::set<std::string> rows;
-  for (THtNode* n = &table; n; n = n->NextNode())
-    if (n->Tag() == u"tr") {
-      std::string r = "tr\t";
-      for (Integer i = 0; i < n->GetCount(); ++i) {
-        auto* c = static_cast<THtmlNode*>(n->GetNode(i));
-        if (c->Tag() != u"td") continue;
-        const String cs = c->GetAttribute(u"colspan"), rs = c->GetAttribute(u"rowspan");
-        r += (r.size() > 3 ? " " : "") + WbtSquash(ToUTF8(c->GetInnerText())) + "/" + (cs.empty() ? "1" : ToUTF8(cs)) + "/" +
-             (rs.empty() ? "1" : ToUTF8(rs));
-      }
-      rows.insert(r);
-    }
-  EXPECT_EQ(rows, WbtGolden("table", {"tr"}));
+  EXPECT_EQ(WbtRows(WbtLoad("table.doc")->GetHTML()), WbtGolden("table", {"tr"}));
+}
+
+TEST_F(WordBodyTest, ListItemsInCellsStayInTheirTable) {
+  // A list before a table whose cells hold list items, then a second table: the
+  // items stay in their cells inside lists of their own, the table after the list
+  // and every row and cell of both tables as the export has them.
+  auto d = WbtLoad("listcells.doc");
+  const String html = d->GetHTML();
+  EXPECT_EQ(WbtItems(html), WbtGolden("listcells", {"li"}));
+  EXPECT_EQ(WbtRows(html), WbtGolden("listcells", {"tr"}));
+  THtmlNode root;
+  root.Parse(html);
+  for (THtNode* n = &root; n; n = n->NextNode()) {
+    if (n->Tag() == u"li") EXPECT_TRUE(n->Parent()->Tag() == u"ul" || n->Parent()->Tag() == u"ol") << ToUTF8(static_cast<THtmlNode*>(n)->GetOuterHTML());
+    if (n->Tag() == u"table") EXPECT_FALSE(WbtInside(static_cast<THtmlNode*>(n), u"ul"));
+  }
 }
 
 TEST_F(WordBodyTest, TheModelsTableAsTheExport) {

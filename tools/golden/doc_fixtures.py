@@ -267,9 +267,35 @@ def paged(body):
     return doc.replace("<office:body>", PAGES + "<office:body>")
 
 
+# A bulleted list, then a table whose cells hold an item of that list and one of a
+# numbered list, then a second table: the cells keep their items and the tables
+# their rows.
+def cell(text):
+    return '<table:table-cell office:value-type="string">%s</table:table-cell>' % text
+
+
+def bullets(*items, style="L2"):
+    return ('<text:list text:style-name="%s">' % style +
+            "".join("<text:list-item><text:p>%s</text:p></text:list-item>" % i for i in items) + "</text:list>")
+
+
+LISTCELLS = "\n".join([
+    para("Options of the tool:"),
+    bullets("First option before the table", "Second option before the table"),
+    '<table:table table:name="T1"><table:table-column table:number-columns-repeated="2"/>'
+    '<table:table-row>' + cell(bullets("Item in the first cell")) + cell(bullets("Numbered in the second cell", style="L1")) +
+    '</table:table-row><table:table-row>' + cell(para("Plain cell")) + cell(para("Another plain cell")) +
+    '</table:table-row></table:table>',
+    para("Between the tables."),
+    '<table:table table:name="T2"><table:table-column table:number-columns-repeated="2"/>'
+    '<table:table-row>' + cell(para("Alpha")) + cell(para("Beta")) + '</table:table-row>'
+    '<table:table-row>' + cell(para("Gamma")) + cell(para("Delta")) + '</table:table-row></table:table>',
+    para("After the tables."),
+])
+
 DOCS = {"scripts": document(SCRIPTS), "table": document(TABLE), "body": document(BODY), "headers": paged(HEADERS),
         "drawings": document(DRAWINGS, DRAW_AUTO), "shapes": document(SHAPES, SHAPE_AUTO),
-        "anchors": document(ANCHORS, ANCHOR_AUTO)}
+        "anchors": document(ANCHORS, ANCHOR_AUTO), "listcells": document(LISTCELLS)}
 
 
 def long_document(pages):

@@ -47,6 +47,9 @@ struct TWordField {
   String Instruction;
   TWordLinkField Link;  // wfkHyperlink
   String Bookmark;      // wfkRef: the bookmark whose text the result repeats
+  // A PAGEREF field's result stands in this one's (a table of contents line): the
+  // DOC form draws a dotted rule under it.
+  bool PageRefInside = false;
 };
 // The kind of an instruction and its arguments (HYPERLINK with \l and \o, PAGE,
 // DATE, REF).
@@ -70,6 +73,9 @@ struct TWordParagraph {
   TWordListRef List;
   // 1 to 6 for a heading (h1 to h6), else 0.
   Integer Heading = 0;
+  // 1 to 6: the outline level of a paragraph that is no heading (the DOC form
+  // names it in an attribute); else 0.
+  Integer TocLevel = 0;
   // Its runs: RunCount of the document's Runs from FirstRun.
   Integer FirstRun = 0, RunCount = 0;
 };
@@ -106,6 +112,8 @@ struct TWordRow {
   std::vector<TWordCell> Cells;
   std::optional<Integer> Height;  // twips
   bool Header = false;
+  // The row's declarations the DOC form writes into each of its cells.
+  String CellStyle;
 };
 
 struct TWordTable {
@@ -152,6 +160,8 @@ struct TWordListInstance {
   Integer Abstract = -1;
   TWordLevelOverride Overrides[kWordListLevels];
   Integer CounterGroup = -1;  // -1: the instance counts alone
+  // The reader's own number of the list, which the DOC form names its containers by.
+  Integer Id = 0;
 };
 
 class TWordDocModel {
@@ -234,3 +244,24 @@ void WordModelToText(const TWordDocModel& AModel, TFastString& AOut, const TWord
 // tables, runs as spans with their formatting, links as a, notes after the body.
 // The list markers' rules go to AMarkers.
 String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers);
+
+class TStyleIndexer;
+// The forms of the binary Word (DOC) HTML, which the writer keeps for that reader:
+// the body as a "part docbody" div; paragraphs as div elements whose paragraph mark
+// is a no-break space, their character formatting a class of the indexer and the
+// rest inline; runs as spans of that kind, tabs in spans, the Symbol font mapped
+// to Unicode; fields as spans (links as a) holding their results, a table of
+// contents line's PAGEREF drawn dotted; page breaks as div elements; footnotes as
+// floating spans of their text; lists with a deeper level's container beside the
+// item, named by the list's number and level, numbers going on where a list
+// resumes; tables with their columns in pixels.
+struct TWordHTMLForm {
+  TStyleIndexer* Indexer = nullptr;
+  // The HTML of a drawing run that holds none (wrkShape; written when the writer
+  // reaches it, so that what it indexes comes in document order).
+  std::function<String(const TWordRun&)> Drawing;
+};
+// In that form: runs of text are written one span each, a paragraph's last run of
+// text holds its mark, a wrkFieldStart stands at the field's start (its code
+// follows in no run) and a wrkNoteRef's text is the note's.
+String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers, const TWordHTMLForm& AForm);

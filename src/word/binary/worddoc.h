@@ -18,7 +18,9 @@
 class THtmlNode;
 class TWordDocument;
 class TWordDocModel;
+class TWordDocHTMLRuns;
 struct TWordCell;
+struct TWordParagraph;
 
 // Positions computed from file values, kept within 32 bits.
 inline Integer WordClampInt(Int64 V) { return Integer(std::clamp<Int64>(V, INT32_MIN, INT32_MAX)); }
@@ -325,6 +327,10 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // AFormatting: the paragraphs' formatting (property model) and heading levels
   // too, which the plain text does without.
   void FillModel(TWordDocModel& AModel, bool AFormatting = false);
+  // The body as the HTML writer's DOC form takes it: its runs as the HTML writes
+  // them (a span each, the paragraph mark kept, fields at their start, footnotes
+  // with their text, drawings named for the writer's callback).
+  void FillModelHTML(TWordDocModel& AModel);
   // The model's plain text of a Word 97-2003 document.
   String PlainText(const THtTextCallback& OnText);
   // The plain text of a story's characters First to Last (a note's): field results
@@ -441,6 +447,19 @@ class TWordDocument : public THtOfficeBinaryDocument {
   void ReadRunProps(const TWordPropertyList& Props, TWordRunProps& Run, TCSSStyleSet& Set,
                     std::vector<const TWordPropertyList*>& Applied);
 
+  friend class TWordDocHTMLRuns;
+  // While FillModelHTML runs.
+  TWordDocHTMLRuns* FHTMLRuns = nullptr;
+  // The drawn objects (character 8) of the body's runs, which the HTML writer asks
+  // for when it reaches them.
+  struct TWordDrawingAt {
+    Integer CP = 0;
+    bool InShapeField = false, Special = false;
+  };
+  std::vector<TWordDrawingAt> FDrawingsAt;
+  // A body drawing's HTML.
+  String DrawingHTML(Integer Index);
+
   std::array<Byte, kFibSize> FFib = {};
   Integer FCodePage = 1252;
   std::unique_ptr<TBytesStream> FTableStream;
@@ -473,5 +492,9 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // with many drawings finds each anchor without a scan; built on first lookup.
   mutable std::vector<std::pair<Integer, Integer>> FFloatOrder, FTextBoxOrder;
 };
+
+// The first heading among the body's leading blocks (tables passed over); empty when
+// a block with text comes first.
+String WordModelTitle(const TWordDocModel& AModel);
 
 class TWordDocumentConverterInt : public THtOfficeConverter<TWordDocument> {};

@@ -222,13 +222,15 @@ void TWordDocument::AddTextNode(const String& Text) {
 }
 
 void TWordDocument::RenderBody() {
-  FRoot.reset(new THtmlNode(u"div"));
-  FRoot->SetAttr(u"class", u"part docbody");
-  FCurrent = FRoot.get();
+  String body;
   if (IsWord6()) {
+    FRoot.reset(new THtmlNode(u"div"));
+    FRoot->SetAttr(u"class", u"part docbody");
+    FCurrent = FRoot.get();
     FCurrent = AddChildNode(u"p");
     FCurrent->SetAttr(u"style", u"white-space: pre-wrap");
     for (const TWordTextBlock& b : Text) AddTextNode(b.Text);
+    body = FRoot->GetOuterHTML();
   } else {
     FDocCSS = u".docbody, .part, div {";
     const Integer font = (FibWord(WbFibFlags) & 0x4000) ? DefaultFontFE : DefaultFont;
@@ -243,28 +245,18 @@ void TWordDocument::RenderBody() {
       CharacterPropsToCSS(StyleSheet.Styles[0].Props, normal);
       if (normal.Count() > 0) FDocCSS += u".docbody, .part, div {" + normal.AsString() + u"}";
     }
-    const Integer ccpText = FibLong(kFibCcpText);
-    Integer k = Integer(Paragraphs.size()) - 1;
-    while (k > 0 && FCToCP(Paragraphs[size_t(k)].StartPos) > ccpText) --k;
-    RenderParagraphs(0, std::min(MaxRows, k));
-    // The title is the first heading among the body's leading blocks.
-    if (Title.empty() && FRoot->GetCount() > 1)
-      for (Integer i = 0; i < FRoot->GetCount(); ++i) {
-        THtmlNode* c = FRoot->Node(i);
-        if (c->Tag().starts_with(u"h")) {
-          // The paragraph mark is written as a no-break space; it is no part of the title.
-          String t = c->GetInnerText();
-          std::replace(t.begin(), t.end(), Char(0xA0), Char(' '));
-          Title = Trim(t);
-          break;
-        }
-        if (c->Tag() != u"table" && !Trim(c->GetInnerText()).empty()) break;
-      }
+    TWordDocModel model;
+    FillModelHTML(model);
+    TWordHTMLForm form;
+    form.Indexer = FIndexer.get();
+    form.Drawing = [this](const TWordRun& ARun) { return DrawingHTML(ARun.Index); };
+    body = WordModelToHTML(model, FMarkerRules, form);
+    if (Title.empty()) Title = WordModelTitle(model);
   }
   if (!FHTML) return;
   for (Integer i = 0; i < Headers.Count(); ++i) FHTML->Add(Headers.GetItem(i)->GetHTML());
   for (Integer i = 0; i < Footers.Count(); ++i) FHTML->Add(Footers.GetItem(i)->GetHTML());
-  FHTML->Add(FRoot->GetOuterHTML());
+  FHTML->Add(body);
 }
 
 void TWordDocument::RenderCPRange(Integer First, Integer Last) {

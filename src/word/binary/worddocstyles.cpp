@@ -289,5 +289,6 @@ void TWordDocument::ListLevelsOf(Integer Override, TWordListLevel* Levels) const
     const TWordProperty* font = f->Props.Find(sprmCSymbol);
     const size_t index = font ? font->OpByte(0) : size_t(f->Props.ValueOr(sprmCRgFtc0, -1));
     if (index < Fonts.size()) l.FontName = Fonts[index].Name;
+    ReadWordParaProps(f->Props, l.Para);
   }
 }

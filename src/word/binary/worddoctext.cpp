@@ -218,6 +218,18 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
   const bool runsSorted = std::is_sorted(Runs.begin(), Runs.end(), [](const TWordPara& a, const TWordPara& b) {
     return a.EndPos < b.EndPos;
   });
+  auto runFormat = [&](const TWordPara* ARun) {
+    if (!ARun || !ARun->Style) return -1;
+    auto [format, made] = runFormats.try_emplace(ARun->Style, -1);
+    if (made) {
+      TWordRunProps props;
+      TCSSStyleSet marks;
+      std::vector<const TWordPropertyList*> applied{&ARun->Style->Own};
+      ReadRunProps(ARun->Style->Own, props, marks, applied);
+      format->second = AModel.AddRunFormat(std::move(props));
+    }
+    return format->second;
+  };
   auto addRuns = [&](const TWordPara& APara, bool AMarkEnds, TWordParagraph& AInto) {
     if (!runsSorted) runAt = 0;
     struct TPiece {
@@ -232,22 +244,19 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
       if (!RunPieceAt(APara, pos, runAt, first, last, run)) break;
       if (!Text.empty()) first = std::max(first, Text.front().StartPos);
       if (last < first) break;
-      TPiece piece{GetFCRangeText(first, last), -1};
-      if (run && run->Style) {
-        const TWordPropertyList& own = run->Style->Own;
-        auto [format, made] = runFormats.try_emplace(run->Style, -1);
-        if (made) {
-          TWordRunProps props;
-          TCSSStyleSet marks;
-          std::vector<const TWordPropertyList*> applied{&own};
-          ReadRunProps(own, props, marks, applied);
-          format->second = AModel.AddRunFormat(std::move(props));
-        }
-        piece.Format = format->second;
-        if (const TWordProperty* sym = own.Find(sprmCSymbol)) piece.Text = String(1, Char(sym->OpLong(0) >> 16));
-      }
-      pieces.push_back(std::move(piece));
+      TPiece piece{GetFCRangeText(first, last), runFormat(run)};
+      if (run && run->Style)
+        if (const TWordProperty* sym = run->Style->Own.Find(sprmCSymbol)) piece.Text = String(1, Char(sym->OpLong(0) >> 16));
+      if (FHTMLRuns)
+        FHTMLRuns->Piece(AInto, std::move(piece.Text), first, last, piece.Format, run && run->Style ? &run->Style->Own : nullptr);
+      else
+        pieces.push_back(std::move(piece));
       pos = last;
+    }
+    if (FHTMLRuns) {
+      // The paragraph's mark ends it in the formatting of the run it ends in.
+      FHTMLRuns->End(AInto, runAt < Runs.size() && Runs[runAt].Style ? runFormat(&Runs[runAt]) : -1);
+      return;
     }
     // The paragraph mark is no text.
     if (AMarkEnds)
@@ -268,8 +277,14 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
   for (const TWordTextBlock& b : Text) chars += b.Text.size();
   AModel.Chars.reserve(chars);
   const Integer ccpText = FibLong(kFibCcpText);
+  // The HTML takes the paragraphs up to the one the main story's end lies in.
+  Integer htmlLast = Integer(Paragraphs.size()) - 1;
+  if (FHTMLRuns) {
+    while (htmlLast > 0 && FCToCP(Paragraphs[size_t(htmlLast)].StartPos) > ccpText) --htmlLast;
+    htmlLast = std::min(htmlLast, MaxRows);
+  }
   for (const TWordPara& p : Paragraphs) {
-    if (FCToCP(p.StartPos) >= ccpText) continue;
+    if (FHTMLRuns ? &p - Paragraphs.data() > htmlLast : FCToCP(p.StartPos) >= ccpText) continue;
     const TWordPropertyList* props = p.Style ? &p.Style->Merged : nullptr;
     // A row's end mark ends the row after its last cell.
     if (props && (props->IsOn(sprmPFTtp) || props->IsOn(sprmPFInnerTtp))) {
@@ -281,14 +296,18 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
       row.Cells = std::move(described);
       // Positive: at least; negative: exactly.
       if (const Integer height = int16_t(props->ValueOr(sprmTDyaRowHeight, 0))) row.Height = std::abs(height);
+      if (FHTMLRuns) row.CellStyle = props->RowCSS();
       table.Rows.push_back(std::move(row));
       row = TWordRow();
       inTable = true;
       continue;
     }
     const bool inCell = props && props->TableDepth() > 0;
+    const bool afterTable = inTable && !inCell;
     if (!inCell) endTable();
     String text = GetFCRangeText(p.StartPos, p.EndPos);
+    // The HTML leaves out what has no text and the empty paragraph that ends a table.
+    if (FHTMLRuns && (text.empty() || (afterTable && text == u"\r"))) continue;
     TWordParagraph para;
     if (props && !FListsRead && props->Find(sprmPIlfo)) {
       FListsRead = true;
@@ -310,6 +329,7 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
         ListLevelsOf(override, def.Levels);
         AModel.AbstractLists.push_back(std::move(def));
         AModel.Lists.push_back({Integer(AModel.AbstractLists.size()) - 1, {}, -1});
+        AModel.Lists.back().Id = override;
       }
       para.List = {at->second, level};
     }
@@ -329,9 +349,12 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
       // Outline levels 1 to 6 of the heading styles are headings (a list item never
       // is one); a blank paragraph or one that starts with a field is not.
       const TWordProperty* outline = props->Find(sprmPOutLvl);
-      if (outline && outline->OpByte(0) < 6 && props->StyleIndex >= 1 && props->StyleIndex <= 9 && para.List.List < 0 &&
-          !IsBlank(text) && text[0] != 19)
-        para.Heading = outline->OpByte(0) + 1;
+      if (outline && outline->OpByte(0) < 6 && !IsBlank(text) && text[0] != 19) {
+        if (props->StyleIndex >= 1 && props->StyleIndex <= 9 && para.List.List < 0)
+          para.Heading = outline->OpByte(0) + 1;
+        else
+          para.TocLevel = outline->OpByte(0) + 1;
+      }
     }
     const Char last = text.empty() ? Char(0) : text.back();
     if (last == 13 || last == 7) text.pop_back();
@@ -352,6 +375,8 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
     }
   }
   endTable();
+  // The HTML writes footnotes where they are referred to.
+  if (FHTMLRuns) return;
   // The notes, comments and text boxes after the body; the running headers are no
   // part of the text.
   Integer at = ccpText;
