@@ -358,19 +358,43 @@ TEST_F(WordBodyTest, RunsFieldsAndSpecialCharacters) {
 }
 
 TEST_F(WordBodyTest, NormalizedTables) {
-  // Three equal columns; a horizontal merge of three cells, a vertical merge over
-  // three rows with a row without cells among them.
-  TWordDocument d;
-  THtmlNode root(u"div");
-  root.AddHTML(
-      u"<table><tr><td width=50 colspan=s>h</td><td width=50 colspan=f></td><td width=50 colspan=f></td></tr>"
-      u"<tr><td width=50 rowspan=f>v</td><td width=50>b</td><td width=51>c</td></tr><tr></tr>"
-      u"<tr><td width=50 rowspan=s></td><td width=50>e</td><td width=49>f</td></tr>"
-      u"<tr><td width=50 rowspan=s></td><td width=100>g</td></tr></table>");
-  THtmlNode* table = static_cast<THtmlNode*>(root.FindNode(u"table"));
-  d.NormalizeTable(table);
-  EXPECT_EQ(ToUTF8(table->GetOuterHTML()),
-            "<table><tr><td colspan=\"3\">h</td></tr><tr><td rowspan=\"3\">v</td><td>b</td><td>c</td></tr><tr></tr>"
-            "<tr><td>e</td><td>f</td></tr><tr><td colspan=\"2\">g</td></tr>"
-            "<col width=\"50\"/><col width=\"50\"/><col width=\"50\"/></table>");
+  // Three equal columns (50 px, 750 twips); a horizontal merge of three cells, a
+  // vertical merge over three rows with a row without cells among them, cells a
+  // pixel off the grid and one spanning two columns by its width.
+  struct TCell {
+    Integer Left, Right;
+    TWordCellMerge Horizontal, Vertical;
+    const char16_t* Text;
+  };
+  const std::vector<std::vector<TCell>> rows = {
+      {{0, 750, wcmFirst, wcmNone, u"h"}, {750, 1500, wcmMerged, wcmNone, u""}, {1500, 2250, wcmMerged, wcmNone, u""}},
+      {{0, 750, wcmNone, wcmFirst, u"v"}, {750, 1500, wcmNone, wcmNone, u"b"}, {1500, 2265, wcmNone, wcmNone, u"c"}},
+      {},
+      {{0, 750, wcmNone, wcmMerged, u""}, {750, 1500, wcmNone, wcmNone, u"e"}, {1500, 2235, wcmNone, wcmNone, u"f"}},
+      {{0, 750, wcmNone, wcmMerged, u""}, {750, 2250, wcmNone, wcmNone, u"g"}},
+  };
+  TWordDocModel model;
+  TWordTable table;
+  std::vector<std::vector<TWordCellPlace>> places;
+  for (const std::vector<TCell>& r : rows) {
+    TWordRow row;
+    std::vector<TWordCellPlace>& p = places.emplace_back();
+    for (const TCell& c : r) {
+      TWordParagraph para;
+      model.AddText(para, c.Text);
+      TWordCell& cell = row.Cells.emplace_back();
+      cell.Blocks.push_back({wbkParagraph, model.AddParagraph(std::move(para))});
+      p.push_back({c.Left, c.Right, true, c.Horizontal, c.Vertical});
+    }
+    table.Rows.push_back(std::move(row));
+  }
+  WordResolveTable(model, table, places);
+  model.CurrentSection().Blocks.push_back({wbkTable, model.AddTable(std::move(table))});
+  TWordMarkerRules markers;
+  TWordHTMLForm form;
+  const String html = WordModelToHTML(model, markers, form);
+  EXPECT_EQ(WbtRows(html), (std::set<std::string>{"tr\th/3/1", "tr\tv/1/3 b/1/1 c/1/1", "tr\t", "tr\te/1/1 f/1/1",
+                                                   "tr\tg/2/1"}));
+  EXPECT_NE(ToUTF8(html).find("<col width=\"50\"/><col width=\"50\"/><col width=\"50\"/></table>"), std::string::npos)
+      << ToUTF8(html);
 }

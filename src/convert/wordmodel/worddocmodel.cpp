@@ -1,5 +1,6 @@
 #include "convert/wordmodel/worddocmodel.h"
 
+#include <algorithm>
 #include <array>
 
 #include "convert/activecontent.h"
@@ -511,8 +512,10 @@ class TWordDocFormWriter {
 
   String Write() {
     TWordAttrs body;
-    body.Set(u"class", u"part docbody");
-    Open(u"div", body);
+    if (!FForm.ContainerClass.empty()) body.Set(u"class", FForm.ContainerClass);
+    if (!FForm.ContainerStyle.empty()) body.Set(u"style", FForm.ContainerStyle);
+    // Blocks written into another element still have a root that is never closed.
+    Open(FForm.Contained ? u"div" : u"", body);
     for (const TWordBodySection& s : FModel.Sections) Blocks(s.Blocks);
     CloseTo(0);
     return FOut.AsString();
@@ -545,18 +548,22 @@ class TWordDocFormWriter {
   std::vector<Integer> FFields;
   // Characters of text written (an empty cell shows a space).
   size_t FText = 0;
+  // The places of the open cells.
+  std::vector<size_t> FCells;
 
   // ---- the element tree as it is written ----
 
   void Flush() {
     if (!FPending) return;
     FPending = false;
+    if (FOpen.back().Tag.empty()) return;
     FOut.AddChar(u'<').Add(FOpen.back().Tag);
     FPendingAttrs.Write(FOut);
     FOut.AddChar(u'>');
   }
   Integer Open(const String& ATag, TWordAttrs& AAttrs, bool AHold = false) {
     Flush();
+    if (ATag == u"td") FCells.push_back(FOpen.size());
     FOpen.push_back({ATag, ++FSerial});
     FPendingAttrs = AAttrs;
     FPending = true;
@@ -573,17 +580,19 @@ class TWordDocFormWriter {
   }
   void Close() {
     Flush();
-    FOut.Add(u"</").Add(FOpen.back().Tag).AddChar(u'>');
+    if (!FOpen.back().Tag.empty()) FOut.Add(u"</").Add(FOpen.back().Tag).AddChar(u'>');
+    if (!FCells.empty() && FCells.back() == FOpen.size() - 1) FCells.pop_back();
     FOpen.pop_back();
   }
   void CloseTo(size_t ACount) {
     while (FOpen.size() > ACount) Close();
   }
-  // The place of an open element; -1 when it is closed.
+  // The place of an open element; -1 when it is closed. Elements open later stand
+  // deeper, so the serials ascend.
   Integer Find(Integer ASerial) const {
-    for (size_t i = FOpen.size(); i-- > 0;)
-      if (FOpen[i].Serial == ASerial) return Integer(i);
-    return -1;
+    auto it = std::lower_bound(FOpen.begin(), FOpen.end(), ASerial,
+                               [](const TElement& E, Integer S) { return E.Serial < S; });
+    return it != FOpen.end() && it->Serial == ASerial ? Integer(it - FOpen.begin()) : -1;
   }
   // The current element goes back to its parent (the body stays).
   void Up() {
@@ -626,11 +635,7 @@ class TWordDocFormWriter {
     return set;
   }
   // Where a cell's content starts: what is written in a cell stays in it.
-  size_t Floor() const {
-    for (size_t i = FOpen.size(); i-- > 1;)
-      if (FOpen[i].Tag == u"td") return i + 1;
-    return 1;
-  }
+  size_t Floor() const { return FCells.empty() ? 1 : FCells.back() + 1; }
   // The set's font, size and colours as the indexer's class; the rest stays in it.
   String IndexedClass(TCSSStyleSet& ASet) {
     String cls;
@@ -643,10 +648,25 @@ class TWordDocFormWriter {
       if (b.Kind == wbkTable) {
         if (b.Index >= 0 && size_t(b.Index) < FModel.Tables.size()) Table(FModel.Tables[size_t(b.Index)]);
       } else if (b.Index >= 0 && size_t(b.Index) < FModel.Paragraphs.size()) {
-        Paragraph(FModel.Paragraphs[size_t(b.Index)], false);
+        const TWordParagraph& p = FModel.Paragraphs[size_t(b.Index)];
+        FrameStep(p);
+        if (p.FrameOnly) continue;
+        Paragraph(p, false);
         Up();
       }
     }
+  }
+
+  // A frame ends before the paragraph (the frame's div is the current element) or
+  // starts as a div of its own.
+  void FrameStep(const TWordParagraph& APara) {
+    if (APara.Frame == 0) return;
+    if ((APara.Frame & 2) && FOpen.size() > 1 && FOpen.back().Tag == u"div") Up();
+    // In a cell the frame is the table's.
+    if (!(APara.Frame & 1) || FOpen.back().Tag == u"td") return;
+    TWordAttrs attrs;
+    attrs.AddStyle(APara.FrameStyle);
+    Open(u"div", attrs);
   }
 
   // A paragraph without a visible character in its text or its fields' codes (its
@@ -853,8 +873,9 @@ class TWordDocFormWriter {
       if (at > 0) CloseTo(std::max(size_t(at), Floor()));
       FLists.clear();
     }
-    TWordAttrs none;
-    Open(u"table", none);
+    TWordAttrs none, frame;
+    frame.AddStyle(ATable.FrameStyle);
+    Open(u"table", frame);
     const size_t tableAt = FOpen.size();
     for (size_t r = 0; r < ATable.Rows.size(); ++r) {
       const TWordRow& row = ATable.Rows[r];
@@ -885,6 +906,8 @@ class TWordDocFormWriter {
         for (size_t p = 0; p < paras.size(); ++p) {
           const bool last = p + 1 == paras.size();
           if (last && p > 0) Open(u"div", none);
+          FrameStep(*paras[p]);
+          if (paras[p]->FrameOnly && !last) continue;
           Paragraph(*paras[p], true);
           if (last)
             CloseTo(cellAt);

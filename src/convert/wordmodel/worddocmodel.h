@@ -76,6 +76,12 @@ struct TWordParagraph {
   // 1 to 6: the outline level of a paragraph that is no heading (the DOC form
   // names it in an attribute); else 0.
   Integer TocLevel = 0;
+  // A DOC frame step before the paragraph: bit 1 a frame starts (FrameStyle its
+  // CSS), bit 2 the one before ends. FrameOnly: the paragraph is there for its frame
+  // step alone.
+  Integer Frame = 0;
+  String FrameStyle;
+  bool FrameOnly = false;
   // Its runs: RunCount of the document's Runs from FirstRun.
   Integer FirstRun = 0, RunCount = 0;
 };
@@ -121,6 +127,8 @@ struct TWordTable {
   std::vector<TWordRow> Rows;
   std::optional<Integer> Width;  // twips
   std::optional<TWordAlign> Align;
+  // The frame its cells stand in (DOC), as CSS.
+  String FrameStyle;
 };
 
 struct TWordBodySection {
@@ -256,6 +264,10 @@ class TStyleIndexer;
 // item, named by the list's number and level, numbers going on where a list
 // resumes; tables with their columns in pixels.
 struct TWordHTMLForm {
+  // The element the blocks are written in: a div of these; none (the blocks alone)
+  // when not Contained.
+  bool Contained = true;
+  String ContainerClass = u"part docbody", ContainerStyle;
   TStyleIndexer* Indexer = nullptr;
   // The HTML of a drawing run that holds none (wrkShape; written when the writer
   // reaches it, so that what it indexes comes in document order).

@@ -13,7 +13,35 @@
 // for later. Fields may span paragraphs, so the state lives across them.
 class TWordDocHTMLRuns {
  public:
-  TWordDocHTMLRuns(TWordDocument& ADoc, TWordDocModel& AModel) : FDoc(ADoc), FModel(AModel) {}
+  TWordDocHTMLRuns(TWordDocument& ADoc, TWordDocModel& AModel, Integer AFirst, Integer ALast)
+      : FDoc(ADoc), FModel(AModel), FFirst(AFirst), FLast(ALast) {}
+
+  // The paragraph of that index is one of the range.
+  bool Takes(Integer AIndex) const { return AIndex >= FFirst && AIndex <= FLast; }
+
+  // A frame starts or ends before the paragraph (a cell's frame is its table's);
+  // true when the paragraph is there for that alone (an empty one in a footer).
+  bool Frame(const TWordPropertyList* AProps, const String& AText, bool AInCell, TWordTable& ATable,
+             TWordParagraph& APara) {
+    static const TWordPropertyList none;
+    const TWordPropertyList& props = AProps ? *AProps : none;
+    const TWordProperty* wp = props.Find(sprmPDxaWidth);
+    const TWordProperty* yp = props.Find(sprmPDyaAbs);
+    const Integer w = wp ? wp->OpWord(0) : -1;
+    const Integer y = yp ? (yp->OpWord(0) > 65515 ? 0 : yp->OpWord(0)) : -1;
+    if ((wp && w != FFrameWidth) || (yp && y != FFrameTop)) {
+      APara.Frame = FFrameWidth != -1 || FFrameTop != -1 ? 3 : 1;
+      APara.FrameStyle = FDoc.FramePropsToCSS(props);
+      if (AInCell) ATable.FrameStyle += APara.FrameStyle;
+      FFrameWidth = w;
+      FFrameTop = y;
+    } else if ((FFrameWidth != -1 && !wp) || (FFrameTop != -1 && !yp)) {
+      FFrameWidth = FFrameTop = -1;
+      APara.Frame = 2;
+    }
+    APara.FrameOnly = FDoc.RenderingFooter && AText == u"\r";
+    return APara.FrameOnly;
+  }
 
   void Piece(TWordParagraph& APara, String AText, Integer AFirst, Integer ALast, Integer AFormat,
              const TWordPropertyList* AProps) {
@@ -59,6 +87,8 @@ class TWordDocHTMLRuns {
   };
   TWordDocument& FDoc;
   TWordDocModel& FModel;
+  Integer FFirst, FLast;
+  Integer FFrameWidth = -1, FFrameTop = -1;
   std::vector<TOpenField> FFields;
   Integer FLastFormat = -1;
 
@@ -131,24 +161,54 @@ class TWordDocHTMLRuns {
   }
 };
 
-void TWordDocument::FillModelHTML(TWordDocModel& AModel) {
-  TWordDocHTMLRuns runs(*this, AModel);
+void TWordDocument::FillModelHTML(TWordDocModel& AModel, Integer First, Integer Last) {
+  TWordDocHTMLRuns runs(*this, AModel, First, Last);
+  TWordDocHTMLRuns* outer = FHTMLRuns;
   FHTMLRuns = &runs;
-  FDrawingsAt.clear();
   FillModel(AModel, true);
-  FHTMLRuns = nullptr;
+  FHTMLRuns = outer;
+}
+
+String TWordDocument::RangeHTML(Integer First, Integer Last, TWordHTMLForm& Form, String* ATitle) {
+  TWordDocModel model;
+  FillModelHTML(model, First, Last);
+  Form.Indexer = FIndexer.get();
+  Form.Drawing = [this](const TWordRun& ARun) { return DrawingHTML(ARun.Index); };
+  if (ATitle) *ATitle = WordModelTitle(model);
+  return WordModelToHTML(model, FMarkerRules, Form);
+}
+
+String TWordDocument::CPRangeHTML(Integer First, Integer Last, TWordHTMLForm& Form) {
+  // Paragraphs come in stream order, so their character positions ascend: each
+  // story of a long document finds its paragraphs by bisection.
+  auto lastAtOrBelow = [&](Integer CP, Integer From) {
+    Integer lo = 0, hi = From;
+    if (hi <= 0 || FCToCP(Paragraphs[size_t(hi)].StartPos) <= CP) return std::max(hi, 0);
+    while (hi - lo > 1) {
+      const Integer mid = lo + (hi - lo) / 2;
+      (FCToCP(Paragraphs[size_t(mid)].StartPos) <= CP ? lo : hi) = mid;
+    }
+    return lo;
+  };
+  if (Paragraphs.empty()) return String();
+  const Integer last = lastAtOrBelow(Last, Integer(Paragraphs.size()) - 1);
+  return RangeHTML(lastAtOrBelow(First, last), last, Form);
 }
 
 String TWordDocument::DrawingHTML(Integer Index) {
   if (Index < 0 || size_t(Index) >= FDrawingsAt.size()) return String();
   const TWordDrawingAt at = FDrawingsAt[size_t(Index)];
-  THtmlNode box(u"div");
-  THtmlNode* keep = FCurrent;
-  FCurrent = &box;
+  String html;
   const Integer textBox = FindTextBox(at.CP);
-  if ((textBox < 0 || !WriteTextBox(textBox)) && at.Special) WriteFloatingShape(at.CP, at.CP, !at.InShapeField);
-  FCurrent = keep;
-  return box.GetInnerHTML();
+  if ((textBox < 0 || !WriteTextBox(textBox, html)) && at.Special) {
+    THtmlNode box(u"div");
+    THtmlNode* keep = FCurrent;
+    FCurrent = &box;
+    WriteFloatingShape(at.CP, at.CP, !at.InShapeField);
+    FCurrent = keep;
+    html += box.GetInnerHTML();
+  }
+  return html;
 }
 
 // The first heading among the body's leading blocks: tables are passed over, a

@@ -125,12 +125,10 @@ Integer WdtGridLine(const std::vector<Integer>& ALines, Integer APos) {
   return it != ALines.end() && *it <= APos + kWdtGridSlack ? Integer(it - ALines.begin()) : -1;
 }
 
-// The table's grid from its rows' cell boundaries (each row from its own left
-// edge), each cell's width and span of grid columns, and the merges: a cell merged
-// into the one on its left goes, its span and any text it holds with it; one merged
-// into the cell above is that cell's continuation.
-void WdtResolveTable(const TWordDocModel& AModel, TWordTable& ATable,
-                     const std::vector<std::vector<TWordCellPlace>>& APlaces) {
+}  // namespace
+
+void WordResolveTable(const TWordDocModel& AModel, TWordTable& ATable,
+                      const std::vector<std::vector<TWordCellPlace>>& APlaces) {
   std::vector<Integer> lines{0};
   for (const std::vector<TWordCellPlace>& row : APlaces) {
     if (row.empty() || !row.front().Bounded) continue;
@@ -184,8 +182,6 @@ void WdtResolveTable(const TWordDocModel& AModel, TWordTable& ATable,
   }
 }
 
-}  // namespace
-
 void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
   TWordModelRuns runs(AModel);
   TWordBodySection& section = AModel.CurrentSection();
@@ -202,7 +198,7 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
     if (!row.Cells.empty()) table.Rows.push_back(std::move(row));
     cell = TWordCell();
     row = TWordRow();
-    WdtResolveTable(AModel, table, places);
+    WordResolveTable(AModel, table, places);
     places.clear();
     section.Blocks.push_back({wbkTable, AModel.AddTable(std::move(table))});
     table = TWordTable();
@@ -277,14 +273,8 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
   for (const TWordTextBlock& b : Text) chars += b.Text.size();
   AModel.Chars.reserve(chars);
   const Integer ccpText = FibLong(kFibCcpText);
-  // The HTML takes the paragraphs up to the one the main story's end lies in.
-  Integer htmlLast = Integer(Paragraphs.size()) - 1;
-  if (FHTMLRuns) {
-    while (htmlLast > 0 && FCToCP(Paragraphs[size_t(htmlLast)].StartPos) > ccpText) --htmlLast;
-    htmlLast = std::min(htmlLast, MaxRows);
-  }
   for (const TWordPara& p : Paragraphs) {
-    if (FHTMLRuns ? &p - Paragraphs.data() > htmlLast : FCToCP(p.StartPos) >= ccpText) continue;
+    if (FHTMLRuns ? !FHTMLRuns->Takes(Integer(&p - Paragraphs.data())) : FCToCP(p.StartPos) >= ccpText) continue;
     const TWordPropertyList* props = p.Style ? &p.Style->Merged : nullptr;
     // A row's end mark ends the row after its last cell.
     if (props && (props->IsOn(sprmPFTtp) || props->IsOn(sprmPFInnerTtp))) {
@@ -309,6 +299,12 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
     // The HTML leaves out what has no text and the empty paragraph that ends a table.
     if (FHTMLRuns && (text.empty() || (afterTable && text == u"\r"))) continue;
     TWordParagraph para;
+    if (FHTMLRuns && FHTMLRuns->Frame(props, text, inCell, table, para)) {
+      const TWordBlock block{wbkParagraph, AModel.AddParagraph(std::move(para))};
+      inTable |= inCell;
+      (inCell ? cell.Blocks : section.Blocks).push_back(block);
+      continue;
+    }
     if (props && !FListsRead && props->Find(sprmPIlfo)) {
       FListsRead = true;
       ReadLists();
