@@ -724,7 +724,7 @@ class TWordDocFormWriter {
     TWordListLevel levels[kWordListLevels];
     const bool known = FModel.LevelsOf(APara.List.List, levels);
     const Integer level = std::clamp<Integer>(APara.List.Level, 0, kWordListLevels - 1);
-    const Integer id = FModel.Lists[size_t(APara.List.List)].Id;
+    const Integer id = size_t(APara.List.List) < FModel.Lists.size() ? FModel.Lists[size_t(APara.List.List)].Id : 0;
     if (known) {
       TCSSStyleSet set;
       WordParaPropsToCSS(levels[level].Para, set);
@@ -740,8 +740,9 @@ class TWordDocFormWriter {
       const Integer at = Find(FLists.back().Serial);
       if (floor == 1 || (at >= 0 && size_t(at) + 1 >= floor)) return;
     }
+    // The lists of deeper levels or of other lists end; a list of a higher level
+    // takes the new one beside its items.
     Integer target = FOpen.back().Serial, list = 0;
-    bool found = false;
     while (!FLists.empty()) {
       const TOpenList top = FLists.back();
       if (top.Id == id && top.Level <= level) {
@@ -749,13 +750,11 @@ class TWordDocFormWriter {
           list = top.Serial;
         else
           target = top.Serial;
-        found = true;
         break;
       }
       target = top.Parent;
       FLists.pop_back();
     }
-    (void)found;
     if (list != 0) {
       if (const Integer at = Find(list); at >= 0 && size_t(at) >= floor) {
         CloseTo(size_t(at) + 1);
