@@ -245,6 +245,13 @@ String WordModelToText(const TWordDocModel& AModel, const TWordTextProgress& APr
 
 namespace {
 
+// The address a field links to; empty for none and for one that could run script
+// (its result stays plain).
+String WmLinkTarget(const TWordField& AField) {
+  String target = AField.Kind == wfkHyperlink ? AField.Link.Target() : String();
+  return !target.empty() && IsSafeLinkTarget(target) ? target : String();
+}
+
 class TWordHTMLWriter {
  public:
   TWordHTMLWriter(const TWordDocModel& AModel, TWordMarkerRules& AMarkers)
@@ -390,8 +397,7 @@ class TWordHTMLWriter {
           bool link = false;
           if (r.Index >= 0 && size_t(r.Index) < FModel.Fields.size()) {
             const TWordField& f = FModel.Fields[size_t(r.Index)];
-            const String target = f.Kind == wfkHyperlink ? f.Link.Target() : String();
-            if (!target.empty() && IsSafeLinkTarget(target)) {
+            if (const String target = WmLinkTarget(f); !target.empty()) {
               link = true;
               FOut.Add(u"<a href=\"").Add(EncodeHTMLAttr(target)).AddChar(u'"');
               if (!f.Link.Tip.empty()) FOut.Add(u" title=\"").Add(EncodeHTMLAttr(f.Link.Tip)).AddChar(u'"');
@@ -823,9 +829,7 @@ class TWordDocFormWriter {
           String tag = u"span";
           if (r.Index >= 0 && size_t(r.Index) < FModel.Fields.size()) {
             const TWordField& f = FModel.Fields[size_t(r.Index)];
-            // A target that could run script leaves the result as a plain span.
-            const String target = f.Kind == wfkHyperlink ? f.Link.Target() : String();
-            if (!target.empty() && IsSafeLinkTarget(target)) {
+            if (const String target = WmLinkTarget(f); !target.empty()) {
               tag = u"a";
               attrs.Set(u"href", target);
               if (!f.Link.Tip.empty()) attrs.Set(u"title", f.Link.Tip);
