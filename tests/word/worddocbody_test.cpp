@@ -350,6 +350,9 @@ TEST_F(WordBodyTest, RunsFieldsAndSpecialCharacters) {
       {{u"p\x01q\x08r\x0Bs\r"}, "<div><div>pqr<br/>s&nbsp;</div></div>"},
       // A field end without a begin is ignored.
       {{u"x\x15y\r"}, "<div><div>xy&nbsp;</div></div>"},
+      // A field whose result goes on into the next paragraph (a table of contents)
+      // ends with its first one: the next paragraph is no part of it.
+      {{u"\x13 TOC \x14" u"a\r", u"b\x15" u"c\r"}, "<div><div><span>a&nbsp;</span></div><div>bc&nbsp;</div></div>"},
   };
   for (const auto& c : cases) {
     TWordTestDoc d;

@@ -657,8 +657,7 @@ class TWordDocFormWriter {
         const TWordParagraph& p = FModel.Paragraphs[size_t(b.Index)];
         FrameStep(p);
         if (p.FrameOnly) continue;
-        Paragraph(p, false);
-        Up();
+        EndParagraph(Paragraph(p, false));
       }
     }
   }
@@ -690,7 +689,14 @@ class TWordDocFormWriter {
     return true;
   }
 
-  void Paragraph(const TWordParagraph& APara, bool AInCell) {
+  // A paragraph ends with what is open in it: a field whose result goes on in the
+  // next paragraphs (a table of contents) does not take them into this one.
+  void EndParagraph(Integer ASerial) {
+    if (const Integer at = Find(ASerial); at > 0) CloseTo(size_t(at));
+  }
+
+  // The paragraph's element, written up to its end; its serial.
+  Integer Paragraph(const TWordParagraph& APara, bool AInCell) {
     TCSSStyleSet set = RunCSS(APara.RunFormat);
     TCSSStyleSet paraSet;
     if (APara.Format >= 0 && size_t(APara.Format) < FModel.ParaFormats.size()) {
@@ -720,8 +726,9 @@ class TWordDocFormWriter {
       if (const String cls = IndexedClass(set); !cls.empty()) attrs.Set(u"class", cls);
       attrs.AddStyle(set.AsString());
     }
-    Open(tag, attrs, tag == u"li");
+    const Integer serial = Open(tag, attrs, tag == u"li");
     Runs(APara);
+    return serial;
   }
 
   // The item's list: the open one of its level, a new one beside the items of a
@@ -841,7 +848,8 @@ class TWordDocFormWriter {
         }
         case wrkFieldEnd:
           if (!FFields.empty()) {
-            // What follows goes to the field's parent.
+            // What follows goes to the field's parent (a field that began in an
+            // earlier paragraph ended with it).
             if (const Integer at = Find(FFields.back()); at > 0) CloseTo(std::max(size_t(at), Floor()));
             FFields.pop_back();
           }
@@ -911,11 +919,11 @@ class TWordDocFormWriter {
           if (last && p > 0) Open(u"div", none);
           FrameStep(*paras[p]);
           if (paras[p]->FrameOnly && !last) continue;
-          Paragraph(*paras[p], true);
+          const Integer serial = Paragraph(*paras[p], true);
           if (last)
             CloseTo(cellAt);
           else
-            Up();
+            EndParagraph(serial);
         }
         if (FText == text) {
           // An empty cell holds a space in its mark's formatting.
