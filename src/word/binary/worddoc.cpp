@@ -41,7 +41,6 @@ TWordDocument::TWordDocument() : FIndexer(new TStyleIndexer()) {}
 TWordDocument::~TWordDocument() {
   FTableStream.reset();
   FDataStream.reset();
-  FRoot.reset();
   FIndexer.reset();
 }
 

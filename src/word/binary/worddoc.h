@@ -341,7 +341,6 @@ class TWordDocument : public THtOfficeBinaryDocument {
 
   // Body: the paragraphs First to Last (indices) added to the current node.
   void RenderParagraphs(Integer First, Integer Last);
-  void AddTextNode(const String& Text);
   Integer FindFootnote(Integer First, Integer Last) const;
 
   // Drawings.
@@ -445,7 +444,6 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // Prefix sums of the blocks' character counts: FCharsBefore[i] is the count of
   // blocks 0..i-1.
   std::vector<Int64> FCharsBefore;
-  std::unique_ptr<THtmlNode> FRoot;
   THtmlNode* FCurrent = nullptr;
   std::unique_ptr<TStyleIndexer> FIndexer;
   TWordMarkerRules FMarkerRules;

@@ -4,14 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "convert/activecontent.h"
 #include "convert/officeutils.h"
-#include "convert/symbolchars.h"
-#include "convert/wordmodel/wordfields.h"
-#include "core/attributes.h"
-#include "core/colors.h"
 #include "core/htmlnode.h"
 #include "core/numutils.h"
+#include "core/serialize.h"
 #include "core/textutils.h"
 #include "convert/wordmodel/worddocmodel.h"
 #include "word/binary/worddoc.h"
@@ -157,27 +153,15 @@ THtmlNode* TWordDocument::AddChildNode(const String& Tag) {
   return n;
 }
 
-void TWordDocument::AddTextNode(const String& Text) {
-  String t;
-  t.reserve(Text.size());
-  for (Char c : Text)
-    if (c >= 32 || c == 9 || c == 10 || c == 13) t += c;
-  if (t.empty() || !FCurrent) return;
-  auto* n = new THtmlNode();
-  n->SetContent(t);
-  FCurrent->AddNode(n);
-}
-
 void TWordDocument::RenderBody() {
   String body;
   if (IsWord6()) {
-    FRoot.reset(new THtmlNode(u"div"));
-    FRoot->SetAttr(u"class", u"part docbody");
-    FCurrent = FRoot.get();
-    FCurrent = AddChildNode(u"p");
-    FCurrent->SetAttr(u"style", u"white-space: pre-wrap");
-    for (const TWordTextBlock& b : Text) AddTextNode(b.Text);
-    body = FRoot->GetOuterHTML();
+    // Word 6/95 documents are their text, without Word's control characters.
+    String text;
+    for (const TWordTextBlock& b : Text)
+      for (Char c : b.Text)
+        if (c >= 32 || c == 9 || c == 10 || c == 13) text += c;
+    body = u"<div class=\"part docbody\"><p style=\"white-space: pre-wrap\">" + EncodeHTMLText(text) + u"</p></div>";
   } else {
     FDocCSS = u".docbody, .part, div {";
     const Integer font = (FibWord(WbFibFlags) & 0x4000) ? DefaultFontFE : DefaultFont;
