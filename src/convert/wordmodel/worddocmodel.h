@@ -273,7 +273,8 @@ struct TWordHTMLForm {
   // reaches it, so that what it indexes comes in document order).
   std::function<String(const TWordRun&)> Drawing;
 };
-// In that form: runs of text are written one span each, a paragraph's last run of
-// text holds its mark, a wrkFieldStart stands at the field's start (its code
-// follows in no run) and a wrkNoteRef's text is the note's.
+// In that form the runs are as the DOC reader fills them: a run of text is written
+// as one span; the paragraph mark is text (a no-break space), and an empty run of
+// the mark's formatting ends the paragraph; a wrkFieldStart stands at the field's
+// start (its code in no run); a wrkNoteRef's text is the note's.
 String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers, const TWordHTMLForm& AForm);

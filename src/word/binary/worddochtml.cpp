@@ -1,5 +1,6 @@
-// The body of a binary Word document into the document model as the HTML writer's
-// DOC form takes it, and the body written by that writer.
+// A binary Word document's paragraphs into the document model as the HTML writer's
+// DOC form takes them, and their HTML from that writer: the body, the running
+// headers and footers, the text boxes.
 #include "convert/wordmodel/worddocmodel.h"
 #include "core/htmlnode.h"
 #include "core/textutils.h"
@@ -43,6 +44,10 @@ class TWordDocHTMLRuns {
     return APara.FrameOnly;
   }
 
+  // The text of one character run (AProps its property record, AFormat its
+  // formatting, AFirst to ALast its stream positions): the paragraph mark a no-break
+  // space, doubled spaces a space and a no-break space, Word's special characters
+  // the marks they stand for.
   void Piece(TWordParagraph& APara, String AText, Integer AFirst, Integer ALast, Integer AFormat,
              const TWordPropertyList* AProps) {
     FLastFormat = AFormat;
