@@ -556,6 +556,8 @@ class TWordDocFormWriter {
   size_t FText = 0;
   // The places of the open cells.
   std::vector<size_t> FCells;
+  // Tables in tables.
+  Integer FDepth = 0;
 
   // ---- the element tree as it is written ----
 
@@ -909,17 +911,28 @@ class TWordDocFormWriter {
         Open(u"td", attrs);
         const size_t cellAt = FOpen.size();
         const size_t text = FText;
-        std::vector<const TWordParagraph*> paras;
+        std::vector<TWordBlock> blocks;
         for (const TWordBlock& b : cell.Blocks)
-          if (b.Kind == wbkParagraph && b.Index >= 0 && size_t(b.Index) < FModel.Paragraphs.size())
-            paras.push_back(&FModel.Paragraphs[size_t(b.Index)]);
-        if (r > 0 && c == 0 && paras.size() > 1) Open(u"div", none);
-        for (size_t p = 0; p < paras.size(); ++p) {
-          const bool last = p + 1 == paras.size();
-          if (last && p > 0) Open(u"div", none);
-          FrameStep(*paras[p]);
-          if (paras[p]->FrameOnly && !last) continue;
-          const Integer serial = Paragraph(*paras[p], true);
+          if (b.Index >= 0 && size_t(b.Index) < (b.Kind == wbkTable ? FModel.Tables.size() : FModel.Paragraphs.size()))
+            blocks.push_back(b);
+        const TWordParagraph* lastPara = nullptr;
+        if (r > 0 && c == 0 && blocks.size() > 1 && blocks[0].Kind == wbkParagraph) Open(u"div", none);
+        for (size_t i = 0; i < blocks.size(); ++i) {
+          if (blocks[i].Kind == wbkTable) {
+            if (FDepth < 16) {
+              ++FDepth;
+              Table(FModel.Tables[size_t(blocks[i].Index)]);
+              --FDepth;
+            }
+            continue;
+          }
+          const TWordParagraph& para = FModel.Paragraphs[size_t(blocks[i].Index)];
+          lastPara = &para;
+          const bool last = i + 1 == blocks.size();
+          if (last && i > 0) Open(u"div", none);
+          FrameStep(para);
+          if (para.FrameOnly && !last) continue;
+          const Integer serial = Paragraph(para, true);
           if (last)
             CloseTo(cellAt);
           else
@@ -928,8 +941,8 @@ class TWordDocFormWriter {
         if (FText == text) {
           // An empty cell holds a space in its mark's formatting.
           Integer format = -1;
-          if (!paras.empty() && paras.back()->RunCount > 0)
-            format = FModel.Runs[size_t(paras.back()->FirstRun + paras.back()->RunCount - 1)].Format;
+          if (lastPara && lastPara->RunCount > 0)
+            format = FModel.Runs[size_t(lastPara->FirstRun + lastPara->RunCount - 1)].Format;
           const TCSSStyleSet set = RunCSS(format);
           if (set.Count() > 0) {
             TWordAttrs span;

@@ -22,8 +22,7 @@ class TWordDocHTMLRuns {
 
   // A frame starts or ends before the paragraph (a cell's frame is its table's);
   // true when the paragraph is there for that alone (an empty one in a footer).
-  bool Frame(const TWordPropertyList* AProps, const String& AText, bool AInCell, TWordTable& ATable,
-             TWordParagraph& APara) {
+  bool Frame(const TWordPropertyList* AProps, const String& AText, TWordTable* ATable, TWordParagraph& APara) {
     static const TWordPropertyList none;
     const TWordPropertyList& props = AProps ? *AProps : none;
     const TWordProperty* wp = props.Find(sprmPDxaWidth);
@@ -33,7 +32,7 @@ class TWordDocHTMLRuns {
     if ((wp && w != FFrameWidth) || (yp && y != FFrameTop)) {
       APara.Frame = FFrameWidth != -1 || FFrameTop != -1 ? 3 : 1;
       APara.FrameStyle = FDoc.FramePropsToCSS(props);
-      if (AInCell) ATable.FrameStyle += APara.FrameStyle;
+      if (ATable) ATable->FrameStyle += APara.FrameStyle;
       FFrameWidth = w;
       FFrameTop = y;
     } else if ((FFrameWidth != -1 && !wp) || (FFrameTop != -1 && !yp)) {

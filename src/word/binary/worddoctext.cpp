@@ -185,24 +185,36 @@ void WordResolveTable(const TWordDocModel& AModel, TWordTable& ATable,
 void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
   TWordModelRuns runs(AModel);
   TWordBodySection& section = AModel.CurrentSection();
-  // The table being read: its rows, the row and cell being filled.
-  TWordTable table;
-  TWordRow row;
-  TWordCell cell;
-  // Each ended row's cell places, for the table's grid and merges.
-  std::vector<std::vector<TWordCellPlace>> places;
-  bool inTable = false;
-  auto endTable = [&] {
-    if (!inTable) return;
-    if (!cell.Blocks.empty()) row.Cells.push_back(std::move(cell));
-    if (!row.Cells.empty()) table.Rows.push_back(std::move(row));
-    cell = TWordCell();
-    row = TWordRow();
-    WordResolveTable(AModel, table, places);
-    places.clear();
-    section.Blocks.push_back({wbkTable, AModel.AddTable(std::move(table))});
-    table = TWordTable();
-    inTable = false;
+  // The tables being read, outermost first: each one's rows, the row and cell being
+  // filled and its ended rows' cell places (for its grid and merges). A nested table
+  // is a block of its outer table's cell.
+  struct TLevel {
+    TWordTable Table;
+    TWordRow Row;
+    TWordCell Cell;
+    std::vector<std::vector<TWordCellPlace>> Places;
+  };
+  std::vector<TLevel> levels;
+  // Where a block at that depth goes.
+  auto blocksAt = [&](size_t ADepth) -> TWordBlocks& {
+    return ADepth == 0 ? section.Blocks : levels[ADepth - 1].Cell.Blocks;
+  };
+  auto endCell = [&](TLevel& ALevel) {
+    ALevel.Row.Cells.push_back(std::move(ALevel.Cell));
+    ALevel.Cell = TWordCell();
+  };
+  // The tables deeper than ADepth end; those down to it begin.
+  auto tablesTo = [&](size_t ADepth) {
+    while (levels.size() > ADepth) {
+      TLevel& l = levels.back();
+      if (!l.Cell.Blocks.empty()) endCell(l);
+      if (!l.Row.Cells.empty()) l.Table.Rows.push_back(std::move(l.Row));
+      WordResolveTable(AModel, l.Table, l.Places);
+      const Integer table = AModel.AddTable(std::move(l.Table));
+      levels.pop_back();
+      blocksAt(levels.size()).push_back({wbkTable, table});
+    }
+    while (levels.size() < ADepth) levels.emplace_back();
   };
   // The paragraph and run formatting of each property record, read once: the
   // paragraphs that share a record share them.
@@ -277,32 +289,32 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
     if (FHTMLRuns ? !FHTMLRuns->Takes(Integer(&p - Paragraphs.data())) : FCToCP(p.StartPos) >= ccpText) continue;
     const TWordPropertyList* props = p.Style ? &p.Style->Merged : nullptr;
     // A row's end mark ends the row after its last cell.
+    // The plain text keeps nested tables' cells in their outer table's.
+    const size_t depth = props ? size_t(FHTMLRuns ? props->TableDepth() : std::min(props->TableDepth(), 1)) : 0;
     if (props && (props->IsOn(sprmPFTtp) || props->IsOn(sprmPFInnerTtp))) {
-      if (!cell.Blocks.empty()) row.Cells.push_back(std::move(cell));
-      cell = TWordCell();
+      tablesTo(std::max<size_t>(depth, 1));
+      TLevel& l = levels.back();
+      if (!l.Cell.Blocks.empty()) endCell(l);
       // The cells' formatting comes with the row's end.
-      std::vector<TWordCell> described = RowCells(*props, row.Cells.size(), places.emplace_back());
-      for (size_t c = 0; c < described.size(); ++c) described[c].Blocks = std::move(row.Cells[c].Blocks);
-      row.Cells = std::move(described);
+      std::vector<TWordCell> described = RowCells(*props, l.Row.Cells.size(), l.Places.emplace_back());
+      for (size_t c = 0; c < described.size(); ++c) described[c].Blocks = std::move(l.Row.Cells[c].Blocks);
+      l.Row.Cells = std::move(described);
       // Positive: at least; negative: exactly.
-      if (const Integer height = int16_t(props->ValueOr(sprmTDyaRowHeight, 0))) row.Height = std::abs(height);
-      if (FHTMLRuns) row.CellStyle = props->RowCSS();
-      table.Rows.push_back(std::move(row));
-      row = TWordRow();
-      inTable = true;
+      if (const Integer height = int16_t(props->ValueOr(sprmTDyaRowHeight, 0))) l.Row.Height = std::abs(height);
+      if (FHTMLRuns) l.Row.CellStyle = props->RowCSS();
+      l.Table.Rows.push_back(std::move(l.Row));
+      l.Row = TWordRow();
       continue;
     }
-    const bool inCell = props && props->TableDepth() > 0;
-    const bool afterTable = inTable && !inCell;
-    if (!inCell) endTable();
+    const bool inCell = depth > 0;
+    const bool afterTable = levels.size() > depth;
+    tablesTo(depth);
     String text = GetFCRangeText(p.StartPos, p.EndPos);
     // The HTML leaves out what has no text and the empty paragraph that ends a table.
     if (FHTMLRuns && (text.empty() || (afterTable && text == u"\r"))) continue;
     TWordParagraph para;
-    if (FHTMLRuns && FHTMLRuns->Frame(props, text, inCell, table, para)) {
-      const TWordBlock block{wbkParagraph, AModel.AddParagraph(std::move(para))};
-      inTable |= inCell;
-      (inCell ? cell.Blocks : section.Blocks).push_back(block);
+    if (FHTMLRuns && FHTMLRuns->Frame(props, text, inCell ? &levels.back().Table : nullptr, para)) {
+      blocksAt(depth).push_back({wbkParagraph, AModel.AddParagraph(std::move(para))});
       continue;
     }
     if (props && !FListsRead && props->Find(sprmPIlfo)) {
@@ -358,19 +370,11 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
       addRuns(p, last == 13 || last == 7, para);
     else
       runs.Add(text, para);
-    const TWordBlock block{wbkParagraph, AModel.AddParagraph(std::move(para))};
-    if (inCell) {
-      inTable = true;
-      cell.Blocks.push_back(block);
-      if (last == 7) {
-        row.Cells.push_back(std::move(cell));
-        cell = TWordCell();
-      }
-    } else {
-      section.Blocks.push_back(block);
-    }
+    blocksAt(depth).push_back({wbkParagraph, AModel.AddParagraph(std::move(para))});
+    // A cell ends with its mark; a nested table's cells with a flag.
+    if (inCell && (last == 7 || (FHTMLRuns && props->IsOn(sprmPFInnerTableCell)))) endCell(levels.back());
   }
-  endTable();
+  tablesTo(0);
   // The HTML writes footnotes where they are referred to.
   if (FHTMLRuns) return;
   // The notes, comments and text boxes after the body; the running headers are no
