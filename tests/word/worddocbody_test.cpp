@@ -181,6 +181,8 @@ TEST_F(WordBodyTest, ListsAndTablesAsTheExport) {
   EXPECT_EQ(WbtItems(WbtLoad("scripts.doc")->GetHTML()), WbtGolden("scripts", {"li"}));
   // Merged cells: the export's rows, cells, colspans and rowspans.
   EXPECT_EQ(WbtRows(WbtLoad("table.doc")->GetHTML()), WbtGolden("table", {"tr"}));
+  // A table in a cell stays in that cell, between the cell's paragraphs.
+  EXPECT_EQ(WbtRows(WbtLoad("nested.doc")->GetHTML()), WbtGolden("nested", {"tr"}));
 }
 
 TEST_F(WordBodyTest, ListItemsInCellsStayInTheirTable) {

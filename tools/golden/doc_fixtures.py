@@ -293,9 +293,23 @@ LISTCELLS = "\n".join([
     para("After the tables."),
 ])
 
+# A table in a table's cell, between paragraphs of that cell.
+NESTED = "\n".join([
+    para("Before the tables."),
+    '<table:table table:name="T1"><table:table-column table:number-columns-repeated="2"/>'
+    '<table:table-row><table:table-cell office:value-type="string">' + para("Outer one") +
+    '<table:table table:name="T2"><table:table-column table:number-columns-repeated="2"/>'
+    '<table:table-row>' + cell(para("Inner A")) + cell(para("Inner B")) + '</table:table-row>'
+    '<table:table-row>' + cell(para("Inner C")) + cell(para("Inner D")) + '</table:table-row></table:table>' +
+    para("After inner") + '</table:table-cell>' + cell(para("Outer two")) + '</table:table-row>'
+    '<table:table-row>' + cell(para("Outer three")) + cell(para("Outer four")) + '</table:table-row></table:table>',
+    para("After the tables."),
+])
+
 DOCS = {"scripts": document(SCRIPTS), "table": document(TABLE), "body": document(BODY), "headers": paged(HEADERS),
         "drawings": document(DRAWINGS, DRAW_AUTO), "shapes": document(SHAPES, SHAPE_AUTO),
-        "anchors": document(ANCHORS, ANCHOR_AUTO), "listcells": document(LISTCELLS)}
+        "anchors": document(ANCHORS, ANCHOR_AUTO), "listcells": document(LISTCELLS),
+        "nested": document(NESTED)}
 
 
 def long_document(pages):
