@@ -403,3 +403,33 @@ TEST_F(WordBodyTest, NormalizedTables) {
   EXPECT_NE(ToUTF8(html).find("<col width=\"50\"/><col width=\"50\"/><col width=\"50\"/></table>"), std::string::npos)
       << ToUTF8(html);
 }
+
+TEST_F(WordBodyTest, FramesHoldTheirParagraphs) {
+  // Two paragraphs in one frame (1440 twips wide), one in another (2880 wide), then
+  // one outside: each frame is a div around its paragraphs, the last one outside.
+  TWordTestDoc d;
+  d.Load({u"a\r", u"b\r", u"c\r", u"d\r"});
+  auto framed = [&](uint8_t WidthHigh) {
+    auto* s = new TWordParaStyle();
+    TWordProperty p;
+    p.Sprm = 0x841A;  // sprmPDxaWidth
+    const uint8_t op[2] = {0, WidthHigh};
+    p.Operand.assign(op, op + 2);
+    s->Merged.Items.push_back(p);
+    d.ParaStyles.Add(s);
+    return s;
+  };
+  d.Paragraphs[0].Style = d.Paragraphs[1].Style = framed(5);  // 1280 twips
+  d.Paragraphs[2].Style = framed(11);                           // 2816 twips
+  THtmlNode root;
+  root.Parse(d.Render());
+  THtmlNode* body = static_cast<THtmlNode*>(root.FindNode(u"div"));
+  ASSERT_NE(body, nullptr);
+  std::vector<std::string> children;
+  for (Integer i = 0; i < body->GetCount(); ++i) {
+    THtmlNode* c = body->Node(i);
+    const bool frame = c->GetAttribute(u"style").find(u"max-width") != String::npos;
+    children.push_back(std::string(frame ? "frame:" : "div:") + WbtSquash(ToUTF8(c->GetInnerText())));
+  }
+  EXPECT_EQ(children, (std::vector<std::string>{"frame:a b", "frame:c", "div:d"}));
+}
