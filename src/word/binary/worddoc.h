@@ -337,10 +337,8 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // The marker rules of the lists written so far.
   String ListMarkerCSS() const { return FMarkerRules.CSS(); }
   void SetCurrentNode(THtmlNode* Node) { FCurrent = Node; }
-  THtmlNode* CurrentNode() const { return FCurrent; }
 
-  // Body: the paragraphs First to Last (indices) added to the current node.
-  void RenderParagraphs(Integer First, Integer Last);
+  // The footnote whose reference lies in the stream positions First to Last; -1 for none.
   Integer FindFootnote(Integer First, Integer Last) const;
 
   // Drawings.

@@ -190,13 +190,6 @@ void TWordDocument::RenderBody() {
   FHTML->Add(body);
 }
 
-void TWordDocument::RenderParagraphs(Integer First, Integer Last) {
-  if (Last < First || First < 0 || Paragraphs.empty() || !FCurrent) return;
-  TWordHTMLForm form;
-  form.Contained = false;
-  FCurrent->AddHTML(RangeHTML(First, std::min(Last, Integer(Paragraphs.size()) - 1), form));
-}
-
 // ---- Tables -----------------------------------------------------------------------
 
 std::vector<TWordCell> TWordDocument::RowCells(const TWordPropertyList& Props, size_t Count,
