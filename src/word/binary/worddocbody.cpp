@@ -142,7 +142,6 @@ void TWordDocument::ReadHeadersFooters() {
     }
   }
   RenderingFooter = false;
-  FCurrent = nullptr;
 }
 
 // ---- Paragraphs -------------------------------------------------------------------
