@@ -22,7 +22,7 @@ class TWordDocHTMLRuns {
 
   // A frame starts or ends before the paragraph (a cell's frame is its table's);
   // true when the paragraph is there for that alone (an empty one in a footer).
-  bool Frame(const TWordPropertyList* AProps, const String& AText, TWordTable* ATable, TWordParagraph& APara) {
+  bool Frame(const TWordPropertyList* AProps, StringView AText, TWordTable* ATable, TWordParagraph& APara) {
     static const TWordPropertyList none;
     const TWordPropertyList& props = AProps ? *AProps : none;
     const TWordProperty* wp = props.Find(sprmPDxaWidth);
