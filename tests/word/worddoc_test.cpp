@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "convert/wordmodel/worddocmodel.h"
 #include "core/htmlnode.h"
 #include "css/css_init.h"
 #include "fonts/fonts_init.h"
@@ -441,20 +442,25 @@ TEST_F(WordDocTest, ListItemsNestAndContinue) {
   d.Overrides.resize(2);
   d.Overrides[0].ListIndex = 0;
   d.Overrides[1].ListIndex = 0;
-  THtmlNode root(u"div");
-  root.SetAttr(u"class", u"body");
-  d.SetCurrentNode(&root);
+  // The document model of the items, each override a list of its levels, written in
+  // the DOC form.
+  TWordDocModel model;
+  for (Integer o = 1; o <= 2; ++o) {
+    TWordAbstractList def;
+    d.ListLevelsOf(o, def.Levels);
+    model.AbstractLists.push_back(def);
+    model.Lists.push_back({o - 1, {}, -1});
+    model.Lists.back().Id = o;
+  }
+  auto paragraph = [&](const TWordPropertyList& Props, const char16_t* Text) {
+    TWordParagraph p;
+    Integer override = 0, level = 0;
+    if (d.ListItemOf(Props, override, level)) p.List = {override - 1, level};
+    model.AddText(p, Text);
+    model.CurrentSection().Blocks.push_back({wbkParagraph, model.AddParagraph(std::move(p))});
+  };
   auto item = [&](Integer Level, const char16_t* Text, uint8_t Override = 1) {
-    auto* div = new THtmlNode(u"div");
-    d.CurrentNode()->AddNode(div);
-    d.SetCurrentNode(div);
-    const TWordPropertyList props = WdtList({WdtProp(0x460B, {Override, 0}), WdtProp(0x260A, {uint8_t(Level)})});
-    d.MakeListItem(props, Text);
-    d.LeaveList(Text);
-    auto* t = new THtmlNode();
-    t->SetContent(Text);
-    d.CurrentNode()->AddNode(t);
-    d.SetCurrentNode(d.CurrentNode()->Parent());
+    paragraph(WdtList({WdtProp(0x460B, {Override, 0}), WdtProp(0x260A, {uint8_t(Level)})}), Text);
   };
   item(0, u"one");
   item(1, u"one-a");
@@ -464,27 +470,23 @@ TEST_F(WordDocTest, ListItemsNestAndContinue) {
   item(1, u"one-b");
   item(0, u"two");
   // A plain paragraph leaves the lists.
-  auto* div = new THtmlNode(u"div");
-  d.CurrentNode()->AddNode(div);
-  d.SetCurrentNode(div);
-  d.MakeListItem(TWordPropertyList(), u"after");
-  d.LeaveList(u"after");
-  EXPECT_EQ(div->Parent(), &root);
-  EXPECT_EQ(ToUTF8(root.GetOuterHTML()),
+  paragraph(TWordPropertyList(), u"after");
+  TWordMarkerRules markers;
+  TWordHTMLForm form;
+  form.ContainerClass = u"body";
+  EXPECT_EQ(ToUTF8(WordModelToHTML(model, markers, form)),
             "<div class=\"body\"><ol class=\"lm0\" id=\"1\" level=\"0\" style=\"" kInside "decimal;\">"
             "<li>one</li><ol class=\"lm1\" id=\"1\" level=\"1\" style=\"" kInside "lower-alpha;\">"
-            "<li>one-a</li><li>one-b</li></ol><li>two</li></ol><div></div></div>");
+            "<li>one-a</li><li>one-b</li></ol><li>two</li></ol><div>after</div></div>");
   // Every level keeps its number text; level 1's from its own number on, as level 0
   // has another format.
   const String rules = u".lm0 > li::marker {content:counter(list-item, decimal) \")\" \" \"}"
                        u".lm1 > li::marker {content:counter(list-item, lower-alpha) \")\" \" \"}";
-  EXPECT_EQ(d.ListMarkerCSS(), rules);
-  auto* again = new THtmlNode(u"div");
-  root.AddNode(again);
-  d.SetCurrentNode(again);
+  EXPECT_EQ(markers.CSS(), rules);
   item(0, u"three", 2);
   item(1, u"three-a", 2);
-  EXPECT_EQ(d.ListMarkerCSS(), rules);
+  WordModelToHTML(model, markers, form);
+  EXPECT_EQ(markers.CSS(), rules);
 }
 
 TEST_F(WordDocTest, FontNames) {

@@ -102,6 +102,42 @@ std::set<std::string> WbtOnly(const std::set<std::string>& Facts, std::initializ
   return r;
 }
 
+// The list items of the HTML with the number of lists around each, as the goldens
+// list them ("li", depth, text).
+std::set<std::string> WbtItems(const String& HTML) {
+  THtmlNode root;
+  root.Parse(HTML);
+  std::set<std::string> items;
+  for (THtNode* n = &root; n; n = n->NextNode())
+    if (n->Tag() == u"li") {
+      Integer depth = 0;
+      for (THtNode* p = n->Parent(); p; p = p->Parent()) depth += p->Tag() == u"ol" || p->Tag() == u"ul";
+      String t = static_cast<THtmlNode*>(n)->GetInnerText();
+      items.insert("li\t" + std::to_string(depth) + "\t" + WbtSquash(ToUTF8(t)));
+    }
+  return items;
+}
+
+// The table rows of the HTML: each cell's text, colspan and rowspan.
+std::set<std::string> WbtRows(const String& HTML) {
+  THtmlNode table;
+  table.Parse(HTML);
+  std::set<std::string> rows;
+  for (THtNode* n = &table; n; n = n->NextNode())
+    if (n->Tag() == u"tr") {
+      std::string r = "tr\t";
+      for (Integer i = 0; i < n->GetCount(); ++i) {
+        auto* c = static_cast<THtmlNode*>(n->GetNode(i));
+        if (c->Tag() != u"td") continue;
+        const String cs = c->GetAttribute(u"colspan"), rs = c->GetAttribute(u"rowspan");
+        r += (r.size() > 3 ? " " : "") + WbtSquash(ToUTF8(c->GetInnerText())) + "/" + (cs.empty() ? "1" : ToUTF8(cs)) + "/" +
+             (rs.empty() ? "1" : ToUTF8(rs));
+      }
+      rows.insert(r);
+    }
+  return rows;
+}
+
 class WordBodyTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -142,36 +178,27 @@ TEST_F(WordBodyTest, HeadingsLinksAndWordsAsTheExport) {
 
 TEST_F(WordBodyTest, ListsAndTablesAsTheExport) {
   // Nested numbered list: each item at the export's depth.
-  auto d = WbtLoad("scripts.doc");
-  THtmlNode root;
-  root.Parse(d->GetHTML());
-  std::set<std::string> items;
-  for (THtNode* n = &root; n; n = n->NextNode())
-    if (n->Tag() == u"li") {
-      Integer depth = 0;
-      for (THtNode* p = n->Parent(); p; p = p->Parent()) depth += p->Tag() == u"ol" || p->Tag() == u"ul";
-      String t = static_cast<THtmlNode*>(n)->GetInnerText();
-      items.insert("li\t" + std::to_string(depth) + "\t" + WbtSquash(ToUTF8(t)));
-    }
-  EXPECT_EQ(items, WbtGolden("scripts", {"li"}));
+  EXPECT_EQ(WbtItems(WbtLoad("scripts.doc")->GetHTML()), WbtGolden("scripts", {"li"}));
   // Merged cells: the export's rows, cells, colspans and rowspans.
-  auto t = WbtLoad("table.doc");
-  THtmlNode table;
-  table.Parse(t->GetHTML());
-  std::set<std::string> rows;
-  for (THtNode* n = &table; n; n = n->NextNode())
-    if (n->Tag() == u"tr") {
-      std::string r = "tr\t";
-      for (Integer i = 0; i < n->GetCount(); ++i) {
-        auto* c = static_cast<THtmlNode*>(n->GetNode(i));
-        if (c->Tag() != u"td") continue;
-        const String cs = c->GetAttribute(u"colspan"), rs = c->GetAttribute(u"rowspan");
-        r += (r.size() > 3 ? " " : "") + WbtSquash(ToUTF8(c->GetInnerText())) + "/" + (cs.empty() ? "1" : ToUTF8(cs)) + "/" +
-             (rs.empty() ? "1" : ToUTF8(rs));
-      }
-      rows.insert(r);
-    }
-  EXPECT_EQ(rows, WbtGolden("table", {"tr"}));
+  EXPECT_EQ(WbtRows(WbtLoad("table.doc")->GetHTML()), WbtGolden("table", {"tr"}));
+  // A table in a cell stays in that cell, between the cell's paragraphs.
+  EXPECT_EQ(WbtRows(WbtLoad("nested.doc")->GetHTML()), WbtGolden("nested", {"tr"}));
+}
+
+TEST_F(WordBodyTest, ListItemsInCellsStayInTheirTable) {
+  // A list before a table whose cells hold list items, then a second table: the
+  // items stay in their cells inside lists of their own, the table after the list
+  // and every row and cell of both tables as the export has them.
+  auto d = WbtLoad("listcells.doc");
+  const String html = d->GetHTML();
+  EXPECT_EQ(WbtItems(html), WbtGolden("listcells", {"li"}));
+  EXPECT_EQ(WbtRows(html), WbtGolden("listcells", {"tr"}));
+  THtmlNode root;
+  root.Parse(html);
+  for (THtNode* n = &root; n; n = n->NextNode()) {
+    if (n->Tag() == u"li") EXPECT_TRUE(n->Parent()->Tag() == u"ul" || n->Parent()->Tag() == u"ol") << ToUTF8(static_cast<THtmlNode*>(n)->GetOuterHTML());
+    if (n->Tag() == u"table") EXPECT_FALSE(WbtInside(static_cast<THtmlNode*>(n), u"ul"));
+  }
 }
 
 TEST_F(WordBodyTest, TheModelsTableAsTheExport) {
@@ -325,6 +352,9 @@ TEST_F(WordBodyTest, RunsFieldsAndSpecialCharacters) {
       {{u"p\x01q\x08r\x0Bs\r"}, "<div><div>pqr<br/>s&nbsp;</div></div>"},
       // A field end without a begin is ignored.
       {{u"x\x15y\r"}, "<div><div>xy&nbsp;</div></div>"},
+      // A field whose result goes on into the next paragraph (a table of contents)
+      // ends with its first one: the next paragraph is no part of it.
+      {{u"\x13 TOC \x14" u"a\r", u"b\x15" u"c\r"}, "<div><div><span>a&nbsp;</span></div><div>bc&nbsp;</div></div>"},
   };
   for (const auto& c : cases) {
     TWordTestDoc d;
@@ -349,19 +379,73 @@ TEST_F(WordBodyTest, PlainTextFindsEveryControlCharacter) {
 }
 
 TEST_F(WordBodyTest, NormalizedTables) {
-  // Three equal columns; a horizontal merge of three cells, a vertical merge over
-  // three rows with a row without cells among them.
-  TWordDocument d;
-  THtmlNode root(u"div");
-  root.AddHTML(
-      u"<table><tr><td width=50 colspan=s>h</td><td width=50 colspan=f></td><td width=50 colspan=f></td></tr>"
-      u"<tr><td width=50 rowspan=f>v</td><td width=50>b</td><td width=51>c</td></tr><tr></tr>"
-      u"<tr><td width=50 rowspan=s></td><td width=50>e</td><td width=49>f</td></tr>"
-      u"<tr><td width=50 rowspan=s></td><td width=100>g</td></tr></table>");
-  THtmlNode* table = static_cast<THtmlNode*>(root.FindNode(u"table"));
-  d.NormalizeTable(table);
-  EXPECT_EQ(ToUTF8(table->GetOuterHTML()),
-            "<table><tr><td colspan=\"3\">h</td></tr><tr><td rowspan=\"3\">v</td><td>b</td><td>c</td></tr><tr></tr>"
-            "<tr><td>e</td><td>f</td></tr><tr><td colspan=\"2\">g</td></tr>"
-            "<col width=\"50\"/><col width=\"50\"/><col width=\"50\"/></table>");
+  // Three equal columns (50 px, 750 twips); a horizontal merge of three cells, a
+  // vertical merge over three rows with a row without cells among them, cells a
+  // pixel off the grid and one spanning two columns by its width.
+  struct TCell {
+    Integer Left, Right;
+    TWordCellMerge Horizontal, Vertical;
+    const char16_t* Text;
+  };
+  const std::vector<std::vector<TCell>> rows = {
+      {{0, 750, wcmFirst, wcmNone, u"h"}, {750, 1500, wcmMerged, wcmNone, u""}, {1500, 2250, wcmMerged, wcmNone, u""}},
+      {{0, 750, wcmNone, wcmFirst, u"v"}, {750, 1500, wcmNone, wcmNone, u"b"}, {1500, 2265, wcmNone, wcmNone, u"c"}},
+      {},
+      {{0, 750, wcmNone, wcmMerged, u""}, {750, 1500, wcmNone, wcmNone, u"e"}, {1500, 2235, wcmNone, wcmNone, u"f"}},
+      {{0, 750, wcmNone, wcmMerged, u""}, {750, 2250, wcmNone, wcmNone, u"g"}},
+  };
+  TWordDocModel model;
+  TWordTable table;
+  std::vector<std::vector<TWordCellPlace>> places;
+  for (const std::vector<TCell>& r : rows) {
+    TWordRow row;
+    std::vector<TWordCellPlace>& p = places.emplace_back();
+    for (const TCell& c : r) {
+      TWordParagraph para;
+      model.AddText(para, c.Text);
+      TWordCell& cell = row.Cells.emplace_back();
+      cell.Blocks.push_back({wbkParagraph, model.AddParagraph(std::move(para))});
+      p.push_back({c.Left, c.Right, true, c.Horizontal, c.Vertical});
+    }
+    table.Rows.push_back(std::move(row));
+  }
+  WordResolveTable(model, table, places);
+  model.CurrentSection().Blocks.push_back({wbkTable, model.AddTable(std::move(table))});
+  TWordMarkerRules markers;
+  TWordHTMLForm form;
+  const String html = WordModelToHTML(model, markers, form);
+  EXPECT_EQ(WbtRows(html), (std::set<std::string>{"tr\th/3/1", "tr\tv/1/3 b/1/1 c/1/1", "tr\t", "tr\te/1/1 f/1/1",
+                                                   "tr\tg/2/1"}));
+  EXPECT_NE(ToUTF8(html).find("<col width=\"50\"/><col width=\"50\"/><col width=\"50\"/></table>"), std::string::npos)
+      << ToUTF8(html);
+}
+
+TEST_F(WordBodyTest, FramesHoldTheirParagraphs) {
+  // Two paragraphs in one frame (1440 twips wide), one in another (2880 wide), then
+  // one outside: each frame is a div around its paragraphs, the last one outside.
+  TWordTestDoc d;
+  d.Load({u"a\r", u"b\r", u"c\r", u"d\r"});
+  auto framed = [&](uint8_t WidthHigh) {
+    auto* s = new TWordParaStyle();
+    TWordProperty p;
+    p.Sprm = 0x841A;  // sprmPDxaWidth
+    const uint8_t op[2] = {0, WidthHigh};
+    p.Operand.assign(op, op + 2);
+    s->Merged.Items.push_back(p);
+    d.ParaStyles.Add(s);
+    return s;
+  };
+  d.Paragraphs[0].Style = d.Paragraphs[1].Style = framed(5);  // 1280 twips
+  d.Paragraphs[2].Style = framed(11);                           // 2816 twips
+  THtmlNode root;
+  root.Parse(d.Render());
+  THtmlNode* body = static_cast<THtmlNode*>(root.FindNode(u"div"));
+  ASSERT_NE(body, nullptr);
+  std::vector<std::string> children;
+  for (Integer i = 0; i < body->GetCount(); ++i) {
+    THtmlNode* c = body->Node(i);
+    const bool frame = c->GetAttribute(u"style").find(u"max-width") != String::npos;
+    children.push_back(std::string(frame ? "frame:" : "div:") + WbtSquash(ToUTF8(c->GetInnerText())));
+  }
+  EXPECT_EQ(children, (std::vector<std::string>{"frame:a b", "frame:c", "div:d"}));
 }

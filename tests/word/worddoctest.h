@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "convert/wordmodel/worddocmodel.h"
 #include "core/htmlnode.h"
 #include "word/binary/worddoc.h"
 
@@ -30,7 +31,10 @@ class TWordTestDoc : public TWordDocument {
     SetCurrentNode(&Root);
   }
   String Render() {
-    RenderParagraphs(0, Integer(Paragraphs.size()) - 1);
+    // The paragraphs' HTML, written into Root.
+    TWordHTMLForm form;
+    form.Contained = false;
+    Root.AddHTML(RangeHTML(0, Integer(Paragraphs.size()) - 1, form));
     return Root.GetOuterHTML();
   }
   String Render(const std::vector<String>& Paras) {

@@ -267,9 +267,49 @@ def paged(body):
     return doc.replace("<office:body>", PAGES + "<office:body>")
 
 
+# A bulleted list, then a table whose cells hold an item of that list and one of a
+# numbered list, then a second table: the cells keep their items and the tables
+# their rows.
+def cell(text):
+    return '<table:table-cell office:value-type="string">%s</table:table-cell>' % text
+
+
+def bullets(*items, style="L2"):
+    return ('<text:list text:style-name="%s">' % style +
+            "".join("<text:list-item><text:p>%s</text:p></text:list-item>" % i for i in items) + "</text:list>")
+
+
+LISTCELLS = "\n".join([
+    para("Options of the tool:"),
+    bullets("First option before the table", "Second option before the table"),
+    '<table:table table:name="T1"><table:table-column table:number-columns-repeated="2"/>'
+    '<table:table-row>' + cell(bullets("Item in the first cell")) + cell(bullets("Numbered in the second cell", style="L1")) +
+    '</table:table-row><table:table-row>' + cell(para("Plain cell")) + cell(para("Another plain cell")) +
+    '</table:table-row></table:table>',
+    para("Between the tables."),
+    '<table:table table:name="T2"><table:table-column table:number-columns-repeated="2"/>'
+    '<table:table-row>' + cell(para("Alpha")) + cell(para("Beta")) + '</table:table-row>'
+    '<table:table-row>' + cell(para("Gamma")) + cell(para("Delta")) + '</table:table-row></table:table>',
+    para("After the tables."),
+])
+
+# A table in a table's cell, between paragraphs of that cell.
+NESTED = "\n".join([
+    para("Before the tables."),
+    '<table:table table:name="T1"><table:table-column table:number-columns-repeated="2"/>'
+    '<table:table-row><table:table-cell office:value-type="string">' + para("Outer one") +
+    '<table:table table:name="T2"><table:table-column table:number-columns-repeated="2"/>'
+    '<table:table-row>' + cell(para("Inner A")) + cell(para("Inner B")) + '</table:table-row>'
+    '<table:table-row>' + cell(para("Inner C")) + cell(para("Inner D")) + '</table:table-row></table:table>' +
+    para("After inner") + '</table:table-cell>' + cell(para("Outer two")) + '</table:table-row>'
+    '<table:table-row>' + cell(para("Outer three")) + cell(para("Outer four")) + '</table:table-row></table:table>',
+    para("After the tables."),
+])
+
 DOCS = {"scripts": document(SCRIPTS), "table": document(TABLE), "body": document(BODY), "headers": paged(HEADERS),
         "drawings": document(DRAWINGS, DRAW_AUTO), "shapes": document(SHAPES, SHAPE_AUTO),
-        "anchors": document(ANCHORS, ANCHOR_AUTO)}
+        "anchors": document(ANCHORS, ANCHOR_AUTO), "listcells": document(LISTCELLS),
+        "nested": document(NESTED)}
 
 
 def long_document(pages):

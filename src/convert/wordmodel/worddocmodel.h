@@ -47,6 +47,9 @@ struct TWordField {
   String Instruction;
   TWordLinkField Link;  // wfkHyperlink
   String Bookmark;      // wfkRef: the bookmark whose text the result repeats
+  // A PAGEREF field's result stands in this one's (a table of contents line): the
+  // DOC form draws a dotted rule under it.
+  bool PageRefInside = false;
 };
 // The kind of an instruction and its arguments (HYPERLINK with \l and \o, PAGE,
 // DATE, REF).
@@ -70,6 +73,15 @@ struct TWordParagraph {
   TWordListRef List;
   // 1 to 6 for a heading (h1 to h6), else 0.
   Integer Heading = 0;
+  // 1 to 6: the outline level of a paragraph that is no heading (the DOC form
+  // names it in an attribute); else 0.
+  Integer TocLevel = 0;
+  // A DOC frame step before the paragraph: bit 1 a frame starts (FrameStyle its
+  // CSS), bit 2 the one before ends. FrameOnly: the paragraph is there for its frame
+  // step alone.
+  Integer Frame = 0;
+  String FrameStyle;
+  bool FrameOnly = false;
   // Its runs: RunCount of the document's Runs from FirstRun.
   Integer FirstRun = 0, RunCount = 0;
 };
@@ -106,6 +118,8 @@ struct TWordRow {
   std::vector<TWordCell> Cells;
   std::optional<Integer> Height;  // twips
   bool Header = false;
+  // The row's declarations the DOC form writes into each of its cells.
+  String CellStyle;
 };
 
 struct TWordTable {
@@ -113,6 +127,8 @@ struct TWordTable {
   std::vector<TWordRow> Rows;
   std::optional<Integer> Width;  // twips
   std::optional<TWordAlign> Align;
+  // The frame its cells stand in (DOC), as CSS.
+  String FrameStyle;
 };
 
 struct TWordBodySection {
@@ -152,6 +168,8 @@ struct TWordListInstance {
   Integer Abstract = -1;
   TWordLevelOverride Overrides[kWordListLevels];
   Integer CounterGroup = -1;  // -1: the instance counts alone
+  // The reader's own number of the list, which the DOC form names its containers by.
+  Integer Id = 0;
 };
 
 class TWordDocModel {
@@ -234,3 +252,29 @@ void WordModelToText(const TWordDocModel& AModel, TFastString& AOut, const TWord
 // tables, runs as spans with their formatting, links as a, notes after the body.
 // The list markers' rules go to AMarkers.
 String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers);
+
+class TStyleIndexer;
+// The forms of the binary Word (DOC) HTML, which the writer keeps for that reader:
+// the body as a "part docbody" div; paragraphs as div elements whose paragraph mark
+// is a no-break space, their character formatting a class of the indexer and the
+// rest inline; runs as spans of that kind, tabs in spans, the Symbol font mapped
+// to Unicode; fields as spans (links as a) holding their results, a table of
+// contents line's PAGEREF drawn dotted; page breaks as div elements; footnotes as
+// floating spans of their text; lists with a deeper level's container beside the
+// item, named by the list's number and level, numbers going on where a list
+// resumes; tables with their columns in pixels.
+struct TWordHTMLForm {
+  // The element the blocks are written in: a div of these; none (the blocks alone)
+  // when not Contained.
+  bool Contained = true;
+  String ContainerClass = u"part docbody", ContainerStyle;
+  TStyleIndexer* Indexer = nullptr;
+  // The HTML of a drawing run that holds none (wrkShape; written when the writer
+  // reaches it, so that what it indexes comes in document order).
+  std::function<String(const TWordRun&)> Drawing;
+};
+// In that form the runs are as the DOC reader fills them: a run of text is written
+// as one span; the paragraph mark is text (a no-break space), and an empty run of
+// the mark's formatting ends the paragraph; a wrkFieldStart stands at the field's
+// start (its code in no run); a wrkNoteRef's text is the note's.
+String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers, const TWordHTMLForm& AForm);

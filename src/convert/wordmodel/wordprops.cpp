@@ -30,6 +30,7 @@ void TWordRunProps::Merge(const TWordRunProps& Over) {
   WpMergeOpt(Caps, Over.Caps);
   WpMergeOpt(SmallCaps, Over.SmallCaps);
   WpMergeOpt(Hidden, Over.Hidden);
+  WpMergeOpt(Deleted, Over.Deleted);
   WpMergeOpt(Emboss, Over.Emboss);
   WpMergeOpt(Imprint, Over.Imprint);
   WpMergeOpt(Shadow, Over.Shadow);

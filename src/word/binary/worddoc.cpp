@@ -58,7 +58,6 @@ TWordDocument::TWordDocument() = default;
 TWordDocument::~TWordDocument() {
   FTableStream.reset();
   FDataStream.reset();
-  FRoot.reset();
   FIndexer.reset();
 }
 

@@ -18,7 +18,11 @@
 class THtmlNode;
 class TWordDocument;
 class TWordDocModel;
+class TWordDocHTMLRuns;
 struct TWordCell;
+struct TWordTable;
+struct TWordHTMLForm;
+struct TWordParagraph;
 
 // Positions computed from file values, kept within 32 bits.
 inline Integer WordClampInt(Int64 V) { return Integer(std::clamp<Int64>(V, INT32_MIN, INT32_MAX)); }
@@ -184,12 +188,6 @@ struct TWordListOverrideData {
   Integer ListIndex = -1;  // into the document's lists; -1 when no lsid matches
 };
 
-struct TWordListStackItem {
-  THtmlNode* List = nullptr;
-  Integer Override = 0;  // from 1
-  Integer Level = 0;
-};
-
 struct TWordFootnote {
   Integer RefPos = 0;  // 0-based character position of the reference mark
   String Text;
@@ -214,12 +212,6 @@ struct TWordCellPlace {
   Integer Left = 0, Right = 0;
   bool Bounded = false;
   TWordCellMerge Horizontal = wcmNone, Vertical = wcmNone;
-};
-
-struct TWordFieldEntry {
-  THtmlNode* Element = nullptr;
-  String Code;
-  bool InCode = true;
 };
 
 // An inline picture: the stream holding its picture-store entry and where.
@@ -332,31 +324,34 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // AFormatting: the paragraphs' formatting (property model) and heading levels
   // too, which the plain text does without.
   void FillModel(TWordDocModel& AModel, bool AFormatting = false);
+  // The paragraphs First to Last (indices) as the HTML writer's DOC form takes them:
+  // their runs as the HTML writes them (a span each, the paragraph mark kept, fields
+  // at their start, footnotes with their text, drawings named for the writer's
+  // callback), frames and lists.
+  void FillModelHTML(TWordDocModel& AModel, Integer First, Integer Last);
+  // Those paragraphs written by the model's writer in the form; ATitle, when given,
+  // receives the first heading among the leading blocks.
+  String RangeHTML(Integer First, Integer Last, TWordHTMLForm& Form, String* ATitle = nullptr);
+  // The same for the paragraphs of characters First to Last (a story).
+  String CPRangeHTML(Integer First, Integer Last, TWordHTMLForm& Form);
   // The model's plain text of a Word 97-2003 document.
   String PlainText(const THtTextCallback& OnText);
   // The plain text of a story's characters First to Last (a note's): field results
   // without their codes, breaks as line ends, Word's other marks left out.
   String StoryText(Integer First, Integer Last);
-  // The paragraph at the current node becomes a list item when its properties say so.
-  void MakeListItem(const TWordPropertyList& Props, const String& Text);
-  void LeaveList(const String& Text);
   // The levels of a list override (from 1) in the formatting model, nine of them.
   void ListLevelsOf(Integer Override, TWordListLevel* Levels) const;
   // The marker rules of the lists written so far.
   String ListMarkerCSS() const { return FMarkerRules.CSS(); }
   void SetCurrentNode(THtmlNode* Node) { FCurrent = Node; }
-  THtmlNode* CurrentNode() const { return FCurrent; }
 
-  // Body.
-  void RenderParagraphs(Integer First, Integer Last);
-  void RenderCPRange(Integer First, Integer Last);
-  void AddTextNode(const String& Text);
+  // The footnote whose reference lies in the stream positions First to Last; -1 for none.
   Integer FindFootnote(Integer First, Integer Last) const;
-  void NormalizeTable(THtmlNode* Table);
 
   // Drawings.
   void WriteInlinePicture(Integer Offset);
-  bool WriteTextBox(Integer Index);
+  // A text box's div with its story, added to HTML; true when a shape draws it.
+  bool WriteTextBox(Integer Index, String& HTML);
   void WriteFloatingShape(Integer First, Integer Last, bool InlineAllowed);
   // The img written, null for a metafile (written as SVG) or when nothing is written.
   THtmlNode* WritePicture(const TBytes& Bytes, const String& Type, Integer Width, Integer Height, const String& Id);
@@ -375,7 +370,6 @@ class TWordDocument : public THtOfficeBinaryDocument {
   std::vector<TWordListFormat> Lists;
   std::vector<TLVLF> ListLevels;
   std::vector<TWordListOverrideData> Overrides;
-  std::vector<TWordListStackItem> ListStack;
   // Page geometry of the first section, in pixels (frames use it).
   Single PageWidth = 816;
   Single PageHeight = 1056;
@@ -425,28 +419,27 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // stream.
   void ReadStoredPicture(TStream* Stream, Int64 Position, TOfficeArtPicture& Picture, bool Embedded = false);
   THtmlNode* AddChildNode(const String& Tag);
-  void OpenTableLevels(const TWordPropertyList& Props, bool CellEnd);
-  void CloseTableRow(const TWordPropertyList& Props);
-  // The cells' borders, alignment, shading, merges and widths of the row's
-  // properties, through the document model's cell writer.
-  void WriteRowCells(THtmlNode* Row, const TWordPropertyList& Props);
   // The stretch of the paragraph after Pos (an FC) that one character run covers,
   // or that none does (Run null), from the run cursor RunIndex on; false at its end.
   bool RunPieceAt(const TWordPara& Para, Int64 Pos, size_t& RunIndex, Integer& First, Integer& Last,
                   const TWordPara*& Run) const;
-  void WriteParagraphRuns(const TWordPara& Para);
-  void WriteRunText(const String& Text, Integer First, Integer Last, const TWordPropertyList* Props);
-  void WritePiece(const String& Piece);
-  void HandleSpecialChar(Char C, Integer Pos, const TWordPropertyList* Props);
-  // The field stack and the list stack point into the tree being written; a
-  // header's tree is freed after it is written, so they are emptied then.
-  void ForgetOpenElements();
-  // Removes a cell of a merge, with the open fields and lists inside it.
-  void DeleteCell(THtmlNode* Row, THtmlNode* Cell);
   // The character properties (group 2) into the model, a character style's first
   // where sprmCIstd names one; a deletion mark goes into Set's class.
   void ReadRunProps(const TWordPropertyList& Props, TWordRunProps& Run, TCSSStyleSet& Set,
                     std::vector<const TWordPropertyList*>& Applied);
+
+  friend class TWordDocHTMLRuns;
+  // While FillModelHTML runs.
+  TWordDocHTMLRuns* FHTMLRuns = nullptr;
+  // The drawn objects (character 8) of the body's runs, which the HTML writer asks
+  // for when it reaches them.
+  struct TWordDrawingAt {
+    Integer CP = 0;
+    bool InShapeField = false, Special = false;
+  };
+  std::vector<TWordDrawingAt> FDrawingsAt;
+  // A body drawing's HTML.
+  String DrawingHTML(Integer Index);
 
   std::array<Byte, kFibSize> FFib = {};
   Integer FCodePage = 1252;
@@ -456,23 +449,16 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // Prefix sums of the blocks' character counts: FCharsBefore[i] is the count of
   // blocks 0..i-1.
   std::vector<Int64> FCharsBefore;
-  std::unique_ptr<THtmlNode> FRoot;
   THtmlNode* FCurrent = nullptr;
   std::unique_ptr<TStyleIndexer> FIndexer;
   TWordMarkerRules FMarkerRules;
   String FDocCSS;
-  // One RenderParagraphs call.
-  Integer FDepth = 0, FRows = 0, FCells = 0;
-  Integer FFrameWidth = -1, FFrameTop = -1;
-  size_t FRunIndex = 0;
-  TCSSStyleSet FSet;
   // The paragraph properties of the default paragraph style, which every paragraph's
   // style chain ends with.
   TWordPropertyList FNormalPara;
   // The fonts and lists are read (text-only reading reads them at the first list item).
   bool FListsRead = false;
-  // Document-wide.
-  std::vector<TWordFieldEntry> FFields;
+  // Document-wide: the page-break characters met.
   Integer FSectionCounter = 0;
   // Text boxes being written: one anchored inside its own story is not entered again.
   std::vector<Integer> FOpenTextBoxes;
@@ -480,5 +466,16 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // with many drawings finds each anchor without a scan; built on first lookup.
   mutable std::vector<std::pair<Integer, Integer>> FFloatOrder, FTextBoxOrder;
 };
+
+// A table's grid from its rows' cell places (each row from its own left edge), each
+// cell's width and span of grid columns, and its merges: a cell merged into the one
+// on its left goes, its span and text with it; one merged into the cell above is
+// that cell's continuation.
+void WordResolveTable(const TWordDocModel& AModel, TWordTable& ATable,
+                      const std::vector<std::vector<TWordCellPlace>>& APlaces);
+
+// The first heading among the body's leading blocks (tables passed over); empty when
+// a block with text comes first.
+String WordModelTitle(const TWordDocModel& AModel);
 
 class TWordDocumentConverterInt : public THtOfficeConverter<TWordDocument> {};

@@ -1,17 +1,13 @@
-// The body of a binary Word document as HTML: paragraphs, runs, special characters
-// and fields, footnotes, tables, sections with their running headers and footers,
+// The body of a binary Word document: footnotes, sections with their running headers
+// and footers, the body written through the document model, the cells of table rows
 // and the document's style sheet.
 #include <algorithm>
 #include <cmath>
 
-#include "convert/activecontent.h"
 #include "convert/officeutils.h"
-#include "convert/symbolchars.h"
-#include "convert/wordmodel/wordfields.h"
-#include "core/attributes.h"
-#include "core/colors.h"
 #include "core/htmlnode.h"
 #include "core/numutils.h"
+#include "core/serialize.h"
 #include "core/textutils.h"
 #include "convert/wordmodel/worddocmodel.h"
 #include "word/binary/worddoc.h"
@@ -26,43 +22,6 @@ constexpr size_t WbFibFndRef = 170;
 constexpr size_t WbFibFndTxt = 178;
 constexpr size_t WbFibPlcfSed = 202;
 constexpr size_t WbFibPlcfHdd = 242;
-
-
-bool WbIs(const THtmlNode* N, const char16_t* Tag) { return N && N->Tag() == Tag; }
-
-void WbAppendStyle(THtNode* N, const String& Css) {
-  if (N && !Css.empty()) N->SetAttr(u"style", N->GetAttribute(u"style") + Css);
-}
-
-// Cells of a row that take part in a table's layout.
-std::vector<THtmlNode*> WbCells(THtmlNode* Row) {
-  std::vector<THtmlNode*> r;
-  for (Integer i = 0; i < Row->GetCount(); ++i)
-    if (WbIs(Row->Node(i), u"td")) r.push_back(Row->Node(i));
-  return r;
-}
-
-std::vector<THtmlNode*> WbRows(THtmlNode* Table) {
-  std::vector<THtmlNode*> r;
-  for (Integer i = 0; i < Table->GetCount(); ++i)
-    if (WbIs(Table->Node(i), u"tr")) r.push_back(Table->Node(i));
-  return r;
-}
-
-Integer WbColumns(THtmlNode* Cell) {
-  const String& s = Cell->GetAttribute(u"colspan");
-  const Integer n = s.empty() ? 1 : StrToIntDef(s, 1);
-  return std::max(n, 1);
-}
-
-void WbClearAttr(THtNode* N, StringView Name) {
-  if (N->Attributes()) N->Attributes()->ClearAttr(Name);
-}
-
-THtmlNode* WbRowOf(THtmlNode* N) {
-  while (N && N->Tag() != u"tr" && N->Parent()) N = N->Parent();
-  return WbIs(N, u"tr") ? N : nullptr;
-}
 
 }  // namespace
 
@@ -175,31 +134,14 @@ void TWordDocument::ReadHeadersFooters() {
       else
         style += u"margin-bottom:" + IntToStr(sec.FooterDistance) + u"px;min-height:" + IntToStr(sec.Bottom) + u"px;";
       style += u"padding-left:" + IntToStr(MarginLeft) + u"px;padding-right:" + IntToStr(MarginRight) + u"px;";
-      THtmlNode tree(u"div");
-      tree.SetAttr(u"class", header ? u"pageheader" : u"pagefooter");
-      tree.SetAttr(u"style", style);
-      FCurrent = &tree;
+      TWordHTMLForm form;
+      form.ContainerClass = header ? u"pageheader" : u"pagefooter";
+      form.ContainerStyle = style;
       RenderingFooter = !header;
-      RenderCPRange(from, to);
-      hf->HTML = tree.GetOuterHTML();
-      ForgetOpenElements();
+      hf->HTML = CPRangeHTML(from, to, form);
     }
   }
   RenderingFooter = false;
-  FCurrent = nullptr;
-}
-
-void TWordDocument::DeleteCell(THtmlNode* Row, THtmlNode* Cell) {
-  auto inside = [&](THtNode* N) { return N == Cell || (N && N->HasAsParent(Cell)); };
-  std::erase_if(FFields, [&](const TWordFieldEntry& E) { return inside(E.Element); });
-  std::erase_if(ListStack, [&](const TWordListStackItem& E) { return inside(E.List); });
-  if (inside(FCurrent)) FCurrent = Row;
-  Row->DeleteChild(Cell);
-}
-
-void TWordDocument::ForgetOpenElements() {
-  FFields.clear();
-  ListStack.clear();
 }
 
 // ---- Paragraphs -------------------------------------------------------------------
@@ -210,25 +152,15 @@ THtmlNode* TWordDocument::AddChildNode(const String& Tag) {
   return n;
 }
 
-void TWordDocument::AddTextNode(const String& Text) {
-  String t;
-  t.reserve(Text.size());
-  for (Char c : Text)
-    if (c >= 32 || c == 9 || c == 10 || c == 13) t += c;
-  if (t.empty() || !FCurrent) return;
-  auto* n = new THtmlNode();
-  n->SetContent(t);
-  FCurrent->AddNode(n);
-}
-
 void TWordDocument::RenderBody() {
-  FRoot.reset(new THtmlNode(u"div"));
-  FRoot->SetAttr(u"class", u"part docbody");
-  FCurrent = FRoot.get();
+  String body;
   if (IsWord6()) {
-    FCurrent = AddChildNode(u"p");
-    FCurrent->SetAttr(u"style", u"white-space: pre-wrap");
-    for (const TWordTextBlock& b : Text) AddTextNode(b.Text);
+    // Word 6/95 documents are their text, without Word's control characters.
+    String text;
+    for (const TWordTextBlock& b : Text)
+      for (Char c : b.Text)
+        if (c >= 32 || c == 9 || c == 10 || c == 13) text += c;
+    body = u"<div class=\"part docbody\"><p style=\"white-space: pre-wrap\">" + EncodeHTMLText(text) + u"</p></div>";
   } else {
     FDocCSS = u".docbody, .part, div {";
     const Integer font = (FibWord(WbFibFlags) & 0x4000) ? DefaultFontFE : DefaultFont;
@@ -246,206 +178,18 @@ void TWordDocument::RenderBody() {
     const Integer ccpText = FibLong(kFibCcpText);
     Integer k = Integer(Paragraphs.size()) - 1;
     while (k > 0 && FCToCP(Paragraphs[size_t(k)].StartPos) > ccpText) --k;
-    RenderParagraphs(0, std::min(MaxRows, k));
-    // The title is the first heading among the body's leading blocks.
-    if (Title.empty() && FRoot->GetCount() > 1)
-      for (Integer i = 0; i < FRoot->GetCount(); ++i) {
-        THtmlNode* c = FRoot->Node(i);
-        if (c->Tag().starts_with(u"h")) {
-          // The paragraph mark is written as a no-break space; it is no part of the title.
-          String t = c->GetInnerText();
-          std::replace(t.begin(), t.end(), Char(0xA0), Char(' '));
-          Title = Trim(t);
-          break;
-        }
-        if (c->Tag() != u"table" && !Trim(c->GetInnerText()).empty()) break;
-      }
+    TWordHTMLForm form;
+    String title;
+    body = RangeHTML(0, std::min(MaxRows, k), form, &title);
+    if (Title.empty()) Title = title;
   }
   if (!FHTML) return;
   for (Integer i = 0; i < Headers.Count(); ++i) FHTML->Add(Headers.GetItem(i)->GetHTML());
   for (Integer i = 0; i < Footers.Count(); ++i) FHTML->Add(Footers.GetItem(i)->GetHTML());
-  FHTML->Add(FRoot->GetOuterHTML());
-}
-
-void TWordDocument::RenderCPRange(Integer First, Integer Last) {
-  // Paragraphs come in stream order, so their character positions ascend: each
-  // story of a long document finds its paragraphs by bisection.
-  auto lastAtOrBelow = [&](Integer CP, Integer From) {
-    Integer lo = 0, hi = From;
-    if (hi <= 0 || FCToCP(Paragraphs[size_t(hi)].StartPos) <= CP) return std::max(hi, 0);
-    while (hi - lo > 1) {
-      const Integer mid = lo + (hi - lo) / 2;
-      (FCToCP(Paragraphs[size_t(mid)].StartPos) <= CP ? lo : hi) = mid;
-    }
-    return lo;
-  };
-  if (Paragraphs.empty()) return;
-  const Integer last = lastAtOrBelow(Last, Integer(Paragraphs.size()) - 1);
-  RenderParagraphs(lastAtOrBelow(First, last), last);
-}
-
-void TWordDocument::RenderParagraphs(Integer First, Integer Last) {
-  if (Last < First || First < 0 || Paragraphs.empty() || !FCurrent) return;
-  Last = std::min(Last, Integer(Paragraphs.size()) - 1);
-  FDepth = FRows = FCells = 0;
-  FFrameWidth = FFrameTop = -1;
-  FSet.Clear();
-  // The run walk starts at the first run that can reach the range.
-  const Integer from = Paragraphs[size_t(First)].StartPos;
-  FRunIndex = 0;
-  if (std::is_sorted(Runs.begin(), Runs.end(), [](const TWordPara& a, const TWordPara& b) { return a.EndPos < b.EndPos; }))
-    FRunIndex = size_t(std::lower_bound(Runs.begin(), Runs.end(), from, [](const TWordPara& r, Integer p) { return r.EndPos < p; }) -
-                       Runs.begin());
-  static const TWordPropertyList none;
-  for (Integer i = First; i <= Last; ++i) {
-    const TWordPara& para = Paragraphs[size_t(i)];
-    const TWordPropertyList& props = para.Style ? para.Style->Merged : none;
-    const String text = GetFCRangeText(para.StartPos, para.EndPos);
-    if (text.empty()) continue;
-    const bool cellEnd = text.back() == 7 || props.IsOn(sprmPFInnerTableCell);
-    const Integer depth = FDepth;
-    OpenTableLevels(props, cellEnd);
-    if (FDepth < depth && text == u"\r") continue;
-    if (props.IsOn(sprmPFInnerTtp)) {
-      CloseTableRow(props);
-      if (props.IsOn(sprmPFTtp)) CloseTableRow(props);
-      continue;
-    }
-    if (props.IsOn(sprmPFTtp)) {
-      CloseTableRow(props);
-      continue;
-    }
-    if (FCells < props.TableDepth()) {
-      AddTextNode(u"\r\n");
-      FCurrent = AddChildNode(u"td");
-      ++FCells;
-    }
-    // Frames.
-    const TWordProperty* wp = props.Find(sprmPDxaWidth);
-    const TWordProperty* yp = props.Find(sprmPDyaAbs);
-    const Integer w = wp ? wp->OpWord(0) : -1;
-    const Integer y = yp ? (yp->OpWord(0) > 65515 ? 0 : yp->OpWord(0)) : -1;
-    if ((wp && w != FFrameWidth) || (yp && y != FFrameTop)) {
-      if ((FFrameWidth != -1 || FFrameTop != -1) && WbIs(FCurrent, u"div") && FCurrent->Parent()) FCurrent = FCurrent->Parent();
-      if (!WbIs(FCurrent, u"td")) {
-        FCurrent = AddChildNode(u"div");
-        WbAppendStyle(FCurrent, FramePropsToCSS(props));
-      } else if (FCurrent->Parent() && FCurrent->Parent()->Parent()) {
-        WbAppendStyle(FCurrent->Parent()->Parent(), FramePropsToCSS(props));
-      }
-      FFrameWidth = w;
-      FFrameTop = y;
-    } else if ((FFrameWidth != -1 && !wp) || (FFrameTop != -1 && !yp)) {
-      FFrameWidth = FFrameTop = -1;
-      if (WbIs(FCurrent, u"div") && FCurrent->Parent() && FCurrent->Parent()->Tag() != u"body") FCurrent = FCurrent->Parent();
-    }
-    if (RenderingFooter && text == u"\r") continue;
-    FSet.Clear();
-    CharacterPropsToCSS(props, FSet);
-    // A cell's paragraphs are blocks of their own inside it, without their spacing
-    // above and below (as DOCX cells are written).
-    TWordParaProps paraProps;
-    ReadWordParaProps(props, paraProps);
-    if (props.TableDepth() > 0) paraProps.SpaceBefore = paraProps.SpaceAfter = 0;
-    TCSSStyleSet paraSet;
-    WordParaPropsToCSS(paraProps, paraSet);
-    const String paraCSS = paraSet.AsString();
-    FCurrent = AddChildNode(u"div");
-    MakeListItem(props, text);
-    LeaveList(text);
-    if (const TWordProperty* outline = props.Find(sprmPOutLvl))
-      if (outline->OpByte(0) < 6 && !IsBlank(text) && text[0] != 19) {
-        const Integer istd = props.StyleIndex;
-        if (WbIs(FCurrent, u"div") && istd >= 1 && istd <= 9)
-          FCurrent->SetTag(u"h" + IntToStr(outline->OpByte(0) + 1));
-        else
-          FCurrent->SetAttrI(u"_toc_level", outline->OpByte(0) + 1);
-      }
-    WbAppendStyle(FCurrent, paraCSS);
-    if (FSet.Count() > 0) {
-      String cls;
-      FIndexer->AddTextStyle(FSet, cls);
-      if (!cls.empty()) FCurrent->SetAttr(u"class", cls);
-      WbAppendStyle(FCurrent, FSet.AsString());
-    }
-    WriteParagraphRuns(para);
-    if (cellEnd)
-      while (!WbIs(FCurrent, u"td") && FCurrent->Parent()) FCurrent = FCurrent->Parent();
-    if (WbIs(FCurrent, u"td") && FCurrent->GetInnerText().empty()) {
-      if (props.Find(sprmTVertMerge)) {
-        FCurrent->SetAttr(u"vmerge", u"1");
-      } else {
-        if (FRunIndex < Runs.size() && Runs[FRunIndex].Style) CharacterPropsToCSS(Runs[FRunIndex].Style->Own, FSet);
-        if (FSet.Count() > 0) {
-          THtmlNode* span = AddChildNode(u"span");
-          span->SetAttr(u"style", FSet.AsString());
-          THtmlNode* keep = FCurrent;
-          FCurrent = span;
-          AddTextNode(u"\u00A0");
-          FCurrent = keep;
-        } else {
-          AddTextNode(u"\u00A0");
-        }
-      }
-    }
-    if (FCurrent->Parent()) {
-      if (WbIs(FCurrent, u"td"))
-        --FCells;
-      else if (WbIs(FCurrent, u"tr"))
-        --FRows;
-      else if (WbIs(FCurrent, u"table"))
-        --FDepth;
-      FCurrent = FCurrent->Parent();
-    }
-  }
+  FHTML->Add(body);
 }
 
 // ---- Tables -----------------------------------------------------------------------
-
-void TWordDocument::OpenTableLevels(const TWordPropertyList& Props, bool CellEnd) {
-  const Integer d = Props.TableDepth();
-  if (d < FDepth) {
-    if (WbIs(FCurrent, u"td") && FCurrent->Parent()) FCurrent = FCurrent->Parent(), --FCells;
-    if (WbIs(FCurrent, u"tr") && FCurrent->Parent()) FCurrent = FCurrent->Parent(), --FRows;
-    NormalizeTable(FCurrent);
-    if (WbIs(FCurrent, u"table") && FCurrent->Parent()) FCurrent = FCurrent->Parent();
-    --FDepth;
-  }
-  if (FDepth < d) {
-    if (WbIs(FCurrent, u"table")) FCurrent = AddChildNode(u"tr"), ++FRows;
-    if (WbIs(FCurrent, u"tr")) FCurrent = AddChildNode(u"td"), ++FCells;
-    while (FDepth < d) {
-      FCurrent = AddChildNode(u"table");
-      FCurrent = AddChildNode(u"tr");
-      FCurrent = AddChildNode(u"td");
-      ++FDepth, ++FRows, ++FCells;
-    }
-  } else if (d > 0 && FRows < d) {
-    FCurrent = AddChildNode(u"tr");
-    FCurrent = AddChildNode(u"td");
-    ++FRows, ++FCells;
-    if (!CellEnd) FCurrent = AddChildNode(u"div");
-  } else if (CellEnd && d > 0 && !Props.IsOn(sprmPFTtp) && !Props.IsOn(sprmPFInnerTtp)) {
-    if (WbIs(FCurrent, u"tr")) {
-      AddTextNode(u"\r\n");
-      FCurrent = AddChildNode(u"td");
-      ++FCells;
-    } else {
-      FCurrent = AddChildNode(u"div");
-    }
-  }
-}
-
-void TWordDocument::CloseTableRow(const TWordPropertyList& Props) {
-  while (FCurrent->Parent() && !WbIs(FCurrent, u"table")) {
-    if (WbIs(FCurrent, u"td"))
-      --FCells;
-    else if (WbIs(FCurrent, u"tr"))
-      --FRows;
-    if (WbIs(FCurrent, u"tr")) WriteRowCells(FCurrent, Props);
-    FCurrent = FCurrent->Parent();
-  }
-}
 
 std::vector<TWordCell> TWordDocument::RowCells(const TWordPropertyList& Props, size_t Count,
                                                std::vector<TWordCellPlace>& Places) const {
@@ -507,118 +251,6 @@ std::vector<TWordCell> TWordDocument::RowCells(const TWordPropertyList& Props, s
   return model;
 }
 
-void TWordDocument::WriteRowCells(THtmlNode* Row, const TWordPropertyList& Props) {
-  const std::vector<THtmlNode*> cells = WbCells(Row);
-  std::vector<TWordCellPlace> places;
-  const std::vector<TWordCell> model = RowCells(Props, cells.size(), places);
-  // NormalizeTable resolves the merges and widths marked here: a vertical merge's
-  // first cell "f", the ones below "s"; a horizontal merge's first "s", the rest "f".
-  const String rowCSS = Props.RowCSS();
-  for (size_t c = 0; c < cells.size(); ++c) {
-    THtmlNode* cell = cells[c];
-    const TWordCellPlace& place = places[c];
-    if (place.Vertical != wcmNone) cell->SetAttr(u"rowspan", place.Vertical == wcmFirst ? u"f" : u"s");
-    if (place.Horizontal != wcmNone) cell->SetAttr(u"colspan", place.Horizontal == wcmFirst ? u"s" : u"f");
-    if (place.Bounded) cell->SetAttrF(u"width", TwipsToPixelsF(place.Right - place.Left));
-    TCSSStyleSet set;
-    WordCellToCSS(model[c], set);
-    cell->SetAttr(u"style", rowCSS + cell->GetAttribute(u"style") + set.AsString());
-  }
-}
-
-void TWordDocument::NormalizeTable(THtmlNode* Table) {
-  if (!WbIs(Table, u"table")) return;
-  std::vector<THtmlNode*> rows = WbRows(Table);
-  std::vector<double> grid{0};
-  auto near = [&](double X, double Limit, bool Strict, size_t From) -> Integer {
-    for (size_t g = From; g < grid.size(); ++g)
-      if (Strict ? std::fabs(grid[g] - X) < Limit : std::fabs(grid[g] - X) <= Limit) return Integer(g);
-    return -1;
-  };
-  for (THtmlNode* row : rows) {
-    double sum = 0;
-    for (THtmlNode* cell : WbCells(row)) {
-      sum += cell->GetAttrF(u"width");
-      if (near(sum, 2, false, 0) < 0) grid.insert(std::upper_bound(grid.begin(), grid.end(), sum), sum);
-    }
-  }
-  for (THtmlNode* row : rows) {
-    double sum = 0;
-    for (THtmlNode* cell : WbCells(row)) {
-      const double w = cell->GetAttrF(u"width");
-      const Integer start = near(sum, 2, false, 0);
-      if (start >= 0) {
-        const Integer end = near(sum + w, 2, true, size_t(start) + 1);
-        const Integer span = end >= 0 ? end - start : 1;
-        if (span > 1) cell->SetAttrI(u"colspan", span);
-      }
-      sum += w;
-    }
-  }
-  for (THtmlNode* row : rows)
-    for (Integer i = 0; i < row->GetCount();) {
-      THtmlNode* cell = row->Node(i);
-      const String& mark = cell->GetAttribute(u"colspan");
-      if (mark == u"s") {
-        Integer n = 0;
-        for (Integer k = i + 1; k < row->GetCount(); ++k) {
-          THtmlNode* next = row->Node(k);
-          if (!WbIs(next, u"td")) continue;
-          if (next->GetAttribute(u"colspan") != u"f") break;
-          ++n;
-        }
-        cell->SetAttrI(u"colspan", 1 + n);
-        ++i;
-      } else if (mark == u"f") {
-        DeleteCell(row, cell);
-      } else {
-        ++i;
-      }
-    }
-  // The cell covering grid column C of a row; the row's last child when none does.
-  auto cellAt = [](THtmlNode* Row, Integer C) -> THtmlNode* {
-    Integer n = C + 1;
-    for (THtmlNode* cell : WbCells(Row)) {
-      n -= WbColumns(cell);
-      if (n <= 0) return cell;
-    }
-    return Row->GetCount() > 0 ? Row->Node(Row->GetCount() - 1) : nullptr;
-  };
-  for (size_t r = 0; r < rows.size(); ++r) {
-    Integer column = 0;
-    for (THtmlNode* cell : WbCells(rows[r])) {
-      if (cell->GetAttribute(u"rowspan") == u"f") {
-        Integer n = 0;
-        for (size_t k = r + 1; k < rows.size(); ++k) {
-          // A row without cells has nothing at any column: it is passed over.
-          if (rows[k]->GetCount() == 0) continue;
-          THtmlNode* below = cellAt(rows[k], column);
-          if (!below || below->GetAttribute(u"rowspan") != u"s") break;
-          ++n;
-        }
-        cell->SetAttrI(u"rowspan", 1 + n);
-      }
-      column += WbColumns(cell);
-    }
-  }
-  for (THtmlNode* row : rows) {
-    for (Integer i = 0; i < row->GetCount();) {
-      THtmlNode* cell = row->Node(i);
-      if (cell->GetAttribute(u"rowspan") == u"s") {
-        DeleteCell(row, cell);
-        continue;
-      }
-      WbClearAttr(cell, u"width");
-      ++i;
-    }
-  }
-  for (size_t g = 1; g < grid.size(); ++g) {
-    auto* col = new THtmlNode(u"col");
-    col->SetAttr(u"width", FloatToStrDot(grid[g] - grid[g - 1], 2));
-    Table->AddNode(col);
-  }
-}
-
 // ---- Runs, special characters and fields -----------------------------------------
 
 bool TWordDocument::RunPieceAt(const TWordPara& Para, Int64 Pos, size_t& RunIndex, Integer& First, Integer& Last,
@@ -637,42 +269,6 @@ bool TWordDocument::RunPieceAt(const TWordPara& Para, Int64 Pos, size_t& RunInde
   return First <= Last;
 }
 
-void TWordDocument::WriteParagraphRuns(const TWordPara& Para) {
-  Int64 pos = Int64(Para.StartPos) - 1;
-  while (pos < Para.EndPos) {
-    Integer first, last;
-    const TWordPara* run;
-    if (!RunPieceAt(Para, pos, FRunIndex, first, last, run)) break;
-    FSet.Clear();
-    if (!Text.empty()) first = std::max(first, Text.front().StartPos);
-    if (last < first) break;
-    String text = GetFCRangeText(first, last);
-    const TWordPropertyList* props = run && run->Style ? &run->Style->Own : nullptr;
-    if (props) {
-      CharacterPropsToCSS(*props, FSet);
-      if (const TWordProperty* sym = props->Find(sprmCSymbol)) text = String(1, Char(sym->OpLong(0) >> 16));
-    }
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == 13)
-        text[i] = 0xA0;
-      else if (text[i] == 0)
-        text[i] = u' ';
-      else if (text[i] == u' ' && i + 1 < text.size() && text[i + 1] == u' ')
-        text[++i] = 0xA0;
-    }
-    WriteRunText(text, first, last, props);
-    const Integer fn = FindFootnote(first, last);
-    if (fn >= 0) {
-      THtmlNode* span = AddChildNode(u"span");
-      span->SetAttr(u"style", u"float:footnote");
-      auto* t = new THtmlNode();
-      t->SetContent(Footnotes[size_t(fn)].Text);
-      span->AddNode(t);
-    }
-    pos = last;
-  }
-}
-
 Integer TWordDocument::FindFootnote(Integer First, Integer Last) const {
   if (Footnotes.empty()) return -1;
   // The reference's 0-based position against the 1-based positions of the range.
@@ -682,122 +278,6 @@ Integer TWordDocument::FindFootnote(Integer First, Integer Last) const {
     if (cp >= from && cp <= to) return Integer(i);
   }
   return -1;
-}
-
-void TWordDocument::WriteRunText(const String& Text, Integer First, Integer Last, const TWordPropertyList* Props) {
-  if (Text.empty()) return;
-  const Integer step = Integer((Int64(Last) - First + 1) / Int64(Text.size()));
-  size_t from = 0;
-  for (size_t i = 0; i < Text.size(); ++i) {
-    const Char c = Text[i];
-    if ((c >= 1 && c <= 8) || (c >= 10 && c <= 21)) {
-      WritePiece(Text.substr(from, i - from));
-      HandleSpecialChar(c, WordClampInt(Int64(First) + Int64(i) * step), Props);
-      from = i + 1;
-    }
-  }
-  WritePiece(Text.substr(from));
-}
-
-void TWordDocument::WritePiece(const String& Piece) {
-  if (Piece.empty()) return;
-  if (!FFields.empty() && FFields.back().InCode) {
-    FFields.back().Code += Piece;
-    return;
-  }
-  if (FSet.Count() == 0 && Piece.find(u'\t') == String::npos) {
-    AddTextNode(Piece);
-    return;
-  }
-  THtmlNode* span = AddChildNode(u"span");
-  TCSSStyleSet set = FSet;
-  String piece = Piece;
-  const String family = set.GetValue(u"font-family");
-  if (family == u"'Symbol'" || family == u"Symbol") {
-    set.SetValue(u"font-family", u"Cambria");
-    for (Char& c : piece) c = SymbolCharToUnicode(c);
-  }
-  String cls;
-  FIndexer->AddTextStyle(set, cls);
-  if (!cls.empty()) {
-    span->SetAttr(u"class", cls);
-    if (WbIs(FCurrent, u"li") && FCurrent->GetCount() == 1)
-      FCurrent->SetAttr(u"class", Trim(FCurrent->GetAttribute(u"class") + u" " + cls));
-  }
-  const String rest = set.AsString();
-  if (!rest.empty()) span->SetAttr(u"style", rest);
-  THtmlNode* keep = FCurrent;
-  FCurrent = span;
-  AddTextNode(piece);
-  FCurrent = keep;
-}
-
-void TWordDocument::HandleSpecialChar(Char C, Integer Pos, const TWordPropertyList* Props) {
-  switch (C) {
-    case 11:
-      AddChildNode(u"br");
-      break;
-    case 12:
-      if (size_t(FSectionCounter) < Sections.size() && FCToCP(Pos) != Sections[size_t(FSectionCounter)].EndCP)
-        AddChildNode(u"div")->SetAttr(u"style", u"page-break-after:always");
-      ++FSectionCounter;
-      break;
-    case 19: {
-      THtmlNode* span = AddChildNode(u"span");
-      FFields.push_back({span, String(), true});
-      FCurrent = span;
-      if (Props) {
-        TCSSStyleSet set;
-        CharacterPropsToCSS(*Props, set);
-        String cls;
-        FIndexer->AddTextStyle(set, cls);
-        if (!cls.empty()) span->SetAttr(u"class", cls);
-        if (!set.AsString().empty()) span->SetAttr(u"style", set.AsString());
-      }
-      break;
-    }
-    case 20:
-      if (!FFields.empty()) {
-        TWordFieldEntry& top = FFields.back();
-        top.InCode = false;
-        const String code = Trim(top.Code);
-        TWordLinkField link;
-        if (WordParseLinkField(code, link)) {
-          // A target that could run script leaves the result as a plain span.
-          const String target = link.Target();
-          if (!target.empty() && IsSafeLinkTarget(target)) {
-            top.Element->SetTag(u"a");
-            top.Element->SetAttr(u"href", target);
-            if (!link.Tip.empty()) top.Element->SetAttr(u"title", link.Tip);
-          }
-        } else if (code.starts_with(u"PAGEREF ") && FFields.size() >= 2) {
-          WbAppendStyle(FFields[FFields.size() - 2].Element, u"border-bottom: dotted gray 1px");
-        }
-      }
-      break;
-    case 21:
-      if (!FFields.empty()) {
-        if (FFields.back().Element->Parent()) FCurrent = FFields.back().Element->Parent();
-        FFields.pop_back();
-      }
-      break;
-    case 1:
-      if (Props && !Props->IsOn(sprmCFData))
-        if (const TWordProperty* loc = Props->Find(sprmCPicLocation)) WriteInlinePicture(Integer(loc->OpLong(0)));
-      break;
-    case 8:
-    {
-      const Integer cp = FCToCP(Pos) - 1;
-      const Integer box = FindTextBox(cp);
-      if ((box < 0 || !WriteTextBox(box)) && Props && Props->IsOn(sprmCFSpec)) {
-        const bool inShapeField = !FFields.empty() && Trim(FFields.back().Code).starts_with(u"SHAPE");
-        WriteFloatingShape(cp, cp, !inShapeField);
-      }
-      break;
-    }
-    default:
-      break;
-  }
 }
 
 String TWordDocument::GetCSS() {

@@ -6,8 +6,10 @@
 #include <unordered_map>
 
 #include "convert/officeutils.h"
+#include "convert/wordmodel/worddocmodel.h"
 #include "core/colors.h"
 #include "core/htmlnode.h"
+#include "core/markupescape.h"
 #include "core/textutils.h"
 #include "core/urlcoding.h"
 #include "draw/docconverter.h"
@@ -328,11 +330,10 @@ Integer TWordDocument::FindTextBox(Integer Position) const {
   return it != FTextBoxOrder.end() && it->first == Position ? it->second : -1;
 }
 
-bool TWordDocument::WriteTextBox(Integer Index) {
-  if (Index < 0 || size_t(Index) >= TextBoxes.size() || !FCurrent) return false;
+bool TWordDocument::WriteTextBox(Integer Index, String& HTML) {
+  if (Index < 0 || size_t(Index) >= TextBoxes.size()) return false;
   if (std::find(FOpenTextBoxes.begin(), FOpenTextBoxes.end(), Index) != FOpenTextBoxes.end()) return false;
   const TWordTextBox box = TextBoxes[size_t(Index)];
-  THtmlNode* div = AddChildNode(u"div");
   TCSSStyleSet s;
   s.SetValue(u"display", u"inline-block");
   s.SetValue(u"resize", u"both");
@@ -362,21 +363,13 @@ bool TWordDocument::WriteTextBox(Integer Index) {
     if (fill && OfficeArtFlagOn(shape->Properties, OfficeArtFlag::Filled))
       s.SetValue(u"background-color", ColorToHTML(WdrOpaque(fill->Value)));
   }
-  div->SetAttr(u"style", s.AsString());
-  // The story is written with the body writer's own state, which the paragraph
-  // around the anchor still needs afterwards.
-  THtmlNode* keep = FCurrent;
-  const Integer depth = FDepth, rows = FRows, cells = FCells, frameWidth = FFrameWidth, frameTop = FFrameTop;
-  const size_t runIndex = FRunIndex;
-  const TCSSStyleSet set = FSet;
+  HTML += u"<div style=\"" + EncodeHTMLAttr(s.AsString()) + u"\">";
   FOpenTextBoxes.push_back(Index);
-  FCurrent = div;
-  RenderCPRange(box.StartPos, box.EndPos);
+  TWordHTMLForm form;
+  form.Contained = false;
+  HTML += CPRangeHTML(box.StartPos, box.EndPos, form);
   FOpenTextBoxes.pop_back();
-  FCurrent = keep;
-  FDepth = depth, FRows = rows, FCells = cells, FFrameWidth = frameWidth, FFrameTop = frameTop;
-  FRunIndex = runIndex;
-  FSet = set;
+  HTML += u"</div>";
   return shape != nullptr;
 }
 

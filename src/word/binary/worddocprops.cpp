@@ -309,6 +309,7 @@ void TWordDocument::ReadRunProps(const TWordPropertyList& Props, TWordRunProps& 
     switch (p.Sprm) {
       case sprmCFRMarkDel:
         if (on) {
+          Run.Deleted = true;
           const String c = Set.GetValue(u"class");
           if (c.find(u"_deleted") == String::npos) Set.SetValue(u"class", c + u" _deleted");
         }

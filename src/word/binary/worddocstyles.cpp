@@ -7,7 +7,6 @@
 #include "convert/officeutils.h"
 #include "convert/symbolchars.h"
 #include "convert/wordmodel/wordnumbering.h"
-#include "core/htmlnode.h"
 #include "core/nodelist.h"
 #include "core/stringparser.h"
 #include "core/textutils.h"
@@ -62,10 +61,6 @@ bool WsReadListLevel(const TBytes& D, size_t& Pos, TLVLF& Level, bool ATextOnly)
   Level.NumberText = WsChars(D, Pos, count, D.size());
   Pos += 2 * count;
   return true;
-}
-
-void WsDetach(THtNode* Node) {
-  if (Node->Parent()) Node->Parent()->GetNodes()->RemoveItem(Node);
 }
 
 }  // namespace
@@ -219,77 +214,6 @@ bool TWordDocument::ListItemOf(const TWordPropertyList& Props, Integer& Override
   return true;
 }
 
-void TWordDocument::MakeListItem(const TWordPropertyList& Props, const String& Text) {
-  (void)Text;
-  if (!FCurrent) return;
-  Integer index = 0, level = 0;
-  if (!ListItemOf(Props, index, level)) return;
-  TWordListOverrideData& over = Overrides[size_t(index - 1)];
-  const TLVLF* f = FindListLevel(index, level);
-  TWordListLevel levels[kWordListLevels];
-  ListLevelsOf(index, levels);
-  const bool ordered = level < kWordListLevels ? levels[level].Ordered() : f && f->Nfc() != wnfBullet;
-  THtmlNode* li = FCurrent;
-  if (FCurrent->Tag() != u"div") {
-    li = new THtmlNode(u"li");
-    FCurrent->AddNode(li);
-    FCurrent = li;
-  } else {
-    li->SetTag(u"li");
-  }
-  if (f)
-    if (const String css = ParagraphPropsToCSS(f->Props, false); !css.empty()) li->SetAttr(u"style", css);
-  ++over.Counters[size_t(level)];
-  for (size_t k = size_t(level) + 1; k <= 10; ++k) over.Counters[k] = 0;
-  if (!ListStack.empty() && ListStack.back().Override == index && ListStack.back().Level == level) return;
-  THtNode* target = li->Parent();
-  THtmlNode* list = nullptr;
-  while (!ListStack.empty()) {
-    const TWordListStackItem& top = ListStack.back();
-    if (top.Override == index && top.Level <= level) {
-      if (top.Level == level)
-        list = top.List;
-      else
-        target = top.List;
-      break;
-    }
-    target = top.List->Parent();
-    ListStack.pop_back();
-  }
-  if (!list) {
-    if (!target || !li->HasAsParent(target)) target = li->Parent();
-    list = new THtmlNode(ordered ? u"ol" : u"ul");
-    target->AddNode(list);
-    if (f) {
-      if (f->StartAt() != 1) list->SetAttrI(u"start", f->StartAt());
-      TWordListLevel own;
-      own.Format = f->Nfc();
-      list->SetAttr(u"style", WordListContainerStyle(level < kWordListLevels ? levels[level] : own));
-      if (level < kWordListLevels)
-        if (const String c = FMarkerRules.ClassFor(levels, kWordListLevels, level); !c.empty())
-          list->SetAttr(u"class", c);
-    }
-    const Integer counter = over.Counters[size_t(level)];
-    if (counter > 1) list->SetAttrI(u"start", f ? counter + f->StartAt() - 1 : counter);
-    list->SetAttrI(u"id", index);
-    list->SetAttrI(u"level", level);
-    ListStack.push_back({list, index, level});
-  }
-  WsDetach(li);
-  list->AddNode(li);
-}
-
-void TWordDocument::LeaveList(const String& Text) {
-  if (!FCurrent || FCurrent->Tag() != u"div" || ListStack.empty()) return;
-  THtmlNode* parent = FCurrent->Parent();
-  if (!parent || (parent->Tag() != u"ol" && parent->Tag() != u"ul") || IsBlank(Text)) return;
-  THtNode* outer = ListStack.front().List->Parent();
-  if (!outer) return;
-  WsDetach(FCurrent);
-  outer->AddNode(FCurrent);
-  ListStack.clear();
-}
-
 void TWordDocument::ListLevelsOf(Integer Override, TWordListLevel* Levels) const {
   for (Integer j = 0; j < kWordListLevels; ++j) {
     TWordListLevel& l = Levels[j];
@@ -303,5 +227,6 @@ void TWordDocument::ListLevelsOf(Integer Override, TWordListLevel* Levels) const
     const TWordProperty* font = f->Props.Find(sprmCSymbol);
     const size_t index = font ? font->OpByte(0) : size_t(f->Props.ValueOr(sprmCRgFtc0, -1));
     if (index < Fonts.size()) l.FontName = Fonts[index].Name;
+    ReadWordParaProps(f->Props, l.Para);
   }
 }

@@ -139,12 +139,10 @@ Integer WdtGridLine(const std::vector<Integer>& ALines, Integer APos) {
   return it != ALines.end() && *it <= APos + kWdtGridSlack ? Integer(it - ALines.begin()) : -1;
 }
 
-// The table's grid from its rows' cell boundaries (each row from its own left
-// edge), each cell's width and span of grid columns, and the merges: a cell merged
-// into the one on its left goes, its span and any text it holds with it; one merged
-// into the cell above is that cell's continuation.
-void WdtResolveTable(const TWordDocModel& AModel, TWordTable& ATable,
-                     const std::vector<std::vector<TWordCellPlace>>& APlaces) {
+}  // namespace
+
+void WordResolveTable(const TWordDocModel& AModel, TWordTable& ATable,
+                      const std::vector<std::vector<TWordCellPlace>>& APlaces) {
   std::vector<Integer> lines{0};
   for (const std::vector<TWordCellPlace>& row : APlaces) {
     if (row.empty() || !row.front().Bounded) continue;
@@ -198,29 +196,39 @@ void WdtResolveTable(const TWordDocModel& AModel, TWordTable& ATable,
   }
 }
 
-}  // namespace
-
 void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
   TWordModelRuns runs(AModel);
   TWordBodySection& section = AModel.CurrentSection();
-  // The table being read: its rows, the row and cell being filled.
-  TWordTable table;
-  TWordRow row;
-  TWordCell cell;
-  // Each ended row's cell places, for the table's grid and merges.
-  std::vector<std::vector<TWordCellPlace>> places;
-  bool inTable = false;
-  auto endTable = [&] {
-    if (!inTable) return;
-    if (!cell.Blocks.empty()) row.Cells.push_back(std::move(cell));
-    if (!row.Cells.empty()) table.Rows.push_back(std::move(row));
-    cell = TWordCell();
-    row = TWordRow();
-    WdtResolveTable(AModel, table, places);
-    places.clear();
-    section.Blocks.push_back({wbkTable, AModel.AddTable(std::move(table))});
-    table = TWordTable();
-    inTable = false;
+  // The tables being read, outermost first: each one's rows, the row and cell being
+  // filled and its ended rows' cell places (for its grid and merges). A nested table
+  // is a block of its outer table's cell.
+  struct TLevel {
+    TWordTable Table;
+    TWordRow Row;
+    TWordCell Cell;
+    std::vector<std::vector<TWordCellPlace>> Places;
+  };
+  std::vector<TLevel> levels;
+  // Where a block at that depth goes.
+  auto blocksAt = [&](size_t ADepth) -> TWordBlocks& {
+    return ADepth == 0 ? section.Blocks : levels[ADepth - 1].Cell.Blocks;
+  };
+  auto endCell = [&](TLevel& ALevel) {
+    ALevel.Row.Cells.push_back(std::move(ALevel.Cell));
+    ALevel.Cell = TWordCell();
+  };
+  // The tables deeper than ADepth end; those down to it begin.
+  auto tablesTo = [&](size_t ADepth) {
+    while (levels.size() > ADepth) {
+      TLevel& l = levels.back();
+      if (!l.Cell.Blocks.empty()) endCell(l);
+      if (!l.Row.Cells.empty()) l.Table.Rows.push_back(std::move(l.Row));
+      WordResolveTable(AModel, l.Table, l.Places);
+      const Integer table = AModel.AddTable(std::move(l.Table));
+      levels.pop_back();
+      blocksAt(levels.size()).push_back({wbkTable, table});
+    }
+    while (levels.size() < ADepth) levels.emplace_back();
   };
   // The paragraph and run formatting of each property record, read once: the
   // paragraphs that share a record share them.
@@ -232,6 +240,18 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
   const bool runsSorted = std::is_sorted(Runs.begin(), Runs.end(), [](const TWordPara& a, const TWordPara& b) {
     return a.EndPos < b.EndPos;
   });
+  auto runFormat = [&](const TWordPara* ARun) {
+    if (!ARun || !ARun->Style) return -1;
+    auto [format, made] = runFormats.try_emplace(ARun->Style, -1);
+    if (made) {
+      TWordRunProps props;
+      TCSSStyleSet marks;
+      std::vector<const TWordPropertyList*> applied{&ARun->Style->Own};
+      ReadRunProps(ARun->Style->Own, props, marks, applied);
+      format->second = AModel.AddRunFormat(std::move(props));
+    }
+    return format->second;
+  };
   auto addRuns = [&](const TWordPara& APara, bool AMarkEnds, TWordParagraph& AInto) {
     if (!runsSorted) runAt = 0;
     struct TPiece {
@@ -246,22 +266,19 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
       if (!RunPieceAt(APara, pos, runAt, first, last, run)) break;
       if (!Text.empty()) first = std::max(first, Text.front().StartPos);
       if (last < first) break;
-      TPiece piece{GetFCRangeText(first, last), -1};
-      if (run && run->Style) {
-        const TWordPropertyList& own = run->Style->Own;
-        auto [format, made] = runFormats.try_emplace(run->Style, -1);
-        if (made) {
-          TWordRunProps props;
-          TCSSStyleSet marks;
-          std::vector<const TWordPropertyList*> applied{&own};
-          ReadRunProps(own, props, marks, applied);
-          format->second = AModel.AddRunFormat(std::move(props));
-        }
-        piece.Format = format->second;
-        if (const TWordProperty* sym = own.Find(sprmCSymbol)) piece.Text = String(1, Char(sym->OpLong(0) >> 16));
-      }
-      pieces.push_back(std::move(piece));
+      TPiece piece{GetFCRangeText(first, last), runFormat(run)};
+      if (run && run->Style)
+        if (const TWordProperty* sym = run->Style->Own.Find(sprmCSymbol)) piece.Text = String(1, Char(sym->OpLong(0) >> 16));
+      if (FHTMLRuns)
+        FHTMLRuns->Piece(AInto, std::move(piece.Text), first, last, piece.Format, run && run->Style ? &run->Style->Own : nullptr);
+      else
+        pieces.push_back(std::move(piece));
       pos = last;
+    }
+    if (FHTMLRuns) {
+      // The paragraph's mark ends it in the formatting of the run it ends in.
+      FHTMLRuns->End(AInto, runAt < Runs.size() && Runs[runAt].Style ? runFormat(&Runs[runAt]) : -1);
+      return;
     }
     // The paragraph mark is no text.
     if (AMarkEnds)
@@ -284,27 +301,37 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
   const Integer ccpText = FibLong(kFibCcpText);
   String scratch;
   for (const TWordPara& p : Paragraphs) {
-    if (FCToCP(p.StartPos) >= ccpText) continue;
+    if (FHTMLRuns ? !FHTMLRuns->Takes(Integer(&p - Paragraphs.data())) : FCToCP(p.StartPos) >= ccpText) continue;
     const TWordPropertyList* props = p.Style ? &p.Style->Merged : nullptr;
     // A row's end mark ends the row after its last cell.
+    // The plain text keeps nested tables' cells in their outer table's.
+    const size_t depth = props ? size_t(FHTMLRuns ? props->TableDepth() : std::min(props->TableDepth(), 1)) : 0;
     if (props && (props->IsOn(sprmPFTtp) || props->IsOn(sprmPFInnerTtp))) {
-      if (!cell.Blocks.empty()) row.Cells.push_back(std::move(cell));
-      cell = TWordCell();
+      tablesTo(std::max<size_t>(depth, 1));
+      TLevel& l = levels.back();
+      if (!l.Cell.Blocks.empty()) endCell(l);
       // The cells' formatting comes with the row's end.
-      std::vector<TWordCell> described = RowCells(*props, row.Cells.size(), places.emplace_back());
-      for (size_t c = 0; c < described.size(); ++c) described[c].Blocks = std::move(row.Cells[c].Blocks);
-      row.Cells = std::move(described);
+      std::vector<TWordCell> described = RowCells(*props, l.Row.Cells.size(), l.Places.emplace_back());
+      for (size_t c = 0; c < described.size(); ++c) described[c].Blocks = std::move(l.Row.Cells[c].Blocks);
+      l.Row.Cells = std::move(described);
       // Positive: at least; negative: exactly.
-      if (const Integer height = int16_t(props->ValueOr(sprmTDyaRowHeight, 0))) row.Height = std::abs(height);
-      table.Rows.push_back(std::move(row));
-      row = TWordRow();
-      inTable = true;
+      if (const Integer height = int16_t(props->ValueOr(sprmTDyaRowHeight, 0))) l.Row.Height = std::abs(height);
+      if (FHTMLRuns) l.Row.CellStyle = props->RowCSS();
+      l.Table.Rows.push_back(std::move(l.Row));
+      l.Row = TWordRow();
       continue;
     }
-    const bool inCell = props && props->TableDepth() > 0;
-    if (!inCell) endTable();
+    const bool inCell = depth > 0;
+    const bool afterTable = levels.size() > depth;
+    tablesTo(depth);
     StringView text = GetFCRange(p.StartPos, p.EndPos, scratch);
+    // The HTML leaves out what has no text and the empty paragraph that ends a table.
+    if (FHTMLRuns && (text.empty() || (afterTable && text == u"\r"))) continue;
     TWordParagraph para;
+    if (FHTMLRuns && FHTMLRuns->Frame(props, text, inCell ? &levels.back().Table : nullptr, para)) {
+      blocksAt(depth).push_back({wbkParagraph, AModel.AddParagraph(std::move(para))});
+      continue;
+    }
     if (props && !FListsRead && props->Find(sprmPIlfo)) {
       FListsRead = true;
       ReadLists();
@@ -331,6 +358,7 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
         ListLevelsOf(override, def.Levels);
         AModel.AbstractLists.push_back(std::move(def));
         AModel.Lists.push_back({Integer(AModel.AbstractLists.size()) - 1, {}, -1});
+        AModel.Lists.back().Id = override;
       }
       para.List = {at->second, level};
     }
@@ -350,9 +378,12 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
       // Outline levels 1 to 6 of the heading styles are headings (a list item never
       // is one); a blank paragraph or one that starts with a field is not.
       const TWordProperty* outline = props->Find(sprmPOutLvl);
-      if (outline && outline->OpByte(0) < 6 && props->StyleIndex >= 1 && props->StyleIndex <= 9 && para.List.List < 0 &&
-          !IsBlank(text) && text[0] != 19)
-        para.Heading = outline->OpByte(0) + 1;
+      if (outline && outline->OpByte(0) < 6 && !IsBlank(text) && text[0] != 19) {
+        if (props->StyleIndex >= 1 && props->StyleIndex <= 9 && para.List.List < 0)
+          para.Heading = outline->OpByte(0) + 1;
+        else
+          para.TocLevel = outline->OpByte(0) + 1;
+      }
     }
     const Char last = text.empty() ? Char(0) : text.back();
     if (last == 13 || last == 7) text.remove_suffix(1);
@@ -360,19 +391,13 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
       addRuns(p, last == 13 || last == 7, para);
     else
       runs.Add(text, para);
-    const TWordBlock block{wbkParagraph, AModel.AddParagraph(std::move(para))};
-    if (inCell) {
-      inTable = true;
-      cell.Blocks.push_back(block);
-      if (last == 7) {
-        row.Cells.push_back(std::move(cell));
-        cell = TWordCell();
-      }
-    } else {
-      section.Blocks.push_back(block);
-    }
+    blocksAt(depth).push_back({wbkParagraph, AModel.AddParagraph(std::move(para))});
+    // A cell ends with its mark; a nested table's cells with a flag.
+    if (inCell && (last == 7 || (FHTMLRuns && props->IsOn(sprmPFInnerTableCell)))) endCell(levels.back());
   }
-  endTable();
+  tablesTo(0);
+  // The HTML writes footnotes where they are referred to.
+  if (FHTMLRuns) return;
   // The notes, comments and text boxes after the body; the running headers are no
   // part of the text.
   Integer at = ccpText;
