@@ -108,33 +108,33 @@ void TBaseElementStyle::ResolveWide(PCSSValue V, std::vector<PCSSValue>& Out) co
 
 namespace {
 
-struct THeldListHash {
-  size_t operator()(const THeldDeclarations::TList& L) const {
-    size_t h = L.size();
-    for (PCSSValue v : L) h = (h ^ reinterpret_cast<uintptr_t>(v)) * 0x100000001b3ull;
+struct THeldHash {
+  size_t operator()(const THeldDeclarations::THeld& H) const {
+    size_t h = H.List.size();
+    for (PCSSValue v : H.List) h = (h ^ reinterpret_cast<uintptr_t>(v)) * 0x100000001b3ull;
+    for (const TCSSProperty p : H.Declared) h = (h ^ size_t(p)) * 0x100000001b3ull;
     return h;
   }
 };
 
 }  // namespace
 
-const THeldDeclarations::TList& THeldDeclarations::None() {
-  static const TList none;
+const THeldDeclarations::THeld& THeldDeclarations::None() {
+  static const THeld none;
   return none;
 }
 
-THeldDeclarations& THeldDeclarations::operator=(TList Value) {
-  if (Value.empty()) {
-    FList.reset();
-    return *this;
+void THeldDeclarations::Assign(TList Value, const TCSSproperties& ADeclared) {
+  if (Value.empty() && ADeclared.Empty()) {
+    FHeld.reset();
+    return;
   }
-  if (FList && *FList == Value) return *this;
-  FList = Interned<TList, THeldListHash>(Value);
-  return *this;
+  if (FHeld && FHeld->List == Value && FHeld->Declared == ADeclared) return;
+  FHeld = Interned<THeld, THeldHash>(THeld{std::move(Value), ADeclared});
 }
 
 // One per element of a page.
-static_assert(sizeof(TBaseElementStyle) <= 96, "a style keeps to 96 bytes");
+static_assert(sizeof(TBaseElementStyle) <= 64, "a style keeps to 64 bytes");
 
 TBaseElementStyle::TBaseElementStyle() = default;
 TBaseElementStyle::~TBaseElementStyle() = default;
@@ -154,7 +154,6 @@ void TBaseElementStyle::SetProps(const TCSSWeightList& List, bool Append) {
   const Integer n = List.Count();
   if (!Append) {
     FProps.clear();
-    PropertySet = {};
     if (n == 0) {
       UpdateGeneralProps();
       return;
@@ -162,7 +161,7 @@ void TBaseElementStyle::SetProps(const TCSSWeightList& List, bool Append) {
   }
   std::vector<PCSSValue> taken, wide;
   taken.reserve(size_t(n));
-  TCSSproperties seen = Append ? TCSSproperties{} : PropertySet;
+  TCSSproperties seen;
   for (Integer i = n - 1; i >= 0; --i) {
     PCSSValue v = List.Value(i);
     if (!v || !v->PropRec) continue;
@@ -178,13 +177,14 @@ void TBaseElementStyle::SetProps(const TCSSWeightList& List, bool Append) {
   if (Append) taken.insert(taken.end(), FProps.begin(), FProps.end());
   FProps = std::move(taken);
   // Lowest weight first: the winner decides whether the property counts as given,
-  // and its decoder writes last.
-  auto apply = [this](PCSSValue v) {
+  // and its decoder writes last. (No decoder reads the set: it is stored once.)
+  TCSSproperties declared = PropertySet();
+  auto apply = [this, &declared](PCSSValue v) {
     const TCSSProperty id = v->PropRec->Prop;
     if (v->PropRec->PropType == cptLength && v->Measure.GetAuto() && !IsMargin(id))
-      PropertySet.Exclude(id);
+      declared.Exclude(id);
     else
-      PropertySet.Include(id);
+      declared.Include(id);
     RunDecoder(this, v);
   };
   for (Integer i = 0; i < n; ++i) {
@@ -194,11 +194,12 @@ void TBaseElementStyle::SetProps(const TCSSWeightList& List, bool Append) {
       apply(v);
       continue;
     }
-    PropertySet.Exclude(v->PropRec->Prop);
+    declared.Exclude(v->PropRec->Prop);
     wide.clear();
     ResolveWide(v, wide);
     for (PCSSValue d : wide) apply(d);
   }
+  FProps.SetDeclared(declared);
   UpdateGeneralProps();
 }
 
@@ -206,8 +207,7 @@ void TBaseElementStyle::DeleteProps(const TCSSproperties& Props) {
   std::vector<PCSSValue> kept;
   for (PCSSValue v : FProps)
     if (!Props.Contains(v->PropRec->Prop)) kept.push_back(v);
-  if (kept.size() != FProps.size()) FProps = std::move(kept);
-  PropertySet -= Props;
+  FProps.Assign(kept.size() != FProps.size() ? std::move(kept) : FProps.Get(), PropertySet() - Props);
 }
 
 PCSSValue TBaseElementStyle::GetProp(TCSSProperty PropID) const {
@@ -221,7 +221,7 @@ PCSSValue TBaseElementStyle::FindProp(TCSSProperty PropID, bool AInherited) cons
   for (const TStyledHTMLNode* node = FElement; node;) {
     const TBaseElementStyle* s = node->BaseStyle();
     if (!s) break;
-    if (s->PropertySet.Contains(PropID)) return s->GetProp(PropID);
+    if (s->PropertySet().Contains(PropID)) return s->GetProp(PropID);
     if (!AInherited) break;
     node = node->Parent() ? AsStyledNode(node->Parent()) : nullptr;
   }
@@ -259,7 +259,7 @@ void TBaseElementStyle::GetMeasureProp(TCSSProperty PropID, TMeasure& M, const S
   // A running transition shows even when the property is no longer declared: it
   // moves the value back to its default.
   if (ATransitions && Transitions() && GetTransitionMeasure(PropID, M)) return;
-  if (!AInherited && !PropertySet.Contains(PropID)) {
+  if (!AInherited && !PropertySet().Contains(PropID)) {
     M.Parent = nullptr;
     return;
   }
@@ -272,12 +272,12 @@ void TBaseElementStyle::GetMeasureProp(TCSSProperty PropID, TMeasure& M, const S
 }
 
 bool TBaseElementStyle::GetNumberProp(TCSSProperty PropID, Single& Res, bool AInherit, bool ATransitions) const {
-  if (!AInherit && !PropertySet.Contains(PropID)) return false;
+  if (!AInherit && !PropertySet().Contains(PropID)) return false;
   for (const TStyledHTMLNode* node = FElement; node;) {
     const TBaseElementStyle* s = node->BaseStyle();
     if (!s) return false;
     if (ATransitions && s->Transitions() && s->GetTransitionValue(PropID, Res)) return true;
-    if (s->PropertySet.Contains(PropID))
+    if (s->PropertySet().Contains(PropID))
       if (const PCSSValue d = s->GetProp(PropID); d && !d->Tokens.empty()) {
         Res = d->Tokens[0].AsFloat;
         return true;
@@ -289,13 +289,13 @@ bool TBaseElementStyle::GetNumberProp(TCSSProperty PropID, Single& Res, bool AIn
 }
 
 bool TBaseElementStyle::GetColorProp(TCSSProperty PropID, Cardinal& Res, bool AInherit, bool ATransitions) const {
-  if (!AInherit && !PropertySet.Contains(PropID)) return false;
+  if (!AInherit && !PropertySet().Contains(PropID)) return false;
   const TStyledHTMLNode* node = FElement;
   while (node) {
     const TBaseElementStyle* s = node->BaseStyle();
     if (!s) break;
     if (ATransitions && s->Transitions() && s->GetTransitionColor(PropID, Res)) return true;
-    if (s->PropertySet.Contains(PropID))
+    if (s->PropertySet().Contains(PropID))
       if (const PCSSValue d = s->GetProp(PropID); d && !d->Tokens.empty()) {
         const TCSSToken& t = d->Tokens[0];
         // currentColor is the element's colour; for the colour itself, the parent's.

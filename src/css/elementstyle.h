@@ -71,28 +71,42 @@ class TLastProps {
   bool FHeld = false;
 };
 
-// The held declarations of a style, highest precedence first. Elements that
-// match the same rules hold equal lists (a big page has a few thousand distinct
-// ones among its hundreds of thousands of styles), so an equal list is one
-// array shared by the thread's styles; it never changes in place, a change
-// makes or finds another.
+// The held declarations of a style, highest precedence first, with the ids
+// that count as declared. Elements that match the same rules hold equal lists
+// and sets (a big page has a few thousand distinct ones among its hundreds of
+// thousands of styles), so an equal pair is one block shared by the thread's
+// styles; it never changes in place, a change makes or finds another.
 class THeldDeclarations {
  public:
   using TList = std::vector<PCSSValue>;
   THeldDeclarations() = default;
-  THeldDeclarations& operator=(TList Value);
-  const TList& Get() const { return FList ? *FList : None(); }
+  // Keeps the ids declared.
+  THeldDeclarations& operator=(TList Value) {
+    Assign(std::move(Value), Declared());
+    return *this;
+  }
+  void Assign(TList Value, const TCSSproperties& ADeclared);
+  const TList& Get() const { return FHeld ? FHeld->List : None().List; }
   operator const TList&() const { return Get(); }
   TList::const_iterator begin() const { return Get().begin(); }
   TList::const_iterator end() const { return Get().end(); }
-  size_t size() const { return FList ? FList->size() : 0; }
-  bool empty() const { return !FList; }
-  PCSSValue operator[](size_t Index) const { return (*FList)[Index]; }
-  void clear() { FList.reset(); }
+  size_t size() const { return Get().size(); }
+  bool empty() const { return Get().empty(); }
+  PCSSValue operator[](size_t Index) const { return FHeld->List[Index]; }
+  const TCSSproperties& Declared() const { return FHeld ? FHeld->Declared : None().Declared; }
+  void SetDeclared(const TCSSproperties& Value) { Assign(Get(), Value); }
+  // No declarations, none declared.
+  void clear() { FHeld.reset(); }
+
+  struct THeld {
+    TList List;
+    TCSSproperties Declared;
+    bool operator==(const THeld&) const = default;
+  };
 
  private:
-  static const TList& None();
-  TSharedConst<TList> FList;  // nil when empty
+  static const THeld& None();
+  TSharedConst<THeld> FHeld;  // nil when both are empty
 };
 
 struct TCSSColumnRule {
@@ -143,7 +157,8 @@ class TBaseElementStyle : public TObject {
   TCSSAnimation* Animation() const { return FRare ? FRare->Animation.get() : nullptr; }
   void SetTransitions(std::unique_ptr<TFastStringList> Value);
   void SetAnimation(std::unique_ptr<TCSSAnimation> Value);
-  TCSSproperties PropertySet;  // the ids that count as declared
+  // The ids that count as declared (kept with the held declarations).
+  const TCSSproperties& PropertySet() const { return FProps.Declared(); }
 
   TDisplayStyle Display() const { return fDisplay; }
   void SetDisplay(TDisplayStyle Value) { fDisplay = Value; }
@@ -337,7 +352,7 @@ class TBaseElementStyle : public TObject {
   THtFontStyles TextStyle() const { return CalculatedTextStyle; }
   THtFontStyles FontStyle() const { return CalculatedTextStyle - THtFontStyles{hfsUnderline, hfsStrikeOut}; }
   bool BackgroundPresent() const { return GeneralProps.Contains(cgBackground); }
-  bool Declared(TCSSProperty PropID) const { return PropertySet.Contains(PropID); }
+  bool Declared(TCSSProperty PropID) const { return PropertySet().Contains(PropID); }
 
   void SaveLastProps();
   // Overwrites the remembered value of a property (a float for lengths and

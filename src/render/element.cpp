@@ -539,7 +539,6 @@ void TElement::SetOuterHTML(const String& s) {
   ResetSelfFlow();
   if (BaseStyle() && !StyleShared()) {
     BaseStyle()->FProps.clear();
-    BaseStyle()->PropertySet = {};
   }
   // The tag may change: the siblings of the old type and of the new one.
   MarkStructuralNeighbours(FParent, this);
