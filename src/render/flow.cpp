@@ -295,7 +295,7 @@ TFlow::TFlow(TElement* AContainer) : FLines(1), Owner(AContainer) {}
 
 // A page holds tens of thousands of flows: what few of them use goes to the rare
 // block, and the block links take 32 bits where the pool makes them references.
-static_assert(sizeof(TFlow) == (VM_OBJECT_POOL ? 144 : 168), "a flow keeps to 144 bytes");
+static_assert(sizeof(TFlow) == (VM_OBJECT_POOL ? 136 : 160), "a flow keeps to 136 bytes");
 
 PLineInfo TFlow::GetLine(Integer Index) {
   if (Index < 0 || Index >= LineCount()) throw Exception(u"flow line index out of range");
@@ -310,7 +310,7 @@ void TFlow::Reset() {
   ForgetTabStops();
   FirstBlocktoPrint = LastBlocktoPrint = FirstNonPrintedBlock = nullptr;
   FLineMinWidth = FLineMaxWidth = FFloatsWidth = 0;
-  FBreakAnywhereStyle = nullptr;
+  ForgetBreakAnywhereStyle();
   ForgetSkipRun();
   if (FRare) FRare->Paging = {};
   FCurrentX = FCurrentY = FContentHeight = 0;

@@ -542,9 +542,8 @@ class TFlow : public TObject {
     Single EdgeLeft = 0, OwnBorderTop = -1, OwnPaddingTop = -1;
     Single CarriedBelow = 0;
   };
-  // AddBlock's last word-break answer and the style it was read from (Reset clears).
-  const TBaseElementStyle* FBreakAnywhereStyle = nullptr;
-  TElement* Owner = nullptr;
+  // A 32-bit link, as blocks name their owners (flows by the ten thousand).
+  TOwnerLink Owner;
   Single MaxContentWidth = 0;
   Single MinWidth = 0;
   Integer TextIndent = 0;
@@ -558,7 +557,8 @@ class TFlow : public TObject {
   TBlockLink FirstBlocktoPrint;
   TBlockLink LastBlocktoPrint;
   TBlockLink FirstNonPrintedBlock;
-  // One byte of flags, filling the last link's word.
+  // One byte of flags, filling the last link's word. FBreakAnywhere: AddBlock's
+  // last word-break answer.
   bool FBreakAnywhere : 1 = false;
   bool FDecimalTab : 1 = false;
   // A line pass is under way: blocks it marked processed are cleared as their
@@ -620,6 +620,9 @@ class TFlow : public TObject {
   // Empties the flow for new box building: no blocks, one empty line, widths and
   // content rectangle cleared (the text indent comes with box building).
   void Reset();
+  // Drops the style AddBlock last read word-break from (one per thread: any
+  // flow's Reset drops it, so no answer outlives a pass).
+  static void ForgetBreakAnywhereStyle();
   // Paged, after a break inside the owner's top border and padding: on the page
   // after, only what lay below the break is left of them, none on the pages
   // after that (the owner's own put back first). RestoreTopEdge puts them back.
