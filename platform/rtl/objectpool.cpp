@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -217,6 +218,27 @@ void CompactMisuse(const void* P) {
   std::abort();
 }
 }  // namespace pool_detail
+
+uint32_t PoolCompactLink(const void* P) {
+  if (!P) return 0;
+  if (reinterpret_cast<uintptr_t>(P) < pool_detail::kCompactEnd) return PoolCompactRef(P);
+  // The stand-ins, by the address they stand for: an address used again (a
+  // document on the stack) finds its own.
+  struct TStandIns {
+    std::mutex Lock;
+    std::unordered_map<const void*, uint32_t> Refs;
+  };
+  static auto* standIns = new TStandIns;
+  std::lock_guard<std::mutex> g(standIns->Lock);
+  uint32_t& r = standIns->Refs[P];
+  if (!r) {
+    auto* s = static_cast<uintptr_t*>(PoolAllocateCompact(2 * sizeof(uintptr_t)));
+    s[0] = pool_detail::kStandIn;
+    s[1] = reinterpret_cast<uintptr_t>(P);
+    r = PoolCompactRef(s);
+  }
+  return r;
+}
 
 void* PoolAllocate(size_t Size) { return Allocate(tPools, Size); }
 void PoolFree(void* P, size_t Size) noexcept { Free(tPools, P, Size); }

@@ -57,3 +57,53 @@ inline uint32_t PoolCompactRef(const void* P) {
   return uint32_t(a >> 3);
 }
 inline void* PoolCompactPointer(uint32_t R) { return reinterpret_cast<void*>(uintptr_t(R) << 3); }
+
+// A link of 32 bits to an object where objects of its class come from the
+// compact pool (a page holds them by the hundred thousand). With AStandIns one
+// outside the compact range (a document, too big for the pools, or one on the
+// stack) is reached through a stand-in record there, made once per address and
+// kept for the process; without, the class's objects must all be pooled (the
+// link then reads no word of the object). Pooled builds only; a pointer
+// otherwise. Reads and assigns as a pointer.
+uint32_t PoolCompactLink(const void* P);
+namespace pool_detail {
+// A stand-in starts with a word no object does (an object's starts with its
+// class table's address).
+inline constexpr uintptr_t kStandIn = 1;
+}  // namespace pool_detail
+inline void* PoolCompactLinked(uint32_t R) {
+  if (!R) return nullptr;
+  void* p = PoolCompactPointer(R);
+  return *static_cast<const uintptr_t*>(p) == pool_detail::kStandIn ? reinterpret_cast<void*>(static_cast<uintptr_t*>(p)[1])
+                                                                     : p;
+}
+
+template <class T, bool AStandIns = true>
+class TCompactLink {
+ public:
+  TCompactLink() = default;
+  TCompactLink(T* P) : FRef(Encode(P)) {}
+  TCompactLink& operator=(T* P) {
+    FRef = Encode(P);
+    return *this;
+  }
+  operator T*() const { return Decode(FRef); }
+  // Tests the link without reading it back.
+  explicit operator bool() const { return FRef != 0; }
+  T* operator->() const { return Decode(FRef); }
+  template <class U>
+  explicit operator U*() const {
+    return static_cast<U*>(Decode(FRef));
+  }
+
+ private:
+#if VM_OBJECT_POOL
+  static uint32_t Encode(const T* P) { return AStandIns ? PoolCompactLink(P) : PoolCompactRef(P); }
+  static T* Decode(uint32_t R) { return static_cast<T*>(AStandIns ? PoolCompactLinked(R) : PoolCompactPointer(R)); }
+  uint32_t FRef = 0;
+#else
+  static T* Encode(T* P) { return P; }
+  static T* Decode(T* P) { return P; }
+  T* FRef = nullptr;
+#endif
+};

@@ -134,10 +134,10 @@ void THeldDeclarations::Assign(TList Value, const TCSSproperties& ADeclared) {
 }
 
 // One per element of a page.
-static_assert(sizeof(TBaseElementStyle) <= 64, "a style keeps to 64 bytes");
+static_assert(!VM_OBJECT_POOL || sizeof(TBaseElementStyle) <= 56, "a style keeps to 56 bytes");
 
 TBaseElementStyle::TBaseElementStyle() = default;
-TBaseElementStyle::~TBaseElementStyle() = default;
+TBaseElementStyle::~TBaseElementStyle() { delete static_cast<TRareParts*>(FRare); }
 
 void* TBaseElementStyle::operator new(size_t Size) { return PoolAllocate(Size); }
 void TBaseElementStyle::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
@@ -359,7 +359,7 @@ Single TBaseElementStyle::GetMeasurePx(TCSSProperty PropID) {
 }
 
 TBaseElementStyle::TRareParts& TBaseElementStyle::Rare() {
-  if (!FRare) FRare = std::make_unique<TRareParts>();
+  if (!FRare) FRare = new TRareParts;
   return *FRare;
 }
 

@@ -14,6 +14,7 @@
 #include "css/cssanimation.h"
 #include "css/cssrules.h"
 #include "rtl/interned.h"
+#include "rtl/objectpool.h"
 
 class TStyledHTMLNode;
 class TCSSWeightList;
@@ -120,6 +121,8 @@ class TBaseElementStyle : public TObject {
  public:
   TBaseElementStyle();
   ~TBaseElementStyle() override;
+  TBaseElementStyle(const TBaseElementStyle&) = delete;
+  TBaseElementStyle& operator=(const TBaseElementStyle&) = delete;
   // One per element: from the object pools (rtl/objectpool.h), as elements are.
   static void* operator new(size_t Size);
   static void operator delete(void* P, size_t Size) noexcept;
@@ -371,7 +374,8 @@ class TBaseElementStyle : public TObject {
   void DecodeTransitions(TCSSTokenSequence& TS);
 
  protected:
-  TStyledHTMLNode* FElement = nullptr;
+  // Elements come from the compact pool: a link of 32 bits.
+  TCompactLink<TStyledHTMLNode> FElement;
 
  private:
   // What few styles hold, in a block made by the first write: a page holds a
@@ -382,8 +386,11 @@ class TBaseElementStyle : public TObject {
     std::unique_ptr<TElementBackground> Background;
     // The percentage bases of an absolutely positioned box (see AreaWidth).
     Single AreaWidth = 0, AreaHeight = 0;
+    // From the compact pool, so that the style links it in 32 bits.
+    static void* operator new(size_t Size) { return PoolAllocateCompact(Size); }
+    static void operator delete(void* P, size_t Size) noexcept { PoolFreeCompact(P, Size); }
   };
-  std::unique_ptr<TRareParts> FRare;
+  TCompactLink<TRareParts> FRare;  // owned
   TRareParts& Rare();
 
  protected:

@@ -231,7 +231,7 @@ class TTransitionStarter {
 }  // namespace
 
 Integer TElementStyle::ApplyTransitions() {
-  auto* E = dynamic_cast<TElement*>(FElement);
+  auto* E = dynamic_cast<TElement*>(Element());
   THtDocument* D = E ? E->Document() : nullptr;
   // 1.
   if (!D || D->Paged || !D->EnableAnimations || !Transitions() || Transitions()->Count() == 0 || FLastProps.empty())
