@@ -73,7 +73,7 @@ TShared& Shared() {
 }
 
 // The compact range: reserved without access on first use (no memory behind
-// it) between 4 and 32 GB, where nothing is mapped unless the heap has grown
+// it) between 4 and 16 GB, where nothing is mapped unless the heap has grown
 // that far; opened a block at a time.
 void* NewCompactSlice(TShared& S) {
   if (!S.CompactEnd) {
@@ -219,9 +219,8 @@ void CompactMisuse(const void* P) {
 }
 }  // namespace pool_detail
 
-uint32_t PoolCompactLink(const void* P) {
-  if (!P) return 0;
-  if (reinterpret_cast<uintptr_t>(P) < pool_detail::kCompactEnd) return PoolCompactRef(P);
+namespace pool_detail {
+uint32_t StandInLink(const void* P) {
   // The stand-ins, by the address they stand for: an address used again (a
   // document on the stack) finds its own.
   struct TStandIns {
@@ -232,13 +231,13 @@ uint32_t PoolCompactLink(const void* P) {
   std::lock_guard<std::mutex> g(standIns->Lock);
   uint32_t& r = standIns->Refs[P];
   if (!r) {
-    auto* s = static_cast<uintptr_t*>(PoolAllocateCompact(2 * sizeof(uintptr_t)));
-    s[0] = pool_detail::kStandIn;
-    s[1] = reinterpret_cast<uintptr_t>(P);
-    r = PoolCompactRef(s);
+    auto* s = static_cast<const void**>(PoolAllocateCompact(sizeof(void*)));
+    *s = P;
+    r = PoolCompactRef(s) | kStandInBit;
   }
   return r;
 }
+}  // namespace pool_detail
 
 void* PoolAllocate(size_t Size) { return Allocate(tPools, Size); }
 void PoolFree(void* P, size_t Size) noexcept { Free(tPools, P, Size); }

@@ -38,14 +38,15 @@ void* PoolAllocate(size_t Size);
 void PoolFree(void* P, size_t Size) noexcept;
 
 // The compact pool: objects that link to each other by the million (line
-// blocks) lie in one range reserved below 32 GB, so that a 32-bit reference (the
-// address over 8) names any of them and reads back with a shift. Pooled builds
-// only; a reference to what lies above (a stack object) aborts.
+// blocks, nodes) lie in one range reserved below 16 GB, so that a 32-bit
+// reference (the address over 8, its top bit clear) names any of them and reads
+// back with a shift. Pooled builds only; a reference to what lies above (a
+// stack object) aborts.
 void* PoolAllocateCompact(size_t Size);
 void PoolFreeCompact(void* P, size_t Size) noexcept;
 
 namespace pool_detail {
-inline constexpr uintptr_t kCompactEnd = uintptr_t(1) << 35;
+inline constexpr uintptr_t kCompactEnd = uintptr_t(1) << 34;
 [[noreturn]] void CompactMisuse(const void* P);
 }  // namespace pool_detail
 
@@ -65,17 +66,20 @@ inline void* PoolCompactPointer(uint32_t R) { return reinterpret_cast<void*>(uin
 // kept for the process; without, the class's objects must all be pooled (the
 // link then reads no word of the object). Pooled builds only; a pointer
 // otherwise. Reads and assigns as a pointer.
-uint32_t PoolCompactLink(const void* P);
 namespace pool_detail {
-// A stand-in starts with a word no object does (an object's starts with its
-// class table's address).
-inline constexpr uintptr_t kStandIn = 1;
+// A link with this bit names a stand-in: a record of the compact pool that
+// holds the object's address.
+inline constexpr uint32_t kStandInBit = uint32_t(1) << 31;
+uint32_t StandInLink(const void* P);
 }  // namespace pool_detail
+inline uint32_t PoolCompactLink(const void* P) {
+  const uintptr_t a = reinterpret_cast<uintptr_t>(P);
+  return a < pool_detail::kCompactEnd ? uint32_t(a >> 3) : pool_detail::StandInLink(P);
+}
 inline void* PoolCompactLinked(uint32_t R) {
-  if (!R) return nullptr;
-  void* p = PoolCompactPointer(R);
-  return *static_cast<const uintptr_t*>(p) == pool_detail::kStandIn ? reinterpret_cast<void*>(static_cast<uintptr_t*>(p)[1])
-                                                                     : p;
+  if (R & pool_detail::kStandInBit) [[unlikely]]
+    return *static_cast<void* const*>(PoolCompactPointer(R & ~pool_detail::kStandInBit));
+  return PoolCompactPointer(R);
 }
 
 template <class T, bool AStandIns = true>

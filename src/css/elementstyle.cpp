@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/textutils.h"
 #include "css/csstokenizer.h"
@@ -112,7 +113,10 @@ struct THeldHash {
   size_t operator()(const THeldDeclarations::THeld& H) const {
     size_t h = H.List.size();
     for (PCSSValue v : H.List) h = (h ^ reinterpret_cast<uintptr_t>(v)) * 0x100000001b3ull;
-    for (const TCSSProperty p : H.Declared) h = (h ^ size_t(p)) * 0x100000001b3ull;
+    // The set by its words (a walk over its members costs a bit at a time).
+    uint64_t words[(sizeof(TCSSproperties) + 7) / 8] = {};
+    std::memcpy(words, &H.Declared, sizeof(TCSSproperties));
+    for (const uint64_t w : words) h = (h ^ w) * 0x100000001b3ull;
     return h;
   }
 };
@@ -143,8 +147,8 @@ void* TBaseElementStyle::operator new(size_t Size) { return PoolAllocate(Size); 
 void TBaseElementStyle::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
 
 TBaseElementStyle* TBaseElementStyle::ParentStyle() const {
-  if (!FElement) return nullptr;
-  TStyledHTMLNode* p = FElement->Parent() ? AsStyledNode(FElement->Parent()) : nullptr;
+  const TStyledHTMLNode* e = FElement;
+  TStyledHTMLNode* p = e ? AsStyledNode(e->Parent()) : nullptr;
   return p ? p->BaseStyle() : nullptr;
 }
 
@@ -175,17 +179,19 @@ void TBaseElementStyle::SetProps(const TCSSWeightList& List, bool Append) {
       taken.push_back(v);
   }
   if (Append) taken.insert(taken.end(), FProps.begin(), FProps.end());
-  FProps = std::move(taken);
   // Lowest weight first: the winner decides whether the property counts as given,
-  // and its decoder writes last. (No decoder reads the set: it is stored once.)
+  // and its decoder writes last. The set is stored with the list before the
+  // decoders run (none reads it).
   TCSSproperties declared = PropertySet();
-  auto apply = [this, &declared](PCSSValue v) {
+  std::vector<PCSSValue> decode;
+  decode.reserve(size_t(n));
+  auto apply = [&declared, &decode](PCSSValue v) {
     const TCSSProperty id = v->PropRec->Prop;
     if (v->PropRec->PropType == cptLength && v->Measure.GetAuto() && !IsMargin(id))
       declared.Exclude(id);
     else
       declared.Include(id);
-    RunDecoder(this, v);
+    decode.push_back(v);
   };
   for (Integer i = 0; i < n; ++i) {
     PCSSValue v = List.Value(i);
@@ -199,7 +205,8 @@ void TBaseElementStyle::SetProps(const TCSSWeightList& List, bool Append) {
     ResolveWide(v, wide);
     for (PCSSValue d : wide) apply(d);
   }
-  FProps.SetDeclared(declared);
+  FProps.Assign(std::move(taken), declared);
+  for (PCSSValue v : decode) RunDecoder(this, v);
   UpdateGeneralProps();
 }
 
@@ -221,9 +228,9 @@ PCSSValue TBaseElementStyle::FindProp(TCSSProperty PropID, bool AInherited) cons
   for (const TStyledHTMLNode* node = FElement; node;) {
     const TBaseElementStyle* s = node->BaseStyle();
     if (!s) break;
-    if (s->PropertySet().Contains(PropID)) return s->GetProp(PropID);
+    if (s->Declared(PropID)) return s->GetProp(PropID);
     if (!AInherited) break;
-    node = node->Parent() ? AsStyledNode(node->Parent()) : nullptr;
+    node = AsStyledNode(node->Parent());
   }
   return nullptr;
 }
@@ -259,7 +266,7 @@ void TBaseElementStyle::GetMeasureProp(TCSSProperty PropID, TMeasure& M, const S
   // A running transition shows even when the property is no longer declared: it
   // moves the value back to its default.
   if (ATransitions && Transitions() && GetTransitionMeasure(PropID, M)) return;
-  if (!AInherited && !PropertySet().Contains(PropID)) {
+  if (!AInherited && !Declared(PropID)) {
     M.Parent = nullptr;
     return;
   }
@@ -272,30 +279,30 @@ void TBaseElementStyle::GetMeasureProp(TCSSProperty PropID, TMeasure& M, const S
 }
 
 bool TBaseElementStyle::GetNumberProp(TCSSProperty PropID, Single& Res, bool AInherit, bool ATransitions) const {
-  if (!AInherit && !PropertySet().Contains(PropID)) return false;
+  if (!AInherit && !Declared(PropID)) return false;
   for (const TStyledHTMLNode* node = FElement; node;) {
     const TBaseElementStyle* s = node->BaseStyle();
     if (!s) return false;
     if (ATransitions && s->Transitions() && s->GetTransitionValue(PropID, Res)) return true;
-    if (s->PropertySet().Contains(PropID))
+    if (s->Declared(PropID))
       if (const PCSSValue d = s->GetProp(PropID); d && !d->Tokens.empty()) {
         Res = d->Tokens[0].AsFloat;
         return true;
       }
     if (!AInherit) return false;
-    node = node->Parent() ? AsStyledNode(node->Parent()) : nullptr;
+    node = AsStyledNode(node->Parent());
   }
   return false;
 }
 
 bool TBaseElementStyle::GetColorProp(TCSSProperty PropID, Cardinal& Res, bool AInherit, bool ATransitions) const {
-  if (!AInherit && !PropertySet().Contains(PropID)) return false;
+  if (!AInherit && !Declared(PropID)) return false;
   const TStyledHTMLNode* node = FElement;
   while (node) {
     const TBaseElementStyle* s = node->BaseStyle();
     if (!s) break;
     if (ATransitions && s->Transitions() && s->GetTransitionColor(PropID, Res)) return true;
-    if (s->PropertySet().Contains(PropID))
+    if (s->Declared(PropID))
       if (const PCSSValue d = s->GetProp(PropID); d && !d->Tokens.empty()) {
         const TCSSToken& t = d->Tokens[0];
         // currentColor is the element's colour; for the colour itself, the parent's.
@@ -308,7 +315,7 @@ bool TBaseElementStyle::GetColorProp(TCSSProperty PropID, Cardinal& Res, bool AI
         AInherit = true;  // inherit passes to the parent whatever the caller asked
       }
     if (!AInherit) return false;
-    node = node->Parent() ? AsStyledNode(node->Parent()) : nullptr;
+    node = AsStyledNode(node->Parent());
   }
   if (PropID == cspColor && FElement) {
     Res = FElement->GetDefaultTextColor();
@@ -467,7 +474,7 @@ void DecodeValueProc(TBaseElementStyle* Style, PCSSValue Decl, TCSSTokenSequence
 void DecodeDisplay(TBaseElementStyle* Style, PCSSValue Decl, TCSSTokenSequence&) {
   if (Decl->Code() == ccInheritCode) {
     TStyledHTMLNode* e = Style->Element();
-    TStyledHTMLNode* p = e && e->Parent() ? AsStyledNode(e->Parent()) : nullptr;
+    TStyledHTMLNode* p = e ? AsStyledNode(e->Parent()) : nullptr;
     Style->fDisplay = p && p->BaseStyle() ? p->BaseStyle()->fDisplay : dsInline;
   } else {
     Style->fDisplay = TDisplayStyle(LowByte(*Decl));

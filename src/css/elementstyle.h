@@ -94,8 +94,8 @@ class THeldDeclarations {
   size_t size() const { return Get().size(); }
   bool empty() const { return Get().empty(); }
   PCSSValue operator[](size_t Index) const { return FHeld->List[Index]; }
-  const TCSSproperties& Declared() const { return FHeld ? FHeld->Declared : None().Declared; }
-  void SetDeclared(const TCSSproperties& Value) { Assign(Get(), Value); }
+  const TCSSproperties& Declared() const { return FHeld ? FHeld->Declared : kNoneDeclared; }
+  bool Declared(TCSSProperty PropID) const { return FHeld && FHeld->Declared.Contains(PropID); }
   // No declarations, none declared.
   void clear() { FHeld.reset(); }
 
@@ -107,6 +107,7 @@ class THeldDeclarations {
 
  private:
   static const THeld& None();
+  static constexpr TCSSproperties kNoneDeclared{};
   TSharedConst<THeld> FHeld;  // nil when both are empty
 };
 
@@ -355,7 +356,7 @@ class TBaseElementStyle : public TObject {
   THtFontStyles TextStyle() const { return CalculatedTextStyle; }
   THtFontStyles FontStyle() const { return CalculatedTextStyle - THtFontStyles{hfsUnderline, hfsStrikeOut}; }
   bool BackgroundPresent() const { return GeneralProps.Contains(cgBackground); }
-  bool Declared(TCSSProperty PropID) const { return PropertySet().Contains(PropID); }
+  bool Declared(TCSSProperty PropID) const { return FProps.Declared(PropID); }
 
   void SaveLastProps();
   // Overwrites the remembered value of a property (a float for lengths and
