@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -72,7 +73,7 @@ TShared& Shared() {
 }
 
 // The compact range: reserved without access on first use (no memory behind
-// it) between 4 and 32 GB, where nothing is mapped unless the heap has grown
+// it) between 4 and 16 GB, where nothing is mapped unless the heap has grown
 // that far; opened a block at a time.
 void* NewCompactSlice(TShared& S) {
   if (!S.CompactEnd) {
@@ -215,6 +216,26 @@ namespace pool_detail {
 void CompactMisuse(const void* P) {
   std::fprintf(stderr, "object pool: %p lies beyond the compact pool's references\n", P);
   std::abort();
+}
+}  // namespace pool_detail
+
+namespace pool_detail {
+uint32_t StandInLink(const void* P) {
+  // The stand-ins, by the address they stand for: an address used again (a
+  // document on the stack) finds its own.
+  struct TStandIns {
+    std::mutex Lock;
+    std::unordered_map<const void*, uint32_t> Refs;
+  };
+  static auto* standIns = new TStandIns;
+  std::lock_guard<std::mutex> g(standIns->Lock);
+  uint32_t& r = standIns->Refs[P];
+  if (!r) {
+    auto* s = static_cast<const void**>(PoolAllocateCompact(sizeof(void*)));
+    *s = P;
+    r = PoolCompactRef(s) | kStandInBit;
+  }
+  return r;
 }
 }  // namespace pool_detail
 

@@ -10,6 +10,7 @@
 #include "core/htmltokenizer.h"
 #include "core/sharednames.h"
 #include "rtl/intf.h"
+#include "rtl/objectpool.h"
 
 class THtNode;
 class THtNodeList;
@@ -71,6 +72,10 @@ class THtNode : public TObject {
   THtNode();
   THtNode(const THtNode&) = delete;
   THtNode& operator=(const THtNode&) = delete;
+  // From the compact pool (rtl/objectpool.h), so that nodes link each other in
+  // 32 bits.
+  static void* operator new(size_t Size) { return PoolAllocateCompact(Size); }
+  static void operator delete(void* P, size_t Size) noexcept { PoolFreeCompact(P, Size); }
   // Frees the child list (and so every descendant), then the attributes. The node
   // is not taken out of its parent's list.
   ~THtNode() override;
@@ -264,8 +269,10 @@ class THtNode : public TObject {
   virtual const TClass* ChildListClass() const;
 
   THtNameRef FTag;
-  THtNode* FNextSibling = nullptr;  // written by the owning child list only
-  THtNode* FParent = nullptr;
+  // Links of 32 bits: nodes come from the compact pool (a page holds hundreds
+  // of thousands).
+  TCompactLink<THtNode> FNextSibling;  // written by the owning child list only
+  TCompactLink<THtNode> FParent;
 
  private:
   // Most nodes are either text (content, nothing else) or elements (children

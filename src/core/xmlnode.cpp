@@ -364,7 +364,7 @@ void THtXMLNode::XPathSet(const String& APath, const String& AValue) {
           return;
         case xkParent:
         case xkCurrent: {
-          THtNode* target = s->Kind == xkParent ? n->FParent : xp.Current;
+          THtNode* target = s->Kind == xkParent ? n->Parent() : xp.Current;
           if (!target || !target->Is<THtXMLNode>()) return;
           if (!s->Next) {
             AsXML(target)->SetValue(AValue);

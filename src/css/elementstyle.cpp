@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/textutils.h"
 #include "css/csstokenizer.h"
@@ -108,43 +109,46 @@ void TBaseElementStyle::ResolveWide(PCSSValue V, std::vector<PCSSValue>& Out) co
 
 namespace {
 
-struct THeldListHash {
-  size_t operator()(const THeldDeclarations::TList& L) const {
-    size_t h = L.size();
-    for (PCSSValue v : L) h = (h ^ reinterpret_cast<uintptr_t>(v)) * 0x100000001b3ull;
+struct THeldHash {
+  size_t operator()(const THeldDeclarations::THeld& H) const {
+    size_t h = H.List.size();
+    for (PCSSValue v : H.List) h = (h ^ reinterpret_cast<uintptr_t>(v)) * 0x100000001b3ull;
+    // The set by its words (a walk over its members costs a bit at a time).
+    uint64_t words[(sizeof(TCSSproperties) + 7) / 8] = {};
+    std::memcpy(words, &H.Declared, sizeof(TCSSproperties));
+    for (const uint64_t w : words) h = (h ^ w) * 0x100000001b3ull;
     return h;
   }
 };
 
 }  // namespace
 
-const THeldDeclarations::TList& THeldDeclarations::None() {
-  static const TList none;
+const THeldDeclarations::THeld& THeldDeclarations::None() {
+  static const THeld none;
   return none;
 }
 
-THeldDeclarations& THeldDeclarations::operator=(TList Value) {
-  if (Value.empty()) {
-    FList.reset();
-    return *this;
+void THeldDeclarations::Assign(TList Value, const TCSSproperties& ADeclared) {
+  if (Value.empty() && ADeclared.Empty()) {
+    FHeld.reset();
+    return;
   }
-  if (FList && *FList == Value) return *this;
-  FList = Interned<TList, THeldListHash>(Value);
-  return *this;
+  if (FHeld && FHeld->List == Value && FHeld->Declared == ADeclared) return;
+  FHeld = Interned<THeld, THeldHash>(THeld{std::move(Value), ADeclared});
 }
 
 // One per element of a page.
-static_assert(sizeof(TBaseElementStyle) <= 96, "a style keeps to 96 bytes");
+static_assert(!VM_OBJECT_POOL || sizeof(TBaseElementStyle) <= 56, "a style keeps to 56 bytes");
 
 TBaseElementStyle::TBaseElementStyle() = default;
-TBaseElementStyle::~TBaseElementStyle() = default;
+TBaseElementStyle::~TBaseElementStyle() { delete static_cast<TRareParts*>(FRare); }
 
 void* TBaseElementStyle::operator new(size_t Size) { return PoolAllocate(Size); }
 void TBaseElementStyle::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
 
 TBaseElementStyle* TBaseElementStyle::ParentStyle() const {
-  if (!FElement) return nullptr;
-  TStyledHTMLNode* p = FElement->Parent() ? AsStyledNode(FElement->Parent()) : nullptr;
+  const TStyledHTMLNode* e = FElement;
+  TStyledHTMLNode* p = e ? AsStyledNode(e->Parent()) : nullptr;
   return p ? p->BaseStyle() : nullptr;
 }
 
@@ -154,7 +158,6 @@ void TBaseElementStyle::SetProps(const TCSSWeightList& List, bool Append) {
   const Integer n = List.Count();
   if (!Append) {
     FProps.clear();
-    PropertySet = {};
     if (n == 0) {
       UpdateGeneralProps();
       return;
@@ -162,7 +165,7 @@ void TBaseElementStyle::SetProps(const TCSSWeightList& List, bool Append) {
   }
   std::vector<PCSSValue> taken, wide;
   taken.reserve(size_t(n));
-  TCSSproperties seen = Append ? TCSSproperties{} : PropertySet;
+  TCSSproperties seen;
   for (Integer i = n - 1; i >= 0; --i) {
     PCSSValue v = List.Value(i);
     if (!v || !v->PropRec) continue;
@@ -176,16 +179,19 @@ void TBaseElementStyle::SetProps(const TCSSWeightList& List, bool Append) {
       taken.push_back(v);
   }
   if (Append) taken.insert(taken.end(), FProps.begin(), FProps.end());
-  FProps = std::move(taken);
   // Lowest weight first: the winner decides whether the property counts as given,
-  // and its decoder writes last.
-  auto apply = [this](PCSSValue v) {
+  // and its decoder writes last. The set is stored with the list before the
+  // decoders run (none reads it).
+  TCSSproperties declared = PropertySet();
+  std::vector<PCSSValue> decode;
+  decode.reserve(size_t(n));
+  auto apply = [&declared, &decode](PCSSValue v) {
     const TCSSProperty id = v->PropRec->Prop;
     if (v->PropRec->PropType == cptLength && v->Measure.GetAuto() && !IsMargin(id))
-      PropertySet.Exclude(id);
+      declared.Exclude(id);
     else
-      PropertySet.Include(id);
-    RunDecoder(this, v);
+      declared.Include(id);
+    decode.push_back(v);
   };
   for (Integer i = 0; i < n; ++i) {
     PCSSValue v = List.Value(i);
@@ -194,11 +200,13 @@ void TBaseElementStyle::SetProps(const TCSSWeightList& List, bool Append) {
       apply(v);
       continue;
     }
-    PropertySet.Exclude(v->PropRec->Prop);
+    declared.Exclude(v->PropRec->Prop);
     wide.clear();
     ResolveWide(v, wide);
     for (PCSSValue d : wide) apply(d);
   }
+  FProps.Assign(std::move(taken), declared);
+  for (PCSSValue v : decode) RunDecoder(this, v);
   UpdateGeneralProps();
 }
 
@@ -206,8 +214,7 @@ void TBaseElementStyle::DeleteProps(const TCSSproperties& Props) {
   std::vector<PCSSValue> kept;
   for (PCSSValue v : FProps)
     if (!Props.Contains(v->PropRec->Prop)) kept.push_back(v);
-  if (kept.size() != FProps.size()) FProps = std::move(kept);
-  PropertySet -= Props;
+  FProps.Assign(kept.size() != FProps.size() ? std::move(kept) : FProps.Get(), PropertySet() - Props);
 }
 
 PCSSValue TBaseElementStyle::GetProp(TCSSProperty PropID) const {
@@ -221,9 +228,9 @@ PCSSValue TBaseElementStyle::FindProp(TCSSProperty PropID, bool AInherited) cons
   for (const TStyledHTMLNode* node = FElement; node;) {
     const TBaseElementStyle* s = node->BaseStyle();
     if (!s) break;
-    if (s->PropertySet.Contains(PropID)) return s->GetProp(PropID);
+    if (s->Declared(PropID)) return s->GetProp(PropID);
     if (!AInherited) break;
-    node = node->Parent() ? AsStyledNode(node->Parent()) : nullptr;
+    node = AsStyledNode(node->Parent());
   }
   return nullptr;
 }
@@ -259,7 +266,7 @@ void TBaseElementStyle::GetMeasureProp(TCSSProperty PropID, TMeasure& M, const S
   // A running transition shows even when the property is no longer declared: it
   // moves the value back to its default.
   if (ATransitions && Transitions() && GetTransitionMeasure(PropID, M)) return;
-  if (!AInherited && !PropertySet.Contains(PropID)) {
+  if (!AInherited && !Declared(PropID)) {
     M.Parent = nullptr;
     return;
   }
@@ -272,30 +279,30 @@ void TBaseElementStyle::GetMeasureProp(TCSSProperty PropID, TMeasure& M, const S
 }
 
 bool TBaseElementStyle::GetNumberProp(TCSSProperty PropID, Single& Res, bool AInherit, bool ATransitions) const {
-  if (!AInherit && !PropertySet.Contains(PropID)) return false;
+  if (!AInherit && !Declared(PropID)) return false;
   for (const TStyledHTMLNode* node = FElement; node;) {
     const TBaseElementStyle* s = node->BaseStyle();
     if (!s) return false;
     if (ATransitions && s->Transitions() && s->GetTransitionValue(PropID, Res)) return true;
-    if (s->PropertySet.Contains(PropID))
+    if (s->Declared(PropID))
       if (const PCSSValue d = s->GetProp(PropID); d && !d->Tokens.empty()) {
         Res = d->Tokens[0].AsFloat;
         return true;
       }
     if (!AInherit) return false;
-    node = node->Parent() ? AsStyledNode(node->Parent()) : nullptr;
+    node = AsStyledNode(node->Parent());
   }
   return false;
 }
 
 bool TBaseElementStyle::GetColorProp(TCSSProperty PropID, Cardinal& Res, bool AInherit, bool ATransitions) const {
-  if (!AInherit && !PropertySet.Contains(PropID)) return false;
+  if (!AInherit && !Declared(PropID)) return false;
   const TStyledHTMLNode* node = FElement;
   while (node) {
     const TBaseElementStyle* s = node->BaseStyle();
     if (!s) break;
     if (ATransitions && s->Transitions() && s->GetTransitionColor(PropID, Res)) return true;
-    if (s->PropertySet.Contains(PropID))
+    if (s->Declared(PropID))
       if (const PCSSValue d = s->GetProp(PropID); d && !d->Tokens.empty()) {
         const TCSSToken& t = d->Tokens[0];
         // currentColor is the element's colour; for the colour itself, the parent's.
@@ -308,7 +315,7 @@ bool TBaseElementStyle::GetColorProp(TCSSProperty PropID, Cardinal& Res, bool AI
         AInherit = true;  // inherit passes to the parent whatever the caller asked
       }
     if (!AInherit) return false;
-    node = node->Parent() ? AsStyledNode(node->Parent()) : nullptr;
+    node = AsStyledNode(node->Parent());
   }
   if (PropID == cspColor && FElement) {
     Res = FElement->GetDefaultTextColor();
@@ -359,7 +366,7 @@ Single TBaseElementStyle::GetMeasurePx(TCSSProperty PropID) {
 }
 
 TBaseElementStyle::TRareParts& TBaseElementStyle::Rare() {
-  if (!FRare) FRare = std::make_unique<TRareParts>();
+  if (!FRare) FRare = new TRareParts;
   return *FRare;
 }
 
@@ -467,7 +474,7 @@ void DecodeValueProc(TBaseElementStyle* Style, PCSSValue Decl, TCSSTokenSequence
 void DecodeDisplay(TBaseElementStyle* Style, PCSSValue Decl, TCSSTokenSequence&) {
   if (Decl->Code() == ccInheritCode) {
     TStyledHTMLNode* e = Style->Element();
-    TStyledHTMLNode* p = e && e->Parent() ? AsStyledNode(e->Parent()) : nullptr;
+    TStyledHTMLNode* p = e ? AsStyledNode(e->Parent()) : nullptr;
     Style->fDisplay = p && p->BaseStyle() ? p->BaseStyle()->fDisplay : dsInline;
   } else {
     Style->fDisplay = TDisplayStyle(LowByte(*Decl));

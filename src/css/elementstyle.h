@@ -14,6 +14,7 @@
 #include "css/cssanimation.h"
 #include "css/cssrules.h"
 #include "rtl/interned.h"
+#include "rtl/objectpool.h"
 
 class TStyledHTMLNode;
 class TCSSWeightList;
@@ -71,28 +72,43 @@ class TLastProps {
   bool FHeld = false;
 };
 
-// The held declarations of a style, highest precedence first. Elements that
-// match the same rules hold equal lists (a big page has a few thousand distinct
-// ones among its hundreds of thousands of styles), so an equal list is one
-// array shared by the thread's styles; it never changes in place, a change
-// makes or finds another.
+// The held declarations of a style, highest precedence first, with the ids
+// that count as declared. Elements that match the same rules hold equal lists
+// and sets (a big page has a few thousand distinct ones among its hundreds of
+// thousands of styles), so an equal pair is one block shared by the thread's
+// styles; it never changes in place, a change makes or finds another.
 class THeldDeclarations {
  public:
   using TList = std::vector<PCSSValue>;
   THeldDeclarations() = default;
-  THeldDeclarations& operator=(TList Value);
-  const TList& Get() const { return FList ? *FList : None(); }
+  // Keeps the ids declared.
+  THeldDeclarations& operator=(TList Value) {
+    Assign(std::move(Value), Declared());
+    return *this;
+  }
+  void Assign(TList Value, const TCSSproperties& ADeclared);
+  const TList& Get() const { return FHeld ? FHeld->List : None().List; }
   operator const TList&() const { return Get(); }
   TList::const_iterator begin() const { return Get().begin(); }
   TList::const_iterator end() const { return Get().end(); }
-  size_t size() const { return FList ? FList->size() : 0; }
-  bool empty() const { return !FList; }
-  PCSSValue operator[](size_t Index) const { return (*FList)[Index]; }
-  void clear() { FList.reset(); }
+  size_t size() const { return Get().size(); }
+  bool empty() const { return Get().empty(); }
+  PCSSValue operator[](size_t Index) const { return FHeld->List[Index]; }
+  const TCSSproperties& Declared() const { return FHeld ? FHeld->Declared : kNoneDeclared; }
+  bool Declared(TCSSProperty PropID) const { return FHeld && FHeld->Declared.Contains(PropID); }
+  // No declarations, none declared.
+  void clear() { FHeld.reset(); }
+
+  struct THeld {
+    TList List;
+    TCSSproperties Declared;
+    bool operator==(const THeld&) const = default;
+  };
 
  private:
-  static const TList& None();
-  TSharedConst<TList> FList;  // nil when empty
+  static const THeld& None();
+  static constexpr TCSSproperties kNoneDeclared{};
+  TSharedConst<THeld> FHeld;  // nil when both are empty
 };
 
 struct TCSSColumnRule {
@@ -106,6 +122,8 @@ class TBaseElementStyle : public TObject {
  public:
   TBaseElementStyle();
   ~TBaseElementStyle() override;
+  TBaseElementStyle(const TBaseElementStyle&) = delete;
+  TBaseElementStyle& operator=(const TBaseElementStyle&) = delete;
   // One per element: from the object pools (rtl/objectpool.h), as elements are.
   static void* operator new(size_t Size);
   static void operator delete(void* P, size_t Size) noexcept;
@@ -143,7 +161,8 @@ class TBaseElementStyle : public TObject {
   TCSSAnimation* Animation() const { return FRare ? FRare->Animation.get() : nullptr; }
   void SetTransitions(std::unique_ptr<TFastStringList> Value);
   void SetAnimation(std::unique_ptr<TCSSAnimation> Value);
-  TCSSproperties PropertySet;  // the ids that count as declared
+  // The ids that count as declared (kept with the held declarations).
+  const TCSSproperties& PropertySet() const { return FProps.Declared(); }
 
   TDisplayStyle Display() const { return fDisplay; }
   void SetDisplay(TDisplayStyle Value) { fDisplay = Value; }
@@ -337,7 +356,7 @@ class TBaseElementStyle : public TObject {
   THtFontStyles TextStyle() const { return CalculatedTextStyle; }
   THtFontStyles FontStyle() const { return CalculatedTextStyle - THtFontStyles{hfsUnderline, hfsStrikeOut}; }
   bool BackgroundPresent() const { return GeneralProps.Contains(cgBackground); }
-  bool Declared(TCSSProperty PropID) const { return PropertySet.Contains(PropID); }
+  bool Declared(TCSSProperty PropID) const { return FProps.Declared(PropID); }
 
   void SaveLastProps();
   // Overwrites the remembered value of a property (a float for lengths and
@@ -356,7 +375,8 @@ class TBaseElementStyle : public TObject {
   void DecodeTransitions(TCSSTokenSequence& TS);
 
  protected:
-  TStyledHTMLNode* FElement = nullptr;
+  // Elements come from the compact pool: a link of 32 bits.
+  TCompactLink<TStyledHTMLNode> FElement;
 
  private:
   // What few styles hold, in a block made by the first write: a page holds a
@@ -367,8 +387,11 @@ class TBaseElementStyle : public TObject {
     std::unique_ptr<TElementBackground> Background;
     // The percentage bases of an absolutely positioned box (see AreaWidth).
     Single AreaWidth = 0, AreaHeight = 0;
+    // From the compact pool, so that the style links it in 32 bits.
+    static void* operator new(size_t Size) { return PoolAllocateCompact(Size); }
+    static void operator delete(void* P, size_t Size) noexcept { PoolFreeCompact(P, Size); }
   };
-  std::unique_ptr<TRareParts> FRare;
+  TCompactLink<TRareParts> FRare;  // owned
   TRareParts& Rare();
 
  protected:

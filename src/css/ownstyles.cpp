@@ -55,7 +55,6 @@ void TStyledHTMLNode::AddCSS(const String& css, bool UpdateStyleAttr, Integer AW
   // The store may point into the sheet's rebuilt rules: compute from scratch.
   if (BaseStyle()) {
     BaseStyle()->FProps.clear();
-    BaseStyle()->PropertySet = {};
   }
 }
 
@@ -107,7 +106,6 @@ void TStyledHTMLNode::ClearCSS(const String& PropName, bool UpdateStyleAttr) {
   StyleChanged(true);
   if (BaseStyle()) {
     BaseStyle()->FProps.clear();
-    BaseStyle()->PropertySet = {};
   }
 }
 

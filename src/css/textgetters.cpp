@@ -11,7 +11,7 @@ namespace {
 const TBaseElementStyle* StyleOf(const TStyledHTMLNode* N) { return N ? N->BaseStyle() : nullptr; }
 
 const TStyledHTMLNode* ParentNode(const TStyledHTMLNode* N) {
-  return N && N->Parent() ? AsStyledNode(N->Parent()) : nullptr;
+  return N ? AsStyledNode(N->Parent()) : nullptr;
 }
 
 const TBaseElementStyle* ParentStyleOf(const TBaseElementStyle* S) { return StyleOf(ParentNode(S->Element())); }

@@ -227,7 +227,6 @@ void THtDocument::StyleSheetChanged() {
     if (TBaseElementStyle* s = n->BaseStyle()) {
       s->FProps.clear();
       s->FLastProps.clear();
-      s->PropertySet = {};
     }
     n->Flags.Exclude(efStyleCalculated);
     n->Flags.Exclude(efSelfStyleProcessed);

@@ -21,7 +21,7 @@ VM_IMPLEMENT_CLASS(TElementList)
 VM_IMPLEMENT_CLASS(TElement)
 
 // A big page holds elements by the hundred thousand.
-static_assert(sizeof(TElement) <= 112, "an element keeps to 112 bytes");
+static_assert(!VM_OBJECT_POOL || sizeof(TElement) <= 104, "an element keeps to 104 bytes");
 VM_IMPLEMENT_CLASS(EElementError)
 
 TElement* TElementList::GetElement(Integer Index) const { return static_cast<TElement*>(GetNode(Index)); }
@@ -539,7 +539,6 @@ void TElement::SetOuterHTML(const String& s) {
   ResetSelfFlow();
   if (BaseStyle() && !StyleShared()) {
     BaseStyle()->FProps.clear();
-    BaseStyle()->PropertySet = {};
   }
   // The tag may change: the siblings of the old type and of the new one.
   MarkStructuralNeighbours(FParent, this);

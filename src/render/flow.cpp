@@ -118,30 +118,6 @@ void THtLineBlock::operator delete(THtLineBlock* P, std::destroying_delete_t) no
 static_assert(!VM_OBJECT_POOL || (sizeof(THtLineBlock) == 40 && sizeof(THtBoxLineBlock) == 48),
               "a text's line block keeps to 40 bytes, another's to 48");
 
-#if VM_OBJECT_POOL
-uint32_t TOwnerLink::Encode(TElement* E) {
-  if (!E) return 0;
-  if (reinterpret_cast<uintptr_t>(E) < pool_detail::kCompactEnd) return PoolCompactRef(E);
-  // The stand-ins, by the address they stand for: an address used again (a
-  // document on the stack) finds its own. They stay for the process (a word
-  // pair per address that ever owned a block outside the range).
-  struct TStandIns {
-    std::mutex Lock;
-    std::unordered_map<TElement*, uint32_t> Refs;
-  };
-  static auto* standIns = new TStandIns;
-  std::lock_guard<std::mutex> g(standIns->Lock);
-  uint32_t& r = standIns->Refs[E];
-  if (!r) {
-    auto* p = static_cast<uintptr_t*>(PoolAllocateCompact(2 * sizeof(uintptr_t)));
-    p[0] = kStandIn;
-    p[1] = reinterpret_cast<uintptr_t>(E);
-    r = PoolCompactRef(p);
-  }
-  return r;
-}
-#endif
-
 void* THtEdgePair::operator new(size_t Size) { return PoolAllocateCompact(Size); }
 void THtEdgePair::operator delete(void* P, size_t Size) noexcept { PoolFreeCompact(P, Size); }
 
@@ -295,7 +271,7 @@ TFlow::TFlow(TElement* AContainer) : FLines(1), Owner(AContainer) {}
 
 // A page holds tens of thousands of flows: what few of them use goes to the rare
 // block, and the block links take 32 bits where the pool makes them references.
-static_assert(sizeof(TFlow) == (VM_OBJECT_POOL ? 144 : 168), "a flow keeps to 144 bytes");
+static_assert(sizeof(TFlow) == (VM_OBJECT_POOL ? 136 : 160), "a flow keeps to 136 bytes");
 
 PLineInfo TFlow::GetLine(Integer Index) {
   if (Index < 0 || Index >= LineCount()) throw Exception(u"flow line index out of range");
@@ -310,7 +286,7 @@ void TFlow::Reset() {
   ForgetTabStops();
   FirstBlocktoPrint = LastBlocktoPrint = FirstNonPrintedBlock = nullptr;
   FLineMinWidth = FLineMaxWidth = FFloatsWidth = 0;
-  FBreakAnywhereStyle = nullptr;
+  ForgetBreakAnywhereStyle();
   ForgetSkipRun();
   if (FRare) FRare->Paging = {};
   FCurrentX = FCurrentY = FContentHeight = 0;

@@ -69,73 +69,12 @@ class TPaintReachGuard {
   TKey FBefore;
 };
 
-// A link to a line block: where blocks come from the compact pool, a 32-bit
-// reference (a page holds a million blocks, each with two links and a slot in
-// its owner's list); a pointer otherwise. Reads and assigns as a pointer.
-class TBlockLink {
- public:
-  TBlockLink() = default;
-  TBlockLink(THtLineBlock* B) : FRef(Encode(B)) {}
-  TBlockLink& operator=(THtLineBlock* B) {
-    FRef = Encode(B);
-    return *this;
-  }
-  operator THtLineBlock*() const { return Decode(FRef); }
-  // Tests the link without reading it back.
-  explicit operator bool() const { return FRef != 0; }
-  THtLineBlock* operator->() const { return Decode(FRef); }
+// A link to a line block (a page holds a million blocks, each with two links
+// and a slot in its owner's list). Only pooled blocks are linked.
+using TBlockLink = TCompactLink<THtLineBlock, false>;
 
- private:
-#if VM_OBJECT_POOL
-  static uint32_t Encode(const THtLineBlock* B) { return PoolCompactRef(B); }
-  static THtLineBlock* Decode(uint32_t R) { return static_cast<THtLineBlock*>(PoolCompactPointer(R)); }
-  uint32_t FRef = 0;
-#else
-  static THtLineBlock* Encode(THtLineBlock* B) { return B; }
-  static THtLineBlock* Decode(THtLineBlock* B) { return B; }
-  THtLineBlock* FRef = nullptr;
-#endif
-};
-
-// A block's link to its owner: where elements come from the compact pool, a
-// 32-bit reference (a page holds a million blocks); a pointer otherwise. An
-// element outside the compact range (a document, too big for the pools, or one
-// on the stack) is reached through a stand-in record there, made once per
-// address. Reads and assigns as a pointer.
-class TOwnerLink {
- public:
-  TOwnerLink() = default;
-  TOwnerLink(TElement* E) : FRef(Encode(E)) {}
-  TOwnerLink& operator=(TElement* E) {
-    FRef = Encode(E);
-    return *this;
-  }
-  operator TElement*() const { return Decode(FRef); }
-  TElement* operator->() const { return Decode(FRef); }
-  template <class T>
-  explicit operator T*() const {
-    return static_cast<T*>(Decode(FRef));
-  }
-
- private:
-#if VM_OBJECT_POOL
-  static uint32_t Encode(TElement* E);
-  static TElement* Decode(uint32_t R) {
-    if (!R) return nullptr;
-    void* p = PoolCompactPointer(R);
-    // A stand-in starts with a word no object does (an object's starts with
-    // its class table's address).
-    return *static_cast<const uintptr_t*>(p) == kStandIn ? static_cast<TElement* const*>(p)[1]
-                                                        : static_cast<TElement*>(p);
-  }
-  static constexpr uintptr_t kStandIn = 1;
-  uint32_t FRef = 0;
-#else
-  static TElement* Encode(TElement* E) { return E; }
-  static TElement* Decode(TElement* E) { return E; }
-  TElement* FRef = nullptr;
-#endif
-};
+// A block's link to its owner (a page holds a million blocks).
+using TOwnerLink = TCompactLink<TElement>;
 
 // One piece of a line: a text run, an atomic box, an inline box edge, or the
 // representative of a block-level or out-of-flow child.
@@ -542,9 +481,8 @@ class TFlow : public TObject {
     Single EdgeLeft = 0, OwnBorderTop = -1, OwnPaddingTop = -1;
     Single CarriedBelow = 0;
   };
-  // AddBlock's last word-break answer and the style it was read from (Reset clears).
-  const TBaseElementStyle* FBreakAnywhereStyle = nullptr;
-  TElement* Owner = nullptr;
+  // A 32-bit link, as blocks name their owners (flows by the ten thousand).
+  TOwnerLink Owner;
   Single MaxContentWidth = 0;
   Single MinWidth = 0;
   Integer TextIndent = 0;
@@ -558,7 +496,8 @@ class TFlow : public TObject {
   TBlockLink FirstBlocktoPrint;
   TBlockLink LastBlocktoPrint;
   TBlockLink FirstNonPrintedBlock;
-  // One byte of flags, filling the last link's word.
+  // One byte of flags, filling the last link's word. FBreakAnywhere: AddBlock's
+  // last word-break answer.
   bool FBreakAnywhere : 1 = false;
   bool FDecimalTab : 1 = false;
   // A line pass is under way: blocks it marked processed are cleared as their
@@ -620,6 +559,9 @@ class TFlow : public TObject {
   // Empties the flow for new box building: no blocks, one empty line, widths and
   // content rectangle cleared (the text indent comes with box building).
   void Reset();
+  // Drops the style AddBlock last read word-break from (one per thread: any
+  // flow's Reset drops it, so no answer outlives a pass).
+  static void ForgetBreakAnywhereStyle();
   // Paged, after a break inside the owner's top border and padding: on the page
   // after, only what lay below the break is left of them, none on the pages
   // after that (the owner's own put back first). RestoreTopEdge puts them back.

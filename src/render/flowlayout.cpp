@@ -165,6 +165,17 @@ void TopMarginParts(TElement* E, Single& Pos, Single& Neg, Integer Depth = 0) {
 
 // ---- Box building ------------------------------------------------------------------------------
 
+namespace {
+// AddBlock's last word-break answer and the style it read it from.
+struct TBreakAnywhereCache {
+  const TBaseElementStyle* Style = nullptr;
+  bool Answer = false;
+};
+thread_local TBreakAnywhereCache tBreakAnywhere;
+}  // namespace
+
+void TFlow::ForgetBreakAnywhereStyle() { tBreakAnywhere.Style = nullptr; }
+
 bool TFlow::AddBlock(THtLineBlock* ABlock) {
   // The last block before ABlock that is not skipped. A run of skipped blocks
   // long enough to matter keeps its answer, so that the run is walked once.
@@ -281,11 +292,11 @@ bool TFlow::AddBlockAfter(THtLineBlock* ABlock, THtLineBlock*& p) {
     // and not for what has no width (the edges of nested inline elements).
     if (es && (minPart != 0 || ABlock->BlankFolded()) &&
         (es->WhiteSpace == wsNormal || es->WhiteSpace == wsPreLine || es->WhiteSpace == wsPreWrap)) {
-      if (es != FBreakAnywhereStyle) {
+      if (es != tBreakAnywhere.Style) {
         const TCSSWordBreak wb = es->WordBreak();
-        FBreakAnywhereStyle = es;
-        FBreakAnywhere = wb == wbBreakWord || wb == wbBreakAll;
+        tBreakAnywhere = {es, wb == wbBreakWord || wb == wbBreakAll};
       }
+      FBreakAnywhere = tBreakAnywhere.Answer;
       if (FBreakAnywhere) minPart = 0;
     }
     if (floated) FFloatsWidth += std::max(maxPart, Finite(e->MaxContentWidth()) + deltaX());

@@ -651,8 +651,8 @@ void TElement::AdjustStyle() {
   if (!S || StyleShared()) return;
   THtDocument* D = Document();
   // 1. Stacking context.
-  const bool stacking = S->PropertySet.Contains(cspOpacity) || S->PropertySet.Contains(cspTransform) ||
-                        S->PropertySet.Contains(cspZIndex) || S->fPosition == epAbsolute ||
+  const bool stacking = S->Declared(cspOpacity) || S->Declared(cspTransform) ||
+                        S->Declared(cspZIndex) || S->fPosition == epAbsolute ||
                         S->fPosition == epFixed || Container() == this || IsReplacedElement() ||
                         (D && D->BodyElement == this);
   if (stacking) {

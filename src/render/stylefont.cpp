@@ -83,7 +83,7 @@ String TElementStyle::FontFamily() {
 }
 
 THtFont* TElementStyle::GetFont(Single COpacity) {
-  auto* e = dynamic_cast<TElement*>(FElement);
+  auto* e = dynamic_cast<TElement*>(Element());
   THtDocument* doc = e ? e->Document() : nullptr;
   if (!doc || !doc->FontCollection) return nullptr;
   Single size = FontSize().GetPx() * Zoom * doc->FFitScale;
@@ -104,7 +104,7 @@ THtFont* TElementStyle::GetFont(Single COpacity) {
 }
 
 THtBrush* TElementStyle::CreateBGColorBrush(Cardinal BGColor, Single COpacity) {
-  auto* e = dynamic_cast<TElement*>(FElement);
+  auto* e = dynamic_cast<TElement*>(Element());
   THtCanvas* surface = e && e->Document() ? e->Document()->Surface.get() : nullptr;
   if (!surface) return nullptr;
   if (COpacity != 1) BGColor = ScaleAlpha(BGColor, std::isfinite(COpacity) ? std::clamp<Single>(COpacity, 0, 1) : 1);

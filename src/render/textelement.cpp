@@ -15,7 +15,7 @@
 
 VM_IMPLEMENT_CLASS(TTextElement)
 // A big page holds a text node per few words: each byte here is megabytes there.
-static_assert(sizeof(TTextElement) <= 112, "a text node keeps to 112 bytes");
+static_assert(!VM_OBJECT_POOL || sizeof(TTextElement) <= 104, "a text node keeps to 104 bytes");
 
 namespace {
 

@@ -54,11 +54,11 @@ TCSSTextTransform TTextElement::TransformInEffect() const {
   for (const TElement* p = GetParent(); p; p = p->GetParent()) {
     const TElementStyle* s = p->GetStyle();
     if (s && passed && s->Element() == p) {
-      if (s->PropertySet.Contains(cspTextTransform)) return cttNone;
+      if (s->Declared(cspTextTransform)) return cttNone;
     } else if (s) {
       const TStyledHTMLNode* end = nullptr;
       const TCSSTextTransform t = s->TextTransform(&end);
-      if (t != cttNone || s->PropertySet.Contains(cspTextTransform)) return t;
+      if (t != cttNone || s->Declared(cspTextTransform)) return t;
       if (s->Element() == p) {
         passed = true;
         stop = end;
@@ -483,7 +483,7 @@ void TTextElement::CalcSpaceWidths() {
   const bool zero = !Font() || !(Font()->Size() > 0);
   const Single w = SpaceRunWidth();
   const TStyledHTMLNode* c = Container();
-  const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->PropertySet.Contains(cspTabStops);
+  const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->Declared(cspTabStops);
   const TWhiteSpace ws = GetWhiteSpace();
   const bool keep = ws == wsPre || ws == wsPreWrap;
   const Integer n = FRuns.Count();
@@ -519,7 +519,7 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
   const TWhiteSpace ws = GetWhiteSpace();
   const bool lineBreak = Flags.Contains(efLineBreak);
   const TStyledHTMLNode* c = Container();
-  const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->PropertySet.Contains(cspTabStops);
+  const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->Declared(cspTabStops);
   const TElementStyle* s = GetStyle();
   const TVAlign va = s && s->fDisplay == dsInline ? s->VerticalAlign() : vaBaseLine;
   Single h, asc;
@@ -683,7 +683,7 @@ void TTextElement::CalcBoxes(TFlow* AFlow) {
   ApplyFont(1.0f, false);
   const bool lineBreak = Flags.Contains(efLineBreak);
   const TStyledHTMLNode* c = Container();
-  const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->PropertySet.Contains(cspTabStops);
+  const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->Declared(cspTabStops);
   const bool plain = !lineBreak && !tabStops && GetWhiteSpace() == wsNormal;
   if (plain && BlocksStandAgain(this)) {
     AddBlocksAgain(this, AFlow);

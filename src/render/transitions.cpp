@@ -231,7 +231,7 @@ class TTransitionStarter {
 }  // namespace
 
 Integer TElementStyle::ApplyTransitions() {
-  auto* E = dynamic_cast<TElement*>(FElement);
+  auto* E = dynamic_cast<TElement*>(Element());
   THtDocument* D = E ? E->Document() : nullptr;
   // 1.
   if (!D || D->Paged || !D->EnableAnimations || !Transitions() || Transitions()->Count() == 0 || FLastProps.empty())
@@ -249,7 +249,7 @@ Integer TElementStyle::ApplyTransitions() {
       if (d && d->PropRec && d->PropRec->Prop != cspUnknown) starter.Property(d->PropRec, all);
     const std::vector<TCSSPropValueRec> last = FLastProps;
     for (const TCSSPropValueRec& r : last)
-      if (r.PropRec && r.PropRec->Prop != cspUnknown && !PropertySet.Contains(r.PropRec->Prop))
+      if (r.PropRec && r.PropRec->Prop != cspUnknown && !Declared(r.PropRec->Prop))
         starter.Property(r.PropRec, all);
     return 0;
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,35 @@ TEST(Node, Navigation) {
   EXPECT_EQ(p2->NodeIndex(), 3);
   EXPECT_EQ(t.root.NodeIndex(), -1);
   EXPECT_EQ(body->Countof(u"p"), 1);
+}
+
+// Nodes link their parents and siblings in 32 bits: a parent on the stack, one
+// too big for the pools and pooled ones all read back, with a big node among
+// the children too.
+TEST(Node, LinksReachNodesInAndOutOfThePools) {
+  struct TBigNode : THtNode {
+    char Room[4096] = {};
+  };
+  auto big = std::make_unique<TBigNode>();
+  THtNode onStack;
+  auto pooled = std::make_unique<THtNode>();
+  for (THtNode* parent : {static_cast<THtNode*>(big.get()), &onStack, pooled.get()}) {
+    THtNode* a = parent->AddChild(NodeClassOf<THtNode>());
+    THtNode* m = parent->AddNode(new TBigNode);
+    THtNode* c = parent->AddChild(NodeClassOf<THtNode>());
+    THtNode* d = m->AddChild(NodeClassOf<THtNode>());
+    EXPECT_EQ(a->Parent(), parent);
+    EXPECT_EQ(m->Parent(), parent);
+    EXPECT_EQ(a->NextSibling(), m);
+    EXPECT_EQ(m->NextSibling(), c);
+    EXPECT_EQ(c->PreviousSibling(), m);
+    EXPECT_EQ(c->NextSibling(), nullptr);
+    EXPECT_EQ(d->Root(), parent);
+    EXPECT_EQ(d->NextNode(), c);
+    parent->DeleteChild(m);
+    EXPECT_EQ(a->NextSibling(), c);
+    EXPECT_EQ(c->NodeIndex(), 1);
+  }
 }
 
 TEST(Node, Search) {

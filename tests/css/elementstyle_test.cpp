@@ -139,7 +139,7 @@ TEST_F(ComputedStyle, DefaultsWalksAndEmptyLists) {
   TCSSWeightList none;
   S("a").SetProps(none);
   EXPECT_TRUE(S("a").FProps.empty());
-  EXPECT_TRUE(S("a").PropertySet.Empty());
+  EXPECT_TRUE(S("a").PropertySet().Empty());
 }
 
 TEST_F(ComputedStyle, AppendedDeclarationsComeFirst) {
@@ -155,8 +155,9 @@ TEST_F(ComputedStyle, AppendedDeclarationsComeFirst) {
   EXPECT_EQ(S("a").FProps.size(), 2u);
 }
 
-// Styles that hold equal declarations share one list; a change to one style's
-// list (appended or deleted declarations) leaves the others' as they were.
+// Styles that hold equal declarations share one list and its set of declared
+// ids; a change to one style's (appended, deleted or cleared declarations)
+// leaves the others' as they were.
 TEST_F(ComputedStyle, EqualHeldListsAreSharedAndChangedApart) {
   Style(u"<div id=a><p id=b>x</p><p id=c>y</p><p id=d class=k>z</p></div><div id=e><p id=f>w</p></div>",
         u"p {color:red; float:left} .k {width:5px}");
@@ -165,10 +166,15 @@ TEST_F(ComputedStyle, EqualHeldListsAreSharedAndChangedApart) {
   EXPECT_EQ(list("b"), list("f"));  // of another parent too
   EXPECT_NE(list("b"), list("d"));
   EXPECT_EQ(S("a").FProps.size(), 0u);
+  EXPECT_TRUE(S("d").Declared(cspWidth));
+  EXPECT_FALSE(S("b").Declared(cspWidth));
   S("c").DeleteProps({cspFloat});
   EXPECT_EQ(S("c").FProps.size(), 1u);
   EXPECT_EQ(S("b").FProps.size(), 2u);
   EXPECT_NE(S("b").FindProp(cspFloat, false), nullptr);
+  EXPECT_FALSE(S("c").Declared(cspFloat));
+  EXPECT_TRUE(S("c").Declared(cspColor));
+  EXPECT_TRUE(S("b").Declared(cspFloat));
   TCSSStyleSheet frame;
   frame.Parse(u"*{color:blue}", Integer(0xFF000000));
   TCSSWeightList wl;
@@ -176,6 +182,8 @@ TEST_F(ComputedStyle, EqualHeldListsAreSharedAndChangedApart) {
   S("f").SetProps(wl, true);
   EXPECT_EQ(S("f").FProps.size(), 3u);
   EXPECT_EQ(S("b").FProps.size(), 2u);
+  EXPECT_TRUE(S("f").Declared(cspFloat));  // the appended list keeps what was declared
+  EXPECT_TRUE(S("f").Declared(cspColor));
   Cardinal c = 0;
   EXPECT_TRUE(S("b").GetColorProp(cspColor, c, false, false));
   EXPECT_EQ(c, 0xFFFF0000u);
@@ -184,6 +192,10 @@ TEST_F(ComputedStyle, EqualHeldListsAreSharedAndChangedApart) {
   sheet.GetElementSelectors(byId["c"], again, *sheet.Main);
   S("c").SetProps(again);
   EXPECT_EQ(list("c"), list("b"));
+  EXPECT_TRUE(S("c").Declared(cspFloat));
+  S("b").FProps.clear();
+  EXPECT_FALSE(S("b").Declared(cspColor));
+  EXPECT_TRUE(S("c").Declared(cspColor));
 }
 
 TEST_F(ComputedStyle, CachedFieldsFromDecoders) {

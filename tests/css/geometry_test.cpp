@@ -272,7 +272,6 @@ TEST_F(FloatMaps, FloatsPassUpToTheFirstBlockContainer) {
   // A block without a float context of its own takes over its container's floats.
   TStyledHTMLNode& inner = E("l");
   inner.BaseStyle()->FProps.clear();
-  inner.BaseStyle()->PropertySet = {};
   inner.SetContainer(&mid);
   inner.WritableBox().OuterRect = {10, 5, 200, 100};
   inner.CalcRects();

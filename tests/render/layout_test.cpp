@@ -410,6 +410,23 @@ TEST_F(Layout, InlineBlocksWrapAsUnits) {
   EXPECT_NEAR(E("g")->SelfFlow()->MaxContentWidth, 115, 0.01);
 }
 
+// Word-break is read per flow: an inline block of the other rule measured in
+// the middle of its parent's words changes neither's minimum; and a flow names
+// its owner, an element or the document.
+TEST_F(Layout, WordBreakIsReadPerFlowWhenFlowsNest) {
+  Lay(u"<div id=o style='word-break:break-all;float:left'>aaaaaaaaaa <span id=i class=ib>bbbbbb bb</span>"
+      u" cccccccccccccccc</div><div id=p style='float:left'>aaaaaaaaaa <span id=j class=ib"
+      u" style='word-break:break-all'>bbbbbbbbbbbbbbbb bb</span> cccccccccccccccc</div>",
+      u".ib{display:inline-block;word-break:normal}");
+  EXPECT_NEAR(E("o")->MinContentWidth(), 30, 0.01);  // i's longest word; o's own break anywhere
+  EXPECT_NEAR(E("i")->MinContentWidth(), 30, 0.01);
+  EXPECT_NEAR(E("p")->MinContentWidth(), 80, 0.01);  // p's longest word
+  EXPECT_NEAR(E("j")->MinContentWidth(), 0, 0.01);
+  EXPECT_EQ(static_cast<TElement*>(E("o")->SelfFlow()->Owner), E("o"));
+  ASSERT_NE(Doc->SelfFlow(), nullptr);
+  EXPECT_EQ(static_cast<TElement*>(Doc->SelfFlow()->Owner), static_cast<TElement*>(Doc.get()));
+}
+
 // An element whose display changes reads, once restyled and laid out again, the
 // box a fresh layout of the end state gives it: an inline or hidden box keeps
 // nothing of the block or inline block it was.

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -95,6 +97,39 @@ TEST(ObjectPool, CompactObjectsRoundTripTheirReferences) {
   EXPECT_EQ(PoolCompactPointer(PoolCompactRef(again)), again);
   PoolFreeCompact(again, 48);
   PoolFreeCompact(nullptr, 48);
+}
+
+// A link names a compact object by its reference, and anything else (a stack
+// or heap object) through a stand-in made once per address; both read back as
+// the object, in pooled builds and others.
+TEST(ObjectPool, CompactLinksReachObjectsInsideAndOutside) {
+  struct TNode {
+    virtual ~TNode() = default;
+    int Value = 0;
+    static void* operator new(size_t Size) { return PoolAllocateCompact(Size); }
+    static void operator delete(void* P, size_t Size) noexcept { PoolFreeCompact(P, Size); }
+  };
+  auto* pooled = new TNode;
+  pooled->Value = 1;
+  TNode onStack;
+  onStack.Value = 2;
+  auto onHeap = std::make_unique<std::array<TNode, 300>>();  // beyond the pools' sizes
+  (*onHeap)[7].Value = 3;
+  TCompactLink<TNode> none, a = pooled, b = &onStack, c = &(*onHeap)[7], again = &onStack;
+  EXPECT_EQ(static_cast<TNode*>(none), nullptr);
+  EXPECT_EQ(static_cast<TNode*>(a), pooled);
+  EXPECT_EQ(static_cast<TNode*>(b), &onStack);
+  EXPECT_EQ(static_cast<TNode*>(c), &(*onHeap)[7]);
+  EXPECT_EQ(static_cast<TNode*>(again), &onStack);
+  EXPECT_EQ(a->Value + b->Value + c->Value, 6);
+  if (VM_OBJECT_POOL) {
+    EXPECT_EQ(sizeof(none), sizeof(uint32_t));
+    EXPECT_EQ(PoolCompactLink(&onStack), PoolCompactLink(&onStack));
+    EXPECT_EQ(PoolCompactLink(pooled), PoolCompactRef(pooled));
+  }
+  a = nullptr;
+  EXPECT_EQ(static_cast<TNode*>(a), nullptr);
+  delete pooled;
 }
 
 }  // namespace
