@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <harfbuzz/hb.h>
+#include <harfbuzz/hb-ot.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-font.h>
 #include <pango/pangofc-fontmap.h>
@@ -333,6 +334,7 @@ struct TTable {
   bool Has(unsigned Size) const { return Data && Length >= Size; }
   Integer U16(unsigned At) const { return At + 2 <= Length ? Integer(Data[At] << 8 | Data[At + 1]) : 0; }
   Integer S16(unsigned At) const { return Integer(int16_t(uint16_t(U16(At)))); }
+  unsigned U32(unsigned At) const { return unsigned(U16(At)) << 16 | unsigned(U16(At + 2)); }
 };
 
 }  // namespace
@@ -417,6 +419,173 @@ bool TRasterFont::UseFace(TRasterGlyphRun& Run) const {
     for (size_t i = 0; i < Run.Glyphs.size(); ++i) Run.Advances[i] = hb_font_get_glyph_h_advance(hb, Run.Glyphs[i]) * k;
   }
   return true;
+}
+
+namespace {
+
+// Feature tags no shaper applies unless asked: lookups reached only through them
+// never run on plain text. Any other feature (the ones on by default for some
+// script, private and unknown ones) counts as applied.
+bool AskedOnly(hb_tag_t T) {
+  static const hb_tag_t kAsked[] = {
+      HB_TAG('a', 'a', 'l', 't'), HB_TAG('a', 'f', 'r', 'c'), HB_TAG('c', '2', 'p', 'c'), HB_TAG('c', '2', 's', 'c'),
+      HB_TAG('c', 'a', 's', 'e'), HB_TAG('c', 'p', 'c', 't'), HB_TAG('d', 'l', 'i', 'g'), HB_TAG('e', 'x', 'p', 't'),
+      HB_TAG('f', 'a', 'l', 't'), HB_TAG('f', 'w', 'i', 'd'), HB_TAG('h', 'a', 'l', 't'), HB_TAG('h', 'i', 's', 't'),
+      HB_TAG('h', 'k', 'n', 'a'), HB_TAG('h', 'l', 'i', 'g'), HB_TAG('h', 'n', 'g', 'l'), HB_TAG('h', 'o', 'j', 'o'),
+      HB_TAG('h', 'w', 'i', 'd'), HB_TAG('i', 't', 'a', 'l'), HB_TAG('j', 'a', 'l', 't'), HB_TAG('j', 'p', '0', '4'),
+      HB_TAG('j', 'p', '7', '8'), HB_TAG('j', 'p', '8', '3'), HB_TAG('j', 'p', '9', '0'), HB_TAG('l', 'f', 'b', 'd'),
+      HB_TAG('l', 'n', 'u', 'm'), HB_TAG('m', 'g', 'r', 'k'), HB_TAG('n', 'a', 'l', 't'), HB_TAG('n', 'l', 'c', 'k'),
+      HB_TAG('o', 'n', 'u', 'm'), HB_TAG('o', 'p', 'b', 'd'), HB_TAG('o', 'r', 'd', 'n'), HB_TAG('o', 'r', 'n', 'm'),
+      HB_TAG('p', 'a', 'l', 't'), HB_TAG('p', 'c', 'a', 'p'), HB_TAG('p', 'k', 'n', 'a'), HB_TAG('p', 'n', 'u', 'm'),
+      HB_TAG('p', 'w', 'i', 'd'), HB_TAG('q', 'w', 'i', 'd'), HB_TAG('r', 't', 'b', 'd'), HB_TAG('r', 'u', 'b', 'y'),
+      HB_TAG('s', 'a', 'l', 't'), HB_TAG('s', 'i', 'n', 'f'), HB_TAG('s', 'i', 'z', 'e'), HB_TAG('s', 'm', 'c', 'p'),
+      HB_TAG('s', 'm', 'p', 'l'), HB_TAG('s', 's', 't', 'y'), HB_TAG('s', 'u', 'b', 's'), HB_TAG('s', 'u', 'p', 's'),
+      HB_TAG('s', 'w', 's', 'h'), HB_TAG('t', 'i', 't', 'l'), HB_TAG('t', 'n', 'a', 'm'), HB_TAG('t', 'n', 'u', 'm'),
+      HB_TAG('t', 'r', 'a', 'd'), HB_TAG('t', 'w', 'i', 'd'), HB_TAG('u', 'n', 'i', 'c'), HB_TAG('v', 'a', 'l', 't'),
+      HB_TAG('v', 'e', 'r', 't'), HB_TAG('v', 'h', 'a', 'l'), HB_TAG('v', 'k', 'n', 'a'), HB_TAG('v', 'k', 'r', 'n'),
+      HB_TAG('v', 'p', 'a', 'l'), HB_TAG('v', 'r', 't', '2'), HB_TAG('z', 'e', 'r', 'o')};
+  const auto digit = [](unsigned C) { return C >= '0' && C <= '9'; };
+  // Stylistic sets (ss01 .. ss20) and character variants (cv01 .. cv99).
+  if (((T >> 24 == 's' && (T >> 16 & 255) == 's') || (T >> 24 == 'c' && (T >> 16 & 255) == 'v')) &&
+      digit(T >> 8 & 255) && digit(T & 255))
+    return true;
+  return std::find(std::begin(kAsked), std::end(kAsked), T) != std::end(kAsked);
+}
+
+// The lookups of a layout table that plain text may run: those of the features
+// not in AskedOnly, and of every required feature whatever its tag.
+void AppliedLookups(hb_face_t* Face, hb_tag_t Table, hb_set_t* Lookups) {
+  const auto addFeature = [&](unsigned Feature) {
+    std::vector<unsigned> list(hb_ot_layout_feature_get_lookups(Face, Table, Feature, 0, nullptr, nullptr));
+    unsigned n = unsigned(list.size());
+    hb_ot_layout_feature_get_lookups(Face, Table, Feature, 0, &n, list.data());
+    for (unsigned i = 0; i < n; ++i) hb_set_add(Lookups, list[i]);
+  };
+  std::vector<hb_tag_t> tags(hb_ot_layout_table_get_feature_tags(Face, Table, 0, nullptr, nullptr));
+  unsigned n = unsigned(tags.size());
+  hb_ot_layout_table_get_feature_tags(Face, Table, 0, &n, tags.data());
+  for (unsigned i = 0; i < n; ++i)
+    if (!AskedOnly(tags[i])) addFeature(i);
+  const unsigned scripts = hb_ot_layout_table_get_script_tags(Face, Table, 0, nullptr, nullptr);
+  for (unsigned s = 0; s < scripts; ++s) {
+    const unsigned langs = hb_ot_layout_script_get_language_tags(Face, Table, s, 0, nullptr, nullptr);
+    for (unsigned l = 0; l <= langs; ++l) {
+      unsigned feature = 0;
+      const unsigned lang = l == langs ? HB_OT_LAYOUT_DEFAULT_LANGUAGE_INDEX : l;
+      if (hb_ot_layout_language_get_required_feature(Face, Table, s, lang, &feature, nullptr)) addFeature(feature);
+    }
+  }
+}
+
+// Whether the coverage table at At lists Glyph; true for a form it cannot read.
+bool Covers(const TTable& T, unsigned At, hb_codepoint_t Glyph) {
+  const Integer format = T.U16(At);
+  const unsigned count = unsigned(T.U16(At + 2));
+  if (format == 1) {
+    for (unsigned i = 0; i < count; ++i)
+      if (hb_codepoint_t(T.U16(At + 4 + 2 * i)) == Glyph) return true;
+    return false;
+  }
+  if (format == 2) {
+    for (unsigned i = 0; i < count; ++i)
+      if (hb_codepoint_t(T.U16(At + 4 + 6 * i)) <= Glyph && Glyph <= hb_codepoint_t(T.U16(At + 6 + 6 * i)))
+        return true;
+    return false;
+  }
+  return true;
+}
+
+// Printable ASCII characters (bit c - 0x20 of the mask) whose glyphs no applied
+// lookup of the face can take in, as current glyph, context or component: text
+// ending or starting in one shapes as its parts do apart. Empty for a face with
+// kerning or layout the lookups do not say all of (kern, AAT tables, feature
+// variations).
+struct TFaceJoins {
+  uint64_t Apart[2] = {0, 0};
+};
+
+TFaceJoins* MakeFaceJoins(hb_font_t* Font) {
+  auto* joins = new TFaceJoins;
+  hb_face_t* face = hb_font_get_face(Font);
+  for (hb_tag_t t : {HB_TAG('k', 'e', 'r', 'n'), HB_TAG('k', 'e', 'r', 'x'), HB_TAG('m', 'o', 'r', 'x'),
+                     HB_TAG('m', 'o', 'r', 't'), HB_TAG('t', 'r', 'a', 'k')}) {
+    hb_blob_t* b = hb_face_reference_table(face, t);
+    const bool has = hb_blob_get_length(b) > 0;
+    hb_blob_destroy(b);
+    if (has) return joins;
+  }
+  const TTable gsub(face, HB_TAG('G', 'S', 'U', 'B')), gpos(face, HB_TAG('G', 'P', 'O', 'S'));
+  // Version 1.1 may swap a feature's lookups under conditions.
+  for (const TTable* t : {&gsub, &gpos})
+    if (t->Length > 0 && t->U16(2) >= 1 && t->U32(10) != 0) return joins;
+  hb_set_t* touched = hb_set_create();
+  hb_set_t* lookups = hb_set_create();
+  AppliedLookups(face, HB_OT_TAG_GSUB, lookups);
+  for (hb_codepoint_t l = HB_SET_VALUE_INVALID; hb_set_next(lookups, &l);)
+    hb_ot_layout_lookup_collect_glyphs(face, HB_OT_TAG_GSUB, l, touched, touched, touched, nullptr);
+  hb_set_clear(lookups);
+  AppliedLookups(face, HB_OT_TAG_GPOS, lookups);
+  // Mark attachment runs at a mark and looks back for its base: of its two
+  // coverages only the marks' (the first) decides where it runs.
+  std::vector<std::pair<unsigned, hb_codepoint_t>> ascii;
+  for (unsigned c = 0x21; c < 0x7F; ++c) {
+    hb_codepoint_t g = 0;
+    if (hb_font_get_nominal_glyph(Font, c, &g) && g != 0) ascii.emplace_back(c, g);
+  }
+  const unsigned list = unsigned(gpos.U16(8));
+  for (hb_codepoint_t l = HB_SET_VALUE_INVALID; hb_set_next(lookups, &l);) {
+    const unsigned lookup = list + unsigned(gpos.U16(list + 2 + 2 * l));
+    Integer type = gpos.U16(lookup);
+    const bool extension = type == 9;
+    const unsigned subtables = unsigned(gpos.U16(lookup + 4));
+    std::vector<unsigned> at;
+    for (unsigned i = 0; i < subtables; ++i) {
+      unsigned sub = lookup + unsigned(gpos.U16(lookup + 6 + 2 * i));
+      if (extension) {
+        // The subtables of an extension share the type they stand in for.
+        if (i == 0) type = gpos.U16(sub + 2);
+        sub += gpos.U32(sub + 4);
+      }
+      at.push_back(sub);
+    }
+    if (type >= 4 && type <= 6) {
+      for (unsigned sub : at)
+        for (const auto& [c, g] : ascii)
+          if (Covers(gpos, sub + unsigned(gpos.U16(sub + 2)), g)) hb_set_add(touched, g);
+    } else {
+      hb_ot_layout_lookup_collect_glyphs(face, HB_OT_TAG_GPOS, l, touched, touched, touched, nullptr);
+    }
+  }
+  for (const auto& [c, g] : ascii)
+    if (!hb_set_has(touched, g) && hb_ot_layout_get_glyph_class(face, g) != HB_OT_LAYOUT_GLYPH_CLASS_MARK)
+      joins->Apart[(c - 0x20) >> 6] |= uint64_t(1) << ((c - 0x20) & 63);
+  hb_set_destroy(lookups);
+  hb_set_destroy(touched);
+  return joins;
+}
+
+hb_user_data_key_t GFaceJoinsKey;
+
+}  // namespace
+
+bool TRasterFont::ShapesApart(Char A, Char B) const {
+  if (A <= 0x20 || A >= 0x7F || B <= 0x20 || B >= 0x7F) return false;
+  auto* f = static_cast<PangoFont*>(Face());
+  hb_font_t* hb = f ? pango_font_get_hb_font(f) : nullptr;
+  if (!hb) return false;
+  hb_face_t* face = hb_font_get_face(hb);
+  auto* joins = static_cast<TFaceJoins*>(hb_face_get_user_data(face, &GFaceJoinsKey));
+  if (!joins) {
+    joins = MakeFaceJoins(hb);
+    if (!hb_face_set_user_data(face, &GFaceJoinsKey, joins, [](void* P) { delete static_cast<TFaceJoins*>(P); },
+                               false)) {
+      delete joins;
+      joins = static_cast<TFaceJoins*>(hb_face_get_user_data(face, &GFaceJoinsKey));
+      if (!joins) return false;
+    }
+  }
+  const auto apart = [&](Char C) { return (joins->Apart[(C - 0x20) >> 6] >> ((C - 0x20) & 63) & 1) != 0; };
+  return apart(A) && apart(B);
 }
 
 void TRasterFont::ShapeInFace(const Char* Text, Integer Length, bool RTL, TRasterGlyphRun& Run) const {

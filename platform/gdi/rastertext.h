@@ -98,6 +98,11 @@ class TRasterFont : public TInterfacedObject {
   // Run's glyphs become glyphs of that face: its font set, and advances the
   // glyphs' own where Run has none. False when the face cannot be had.
   bool UseFace(TRasterGlyphRun& Run) const;
+  // Whether text ending in A and text starting with B, side by side in this face,
+  // shape as they do apart: no step the shaper applies by default (kerning,
+  // ligatures, contextual forms, mark attachment) can take in either. Only
+  // printable ASCII is judged (false for anything else); the face is read once.
+  bool ShapesApart(Char A, Char B) const;
 
  private:
   Pointer Face() const;

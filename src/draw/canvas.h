@@ -85,6 +85,13 @@ class THtCanvasMeta : public TClass {
   // Advance width of ALength characters from AFirstChar (1-based); abstract.
   virtual Single MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, Single Scale,
                                Integer AFirstChar, Integer ALength) const;
+  // Whether the last of ALength characters from AFirstChar may measure other
+  // than apart from the ones before it: the shaping joins them (kerning,
+  // ligatures, contextual forms) or the text takes more than one line. True
+  // when in doubt, as here.
+  virtual bool ShapesAcross(const String& s, THtFont* Font, Integer AFirstChar, Integer ALength) const {
+    return true;
+  }
   virtual void SplitString(StringView s, THtTextRuns* Runs, THtTextRunClass RunClass) const {
     SplitTextRuns(s, Runs, RunClass);
   }

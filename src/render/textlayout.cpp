@@ -446,6 +446,14 @@ Single TTextElement::SpaceRunWidth() const {
   return TextFinite(Font()->SpaceWidth + TextStyle().LetterSpacing + TextStyle().WordSpacing);
 }
 
+bool TTextElement::JoinsApart(THtCanvasClass CC, const THtRunRecord& R, Single Width) const {
+  // Measured widths are fine fixed-point steps: the pair less its last character
+  // gives the run's own width exactly while they stay well inside a float's
+  // exact range and no letter spacing is added per character.
+  if (TextStyle().LetterSpacing != 0 || !(std::fabs(Width) < 4096)) return false;
+  return !CC->ShapesAcross(Text(), Font(), R.Start, R.Count + 1);
+}
+
 void TTextElement::MeasureRuns() {
   if (!FRuns.Made() || !Font()) return;
   THtCanvasClass cc = MeasuringClass(this);
@@ -467,7 +475,7 @@ void TTextElement::MeasureRuns() {
     if (next && !r->Has(trfSpaceAfter) && !next->Has(trfSpace) && !next->Has(trfBreakBefore) &&
         !r->Has(trfBreakAfter) &&
         r->Bidi() != bdRTL && next->Bidi() != bdRTL &&
-        next->Start == r->Start + r->Count && next->Count > 0) {
+        next->Start == r->Start + r->Count && next->Count > 0 && !JoinsApart(cc, *r, w)) {
       const Integer c = next->Count > 1 && IsHighSurrogate(Text()[size_t(next->Start) - 1]) ? 2 : 1;
       const Single pair = cc->MeasureString(Text(), Font(), TextStyle(), scale, r->Start, r->Count + c);
       const Single alone = cc->MeasureString(Text(), Font(), TextStyle(), scale, next->Start, c);

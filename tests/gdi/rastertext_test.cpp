@@ -71,6 +71,40 @@ TEST(RasterText, LayoutWidthsAndRanges) {
   EXPECT_EQ(runs, 5);
 }
 
+// Layout skips measuring a word with the character after it where the face says
+// the two shape apart: every pair it says so of shapes, after a word, exactly as
+// its parts; a kerned pair is never said to; faces without kerning say it of most.
+TEST(RasterText, ShapesApartOnlyWherePartsAddUp) {
+  const auto width = [](TRasterFont* F, const String& S) {
+    return TRasterTextLayout(F, S.data(), Integer(S.size())).Width();
+  };
+  const struct {
+    const char16_t* Family;
+    bool Kerns;  // a kern table: no pair is apart
+  } faces[] = {{u"Liberation Mono", false}, {u"DejaVu Sans Mono", false}, {u"DejaVu Sans", true}, {u"Lato", true}};
+  for (const auto& f : faces) {
+    const IPtr<TRasterFont> font = Font(f.Family, 13.5);
+    Integer apart = 0;
+    for (Char a = 0x21; a < 0x7F; ++a)
+      for (Char b = 0x21; b < 0x7F; ++b) {
+        if (!font->ShapesApart(a, b)) continue;
+        ++apart;
+        const String word = String(u"of") + a;
+        ASSERT_EQ(width(font.get(), word + b), width(font.get(), word) + width(font.get(), String(1, b)))
+            << ToUTF8(String(f.Family)) << " " << char(a) << char(b);
+      }
+    if (f.Kerns) {
+      EXPECT_EQ(apart, 0) << ToUTF8(String(f.Family));
+      EXPECT_NE(width(font.get(), u"T."), width(font.get(), u"T") + width(font.get(), u"."));
+    } else {
+      EXPECT_GT(apart, 94 * 94 / 2) << ToUTF8(String(f.Family));
+    }
+    EXPECT_FALSE(font->ShapesApart(u'e', u' '));
+    EXPECT_FALSE(font->ShapesApart(u'\u00E9', u'.'));
+    EXPECT_FALSE(font->ShapesApart(u'e', u'\u0301'));
+  }
+}
+
 TEST(RasterText, PrivateFontsComeFirst) {
   const TBytes dejavu = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   const TBytes junk(100, 7);

@@ -1,12 +1,14 @@
 // Words measured into line blocks against the shaper's advance sums
 // (tests/fixtures/render/word_widths.txt, made by tools/golden/hb_advances.py from
-// GPL-3): a word cut into runs ("library" + ".") keeps the kerning between them.
+// GPL-3): a word cut into runs ("library" + ".") keeps the kerning between them,
+// measured across the runs only where the face may join them.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 #include <sstream>
 
+#include "backends/canvasdx.h"
 #include "cairo_page.h"
 #include "render/textelement.h"
 
@@ -66,6 +68,33 @@ TEST_F(WordWidths, RunsOfAWordAddUpToTheShapedWord) {
     ASSERT_EQ(ours.size(), words.size()) << family;
     for (size_t i = 0; i < words.size(); ++i)
       EXPECT_NEAR(ours[i], words[i].Width, 0.5) << family << " \"" << words[i].Word << "\"";
+  }
+}
+
+// "AT" + "." are two runs with no break between. Where the face kerns T and "."
+// the pair is measured across the runs; where it cannot join them the runs are
+// measured apart, and either way they add up to the word measured whole.
+TEST_F(WordWidths, PairAcrossRunsMeasuredWhereTheFaceJoins) {
+  const struct {
+    const char* Family;
+    bool Joins;
+  } cases[] = {{"DejaVu Sans", true}, {"Lato", true}, {"Liberation Mono", false}, {"Courier New", false}};
+  const THtCanvasClass cc = &THtCanvasDX::ClassInfo();
+  for (const auto& c : cases) {
+    LayOut(u"", UTF8ToString(std::string("<html><body style=\"font:15px '") + c.Family + "'\"><p>AT.</p></body></html>"),
+           1000, 600);
+    TTextElement* t = nullptr;
+    for (THtNode* n = Doc.get(); n && !t; n = n->NextNode())
+      if (auto* e = dynamic_cast<TTextElement*>(n); e && e->LineBlocks().Count() > 0) t = e;
+    ASSERT_TRUE(t && t->Text() == u"AT." && t->LineBlocks().Count() == 2) << c.Family;
+    const auto measure = [&](Integer First, Integer Length) {
+      return cc->MeasureString(t->Text(), t->Font(), t->TextStyle(), 1, First, Length);
+    };
+    const Single whole = measure(1, 3);
+    EXPECT_EQ(t->LineBlocks().GetBlock(0)->LogicalWidth + t->LineBlocks().GetBlock(1)->LogicalWidth, whole)
+        << c.Family;
+    EXPECT_EQ(cc->ShapesAcross(t->Text(), t->Font(), 1, 3), c.Joins) << c.Family;
+    EXPECT_EQ(measure(1, 2) + measure(3, 1) != whole, c.Joins) << c.Family;
   }
 }
 
