@@ -423,13 +423,15 @@ bool TRasterFont::UseFace(TRasterGlyphRun& Run) const {
 
 namespace {
 
-// Feature tags no shaper applies unless asked: lookups reached only through them
-// never run on plain text. Any other feature (the ones on by default for some
-// script, private and unknown ones) counts as applied.
+// Feature tags no shaper applies unless asked (or, for fractions, unless the
+// text holds a fraction slash, U+2044): lookups reached only through them never
+// run on plain text. Any other feature (the ones on by default for some script,
+// private and unknown ones) counts as applied.
 bool AskedOnly(hb_tag_t T) {
   static const hb_tag_t kAsked[] = {
       HB_TAG('a', 'a', 'l', 't'), HB_TAG('a', 'f', 'r', 'c'), HB_TAG('c', '2', 'p', 'c'), HB_TAG('c', '2', 's', 'c'),
-      HB_TAG('c', 'a', 's', 'e'), HB_TAG('c', 'p', 'c', 't'), HB_TAG('d', 'l', 'i', 'g'), HB_TAG('e', 'x', 'p', 't'),
+      HB_TAG('c', 'a', 's', 'e'), HB_TAG('c', 'p', 'c', 't'), HB_TAG('d', 'l', 'i', 'g'), HB_TAG('d', 'n', 'o', 'm'),
+      HB_TAG('e', 'x', 'p', 't'), HB_TAG('f', 'r', 'a', 'c'), HB_TAG('n', 'u', 'm', 'r'),
       HB_TAG('f', 'a', 'l', 't'), HB_TAG('f', 'w', 'i', 'd'), HB_TAG('h', 'a', 'l', 't'), HB_TAG('h', 'i', 's', 't'),
       HB_TAG('h', 'k', 'n', 'a'), HB_TAG('h', 'l', 'i', 'g'), HB_TAG('h', 'n', 'g', 'l'), HB_TAG('h', 'o', 'j', 'o'),
       HB_TAG('h', 'w', 'i', 'd'), HB_TAG('i', 't', 'a', 'l'), HB_TAG('j', 'a', 'l', 't'), HB_TAG('j', 'p', '0', '4'),
@@ -452,6 +454,19 @@ bool AskedOnly(hb_tag_t T) {
   return std::find(std::begin(kAsked), std::end(kAsked), T) != std::end(kAsked);
 }
 
+std::vector<hb_tag_t> FeatureTags(hb_face_t* Face, hb_tag_t Table) {
+  std::vector<hb_tag_t> tags(hb_ot_layout_table_get_feature_tags(Face, Table, 0, nullptr, nullptr));
+  unsigned n = unsigned(tags.size());
+  hb_ot_layout_table_get_feature_tags(Face, Table, 0, &n, tags.data());
+  tags.resize(n);
+  return tags;
+}
+
+bool HasFeature(hb_face_t* Face, hb_tag_t Table, hb_tag_t Tag) {
+  const std::vector<hb_tag_t> tags = FeatureTags(Face, Table);
+  return std::find(tags.begin(), tags.end(), Tag) != tags.end();
+}
+
 // The lookups of a layout table that plain text may run: those of the features
 // not in AskedOnly, and of every required feature whatever its tag.
 void AppliedLookups(hb_face_t* Face, hb_tag_t Table, hb_set_t* Lookups) {
@@ -461,10 +476,8 @@ void AppliedLookups(hb_face_t* Face, hb_tag_t Table, hb_set_t* Lookups) {
     hb_ot_layout_feature_get_lookups(Face, Table, Feature, 0, &n, list.data());
     for (unsigned i = 0; i < n; ++i) hb_set_add(Lookups, list[i]);
   };
-  std::vector<hb_tag_t> tags(hb_ot_layout_table_get_feature_tags(Face, Table, 0, nullptr, nullptr));
-  unsigned n = unsigned(tags.size());
-  hb_ot_layout_table_get_feature_tags(Face, Table, 0, &n, tags.data());
-  for (unsigned i = 0; i < n; ++i)
+  const std::vector<hb_tag_t> tags = FeatureTags(Face, Table);
+  for (unsigned i = 0; i < tags.size(); ++i)
     if (!AskedOnly(tags[i])) addFeature(i);
   const unsigned scripts = hb_ot_layout_table_get_script_tags(Face, Table, 0, nullptr, nullptr);
   for (unsigned s = 0; s < scripts; ++s) {
@@ -495,72 +508,145 @@ bool Covers(const TTable& T, unsigned At, hb_codepoint_t Glyph) {
   return true;
 }
 
-// Printable ASCII characters (bit c - 0x20 of the mask) whose glyphs no applied
-// lookup of the face can take in, as current glyph, context or component: text
-// ending or starting in one shapes as its parts do apart. Empty for a face with
-// kerning or layout the lookups do not say all of (kern, AAT tables, feature
-// variations).
+// A lookup of a layout table: its type (that of an extension's subtables) and
+// where its subtables start.
+struct TLookupAt {
+  Integer Type = 0;
+  std::vector<unsigned> Subtables;
+};
+
+TLookupAt ReadLookup(const TTable& T, unsigned Index, Integer Extension) {
+  TLookupAt r;
+  const unsigned list = unsigned(T.U16(8));
+  const unsigned lookup = list + unsigned(T.U16(list + 2 + 2 * Index));
+  r.Type = T.U16(lookup);
+  const bool extension = r.Type == Extension;
+  const unsigned subtables = unsigned(T.U16(lookup + 4));
+  for (unsigned i = 0; i < subtables; ++i) {
+    unsigned sub = lookup + unsigned(T.U16(lookup + 6 + 2 * i));
+    if (extension) {
+      // The subtables of an extension share the type they stand in for.
+      if (i == 0) r.Type = T.U16(sub + 2);
+      sub += T.U32(sub + 4);
+    }
+    r.Subtables.push_back(sub);
+  }
+  return r;
+}
+
+// Whether a class-based context subtable (format 2 of a context or chained
+// context lookup) has a rule position of class 0, which matches every glyph its
+// class table leaves out: the collected glyphs do not hold those.
+bool MatchesUnlisted(const TTable& T, unsigned Sub, bool Chained) {
+  if (T.U16(Sub) != 2) return false;
+  const unsigned sets = unsigned(T.U16(Sub + (Chained ? 10 : 6)));
+  for (unsigned i = 0; i < sets; ++i) {
+    const unsigned off = unsigned(T.U16(Sub + (Chained ? 12 : 8) + 2 * i));
+    if (off == 0) continue;
+    const unsigned set = Sub + off;
+    const unsigned rules = unsigned(T.U16(set));
+    for (unsigned k = 0; k < rules; ++k) {
+      unsigned at = set + unsigned(T.U16(set + 2 + 2 * k));
+      // Chained: backtrack, input (less the first) and lookahead, each after its
+      // count; plain: the input count, the record count, then the input.
+      const Integer parts = Chained ? 3 : 1;
+      for (Integer p = 0; p < parts; ++p) {
+        unsigned n = unsigned(T.U16(at));
+        at += Chained ? 2 : 4;
+        if ((!Chained || p == 1) && n > 0) --n;  // the input's first glyph is the covered one
+        for (unsigned j = 0; j < n; ++j, at += 2)
+          if (T.U16(at) == 0) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Per printable ASCII character (bit c - 0x20): whether its glyph is out of reach
+// of every lookup plain text runs (Apart: text ending or starting in it shapes as
+// its parts do apart), or reached only by pair kerning whose second glyph keeps
+// its advance and by single adjustments (Pair: across a join only the two
+// characters' own kerning acts). Both empty for a face whose layout the lookups
+// do not say all of (kern table in use, AAT tables, feature variations, context
+// rules of class 0).
 struct TFaceJoins {
   uint64_t Apart[2] = {0, 0};
+  uint64_t Pair[2] = {0, 0};
 };
 
 TFaceJoins* MakeFaceJoins(hb_font_t* Font) {
   auto* joins = new TFaceJoins;
   hb_face_t* face = hb_font_get_face(Font);
-  for (hb_tag_t t : {HB_TAG('k', 'e', 'r', 'n'), HB_TAG('k', 'e', 'r', 'x'), HB_TAG('m', 'o', 'r', 'x'),
-                     HB_TAG('m', 'o', 'r', 't'), HB_TAG('t', 'r', 'a', 'k')}) {
+  for (hb_tag_t t : {HB_TAG('k', 'e', 'r', 'x'), HB_TAG('m', 'o', 'r', 'x'), HB_TAG('m', 'o', 'r', 't'),
+                     HB_TAG('t', 'r', 'a', 'k')}) {
     hb_blob_t* b = hb_face_reference_table(face, t);
     const bool has = hb_blob_get_length(b) > 0;
     hb_blob_destroy(b);
     if (has) return joins;
   }
+  // The kern table is applied only where the positioning table has no kerning.
+  hb_blob_t* kern = hb_face_reference_table(face, HB_TAG('k', 'e', 'r', 'n'));
+  const bool kernTable = hb_blob_get_length(kern) > 0;
+  hb_blob_destroy(kern);
+  if (kernTable && !HasFeature(face, HB_OT_TAG_GPOS, HB_TAG('k', 'e', 'r', 'n'))) return joins;
   const TTable gsub(face, HB_TAG('G', 'S', 'U', 'B')), gpos(face, HB_TAG('G', 'P', 'O', 'S'));
   // Version 1.1 may swap a feature's lookups under conditions.
   for (const TTable* t : {&gsub, &gpos})
     if (t->Length > 0 && t->U16(2) >= 1 && t->U32(10) != 0) return joins;
-  hb_set_t* touched = hb_set_create();
-  hb_set_t* lookups = hb_set_create();
-  AppliedLookups(face, HB_OT_TAG_GSUB, lookups);
-  for (hb_codepoint_t l = HB_SET_VALUE_INVALID; hb_set_next(lookups, &l);)
-    hb_ot_layout_lookup_collect_glyphs(face, HB_OT_TAG_GSUB, l, touched, touched, touched, nullptr);
-  hb_set_clear(lookups);
-  AppliedLookups(face, HB_OT_TAG_GPOS, lookups);
-  // Mark attachment runs at a mark and looks back for its base: of its two
-  // coverages only the marks' (the first) decides where it runs.
   std::vector<std::pair<unsigned, hb_codepoint_t>> ascii;
   for (unsigned c = 0x21; c < 0x7F; ++c) {
     hb_codepoint_t g = 0;
     if (hb_font_get_nominal_glyph(Font, c, &g) && g != 0) ascii.emplace_back(c, g);
   }
-  const unsigned list = unsigned(gpos.U16(8));
-  for (hb_codepoint_t l = HB_SET_VALUE_INVALID; hb_set_next(lookups, &l);) {
-    const unsigned lookup = list + unsigned(gpos.U16(list + 2 + 2 * l));
-    Integer type = gpos.U16(lookup);
-    const bool extension = type == 9;
-    const unsigned subtables = unsigned(gpos.U16(lookup + 4));
-    std::vector<unsigned> at;
-    for (unsigned i = 0; i < subtables; ++i) {
-      unsigned sub = lookup + unsigned(gpos.U16(lookup + 6 + 2 * i));
-      if (extension) {
-        // The subtables of an extension share the type they stand in for.
-        if (i == 0) type = gpos.U16(sub + 2);
-        sub += gpos.U32(sub + 4);
-      }
-      at.push_back(sub);
-    }
-    if (type >= 4 && type <= 6) {
-      for (unsigned sub : at)
-        for (const auto& [c, g] : ascii)
-          if (Covers(gpos, sub + unsigned(gpos.U16(sub + 2)), g)) hb_set_add(touched, g);
-    } else {
-      hb_ot_layout_lookup_collect_glyphs(face, HB_OT_TAG_GPOS, l, touched, touched, touched, nullptr);
-    }
+  hb_set_t* reached = hb_set_create();  // by any lookup but kerning pairs and single adjustments
+  hb_set_t* paired = hb_set_create();   // by those
+  hb_set_t* lookups = hb_set_create();
+  bool unlisted = false;
+  const auto collect = [&](hb_tag_t Table, unsigned L, hb_set_t* Into) {
+    hb_ot_layout_lookup_collect_glyphs(face, Table, L, Into, Into, Into, nullptr);
+  };
+  AppliedLookups(face, HB_OT_TAG_GSUB, lookups);
+  for (hb_codepoint_t l = HB_SET_VALUE_INVALID; !unlisted && hb_set_next(lookups, &l);) {
+    const TLookupAt at = ReadLookup(gsub, l, 7);
+    for (unsigned sub : at.Subtables) unlisted = unlisted || ((at.Type == 5 || at.Type == 6) &&
+                                                              MatchesUnlisted(gsub, sub, at.Type == 6));
+    collect(HB_OT_TAG_GSUB, l, reached);
   }
-  for (const auto& [c, g] : ascii)
-    if (!hb_set_has(touched, g) && hb_ot_layout_get_glyph_class(face, g) != HB_OT_LAYOUT_GLYPH_CLASS_MARK)
-      joins->Apart[(c - 0x20) >> 6] |= uint64_t(1) << ((c - 0x20) & 63);
+  hb_set_clear(lookups);
+  AppliedLookups(face, HB_OT_TAG_GPOS, lookups);
+  for (hb_codepoint_t l = HB_SET_VALUE_INVALID; !unlisted && hb_set_next(lookups, &l);) {
+    const TLookupAt at = ReadLookup(gpos, l, 9);
+    if (at.Type >= 4 && at.Type <= 6) {
+      // Mark attachment runs at a mark and looks back for its base: of its two
+      // coverages only the marks' (the first) decides where it runs.
+      for (unsigned sub : at.Subtables)
+        for (const auto& [c, g] : ascii)
+          if (Covers(gpos, sub + unsigned(gpos.U16(sub + 2)), g)) hb_set_add(reached, g);
+      continue;
+    }
+    // A pair that moves its second glyph also steps past it, so the next pair
+    // would start after it: such kerning reaches more than the two characters.
+    bool simple = at.Type == 1 || at.Type == 2;
+    for (unsigned sub : at.Subtables) {
+      if (at.Type == 2 && gpos.U16(sub + 6) != 0) simple = false;
+      unlisted = unlisted || ((at.Type == 7 || at.Type == 8) && MatchesUnlisted(gpos, sub, at.Type == 8));
+    }
+    collect(HB_OT_TAG_GPOS, l, simple ? paired : reached);
+  }
+  if (!unlisted)
+    for (const auto& [c, g] : ascii) {
+      // Marks, ligatures and components may be passed over by a lookup.
+      const hb_ot_layout_glyph_class_t cls = hb_ot_layout_get_glyph_class(face, g);
+      if (hb_set_has(reached, g) || (cls != HB_OT_LAYOUT_GLYPH_CLASS_UNCLASSIFIED &&
+                                     cls != HB_OT_LAYOUT_GLYPH_CLASS_BASE_GLYPH))
+        continue;
+      const uint64_t bit = uint64_t(1) << ((c - 0x20) & 63);
+      joins->Pair[(c - 0x20) >> 6] |= bit;
+      if (!hb_set_has(paired, g)) joins->Apart[(c - 0x20) >> 6] |= bit;
+    }
   hb_set_destroy(lookups);
-  hb_set_destroy(touched);
+  hb_set_destroy(paired);
+  hb_set_destroy(reached);
   return joins;
 }
 
@@ -568,11 +654,11 @@ hb_user_data_key_t GFaceJoinsKey;
 
 }  // namespace
 
-bool TRasterFont::ShapesApart(Char A, Char B) const {
-  if (A <= 0x20 || A >= 0x7F || B <= 0x20 || B >= 0x7F) return false;
+TRasterTextJoin TRasterFont::TextJoin(Char A, Char B) const {
+  if (A <= 0x20 || A >= 0x7F || B <= 0x20 || B >= 0x7F) return rtjShaped;
   auto* f = static_cast<PangoFont*>(Face());
   hb_font_t* hb = f ? pango_font_get_hb_font(f) : nullptr;
-  if (!hb) return false;
+  if (!hb) return rtjShaped;
   hb_face_t* face = hb_font_get_face(hb);
   auto* joins = static_cast<TFaceJoins*>(hb_face_get_user_data(face, &GFaceJoinsKey));
   if (!joins) {
@@ -581,11 +667,12 @@ bool TRasterFont::ShapesApart(Char A, Char B) const {
                                false)) {
       delete joins;
       joins = static_cast<TFaceJoins*>(hb_face_get_user_data(face, &GFaceJoinsKey));
-      if (!joins) return false;
+      if (!joins) return rtjShaped;
     }
   }
-  const auto apart = [&](Char C) { return (joins->Apart[(C - 0x20) >> 6] >> ((C - 0x20) & 63) & 1) != 0; };
-  return apart(A) && apart(B);
+  const auto has = [](const uint64_t* Mask, Char C) { return (Mask[(C - 0x20) >> 6] >> ((C - 0x20) & 63) & 1) != 0; };
+  if (has(joins->Apart, A) && has(joins->Apart, B)) return rtjApart;
+  return has(joins->Pair, A) && has(joins->Pair, B) ? rtjPair : rtjShaped;
 }
 
 void TRasterFont::ShapeInFace(const Char* Text, Integer Length, bool RTL, TRasterGlyphRun& Run) const {

@@ -76,6 +76,11 @@ struct TRasterFontRequest {
 
 struct TRasterGlyphRun;
 
+// What the shaping may do across a join of two characters: nothing (the parts'
+// widths add up), adjust the pair by the two characters' own kerning (as the
+// two alone get it), or anything that needs the text around them shaped.
+enum TRasterTextJoin : uint8_t { rtjApart, rtjPair, rtjShaped };
+
 class TRasterFont : public TInterfacedObject {
   VM_CLASS(TRasterFont, TInterfacedObject)
  public:
@@ -98,11 +103,11 @@ class TRasterFont : public TInterfacedObject {
   // Run's glyphs become glyphs of that face: its font set, and advances the
   // glyphs' own where Run has none. False when the face cannot be had.
   bool UseFace(TRasterGlyphRun& Run) const;
-  // Whether text ending in A and text starting with B, side by side in this face,
-  // shape as they do apart: no step the shaper applies by default (kerning,
-  // ligatures, contextual forms, mark attachment) can take in either. Only
-  // printable ASCII is judged (false for anything else); the face is read once.
-  bool ShapesApart(Char A, Char B) const;
+  // How text ending in A and text starting with B, side by side in this face,
+  // shape against their parts apart (see TRasterTextJoin), for text without a
+  // fraction slash (U+2044, around which fractions are shaped). Only printable
+  // ASCII is judged (rtjShaped for anything else); the face is read once.
+  TRasterTextJoin TextJoin(Char A, Char B) const;
 
  private:
   Pointer Face() const;

@@ -208,22 +208,27 @@ Single THtCanvasDXMeta::MeasureString(const String& s, THtFont* Font, const THtT
   return w + TextStyle.LetterSpacing * ALength;
 }
 
-bool THtCanvasDXMeta::ShapesAcross(const String& s, THtFont* Font, Integer AFirstChar, Integer ALength) const {
+THtTextJoin THtCanvasDXMeta::TextJoin(const String& s, THtFont* Font, Integer AFirstChar, Integer ALength) const {
   auto* dx = dynamic_cast<THtFontDX*>(Font);
   // Own feature settings may turn on what joins; italic Times measures other quotes.
   if (!dx || !dx->Font || !Font->FontFeatureSettings.empty() || ItalicTimes(Font) || AFirstChar < 1 ||
       ALength < 2 || size_t(AFirstChar - 1) + size_t(ALength) > s.size())
-    return true;
+    return tjShaped;
   const Char* p = s.data() + AFirstChar - 1;
-  // The widest line is the width: one line, or the parts do not add up.
+  // The widest line is the width: one line, or the parts do not add up. Digits
+  // around a fraction slash are shaped as a fraction.
   for (Integer i = 0; i < ALength; ++i)
     switch (p[i]) {
-      case 10: case 11: case 12: case 13: case 0x85: case 0x2028: case 0x2029:
-        return true;
+      case 10: case 11: case 12: case 13: case 0x85: case 0x2028: case 0x2029: case 0x2044:
+        return tjShaped;
       default:
         break;
     }
-  return !dx->Font->RasterFont()->ShapesApart(p[ALength - 2], p[ALength - 1]);
+  switch (dx->Font->RasterFont()->TextJoin(p[ALength - 2], p[ALength - 1])) {
+    case rtjApart: return tjApart;
+    case rtjPair: return tjPair;
+    default: return tjShaped;
+  }
 }
 
 // ---- Drawing ------------------------------------------------------------------------------

@@ -68,8 +68,8 @@ Single THtReferringCanvasMeta::MeasureString(const String& s, THtFont* Font, con
   THtCanvasClass r = Ref();
   return r ? r->MeasureString(s, Font, TextStyle, Scale, AFirstChar, ALength) : 0;
 }
-bool THtReferringCanvasMeta::ShapesAcross(const String& s, THtFont* Font, Integer AFirstChar,
-                                          Integer ALength) const {
+THtTextJoin THtReferringCanvasMeta::TextJoin(const String& s, THtFont* Font, Integer AFirstChar,
+                                             Integer ALength) const {
   THtCanvasClass r = Ref();
-  return r ? r->ShapesAcross(s, Font, AFirstChar, ALength) : true;
+  return r ? r->TextJoin(s, Font, AFirstChar, ALength) : tjShaped;
 }

@@ -446,12 +446,12 @@ Single TTextElement::SpaceRunWidth() const {
   return TextFinite(Font()->SpaceWidth + TextStyle().LetterSpacing + TextStyle().WordSpacing);
 }
 
-bool TTextElement::JoinsApart(THtCanvasClass CC, const THtRunRecord& R, Single Width) const {
-  // Measured widths are fine fixed-point steps: the pair less its last character
-  // gives the run's own width exactly while they stay well inside a float's
-  // exact range and no letter spacing is added per character.
-  if (TextStyle().LetterSpacing != 0 || !(std::fabs(Width) < 4096)) return false;
-  return !CC->ShapesAcross(Text(), Font(), R.Start, R.Count + 1);
+THtTextJoin TTextElement::RunJoin(THtCanvasClass CC, const THtRunRecord& R, Single Width) const {
+  // Measured widths are fine fixed-point steps: widths of a join add and
+  // subtract without rounding while they stay well inside a float's exact range
+  // and no letter spacing is added per character.
+  if (TextStyle().LetterSpacing != 0 || !(std::fabs(Width) < 4096)) return tjShaped;
+  return CC->TextJoin(Text(), Font(), R.Start, R.Count + 1);
 }
 
 void TTextElement::MeasureRuns() {
@@ -475,11 +475,22 @@ void TTextElement::MeasureRuns() {
     if (next && !r->Has(trfSpaceAfter) && !next->Has(trfSpace) && !next->Has(trfBreakBefore) &&
         !r->Has(trfBreakAfter) &&
         r->Bidi() != bdRTL && next->Bidi() != bdRTL &&
-        next->Start == r->Start + r->Count && next->Count > 0 && !JoinsApart(cc, *r, w)) {
-      const Integer c = next->Count > 1 && IsHighSurrogate(Text()[size_t(next->Start) - 1]) ? 2 : 1;
-      const Single pair = cc->MeasureString(Text(), Font(), TextStyle(), scale, r->Start, r->Count + c);
-      const Single alone = cc->MeasureString(Text(), Font(), TextStyle(), scale, next->Start, c);
-      if (std::isfinite(pair) && std::isfinite(alone)) w = pair - alone;
+        next->Start == r->Start + r->Count && next->Count > 0) {
+      const THtTextJoin join = RunJoin(cc, *r, w);
+      const auto measure = [&](Integer First, Integer Count) {
+        return cc->MeasureString(Text(), Font(), TextStyle(), scale, First, Count);
+      };
+      if (join == tjPair) {
+        // The two characters' own kerning, measured (and kept) once per font.
+        const Single last = measure(next->Start - 1, 1), first = measure(next->Start, 1);
+        const Single kern = measure(next->Start - 1, 2) - last - first;
+        if (std::isfinite(kern)) w += kern;
+      } else if (join == tjShaped) {
+        const Integer c = next->Count > 1 && IsHighSurrogate(Text()[size_t(next->Start) - 1]) ? 2 : 1;
+        const Single pair = measure(r->Start, r->Count + c);
+        const Single alone = measure(next->Start, c);
+        if (std::isfinite(pair) && std::isfinite(alone)) w = pair - alone;
+      }
     }
     r->LogicalWidth = TextFinite(w);
   }

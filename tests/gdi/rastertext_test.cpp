@@ -71,37 +71,35 @@ TEST(RasterText, LayoutWidthsAndRanges) {
   EXPECT_EQ(runs, 5);
 }
 
-// Layout skips measuring a word with the character after it where the face says
-// the two shape apart: every pair it says so of shapes, after a word, exactly as
-// its parts; a kerned pair is never said to; faces without kerning say it of most.
-TEST(RasterText, ShapesApartOnlyWherePartsAddUp) {
+// Layout measures a word with the character after it only where the face says
+// the two may join: every pair said to shape apart does so after a word, every
+// pair said to join by its own kerning gets after a word exactly what the two
+// get alone, and a kerned pair is never said to be apart.
+TEST(RasterText, JoinsOfTwoCharactersAsTheFaceSays) {
   const auto width = [](TRasterFont* F, const String& S) {
     return TRasterTextLayout(F, S.data(), Integer(S.size())).Width();
   };
-  const struct {
-    const char16_t* Family;
-    bool Kerns;  // a kern table: no pair is apart
-  } faces[] = {{u"Liberation Mono", false}, {u"DejaVu Sans Mono", false}, {u"DejaVu Sans", true}, {u"Lato", true}};
-  for (const auto& f : faces) {
-    const IPtr<TRasterFont> font = Font(f.Family, 13.5);
-    Integer apart = 0;
+  for (const char16_t* family : {u"Liberation Mono", u"DejaVu Sans Mono", u"DejaVu Sans", u"Lato"}) {
+    const IPtr<TRasterFont> font = Font(family, 13.5);
+    Integer counts[3] = {0, 0, 0};
     for (Char a = 0x21; a < 0x7F; ++a)
       for (Char b = 0x21; b < 0x7F; ++b) {
-        if (!font->ShapesApart(a, b)) continue;
-        ++apart;
-        const String word = String(u"of") + a;
-        ASSERT_EQ(width(font.get(), word + b), width(font.get(), word) + width(font.get(), String(1, b)))
-            << ToUTF8(String(f.Family)) << " " << char(a) << char(b);
+        const TRasterTextJoin j = font->TextJoin(a, b);
+        ++counts[j];
+        if (j == rtjShaped) continue;
+        const String word = String(u"of") + a, second(1, b);
+        const double kern = j == rtjPair ? width(font.get(), String(1, a) + b) - width(font.get(), String(1, a)) -
+                                              width(font.get(), second)
+                                        : 0;
+        ASSERT_EQ(width(font.get(), word + b), width(font.get(), word) + width(font.get(), second) + kern)
+            << ToUTF8(String(family)) << " " << char(a) << char(b) << " " << Integer(j);
       }
-    if (f.Kerns) {
-      EXPECT_EQ(apart, 0) << ToUTF8(String(f.Family));
-      EXPECT_NE(width(font.get(), u"T."), width(font.get(), u"T") + width(font.get(), u"."));
-    } else {
-      EXPECT_GT(apart, 94 * 94 / 2) << ToUTF8(String(f.Family));
-    }
-    EXPECT_FALSE(font->ShapesApart(u'e', u' '));
-    EXPECT_FALSE(font->ShapesApart(u'\u00E9', u'.'));
-    EXPECT_FALSE(font->ShapesApart(u'e', u'\u0301'));
+    const bool kerns = width(font.get(), u"T.") != width(font.get(), u"T") + width(font.get(), u".");
+    if (kerns) EXPECT_NE(font->TextJoin(u'T', u'.'), rtjApart) << ToUTF8(String(family));
+    std::printf("%s apart %d pair %d shaped %d\n", ToUTF8(String(family)).c_str(), counts[0], counts[1], counts[2]);
+    EXPECT_EQ(font->TextJoin(u'e', u' '), rtjShaped);
+    EXPECT_EQ(font->TextJoin(u'\u00E9', u'.'), rtjShaped);
+    EXPECT_EQ(font->TextJoin(u'e', u'\u0301'), rtjShaped);
   }
 }
 

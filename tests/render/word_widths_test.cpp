@@ -71,30 +71,41 @@ TEST_F(WordWidths, RunsOfAWordAddUpToTheShapedWord) {
   }
 }
 
-// "AT" + "." are two runs with no break between. Where the face kerns T and "."
-// the pair is measured across the runs; where it cannot join them the runs are
-// measured apart, and either way they add up to the word measured whole.
+// "AT" + "." are two runs with no break between, as are "2" + "." after a
+// fraction slash (U+2044). Where the face may shape the join in context it is
+// measured across the runs, where only the pair's own kerning acts that is
+// measured, where nothing joins them the runs are measured apart; each way they
+// add up to the text measured whole.
 TEST_F(WordWidths, PairAcrossRunsMeasuredWhereTheFaceJoins) {
   const struct {
     const char* Family;
-    bool Joins;
-  } cases[] = {{"DejaVu Sans", true}, {"Lato", true}, {"Liberation Mono", false}, {"Courier New", false}};
+    const char* Text;
+    bool Kerned;
+    THtTextJoin Join;  // of the last join
+  } cases[] = {{"DejaVu Sans", "ry.", true, tjPair},
+               {"Lato", "ry.", true, tjPair},
+               {"Lato", "AT.", true, tjShaped},
+               {"Liberation Mono", "AT.", false, tjApart},
+               {"Courier New", "AT.", false, tjApart},
+               {"Lato", "1\u20442.", false, tjShaped}};
   const THtCanvasClass cc = &THtCanvasDX::ClassInfo();
   for (const auto& c : cases) {
-    LayOut(u"", UTF8ToString(std::string("<html><body style=\"font:15px '") + c.Family + "'\"><p>AT.</p></body></html>"),
+    LayOut(u"", UTF8ToString(std::string("<html><body style=\"font:15px '") + c.Family + "'\"><p>" + c.Text +
+                             "</p></body></html>"),
            1000, 600);
     TTextElement* t = nullptr;
     for (THtNode* n = Doc.get(); n && !t; n = n->NextNode())
       if (auto* e = dynamic_cast<TTextElement*>(n); e && e->LineBlocks().Count() > 0) t = e;
-    ASSERT_TRUE(t && t->Text() == u"AT." && t->LineBlocks().Count() == 2) << c.Family;
+    ASSERT_TRUE(t && t->Text() == UTF8ToString(c.Text)) << c.Family;
+    const Integer n = Integer(t->Text().size());
     const auto measure = [&](Integer First, Integer Length) {
       return cc->MeasureString(t->Text(), t->Font(), t->TextStyle(), 1, First, Length);
     };
-    const Single whole = measure(1, 3);
-    EXPECT_EQ(t->LineBlocks().GetBlock(0)->LogicalWidth + t->LineBlocks().GetBlock(1)->LogicalWidth, whole)
-        << c.Family;
-    EXPECT_EQ(cc->ShapesAcross(t->Text(), t->Font(), 1, 3), c.Joins) << c.Family;
-    EXPECT_EQ(measure(1, 2) + measure(3, 1) != whole, c.Joins) << c.Family;
+    Single sum = 0;
+    for (Integer i = 0; i < t->LineBlocks().Count(); ++i) sum += t->LineBlocks().GetBlock(i)->LogicalWidth;
+    EXPECT_EQ(sum, measure(1, n)) << c.Family << " " << c.Text;
+    EXPECT_EQ(Integer(cc->TextJoin(t->Text(), t->Font(), 1, n)), Integer(c.Join)) << c.Family << " " << c.Text;
+    EXPECT_EQ(measure(1, n - 1) + measure(n, 1) != measure(1, n), c.Kerned) << c.Family << " " << c.Text;
   }
 }
 
