@@ -454,6 +454,14 @@ bool AskedOnly(hb_tag_t T) {
   return std::find(std::begin(kAsked), std::end(kAsked), T) != std::end(kAsked);
 }
 
+// Steps left for reading a face's layout tables: a damaged or hostile font may
+// point many records at one long list; once they are spent every answer is the
+// cautious one.
+struct TReadBudget {
+  Int64 Left = Int64(1) << 24;
+  bool Spend(unsigned N) { return (Left -= Int64(N) + 1) >= 0; }
+};
+
 std::vector<hb_tag_t> FeatureTags(hb_face_t* Face, hb_tag_t Table) {
   std::vector<hb_tag_t> tags(hb_ot_layout_table_get_feature_tags(Face, Table, 0, nullptr, nullptr));
   unsigned n = unsigned(tags.size());
@@ -469,19 +477,22 @@ bool HasFeature(hb_face_t* Face, hb_tag_t Table, hb_tag_t Tag) {
 
 // The lookups of a layout table that plain text may run: those of the features
 // not in AskedOnly, and of every required feature whatever its tag.
-void AppliedLookups(hb_face_t* Face, hb_tag_t Table, hb_set_t* Lookups) {
+void AppliedLookups(hb_face_t* Face, hb_tag_t Table, hb_set_t* Lookups, TReadBudget& Budget) {
   const auto addFeature = [&](unsigned Feature) {
-    std::vector<unsigned> list(hb_ot_layout_feature_get_lookups(Face, Table, Feature, 0, nullptr, nullptr));
+    const unsigned count = hb_ot_layout_feature_get_lookups(Face, Table, Feature, 0, nullptr, nullptr);
+    if (!Budget.Spend(count)) return;
+    std::vector<unsigned> list(count);
     unsigned n = unsigned(list.size());
     hb_ot_layout_feature_get_lookups(Face, Table, Feature, 0, &n, list.data());
     for (unsigned i = 0; i < n; ++i) hb_set_add(Lookups, list[i]);
   };
   const std::vector<hb_tag_t> tags = FeatureTags(Face, Table);
-  for (unsigned i = 0; i < tags.size(); ++i)
+  for (unsigned i = 0; i < tags.size() && Budget.Left >= 0; ++i)
     if (!AskedOnly(tags[i])) addFeature(i);
   const unsigned scripts = hb_ot_layout_table_get_script_tags(Face, Table, 0, nullptr, nullptr);
-  for (unsigned s = 0; s < scripts; ++s) {
+  for (unsigned s = 0; s < scripts && Budget.Spend(0); ++s) {
     const unsigned langs = hb_ot_layout_script_get_language_tags(Face, Table, s, 0, nullptr, nullptr);
+    if (!Budget.Spend(langs)) return;
     for (unsigned l = 0; l <= langs; ++l) {
       unsigned feature = 0;
       const unsigned lang = l == langs ? HB_OT_LAYOUT_DEFAULT_LANGUAGE_INDEX : l;
@@ -491,9 +502,10 @@ void AppliedLookups(hb_face_t* Face, hb_tag_t Table, hb_set_t* Lookups) {
 }
 
 // Whether the coverage table at At lists Glyph; true for a form it cannot read.
-bool Covers(const TTable& T, unsigned At, hb_codepoint_t Glyph) {
+bool Covers(const TTable& T, unsigned At, hb_codepoint_t Glyph, TReadBudget& Budget) {
   const Integer format = T.U16(At);
   const unsigned count = unsigned(T.U16(At + 2));
+  if (!Budget.Spend(count)) return true;
   if (format == 1) {
     for (unsigned i = 0; i < count; ++i)
       if (hb_codepoint_t(T.U16(At + 4 + 2 * i)) == Glyph) return true;
@@ -515,13 +527,17 @@ struct TLookupAt {
   std::vector<unsigned> Subtables;
 };
 
-TLookupAt ReadLookup(const TTable& T, unsigned Index, Integer Extension) {
+TLookupAt ReadLookup(const TTable& T, unsigned Index, Integer Extension, TReadBudget& Budget) {
   TLookupAt r;
   const unsigned list = unsigned(T.U16(8));
   const unsigned lookup = list + unsigned(T.U16(list + 2 + 2 * Index));
   r.Type = T.U16(lookup);
   const bool extension = r.Type == Extension;
   const unsigned subtables = unsigned(T.U16(lookup + 4));
+  if (!Budget.Spend(subtables)) {
+    r.Type = 0;  // read as a lookup of no known type: it reaches what it lists
+    return r;
+  }
   for (unsigned i = 0; i < subtables; ++i) {
     unsigned sub = lookup + unsigned(T.U16(lookup + 6 + 2 * i));
     if (extension) {
@@ -537,15 +553,17 @@ TLookupAt ReadLookup(const TTable& T, unsigned Index, Integer Extension) {
 // Whether a class-based context subtable (format 2 of a context or chained
 // context lookup) has a rule position of class 0, which matches every glyph its
 // class table leaves out: the collected glyphs do not hold those.
-bool MatchesUnlisted(const TTable& T, unsigned Sub, bool Chained) {
+bool MatchesUnlisted(const TTable& T, unsigned Sub, bool Chained, TReadBudget& Budget) {
   if (T.U16(Sub) != 2) return false;
   const unsigned sets = unsigned(T.U16(Sub + (Chained ? 10 : 6)));
+  if (!Budget.Spend(sets)) return true;
   for (unsigned i = 0; i < sets; ++i) {
     const unsigned off = unsigned(T.U16(Sub + (Chained ? 12 : 8) + 2 * i));
     if (off == 0) continue;
     const unsigned set = Sub + off;
     const unsigned rules = unsigned(T.U16(set));
     for (unsigned k = 0; k < rules; ++k) {
+      if (!Budget.Spend(8)) return true;
       unsigned at = set + unsigned(T.U16(set + 2 + 2 * k));
       // Chained: backtrack, input (less the first) and lookahead, each after its
       // count; plain: the input count, the record count, then the input.
@@ -554,6 +572,7 @@ bool MatchesUnlisted(const TTable& T, unsigned Sub, bool Chained) {
         unsigned n = unsigned(T.U16(at));
         at += Chained ? 2 : 4;
         if ((!Chained || p == 1) && n > 0) --n;  // the input's first glyph is the covered one
+        if (!Budget.Spend(n)) return true;
         for (unsigned j = 0; j < n; ++j, at += 2)
           if (T.U16(at) == 0) return true;
       }
@@ -598,6 +617,7 @@ TFaceJoins* MakeFaceJoins(hb_font_t* Font) {
     hb_codepoint_t g = 0;
     if (hb_font_get_nominal_glyph(Font, c, &g) && g != 0) ascii.emplace_back(c, g);
   }
+  TReadBudget budget;
   hb_set_t* reached = hb_set_create();  // by any lookup but kerning pairs and single adjustments
   hb_set_t* paired = hb_set_create();   // by those
   hb_set_t* lookups = hb_set_create();
@@ -605,23 +625,23 @@ TFaceJoins* MakeFaceJoins(hb_font_t* Font) {
   const auto collect = [&](hb_tag_t Table, unsigned L, hb_set_t* Into) {
     hb_ot_layout_lookup_collect_glyphs(face, Table, L, Into, Into, Into, nullptr);
   };
-  AppliedLookups(face, HB_OT_TAG_GSUB, lookups);
+  AppliedLookups(face, HB_OT_TAG_GSUB, lookups, budget);
   for (hb_codepoint_t l = HB_SET_VALUE_INVALID; !unlisted && hb_set_next(lookups, &l);) {
-    const TLookupAt at = ReadLookup(gsub, l, 7);
+    const TLookupAt at = ReadLookup(gsub, l, 7, budget);
     for (unsigned sub : at.Subtables) unlisted = unlisted || ((at.Type == 5 || at.Type == 6) &&
-                                                              MatchesUnlisted(gsub, sub, at.Type == 6));
+                                                              MatchesUnlisted(gsub, sub, at.Type == 6, budget));
     collect(HB_OT_TAG_GSUB, l, reached);
   }
   hb_set_clear(lookups);
-  AppliedLookups(face, HB_OT_TAG_GPOS, lookups);
+  AppliedLookups(face, HB_OT_TAG_GPOS, lookups, budget);
   for (hb_codepoint_t l = HB_SET_VALUE_INVALID; !unlisted && hb_set_next(lookups, &l);) {
-    const TLookupAt at = ReadLookup(gpos, l, 9);
+    const TLookupAt at = ReadLookup(gpos, l, 9, budget);
     if (at.Type >= 4 && at.Type <= 6) {
       // Mark attachment runs at a mark and looks back for its base: of its two
       // coverages only the marks' (the first) decides where it runs.
       for (unsigned sub : at.Subtables)
         for (const auto& [c, g] : ascii)
-          if (Covers(gpos, sub + unsigned(gpos.U16(sub + 2)), g)) hb_set_add(reached, g);
+          if (Covers(gpos, sub + unsigned(gpos.U16(sub + 2)), g, budget)) hb_set_add(reached, g);
       continue;
     }
     // A pair that moves its second glyph also steps past it, so the next pair
@@ -629,11 +649,11 @@ TFaceJoins* MakeFaceJoins(hb_font_t* Font) {
     bool simple = at.Type == 1 || at.Type == 2;
     for (unsigned sub : at.Subtables) {
       if (at.Type == 2 && gpos.U16(sub + 6) != 0) simple = false;
-      unlisted = unlisted || ((at.Type == 7 || at.Type == 8) && MatchesUnlisted(gpos, sub, at.Type == 8));
+      unlisted = unlisted || ((at.Type == 7 || at.Type == 8) && MatchesUnlisted(gpos, sub, at.Type == 8, budget));
     }
     collect(HB_OT_TAG_GPOS, l, simple ? paired : reached);
   }
-  if (!unlisted)
+  if (!unlisted && budget.Left >= 0)
     for (const auto& [c, g] : ascii) {
       // Marks, ligatures and components may be passed over by a lookup.
       const hb_ot_layout_glyph_class_t cls = hb_ot_layout_get_glyph_class(face, g);

@@ -96,11 +96,30 @@ TEST(RasterText, JoinsOfTwoCharactersAsTheFaceSays) {
       }
     const bool kerns = width(font.get(), u"T.") != width(font.get(), u"T") + width(font.get(), u".");
     if (kerns) EXPECT_NE(font->TextJoin(u'T', u'.'), rtjApart) << ToUTF8(String(family));
-    std::printf("%s apart %d pair %d shaped %d\n", ToUTF8(String(family)).c_str(), counts[0], counts[1], counts[2]);
+    // Most joins of these faces need no shaping in context.
+    EXPECT_GT(counts[rtjApart] + counts[rtjPair], 94 * 94 / 3) << ToUTF8(String(family));
     EXPECT_EQ(font->TextJoin(u'e', u' '), rtjShaped);
     EXPECT_EQ(font->TextJoin(u'\u00E9', u'.'), rtjShaped);
     EXPECT_EQ(font->TextJoin(u'e', u'\u0301'), rtjShaped);
   }
+}
+
+// tests/fixtures/fonts/classzero.ttf (tools/gen/join_fonts.py): a context rule
+// turns "Ho" into "He" before any two glyphs its class table leaves out (class 0),
+// which the glyphs the rule lists do not show; the kerning pair "l d" moves its
+// second glyph too, so after an l the pair "d l" is stepped over. Neither join
+// may be taken as apart or as the pair's own kerning.
+TEST(RasterText, JoinsReachedByClassZeroOrAMovedSecondGlyph) {
+  const TBytes data = ReadFile("tests/fixtures/fonts/classzero.ttf");
+  ASSERT_FALSE(data.empty());
+  IPtr<TRasterFontSet> set = TRasterFontSet::CreatePrivate({&data});
+  const IPtr<TRasterFont> font = Font(u"Join Test", 16, 400, false, set.get());
+  ASSERT_TRUE(font->FaceFile().rfind(u"/proc/self/fd/", 0) == 0) << ToUTF8(font->FaceFile());
+  const auto width = [&](const String& S) { return TRasterTextLayout(font.get(), S.data(), Integer(S.size())).Width(); };
+  EXPECT_NE(width(u"Horw"), width(u"Hor") + width(u"w"));
+  EXPECT_EQ(font->TextJoin(u'r', u'w'), rtjShaped);
+  EXPECT_NE(width(u"ldl"), width(u"ld") + width(u"dl") - width(u"d"));
+  EXPECT_EQ(font->TextJoin(u'd', u'l'), rtjShaped);
 }
 
 TEST(RasterText, PrivateFontsComeFirst) {
