@@ -751,6 +751,12 @@ TRasterTextLayout::TRasterTextLayout(TRasterFont* Font, const Char* Text, Intege
   FLayout = l;
 }
 
+void TRasterTextLayout::SetText(const Char* Text, Integer Length) {
+  std::string utf8;
+  IndexedUTF8(Text, std::max(Length, 0), utf8, FIndex);
+  pango_layout_set_text(PL(FLayout), utf8.data(), Integer(utf8.size()));
+}
+
 TRasterTextLayout::~TRasterTextLayout() {
   if (FAttrs) pango_attr_list_unref(static_cast<PangoAttrList*>(FAttrs));
   g_object_unref(FLayout);

@@ -153,6 +153,9 @@ class TRasterTextLayout {
  public:
   TRasterTextLayout(TRasterFont* Font, const Char* Text, Integer Length);
   ~TRasterTextLayout();
+  // Another text for the same layout (one object measures many texts); ranges
+  // set before stay at their offsets.
+  void SetText(const Char* Text, Integer Length);
   TRasterTextLayout(const TRasterTextLayout&) = delete;
   TRasterTextLayout& operator=(const TRasterTextLayout&) = delete;
 

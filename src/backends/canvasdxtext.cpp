@@ -193,17 +193,25 @@ Single THtCanvasDXMeta::MeasureString(const String& s, THtFont* Font, const THtT
   String text = AFirstChar == 1 && size_t(ALength) == s.size() ? s : s.substr(size_t(AFirstChar) - 1, size_t(ALength));
   std::replace(text.begin(), text.end(), char16_t(13), char16_t(32));
   if (ItalicTimes(Font)) text = TimesQuotes(std::move(text));
-  IPtr<IDWriteTextFormat> own;
-  IDWriteTextFormat* format = FormatOf(Font, own);
-  IPtr<IDWriteTextLayout> layout;
-  if (!format || FAILED(DWriteFactory()->CreateTextLayout(text.data(), UINT32(ALength), format, kUnbounded,
-                                                           kUnbounded, layout)))
-    return 0;
-  layout->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
-  layout->SetTypography(TypographyFor(Font).get(), {0, UINT32(ALength)});
-  DWRITE_TEXT_METRICS m;
-  layout->GetMetrics(&m);
-  w = m.widthIncludingTrailingWhitespace;
+  auto* dx = dynamic_cast<THtFontDX*>(Font);
+  if (TRasterTextLayout* kept = dx ? dx->MeasuringLayout() : nullptr) {
+    // The font's own layout, given the text, measures as a new layout of it would.
+    kept->SetText(text.data(), ALength);
+    kept->SetFeatures(TypographyFor(Font)->RasterFeatures());
+    w = FLOAT(kept->Width(true));
+  } else {
+    IPtr<IDWriteTextFormat> own;
+    IDWriteTextFormat* format = FormatOf(Font, own);
+    IPtr<IDWriteTextLayout> layout;
+    if (!format || FAILED(DWriteFactory()->CreateTextLayout(text.data(), UINT32(ALength), format, kUnbounded,
+                                                             kUnbounded, layout)))
+      return 0;
+    layout->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
+    layout->SetTypography(TypographyFor(Font).get(), {0, UINT32(ALength)});
+    DWRITE_TEXT_METRICS m;
+    layout->GetMetrics(&m);
+    w = m.widthIncludingTrailingWhitespace;
+  }
   Font->AddWidth(s, AFirstChar, ALength, w);
   return w + TextStyle.LetterSpacing * ALength;
 }

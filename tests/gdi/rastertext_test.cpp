@@ -122,6 +122,28 @@ TEST(RasterText, JoinsReachedByClassZeroOrAMovedSecondGlyph) {
   EXPECT_EQ(font->TextJoin(u'd', u'l'), rtjShaped);
 }
 
+// One layout given text after text (as a font measures its words) measures each
+// as a layout made for it, a feature setting staying with it.
+TEST(RasterText, LayoutGivenAnotherTextMeasuresAsANewOne) {
+  const IPtr<TRasterFont> font = Font(u"Lato", 15);
+  TRasterTextLayout kept(font.get(), nullptr, 0);
+  const std::vector<TRasterFeature> noKern{{{'k', 'e', 'r', 'n'}, 0}};
+  for (const bool features : {false, true})
+    for (const String& s : {String(u"AV.To"), String(u"office"), String(u"a\U0001F600b"), String(u"T"), String()}) {
+      kept.SetText(s.data(), Integer(s.size()));
+      TRasterTextLayout fresh(font.get(), s.data(), Integer(s.size()));
+      if (features) {
+        kept.SetFeatures(noKern);
+        fresh.SetFeatures(noKern);
+      }
+      EXPECT_EQ(kept.Width(), fresh.Width()) << ToUTF8(s) << features;
+      EXPECT_EQ(kept.Length(), fresh.Length());
+    }
+  kept.SetText(u"AV", 2);
+  TRasterTextLayout kerned(font.get(), u"AV", 2);
+  EXPECT_LT(kerned.Width(), kept.Width());  // kerning still off
+}
+
 TEST(RasterText, PrivateFontsComeFirst) {
   const TBytes dejavu = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   const TBytes junk(100, 7);
