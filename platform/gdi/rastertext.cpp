@@ -679,6 +679,15 @@ TRasterTextJoin TRasterFont::TextJoin(Char A, Char B) const {
   auto* f = static_cast<PangoFont*>(Face());
   hb_font_t* hb = f ? pango_font_get_hb_font(f) : nullptr;
   if (!hb) return rtjShaped;
+  // Features the configuration turns on for the face go to the shaper too.
+  if (FConfigFeatures < 0) {
+    FcChar8* feature = nullptr;
+    FConfigFeatures = PANGO_IS_FC_FONT(f) && FcPatternGetString(pango_fc_font_get_pattern(PANGO_FC_FONT(f)),
+                                                                 FC_FONT_FEATURES, 0, &feature) == FcResultNoMatch
+                          ? 0
+                          : 1;
+  }
+  if (FConfigFeatures) return rtjShaped;
   hb_face_t* face = hb_font_get_face(hb);
   auto* joins = static_cast<TFaceJoins*>(hb_face_get_user_data(face, &GFaceJoinsKey));
   if (!joins) {

@@ -115,6 +115,9 @@ class TRasterFont : public TInterfacedObject {
   TRasterFontRequest FRequest;
   Pointer FDescription = nullptr;
   mutable Pointer FFace = nullptr;
+  // Whether the font configuration gives the face feature settings of its own
+  // (-1 until read).
+  mutable int8_t FConfigFeatures = -1;
 };
 
 // An OpenType feature setting: a tag of four letters and its value.
