@@ -476,16 +476,23 @@ void TTextElement::MeasureRuns() {
         !r->Has(trfBreakAfter) &&
         r->Bidi() != bdRTL && next->Bidi() != bdRTL &&
         next->Start == r->Start + r->Count && next->Count > 0) {
-      const THtTextJoin join = RunJoin(cc, *r, w);
+      THtTextJoin join = RunJoin(cc, *r, w);
       const auto measure = [&](Integer First, Integer Count) {
         return cc->MeasureString(Text(), Font(), TextStyle(), scale, First, Count);
       };
+      // The widths around the join stay small enough to add up exactly.
+      const auto small = [](Single W) { return std::fabs(W) < 4096; };
+      const Single first = join == tjShaped ? 0 : measure(next->Start, 1);
+      if (!small(first)) join = tjShaped;
       if (join == tjPair) {
         // The two characters' own kerning, measured (and kept) once per font.
-        const Single last = measure(next->Start - 1, 1), first = measure(next->Start, 1);
-        const Single kern = measure(next->Start - 1, 2) - last - first;
-        if (std::isfinite(kern)) w += kern;
-      } else if (join == tjShaped) {
+        const Single last = measure(next->Start - 1, 1), both = measure(next->Start - 1, 2);
+        if (small(last) && small(both))
+          w += both - last - first;
+        else
+          join = tjShaped;
+      }
+      if (join == tjShaped) {
         const Integer c = next->Count > 1 && IsHighSurrogate(Text()[size_t(next->Start) - 1]) ? 2 : 1;
         const Single pair = measure(r->Start, r->Count + c);
         const Single alone = measure(next->Start, c);
