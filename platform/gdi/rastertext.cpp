@@ -903,6 +903,42 @@ void TRasterTextLayout::Changed() {
   }
 }
 
+double TRasterTextLayout::Advance() const {
+  PangoLayout* l = PL(FLayout);
+  const char* text = pango_layout_get_text(l);
+  const int length = FIndex.back();
+  // One line, left to right, nothing that lines or tabs change.
+  bool plain = !FRTL && !FJustify && !FEllipsis;
+  for (int i = 0; plain && i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    // Line and paragraph separators: 0x0A-0x0D, U+0085 (C2 85), U+2028/9 (E2 80 A8/A9).
+    plain = c != 9 && !(c >= 10 && c <= 13) && !(c == 0xC2 && i + 1 < length && text[i + 1] == char(0x85)) &&
+            !(c == 0xE2 && i + 2 < length && text[i + 1] == char(0x80) &&
+              (text[i + 2] == char(0xA8) || text[i + 2] == char(0xA9)));
+  }
+  if (!plain) return Width(true);
+  PangoContext* ctx = pango_layout_get_context(l);
+  // The layout's font as an attribute over the text, as the layout applies it.
+  PangoAttrList* attrs = FAttrs ? pango_attr_list_copy(static_cast<PangoAttrList*>(FAttrs)) : pango_attr_list_new();
+  PangoAttribute* font = pango_attr_font_desc_new(PD(FFont->Description()));
+  font->start_index = 0;
+  font->end_index = PANGO_ATTR_INDEX_TO_TEXT_END;
+  pango_attr_list_insert_before(attrs, font);
+  GList* items = pango_itemize(ctx, text, 0, length, attrs, nullptr);
+  PangoGlyphString* glyphs = pango_glyph_string_new();
+  Int64 w = 0;
+  for (GList* it = items; it; it = it->next) {
+    auto* item = static_cast<PangoItem*>(it->data);
+    pango_shape_item(item, text, length, nullptr, glyphs, PANGO_SHAPE_NONE);
+    for (int i = 0; i < glyphs->num_glyphs; ++i) w += glyphs->glyphs[i].geometry.width;
+    pango_item_free(item);
+  }
+  g_list_free(items);
+  pango_glyph_string_free(glyphs);
+  pango_attr_list_unref(attrs);
+  return double(w) / PANGO_SCALE;
+}
+
 double TRasterTextLayout::Width(bool TrailingSpace) const {
   PangoLayout* l = PL(FLayout);
   if (TrailingSpace && pango_layout_get_line_count(l) == 1) {

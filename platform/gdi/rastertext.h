@@ -186,6 +186,9 @@ class TRasterTextLayout {
 
   // Width of the widest line, trailing white space included (or not).
   double Width(bool TrailingSpace = true) const;
+  // Width(true) of a text on one line, from its shaped runs without laying out
+  // lines; Width(true) itself for anything else.
+  double Advance() const;
   double Height() const;
   Integer LineCount() const;
   // The boxes of a range, one per visual piece of each line (layout coordinates).

@@ -198,7 +198,7 @@ Single THtCanvasDXMeta::MeasureString(const String& s, THtFont* Font, const THtT
     // The font's own layout, given the text, measures as a new layout of it would.
     kept->SetText(text.data(), ALength);
     kept->SetFeatures(TypographyFor(Font)->RasterFeatures());
-    w = FLOAT(kept->Width(true));
+    w = FLOAT(kept->Advance());
   } else {
     IPtr<IDWriteTextFormat> own;
     IDWriteTextFormat* format = FormatOf(Font, own);

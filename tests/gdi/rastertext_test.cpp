@@ -93,6 +93,9 @@ TEST(RasterText, JoinsOfTwoCharactersAsTheFaceSays) {
                                         : 0;
         ASSERT_EQ(width(font.get(), word + b), width(font.get(), word) + width(font.get(), second) + kern)
             << ToUTF8(String(family)) << " " << char(a) << char(b) << " " << Integer(j);
+        // Measured from the shaped runs alone, as fonts measure words.
+        const String text = word + b;
+        ASSERT_EQ(TRasterTextLayout(font.get(), text.data(), Integer(text.size())).Advance(), width(font.get(), text));
       }
     const bool kerns = width(font.get(), u"T.") != width(font.get(), u"T") + width(font.get(), u".");
     if (kerns) EXPECT_NE(font->TextJoin(u'T', u'.'), rtjApart) << ToUTF8(String(family));
@@ -129,7 +132,9 @@ TEST(RasterText, LayoutGivenAnotherTextMeasuresAsANewOne) {
   TRasterTextLayout kept(font.get(), nullptr, 0);
   const std::vector<TRasterFeature> noKern{{{'k', 'e', 'r', 'n'}, 0}};
   for (const bool features : {false, true})
-    for (const String& s : {String(u"AV.To"), String(u"office"), String(u"a\U0001F600b"), String(u"T"), String()}) {
+    for (const String& s : {String(u"AV.To"), String(u"office"), String(u"a\U0001F600b"), String(u"T"), String(),
+                            String(u"\u05E9\u05DC\u05D5\u05DD abc"), String(u"\u0627\u0644\u0639\u0631\u0628\u064A\u0629."),
+                            String(u"x\u0301y\u200D\u00ADz"), String(u"\u4E2D\u6587 \u2603\uFFFD\t."), String(u"a\u2028b")}) {
       kept.SetText(s.data(), Integer(s.size()));
       TRasterTextLayout fresh(font.get(), s.data(), Integer(s.size()));
       if (features) {
@@ -137,6 +142,7 @@ TEST(RasterText, LayoutGivenAnotherTextMeasuresAsANewOne) {
         fresh.SetFeatures(noKern);
       }
       EXPECT_EQ(kept.Width(), fresh.Width()) << ToUTF8(s) << features;
+      EXPECT_EQ(kept.Advance(), fresh.Width()) << ToUTF8(s) << features;
       EXPECT_EQ(kept.Length(), fresh.Length());
     }
   kept.SetText(u"AV", 2);
