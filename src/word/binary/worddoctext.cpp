@@ -354,9 +354,7 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
           AModel.AbstractLists.reserve(std::min<size_t>(Overrides.size(), 32));
           AModel.Lists.reserve(std::min<size_t>(Overrides.size(), 32));
         }
-        TWordAbstractList def;
-        ListLevelsOf(override, def.Levels);
-        AModel.AbstractLists.push_back(std::move(def));
+        ListLevelsOf(override, AModel.AbstractLists.emplace_back().Levels);
         AModel.Lists.push_back({Integer(AModel.AbstractLists.size()) - 1, {}, -1});
         AModel.Lists.back().Id = override;
       }
