@@ -313,7 +313,7 @@ class TWordDocument : public THtOfficeBinaryDocument {
 
   // Styles and lists.
   void ResolveParagraphStyle(Integer Index);
-  const TLVLF* FindListLevel(Integer Override, Integer Level) const;
+  const TLVLF* FindListLevel(Integer Override, Integer Level);
   // The list override (from 1) and level of a paragraph that is a list item.
   bool ListItemOf(const TWordPropertyList& Props, Integer& Override, Integer& Level) const;
   // The first Count cells of a row as its end mark's properties describe them
@@ -340,7 +340,7 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // without their codes, breaks as line ends, Word's other marks left out.
   String StoryText(Integer First, Integer Last);
   // The levels of a list override (from 1) in the formatting model, nine of them.
-  void ListLevelsOf(Integer Override, TWordListLevel* Levels) const;
+  void ListLevelsOf(Integer Override, TWordListLevel* Levels);
   // The marker rules of the lists written so far.
   String ListMarkerCSS() const { return FMarkerRules.CSS(); }
   void SetCurrentNode(THtmlNode* Node) { FCurrent = Node; }
@@ -458,6 +458,10 @@ class TWordDocument : public THtOfficeBinaryDocument {
   TWordPropertyList FNormalPara;
   // The fonts and lists are read (text-only reading reads them at the first list item).
   bool FListsRead = false;
+  // The list table's bytes and where each of ListLevels starts in them, until it is
+  // read (SIZE_MAX after).
+  TBytes FListData;
+  std::vector<size_t> FListLevelAt;
   // Document-wide: the page-break characters met.
   Integer FSectionCounter = 0;
   // Text boxes being written: one anchored inside its own story is not entered again.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "convert/officeutils.h"
 #include "convert/symbolchars.h"
@@ -135,7 +136,7 @@ void TWordDocument::ReadFonts() {
 
 void TWordDocument::ReadLists() {
   // The levels follow the list table, past its lcb.
-  const TBytes lst = TableData(WsFibPlcfLst, false, true);
+  TBytes lst = TableData(WsFibPlcfLst, false, true);
   if (!lst.empty()) {
     const Integer cLst = WordLE16(lst, 0);
     size_t pos = 2, levels = 0;
@@ -145,13 +146,17 @@ void TWordDocument::ReadLists() {
       WsCopy(lst, pos, Lists.back().Lstf, 28);
       levels += Lists.back().SimpleList() ? 1 : 9;
     }
-    // A level takes 30 bytes at least.
-    ListLevels.reserve(std::min(levels, lst.size() / 30));
-    for (size_t j = 0; j < levels; ++j) {
-      TLVLF level;
-      if (!WsReadListLevel(lst, pos, level, TextOnly)) break;
-      ListLevels.push_back(std::move(level));
+    // Where each level starts: a level is read when a paragraph's list asks for it
+    // (FindListLevel), as documents define many more lists than they use. A level
+    // takes 30 bytes at least.
+    FListLevelAt.reserve(std::min(levels, lst.size() / 30));
+    for (size_t j = 0; j < levels && pos + 28 <= lst.size(); ++j) {
+      FListLevelAt.push_back(pos);
+      pos += 28 + size_t(lst[pos + 25]) + size_t(lst[pos + 24]);
+      pos += 2 + 2 * size_t(WordLE16(lst, pos));
     }
+    ListLevels.resize(FListLevelAt.size());
+    FListData = std::move(lst);
   }
   // The override levels follow the override records likewise.
   const TBytes lfo = TableData(WsFibPlfLfo, false, true);
@@ -186,7 +191,7 @@ void TWordDocument::ReadLists() {
   }
 }
 
-const TLVLF* TWordDocument::FindListLevel(Integer Override, Integer Level) const {
+const TLVLF* TWordDocument::FindListLevel(Integer Override, Integer Level) {
   if (Override < 1 || size_t(Override) > Overrides.size() || Level < 0) return nullptr;
   const TWordListOverrideData& o = Overrides[size_t(Override - 1)];
   for (const TWordOverrideLevel& l : o.Levels)
@@ -194,7 +199,12 @@ const TLVLF* TWordDocument::FindListLevel(Integer Override, Integer Level) const
   if (o.ListIndex < 0) return nullptr;
   size_t index = size_t(Level);
   for (Integer i = 0; i < o.ListIndex; ++i) index += Lists[size_t(i)].SimpleList() ? 1 : 9;
-  return index < ListLevels.size() ? &ListLevels[index] : nullptr;
+  if (index >= ListLevels.size()) return nullptr;
+  if (index < FListLevelAt.size() && FListLevelAt[index] != SIZE_MAX) {
+    size_t pos = std::exchange(FListLevelAt[index], SIZE_MAX);
+    WsReadListLevel(FListData, pos, ListLevels[index], TextOnly);
+  }
+  return &ListLevels[index];
 }
 
 bool TWordDocument::ListItemOf(const TWordPropertyList& Props, Integer& Override, Integer& Level) const {
@@ -214,7 +224,7 @@ bool TWordDocument::ListItemOf(const TWordPropertyList& Props, Integer& Override
   return true;
 }
 
-void TWordDocument::ListLevelsOf(Integer Override, TWordListLevel* Levels) const {
+void TWordDocument::ListLevelsOf(Integer Override, TWordListLevel* Levels) {
   for (Integer j = 0; j < kWordListLevels; ++j) {
     TWordListLevel& l = Levels[j];
     const TLVLF* f = FindListLevel(Override, j);
