@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "convert/outlookmessage.h"
@@ -341,6 +342,8 @@ class TWordDocument : public THtOfficeBinaryDocument {
   String StoryText(Integer First, Integer Last);
   // The levels of a list override (from 1) in the formatting model, nine of them.
   void ListLevelsOf(Integer Override, TWordListLevel* Levels);
+  // The name of the font at Index of the font table; empty out of range.
+  String FontNameAt(size_t Index);
   // The marker rules of the lists written so far.
   String ListMarkerCSS() const { return FMarkerRules.CSS(); }
   void SetCurrentNode(THtmlNode* Node) { FCurrent = Node; }
@@ -462,6 +465,12 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // read (SIZE_MAX after).
   TBytes FListData;
   std::vector<size_t> FListLevelAt;
+  // The font table when the fonts are not read, where each font starts and the names
+  // read from it so far (FontNameAt).
+  bool FFontsWalked = false;
+  TBytes FFontData;
+  std::vector<size_t> FFontAt;
+  std::vector<std::optional<String>> FFontNames;
   // Document-wide: the page-break characters met.
   Integer FSectionCounter = 0;
   // Text boxes being written: one anchored inside its own story is not entered again.

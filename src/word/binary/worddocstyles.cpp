@@ -37,13 +37,34 @@ String WsChars(const TBytes& D, size_t Pos, size_t Count, size_t End) {
   return s;
 }
 
-// A null-terminated UTF-16 text at Pos; the end of the data ends it too.
-String WsZString(const TBytes& D, size_t Pos) {
+// Where the null-terminated UTF-16 text at Pos ends; the end of the data ends it too.
+size_t WsZEnd(const TBytes& D, size_t Pos) {
   size_t end = Pos;
   while (end + 2 <= D.size() && (D[end] | D[end + 1]) != 0) end += 2;
+  return end;
+}
+
+String WsUTF16(const TBytes& D, size_t Pos, size_t End) {
   String s;
-  if (end > Pos) WordDecodeUTF16LE(s, D.data() + Pos, (end - Pos) / 2);
+  if (End > Pos) WordDecodeUTF16LE(s, D.data() + Pos, (End - Pos) / 2);
   return s;
+}
+
+// The font record at Pos, read into AFont when one is given; gives where the next
+// record starts.
+size_t WsFont(const TBytes& D, size_t Pos, TWordFont* AFont) {
+  const size_t nameEnd = WsZEnd(D, Pos + 40), altEnd = WsByte(D, Pos + 5) ? WsZEnd(D, nameEnd + 2) : 0;
+  if (AFont) {
+    TWordFont& f = *AFont;
+    WsCopy(D, Pos, f.Ffn, 39);
+    f.Name = WsUTF16(D, Pos + 40, nameEnd);
+    if ((f.Name.size() > 1 && f.Name[0] == 0x6977 && f.Name[1] == 0x4F53) || f.Name.rfind(u"KaiTi", 0) == 0) f.Name = u"KaiTi";
+    if (altEnd) {
+      f.AltName = WsUTF16(D, nameEnd + 2, altEnd);
+      if (HasCJKChars(f.Name) && !f.AltName.empty() && !HasCJKChars(f.AltName)) f.Name = f.AltName;
+    }
+  }
+  return (altEnd ? altEnd : nameEnd) + 2;
 }
 
 // Reads one LVL at Pos and moves Pos past it; false when its fixed part is missing.
@@ -117,21 +138,31 @@ void TWordDocument::ReadFonts() {
   const TBytes d = TableData(WsFibSttbfFfn);
   if (d.empty()) return;
   const Integer count = WordLE16(d, 0);
-  size_t pos = 4;
-  for (Integer i = 0; i < count && pos < d.size(); ++i) {
-    TWordFont f;
-    WsCopy(d, pos, f.Ffn, 39);
-    f.Name = WsZString(d, pos + 40);
-    size_t next = pos + 40 + 2 * f.Name.size() + 2;
-    if ((f.Name.size() > 1 && f.Name[0] == 0x6977 && f.Name[1] == 0x4F53) || f.Name.rfind(u"KaiTi", 0) == 0) f.Name = u"KaiTi";
-    if (f.Ffn[5]) {
-      f.AltName = WsZString(d, next);
-      next += 2 * f.AltName.size() + 2;
-      if (HasCJKChars(f.Name) && !f.AltName.empty() && !HasCJKChars(f.AltName)) f.Name = f.AltName;
+  Fonts.reserve(std::min<size_t>(size_t(count), d.size() / 40));
+  for (size_t i = 0, pos = 4; i < size_t(count) && pos < d.size(); ++i) pos = WsFont(d, pos, &Fonts.emplace_back());
+}
+
+String TWordDocument::FontNameAt(size_t Index) {
+  if (!Fonts.empty()) return Index < Fonts.size() ? Fonts[Index].Name : String();
+  // Plain text needs the fonts of bullets only: the table is walked once and a font
+  // read when asked for.
+  if (!FFontsWalked) {
+    FFontsWalked = true;
+    FFontData = TableData(WsFibSttbfFfn);
+    const size_t count = size_t(WordLE16(FFontData, 0));
+    for (size_t i = 0, pos = 4; i < count && pos < FFontData.size(); ++i) {
+      FFontAt.push_back(pos);
+      pos = WsFont(FFontData, pos, nullptr);
     }
-    Fonts.push_back(std::move(f));
-    pos = next;
+    FFontNames.resize(FFontAt.size());
   }
+  if (Index >= FFontAt.size()) return String();
+  if (!FFontNames[Index]) {
+    TWordFont f;
+    WsFont(FFontData, FFontAt[Index], &f);
+    FFontNames[Index] = std::move(f.Name);
+  }
+  return *FFontNames[Index];
 }
 
 void TWordDocument::ReadLists() {
@@ -234,9 +265,11 @@ void TWordDocument::ListLevelsOf(Integer Override, TWordListLevel* Levels) {
     l.StartAt = f->StartAt();
     // fNoRestart: the level starts again after ilvlRestartLim's level only.
     if (f->Lvlf[5] & 8) l.RestartAfter = f->Lvlf[26] ? f->Lvlf[26] - 1 : -2;
-    const TWordProperty* font = f->Props.Find(sprmCSymbol);
-    const size_t index = font ? font->OpByte(0) : size_t(f->Props.ValueOr(sprmCRgFtc0, -1));
-    if (index < Fonts.size()) l.FontName = Fonts[index].Name;
+    // The font maps a bullet's character only.
+    if (l.Format == wnfBullet) {
+      const TWordProperty* font = f->Props.Find(sprmCSymbol);
+      l.FontName = FontNameAt(font ? font->OpByte(0) : size_t(f->Props.ValueOr(sprmCRgFtc0, -1)));
+    }
     ReadWordParaProps(f->Props, l.Para);
   }
 }
