@@ -68,7 +68,8 @@ size_t WsFont(const TBytes& D, size_t Pos, TWordFont* AFont) {
 }
 
 // Reads one LVL at Pos and moves Pos past it; false when its fixed part is missing.
-// Plain text (ATextOnly) needs no paragraph properties of the level, only its font.
+// Plain text (ATextOnly) needs no paragraph properties of the level, and its
+// character properties for a bullet's font only.
 bool WsReadListLevel(const TBytes& D, size_t& Pos, TLVLF& Level, bool ATextOnly) {
   if (Pos + 28 > D.size()) return false;
   WsCopy(D, Pos, Level.Lvlf, 28);
@@ -76,7 +77,7 @@ bool WsReadListLevel(const TBytes& D, size_t& Pos, TLVLF& Level, bool ATextOnly)
   const size_t papx = Level.Lvlf[25], chpx = Level.Lvlf[24];
   if (!ATextOnly) Level.Props.Parse(D.data(), D.size(), Pos, Integer(papx), false);
   Pos += papx;
-  Level.Props.Parse(D.data(), D.size(), Pos, Integer(chpx), false);
+  if (!ATextOnly || Level.Nfc() == wnfBullet) Level.Props.Parse(D.data(), D.size(), Pos, Integer(chpx), false);
   Pos += chpx;
   const size_t count = size_t(WordLE16(D, Pos));
   Pos += 2;
@@ -270,6 +271,7 @@ void TWordDocument::ListLevelsOf(Integer Override, TWordListLevel* Levels) {
       const TWordProperty* font = f->Props.Find(sprmCSymbol);
       l.FontName = FontNameAt(font ? font->OpByte(0) : size_t(f->Props.ValueOr(sprmCRgFtc0, -1)));
     }
-    ReadWordParaProps(f->Props, l.Para);
+    // Plain text writes no item's formatting.
+    if (!TextOnly) ReadWordParaProps(f->Props, l.Para);
   }
 }
