@@ -402,9 +402,11 @@ class TWordDocument : public THtOfficeBinaryDocument {
   void ReadLists();
   void ReadPropertyBlock(TWordPropertyList& List, Int64 Pos, const TBytes& Stream);
   // The table-stream bytes an fc/lcb pair names; empty when lcb is 0, fc is 0
-  // (unless ZeroFc allows it) or the range lies outside the stream. ToEnd takes
-  // the rest of the stream from fc (what follows some tables belongs to them).
-  TBytes TableData(size_t FcOffset, bool ZeroFc = false, bool ToEnd = false) const;
+  // (unless ZeroFc allows it) or the range lies outside the stream.
+  TBytes TableData(size_t FcOffset, bool ZeroFc = false) const;
+  // Where in the table stream those bytes start; SIZE_MAX when there are none. What
+  // follows some tables up to the stream's end belongs to them.
+  size_t TableAt(size_t FcOffset, bool ZeroFc = false) const;
   const TBytes& MainBytes() const;
   const TBytes& DataBytes();
   void ReadWord6Text();
@@ -461,9 +463,8 @@ class TWordDocument : public THtOfficeBinaryDocument {
   TWordPropertyList FNormalPara;
   // The fonts and lists are read (text-only reading reads them at the first list item).
   bool FListsRead = false;
-  // The list table's bytes and where each of ListLevels starts in them, until it is
-  // read (SIZE_MAX after).
-  TBytes FListData;
+  // Where each of ListLevels starts in the table stream, until it is read (SIZE_MAX
+  // after).
   std::vector<size_t> FListLevelAt;
   // The font table when the fonts are not read, where each font starts and the names
   // read from it so far (FontNameAt).

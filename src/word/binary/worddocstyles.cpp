@@ -167,57 +167,57 @@ String TWordDocument::FontNameAt(size_t Index) {
 }
 
 void TWordDocument::ReadLists() {
-  // The levels follow the list table, past its lcb.
-  TBytes lst = TableData(WsFibPlcfLst, false, true);
-  if (!lst.empty()) {
-    const Integer cLst = WordLE16(lst, 0);
-    size_t pos = 2, levels = 0;
-    Lists.reserve(std::min<size_t>(size_t(cLst), lst.size() / 28));
-    for (Integer i = 0; i < cLst && pos + 28 <= lst.size(); ++i, pos += 28) {
+  // The levels follow the list table, past its lcb, and the override levels the
+  // override records: both are read in the table stream up to its end.
+  const size_t lst = TableAt(WsFibPlcfLst), lfo = TableAt(WsFibPlfLfo);
+  if (lst == SIZE_MAX && lfo == SIZE_MAX) return;
+  const TBytes& t = FTableStream->Bytes();
+  if (lst != SIZE_MAX) {
+    const Integer cLst = WordLE16(t, lst);
+    size_t pos = lst + 2, levels = 0;
+    Lists.reserve(std::min<size_t>(size_t(cLst), (t.size() - lst) / 28));
+    for (Integer i = 0; i < cLst && pos + 28 <= t.size(); ++i, pos += 28) {
       Lists.emplace_back();
-      WsCopy(lst, pos, Lists.back().Lstf, 28);
+      WsCopy(t, pos, Lists.back().Lstf, 28);
       levels += Lists.back().SimpleList() ? 1 : 9;
     }
     // Where each level starts: a level is read when a paragraph's list asks for it
     // (FindListLevel), as documents define many more lists than they use. A level
     // takes 30 bytes at least.
-    FListLevelAt.reserve(std::min(levels, lst.size() / 30));
-    for (size_t j = 0; j < levels && pos + 28 <= lst.size(); ++j) {
+    FListLevelAt.reserve(std::min(levels, (t.size() - lst) / 30));
+    for (size_t j = 0; j < levels && pos + 28 <= t.size(); ++j) {
       FListLevelAt.push_back(pos);
-      pos += 28 + size_t(lst[pos + 25]) + size_t(lst[pos + 24]);
-      pos += 2 + 2 * size_t(WordLE16(lst, pos));
+      pos += 28 + size_t(t[pos + 25]) + size_t(t[pos + 24]);
+      pos += 2 + 2 * size_t(WordLE16(t, pos));
     }
     ListLevels.resize(FListLevelAt.size());
-    FListData = std::move(lst);
   }
-  // The override levels follow the override records likewise.
-  const TBytes lfo = TableData(WsFibPlfLfo, false, true);
-  if (lfo.empty()) return;
+  if (lfo == SIZE_MAX) return;
   std::unordered_map<Integer, Integer> byLsid;
   for (size_t i = Lists.size(); i-- > 0;) byLsid[Lists[i].Lsid()] = Integer(i);
-  const Int64 lfoMac = Cardinal(WordLE32(lfo, 0));
-  size_t pos = 4;
+  const Int64 lfoMac = Cardinal(WordLE32(t, lfo));
+  size_t pos = lfo + 4;
   std::vector<Integer> levelCounts;
-  Overrides.reserve(size_t(std::min<Int64>(lfoMac, Int64(lfo.size() / 16))));
+  Overrides.reserve(size_t(std::min<Int64>(lfoMac, Int64((t.size() - lfo) / 16))));
   levelCounts.reserve(Overrides.capacity());
-  for (Int64 i = 0; i < lfoMac && pos + 16 <= lfo.size(); ++i, pos += 16) {
+  for (Int64 i = 0; i < lfoMac && pos + 16 <= t.size(); ++i, pos += 16) {
     TWordListOverrideData o;
-    o.Lsid = WordLE32(lfo, pos);
-    o.Byte13 = WsByte(lfo, pos + 13);
+    o.Lsid = WordLE32(t, pos);
+    o.Byte13 = WsByte(t, pos + 13);
     if (auto it = byLsid.find(o.Lsid); it != byLsid.end()) o.ListIndex = it->second;
-    levelCounts.push_back(WsByte(lfo, pos + 12));
+    levelCounts.push_back(WsByte(t, pos + 12));
     Overrides.push_back(std::move(o));
   }
-  for (size_t i = 0; i < Overrides.size() && pos < lfo.size(); ++i) {
+  for (size_t i = 0; i < Overrides.size() && pos < t.size(); ++i) {
     pos += 4;
-    for (Integer k = 0; k < levelCounts[i] && pos + 8 <= lfo.size(); ++k) {
+    for (Integer k = 0; k < levelCounts[i] && pos + 8 <= t.size(); ++k) {
       TWordOverrideLevel l;
-      l.StartAt = WordLE32(lfo, pos);
-      l.Flags = Cardinal(WordLE32(lfo, pos + 4));
+      l.StartAt = WordLE32(t, pos);
+      l.Flags = Cardinal(WordLE32(t, pos + 4));
       l.Level = l.Flags & 0x0F;
       l.Formatting = l.Flags & 0x20;
       pos += 8;
-      if (l.Formatting && !WsReadListLevel(lfo, pos, l.Format, TextOnly)) l.Formatting = false;
+      if (l.Formatting && !WsReadListLevel(t, pos, l.Format, TextOnly)) l.Formatting = false;
       Overrides[i].Levels.push_back(std::move(l));
     }
   }
@@ -234,7 +234,7 @@ const TLVLF* TWordDocument::FindListLevel(Integer Override, Integer Level) {
   if (index >= ListLevels.size()) return nullptr;
   if (index < FListLevelAt.size() && FListLevelAt[index] != SIZE_MAX) {
     size_t pos = std::exchange(FListLevelAt[index], SIZE_MAX);
-    WsReadListLevel(FListData, pos, ListLevels[index], TextOnly);
+    WsReadListLevel(FTableStream->Bytes(), pos, ListLevels[index], TextOnly);
   }
   return &ListLevels[index];
 }
