@@ -139,7 +139,7 @@ void TWordDocument::ReadFonts() {
   const TBytes d = TableData(WsFibSttbfFfn);
   if (d.empty()) return;
   const Integer count = WordLE16(d, 0);
-  Fonts.reserve(std::min<size_t>(size_t(count), d.size() / 40));
+  Fonts.reserve(std::min<size_t>(size_t(count), d.size() / 42));
   for (size_t i = 0, pos = 4; i < size_t(count) && pos < d.size(); ++i) pos = WsFont(d, pos, &Fonts.emplace_back());
 }
 
@@ -151,6 +151,8 @@ String TWordDocument::FontNameAt(size_t Index) {
     FFontsWalked = true;
     FFontData = TableData(WsFibSttbfFfn);
     const size_t count = size_t(WordLE16(FFontData, 0));
+    // A font record takes 42 bytes at least.
+    FFontAt.reserve(std::min(count, FFontData.size() / 42));
     for (size_t i = 0, pos = 4; i < count && pos < FFontData.size(); ++i) {
       FFontAt.push_back(pos);
       pos = WsFont(FFontData, pos, nullptr);
