@@ -85,6 +85,7 @@ Integer TCDFContainer::NextMiniSector(Integer N) const {
 void TCDFContainer::ReadFAT() {
   const size_t perSector = FSectorSize / 4;
   const size_t fileSectors = size_t(std::max<Int64>(FFileSize / Int64(FSectorSize), 0));
+  FDIFAT.reserve(109);
   for (size_t i = 0; i < 109; ++i) FDIFAT.push_back(CDFWord(FHeader + 76 + 4 * i));
   TBytes buf(FSectorSize);
   Integer next = Integer(HeaderWord(68));
@@ -94,6 +95,8 @@ void TCDFContainer::ReadFAT() {
     for (size_t i = 0; i + 1 < perSector; ++i) FDIFAT.push_back(CDFWord(buf.data() + 4 * i));
     next = CDFWord(buf.data() + FSectorSize - 4);
   }
+  // Room for the FAT sectors the header counts, as far as the file has sectors.
+  FFAT.reserve(std::min<size_t>(HeaderWord(44), fileSectors + 1) * perSector);
   for (Integer s : FDIFAT) {
     if (s < 0) break;
     if (FFAT.size() >= (fileSectors + 1) * perSector || !ReadSector(s, buf.data())) break;
@@ -104,6 +107,7 @@ void TCDFContainer::ReadFAT() {
 void TCDFContainer::ReadMiniFAT() {
   const uint32_t count = HeaderWord(64);
   TBytes buf(FSectorSize);
+  FMiniFAT.reserve(std::min<size_t>(count, FSectorCount) * (FSectorSize / 4));
   Integer s = Integer(HeaderWord(60));
   for (uint32_t i = 0; i < count && i < FSectorCount; ++i) {
     if (!ReadSector(s, buf.data())) break;

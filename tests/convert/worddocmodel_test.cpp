@@ -176,6 +176,12 @@ TEST(WordDocModel, ListCountersAndOverrides) {
   EXPECT_EQ(ToUTF8(n.Next({3, 0})), "2.");
   EXPECT_EQ(ToUTF8(n.Next({0, 1})), "a)");
   EXPECT_EQ(ToUTF8(n.Next({9, 0})), "");
-  TWordListLevel levels[kWordListLevels];
-  EXPECT_FALSE(m.LevelsOf(-1, levels));
+  // An instance without overrides shares its definition's levels; one with them has
+  // its own, the definition left as it is.
+  TWordListLevels levels(m);
+  EXPECT_EQ(levels.Of(-1), nullptr);
+  EXPECT_EQ(levels.Of(0), m.AbstractLists[0].Levels);
+  ASSERT_NE(levels.Of(2), nullptr);
+  EXPECT_EQ(levels.Of(2)[0].StartAt, 5);
+  EXPECT_EQ(m.AbstractLists[0].Levels[0].StartAt, 1);
 }

@@ -114,17 +114,22 @@ String TWordDocModel::NoteMark(Integer ANote) const {
   return mark.empty() ? IntToStr(ANote + 1) : mark;
 }
 
-bool TWordDocModel::LevelsOf(Integer AList, TWordListLevel* ALevels) const {
-  if (AList < 0 || size_t(AList) >= Lists.size()) return false;
-  const TWordListInstance& list = Lists[size_t(AList)];
-  if (list.Abstract < 0 || size_t(list.Abstract) >= AbstractLists.size()) return false;
-  const TWordAbstractList& def = AbstractLists[size_t(list.Abstract)];
-  for (Integer l = 0; l < kWordListLevels; ++l) {
-    const TWordLevelOverride& o = list.Overrides[l];
-    ALevels[l] = o.Level ? *o.Level : def.Levels[l];
-    if (o.StartAt) ALevels[l].StartAt = *o.StartAt;
-  }
-  return true;
+const TWordListLevel* TWordListLevels::Of(Integer AList) {
+  if (AList < 0 || size_t(AList) >= FModel.Lists.size()) return nullptr;
+  const TWordListInstance& list = FModel.Lists[size_t(AList)];
+  if (list.Abstract < 0 || size_t(list.Abstract) >= FModel.AbstractLists.size()) return nullptr;
+  const TWordAbstractList& def = FModel.AbstractLists[size_t(list.Abstract)];
+  if (std::none_of(std::begin(list.Overrides), std::end(list.Overrides),
+                   [](const TWordLevelOverride& o) { return o.Level || o.StartAt; }))
+    return def.Levels;
+  auto [at, made] = FOverridden.try_emplace(AList);
+  if (made)
+    for (Integer l = 0; l < kWordListLevels; ++l) {
+      const TWordLevelOverride& o = list.Overrides[l];
+      at->second[size_t(l)] = o.Level ? *o.Level : def.Levels[l];
+      if (o.StartAt) at->second[size_t(l)].StartAt = *o.StartAt;
+    }
+  return at->second.data();
 }
 
 String TWordListNumbers::Next(const TWordListRef& ARef) {
@@ -133,7 +138,9 @@ String TWordListNumbers::Next(const TWordListRef& ARef) {
   // Groups and lone instances are told apart by sign.
   const Integer key = list.CounterGroup >= 0 ? list.CounterGroup : -1 - ARef.List;
   auto [entry, made] = FCounters.try_emplace(key);
-  if (made && !FModel.LevelsOf(ARef.List, entry->second.Levels)) return String();
+  if (made) entry->second.Levels = FLevels.Of(ARef.List);
+  // A group whose first instance has no definition numbers none of its items.
+  if (!entry->second.Levels) return String();
   return entry->second.Counter.Next(entry->second.Levels, ARef.Level);
 }
 
@@ -372,8 +379,8 @@ class TWordHTMLWriter {
   // Opens or continues the list of the item's level: a deeper level nests inside
   // the open item, a shallower one or another list closes what is deeper.
   void ListItem(const TWordParagraph& APara, size_t AOuter, bool AInCell) {
-    TWordListLevel levels[kWordListLevels];
-    const bool known = FModel.LevelsOf(APara.List.List, levels);
+    const TWordListLevel* levels = FNumbers.LevelsOf(APara.List.List);
+    const bool known = levels != nullptr;
     const Integer level = std::clamp<Integer>(APara.List.Level, 0, kWordListLevels - 1);
     while (FLists.size() > AOuter &&
            (FLists.back().List != APara.List.List || FLists.back().Level > level))
@@ -555,7 +562,7 @@ class TWordAttrs {
 class TWordDocFormWriter {
  public:
   TWordDocFormWriter(const TWordDocModel& AModel, TWordMarkerRules& AMarkers, const TWordHTMLForm& AForm)
-      : FModel(AModel), FMarkers(AMarkers), FForm(AForm) {}
+      : FModel(AModel), FMarkers(AMarkers), FForm(AForm), FLevels(AModel) {}
 
   String Write() {
     TWordAttrs body;
@@ -581,6 +588,7 @@ class TWordDocFormWriter {
   const TWordDocModel& FModel;
   TWordMarkerRules& FMarkers;
   const TWordHTMLForm& FForm;
+  TWordListLevels FLevels;
   TFastString FOut;
   // The elements open from the body down; the last one takes what is written.
   std::vector<TElement> FOpen;
@@ -777,8 +785,8 @@ class TWordDocFormWriter {
   // The item's list: the open one of its level, a new one beside the items of a
   // higher level, or a new one where the lists of another end.
   void ListItem(const TWordParagraph& APara, TWordAttrs& AItem) {
-    TWordListLevel levels[kWordListLevels];
-    const bool known = FModel.LevelsOf(APara.List.List, levels);
+    const TWordListLevel* levels = FLevels.Of(APara.List.List);
+    const bool known = levels != nullptr;
     const Integer level = std::clamp<Integer>(APara.List.Level, 0, kWordListLevels - 1);
     const Integer id = size_t(APara.List.List) < FModel.Lists.size() ? FModel.Lists[size_t(APara.List.List)].Id : 0;
     if (known) {

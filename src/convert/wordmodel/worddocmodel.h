@@ -4,6 +4,7 @@
 // it; WordModelToHTML and WordModelToText write it.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -212,26 +213,40 @@ class TWordDocModel {
   TWordBodySection& CurrentSection();
   // The mark of the note: its own, else its number (from 1); empty out of range.
   String NoteMark(Integer ANote) const;
-  // The nine levels of a list instance, its overrides applied; false (levels left
-  // as they are) for an index out of range or without a definition.
-  bool LevelsOf(Integer AList, TWordListLevel* ALevels) const;
+};
+
+// The nine levels of the model's list instances, overrides applied: an instance
+// without overrides refers to its definition's levels, one with overrides gets its
+// own once (a writer asks per item, and a level is large to copy).
+class TWordListLevels {
+ public:
+  explicit TWordListLevels(const TWordDocModel& AModel) : FModel(AModel) {}
+  // The instance's levels; nullptr for an index out of range or without a definition.
+  const TWordListLevel* Of(Integer AList);
+
+ private:
+  const TWordDocModel& FModel;
+  std::unordered_map<Integer, std::array<TWordListLevel, kWordListLevels>> FOverridden;
 };
 
 // Numbers the list items as the document goes on: one counter per list instance or
 // counter group.
 class TWordListNumbers {
  public:
-  explicit TWordListNumbers(const TWordDocModel& AModel) : FModel(AModel) {}
+  explicit TWordListNumbers(const TWordDocModel& AModel) : FModel(AModel), FLevels(AModel) {}
   // The marker text of the next item of the list at the level ("4.", "a)", a bullet);
   // empty for none.
   String Next(const TWordListRef& ARef);
+  // The instance's levels (as TWordListLevels::Of).
+  const TWordListLevel* LevelsOf(Integer AList) { return FLevels.Of(AList); }
 
  private:
   struct TEntry {
-    TWordListLevel Levels[kWordListLevels];
+    const TWordListLevel* Levels = nullptr;
     TWordListCounter Counter;
   };
   const TWordDocModel& FModel;
+  TWordListLevels FLevels;
   std::unordered_map<Integer, TEntry> FCounters;
 };
 

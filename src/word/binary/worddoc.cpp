@@ -101,12 +101,18 @@ const TBytes& TWordDocument::DataBytes() {
   return FDataStream ? FDataStream->Bytes() : none;
 }
 
-TBytes TWordDocument::TableData(size_t FcOffset, bool ZeroFc, bool ToEnd) const {
+size_t TWordDocument::TableAt(size_t FcOffset, bool ZeroFc) const {
   const Int64 fc = Cardinal(FibLong(FcOffset)), lcb = Cardinal(FibLong(FcOffset + 4));
-  if ((fc == 0 && !ZeroFc) || lcb == 0 || !FTableStream) return TBytes();
+  if ((fc == 0 && !ZeroFc) || lcb == 0 || !FTableStream || !WdInside(fc, lcb, FTableStream->Bytes().size()))
+    return SIZE_MAX;
+  return size_t(fc);
+}
+
+TBytes TWordDocument::TableData(size_t FcOffset, bool ZeroFc) const {
+  const size_t fc = TableAt(FcOffset, ZeroFc);
+  if (fc == SIZE_MAX) return TBytes();
   const TBytes& t = FTableStream->Bytes();
-  if (!WdInside(fc, lcb, t.size())) return TBytes();
-  return TBytes(t.begin() + fc, ToEnd ? t.end() : t.begin() + fc + lcb);
+  return TBytes(t.begin() + Int64(fc), t.begin() + Int64(fc) + Int64(Cardinal(FibLong(FcOffset + 4))));
 }
 
 void TWordDocument::ReadFib() {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "convert/outlookmessage.h"
@@ -313,7 +314,7 @@ class TWordDocument : public THtOfficeBinaryDocument {
 
   // Styles and lists.
   void ResolveParagraphStyle(Integer Index);
-  const TLVLF* FindListLevel(Integer Override, Integer Level) const;
+  const TLVLF* FindListLevel(Integer Override, Integer Level);
   // The list override (from 1) and level of a paragraph that is a list item.
   bool ListItemOf(const TWordPropertyList& Props, Integer& Override, Integer& Level) const;
   // The first Count cells of a row as its end mark's properties describe them
@@ -340,7 +341,9 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // without their codes, breaks as line ends, Word's other marks left out.
   String StoryText(Integer First, Integer Last);
   // The levels of a list override (from 1) in the formatting model, nine of them.
-  void ListLevelsOf(Integer Override, TWordListLevel* Levels) const;
+  void ListLevelsOf(Integer Override, TWordListLevel* Levels);
+  // The name of the font at Index of the font table; empty out of range.
+  String FontNameAt(size_t Index);
   // The marker rules of the lists written so far.
   String ListMarkerCSS() const { return FMarkerRules.CSS(); }
   void SetCurrentNode(THtmlNode* Node) { FCurrent = Node; }
@@ -399,9 +402,11 @@ class TWordDocument : public THtOfficeBinaryDocument {
   void ReadLists();
   void ReadPropertyBlock(TWordPropertyList& List, Int64 Pos, const TBytes& Stream);
   // The table-stream bytes an fc/lcb pair names; empty when lcb is 0, fc is 0
-  // (unless ZeroFc allows it) or the range lies outside the stream. ToEnd takes
-  // the rest of the stream from fc (what follows some tables belongs to them).
-  TBytes TableData(size_t FcOffset, bool ZeroFc = false, bool ToEnd = false) const;
+  // (unless ZeroFc allows it) or the range lies outside the stream.
+  TBytes TableData(size_t FcOffset, bool ZeroFc = false) const;
+  // Where in the table stream those bytes start; SIZE_MAX when there are none. What
+  // follows some tables up to the stream's end belongs to them.
+  size_t TableAt(size_t FcOffset, bool ZeroFc = false) const;
   const TBytes& MainBytes() const;
   const TBytes& DataBytes();
   void ReadWord6Text();
@@ -458,6 +463,15 @@ class TWordDocument : public THtOfficeBinaryDocument {
   TWordPropertyList FNormalPara;
   // The fonts and lists are read (text-only reading reads them at the first list item).
   bool FListsRead = false;
+  // Where each of ListLevels starts in the table stream, until it is read (SIZE_MAX
+  // after).
+  std::vector<size_t> FListLevelAt;
+  // The font table when the fonts are not read, where each font starts and the names
+  // read from it so far (FontNameAt).
+  bool FFontsWalked = false;
+  TBytes FFontData;
+  std::vector<size_t> FFontAt;
+  std::vector<std::optional<String>> FFontNames;
   // Document-wide: the page-break characters met.
   Integer FSectionCounter = 0;
   // Text boxes being written: one anchored inside its own story is not entered again.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "convert/officeutils.h"
 #include "convert/symbolchars.h"
@@ -36,17 +37,39 @@ String WsChars(const TBytes& D, size_t Pos, size_t Count, size_t End) {
   return s;
 }
 
-// A null-terminated UTF-16 text at Pos; the end of the data ends it too.
-String WsZString(const TBytes& D, size_t Pos) {
+// Where the null-terminated UTF-16 text at Pos ends; the end of the data ends it too.
+size_t WsZEnd(const TBytes& D, size_t Pos) {
   size_t end = Pos;
   while (end + 2 <= D.size() && (D[end] | D[end + 1]) != 0) end += 2;
+  return end;
+}
+
+String WsUTF16(const TBytes& D, size_t Pos, size_t End) {
   String s;
-  if (end > Pos) WordDecodeUTF16LE(s, D.data() + Pos, (end - Pos) / 2);
+  if (End > Pos) WordDecodeUTF16LE(s, D.data() + Pos, (End - Pos) / 2);
   return s;
 }
 
+// The font record at Pos, read into AFont when one is given; gives where the next
+// record starts.
+size_t WsFont(const TBytes& D, size_t Pos, TWordFont* AFont) {
+  const size_t nameEnd = WsZEnd(D, Pos + 40), altEnd = WsByte(D, Pos + 5) ? WsZEnd(D, nameEnd + 2) : 0;
+  if (AFont) {
+    TWordFont& f = *AFont;
+    WsCopy(D, Pos, f.Ffn, 39);
+    f.Name = WsUTF16(D, Pos + 40, nameEnd);
+    if ((f.Name.size() > 1 && f.Name[0] == 0x6977 && f.Name[1] == 0x4F53) || f.Name.rfind(u"KaiTi", 0) == 0) f.Name = u"KaiTi";
+    if (altEnd) {
+      f.AltName = WsUTF16(D, nameEnd + 2, altEnd);
+      if (HasCJKChars(f.Name) && !f.AltName.empty() && !HasCJKChars(f.AltName)) f.Name = f.AltName;
+    }
+  }
+  return (altEnd ? altEnd : nameEnd) + 2;
+}
+
 // Reads one LVL at Pos and moves Pos past it; false when its fixed part is missing.
-// Plain text (ATextOnly) needs no paragraph properties of the level, only its font.
+// Plain text (ATextOnly) needs no paragraph properties of the level, and its
+// character properties for a bullet's font only.
 bool WsReadListLevel(const TBytes& D, size_t& Pos, TLVLF& Level, bool ATextOnly) {
   if (Pos + 28 > D.size()) return false;
   WsCopy(D, Pos, Level.Lvlf, 28);
@@ -54,7 +77,7 @@ bool WsReadListLevel(const TBytes& D, size_t& Pos, TLVLF& Level, bool ATextOnly)
   const size_t papx = Level.Lvlf[25], chpx = Level.Lvlf[24];
   if (!ATextOnly) Level.Props.Parse(D.data(), D.size(), Pos, Integer(papx), false);
   Pos += papx;
-  Level.Props.Parse(D.data(), D.size(), Pos, Integer(chpx), false);
+  if (!ATextOnly || Level.Nfc() == wnfBullet) Level.Props.Parse(D.data(), D.size(), Pos, Integer(chpx), false);
   Pos += chpx;
   const size_t count = size_t(WordLE16(D, Pos));
   Pos += 2;
@@ -116,77 +139,93 @@ void TWordDocument::ReadFonts() {
   const TBytes d = TableData(WsFibSttbfFfn);
   if (d.empty()) return;
   const Integer count = WordLE16(d, 0);
-  size_t pos = 4;
-  for (Integer i = 0; i < count && pos < d.size(); ++i) {
-    TWordFont f;
-    WsCopy(d, pos, f.Ffn, 39);
-    f.Name = WsZString(d, pos + 40);
-    size_t next = pos + 40 + 2 * f.Name.size() + 2;
-    if ((f.Name.size() > 1 && f.Name[0] == 0x6977 && f.Name[1] == 0x4F53) || f.Name.rfind(u"KaiTi", 0) == 0) f.Name = u"KaiTi";
-    if (f.Ffn[5]) {
-      f.AltName = WsZString(d, next);
-      next += 2 * f.AltName.size() + 2;
-      if (HasCJKChars(f.Name) && !f.AltName.empty() && !HasCJKChars(f.AltName)) f.Name = f.AltName;
+  Fonts.reserve(std::min<size_t>(size_t(count), d.size() / 42));
+  for (size_t i = 0, pos = 4; i < size_t(count) && pos < d.size(); ++i) pos = WsFont(d, pos, &Fonts.emplace_back());
+}
+
+String TWordDocument::FontNameAt(size_t Index) {
+  if (!Fonts.empty()) return Index < Fonts.size() ? Fonts[Index].Name : String();
+  // Plain text needs the fonts of bullets only: the table is walked once and a font
+  // read when asked for.
+  if (!FFontsWalked) {
+    FFontsWalked = true;
+    FFontData = TableData(WsFibSttbfFfn);
+    const size_t count = size_t(WordLE16(FFontData, 0));
+    // A font record takes 42 bytes at least.
+    FFontAt.reserve(std::min(count, FFontData.size() / 42));
+    for (size_t i = 0, pos = 4; i < count && pos < FFontData.size(); ++i) {
+      FFontAt.push_back(pos);
+      pos = WsFont(FFontData, pos, nullptr);
     }
-    Fonts.push_back(std::move(f));
-    pos = next;
+    FFontNames.resize(FFontAt.size());
   }
+  if (Index >= FFontAt.size()) return String();
+  if (!FFontNames[Index]) {
+    TWordFont f;
+    WsFont(FFontData, FFontAt[Index], &f);
+    FFontNames[Index] = std::move(f.Name);
+  }
+  return *FFontNames[Index];
 }
 
 void TWordDocument::ReadLists() {
-  // The levels follow the list table, past its lcb.
-  const TBytes lst = TableData(WsFibPlcfLst, false, true);
-  if (!lst.empty()) {
-    const Integer cLst = WordLE16(lst, 0);
-    size_t pos = 2, levels = 0;
-    Lists.reserve(std::min<size_t>(size_t(cLst), lst.size() / 28));
-    for (Integer i = 0; i < cLst && pos + 28 <= lst.size(); ++i, pos += 28) {
+  // The levels follow the list table, past its lcb, and the override levels the
+  // override records: both are read in the table stream up to its end.
+  const size_t lst = TableAt(WsFibPlcfLst), lfo = TableAt(WsFibPlfLfo);
+  if (lst == SIZE_MAX && lfo == SIZE_MAX) return;
+  const TBytes& t = FTableStream->Bytes();
+  if (lst != SIZE_MAX) {
+    const Integer cLst = WordLE16(t, lst);
+    size_t pos = lst + 2, levels = 0;
+    Lists.reserve(std::min<size_t>(size_t(cLst), (t.size() - lst) / 28));
+    for (Integer i = 0; i < cLst && pos + 28 <= t.size(); ++i, pos += 28) {
       Lists.emplace_back();
-      WsCopy(lst, pos, Lists.back().Lstf, 28);
+      WsCopy(t, pos, Lists.back().Lstf, 28);
       levels += Lists.back().SimpleList() ? 1 : 9;
     }
-    // A level takes 30 bytes at least.
-    ListLevels.reserve(std::min(levels, lst.size() / 30));
-    for (size_t j = 0; j < levels; ++j) {
-      TLVLF level;
-      if (!WsReadListLevel(lst, pos, level, TextOnly)) break;
-      ListLevels.push_back(std::move(level));
+    // Where each level starts: a level is read when a paragraph's list asks for it
+    // (FindListLevel), as documents define many more lists than they use. A level
+    // takes 30 bytes at least.
+    FListLevelAt.reserve(std::min(levels, (t.size() - lst) / 30));
+    for (size_t j = 0; j < levels && pos + 28 <= t.size(); ++j) {
+      FListLevelAt.push_back(pos);
+      pos += 28 + size_t(t[pos + 25]) + size_t(t[pos + 24]);
+      pos += 2 + 2 * size_t(WordLE16(t, pos));
     }
+    ListLevels.resize(FListLevelAt.size());
   }
-  // The override levels follow the override records likewise.
-  const TBytes lfo = TableData(WsFibPlfLfo, false, true);
-  if (lfo.empty()) return;
+  if (lfo == SIZE_MAX) return;
   std::unordered_map<Integer, Integer> byLsid;
   for (size_t i = Lists.size(); i-- > 0;) byLsid[Lists[i].Lsid()] = Integer(i);
-  const Int64 lfoMac = Cardinal(WordLE32(lfo, 0));
-  size_t pos = 4;
+  const Int64 lfoMac = Cardinal(WordLE32(t, lfo));
+  size_t pos = lfo + 4;
   std::vector<Integer> levelCounts;
-  Overrides.reserve(size_t(std::min<Int64>(lfoMac, Int64(lfo.size() / 16))));
+  Overrides.reserve(size_t(std::min<Int64>(lfoMac, Int64((t.size() - lfo) / 16))));
   levelCounts.reserve(Overrides.capacity());
-  for (Int64 i = 0; i < lfoMac && pos + 16 <= lfo.size(); ++i, pos += 16) {
+  for (Int64 i = 0; i < lfoMac && pos + 16 <= t.size(); ++i, pos += 16) {
     TWordListOverrideData o;
-    o.Lsid = WordLE32(lfo, pos);
-    o.Byte13 = WsByte(lfo, pos + 13);
+    o.Lsid = WordLE32(t, pos);
+    o.Byte13 = WsByte(t, pos + 13);
     if (auto it = byLsid.find(o.Lsid); it != byLsid.end()) o.ListIndex = it->second;
-    levelCounts.push_back(WsByte(lfo, pos + 12));
+    levelCounts.push_back(WsByte(t, pos + 12));
     Overrides.push_back(std::move(o));
   }
-  for (size_t i = 0; i < Overrides.size() && pos < lfo.size(); ++i) {
+  for (size_t i = 0; i < Overrides.size() && pos < t.size(); ++i) {
     pos += 4;
-    for (Integer k = 0; k < levelCounts[i] && pos + 8 <= lfo.size(); ++k) {
+    for (Integer k = 0; k < levelCounts[i] && pos + 8 <= t.size(); ++k) {
       TWordOverrideLevel l;
-      l.StartAt = WordLE32(lfo, pos);
-      l.Flags = Cardinal(WordLE32(lfo, pos + 4));
+      l.StartAt = WordLE32(t, pos);
+      l.Flags = Cardinal(WordLE32(t, pos + 4));
       l.Level = l.Flags & 0x0F;
       l.Formatting = l.Flags & 0x20;
       pos += 8;
-      if (l.Formatting && !WsReadListLevel(lfo, pos, l.Format, TextOnly)) l.Formatting = false;
+      if (l.Formatting && !WsReadListLevel(t, pos, l.Format, TextOnly)) l.Formatting = false;
       Overrides[i].Levels.push_back(std::move(l));
     }
   }
 }
 
-const TLVLF* TWordDocument::FindListLevel(Integer Override, Integer Level) const {
+const TLVLF* TWordDocument::FindListLevel(Integer Override, Integer Level) {
   if (Override < 1 || size_t(Override) > Overrides.size() || Level < 0) return nullptr;
   const TWordListOverrideData& o = Overrides[size_t(Override - 1)];
   for (const TWordOverrideLevel& l : o.Levels)
@@ -194,7 +233,12 @@ const TLVLF* TWordDocument::FindListLevel(Integer Override, Integer Level) const
   if (o.ListIndex < 0) return nullptr;
   size_t index = size_t(Level);
   for (Integer i = 0; i < o.ListIndex; ++i) index += Lists[size_t(i)].SimpleList() ? 1 : 9;
-  return index < ListLevels.size() ? &ListLevels[index] : nullptr;
+  if (index >= ListLevels.size()) return nullptr;
+  if (index < FListLevelAt.size() && FListLevelAt[index] != SIZE_MAX) {
+    size_t pos = std::exchange(FListLevelAt[index], SIZE_MAX);
+    WsReadListLevel(FTableStream->Bytes(), pos, ListLevels[index], TextOnly);
+  }
+  return &ListLevels[index];
 }
 
 bool TWordDocument::ListItemOf(const TWordPropertyList& Props, Integer& Override, Integer& Level) const {
@@ -214,7 +258,7 @@ bool TWordDocument::ListItemOf(const TWordPropertyList& Props, Integer& Override
   return true;
 }
 
-void TWordDocument::ListLevelsOf(Integer Override, TWordListLevel* Levels) const {
+void TWordDocument::ListLevelsOf(Integer Override, TWordListLevel* Levels) {
   for (Integer j = 0; j < kWordListLevels; ++j) {
     TWordListLevel& l = Levels[j];
     const TLVLF* f = FindListLevel(Override, j);
@@ -224,9 +268,12 @@ void TWordDocument::ListLevelsOf(Integer Override, TWordListLevel* Levels) const
     l.StartAt = f->StartAt();
     // fNoRestart: the level starts again after ilvlRestartLim's level only.
     if (f->Lvlf[5] & 8) l.RestartAfter = f->Lvlf[26] ? f->Lvlf[26] - 1 : -2;
-    const TWordProperty* font = f->Props.Find(sprmCSymbol);
-    const size_t index = font ? font->OpByte(0) : size_t(f->Props.ValueOr(sprmCRgFtc0, -1));
-    if (index < Fonts.size()) l.FontName = Fonts[index].Name;
-    ReadWordParaProps(f->Props, l.Para);
+    // The font maps a bullet's character only.
+    if (l.Format == wnfBullet) {
+      const TWordProperty* font = f->Props.Find(sprmCSymbol);
+      l.FontName = FontNameAt(font ? font->OpByte(0) : size_t(f->Props.ValueOr(sprmCRgFtc0, -1)));
+    }
+    // Plain text writes no item's formatting.
+    if (!TextOnly) ReadWordParaProps(f->Props, l.Para);
   }
 }

@@ -291,7 +291,6 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
   };
   // Each list override used becomes a definition of its own levels and a list.
   std::unordered_map<Integer, Integer> lists;
-  bool fontsRead = !Fonts.empty();
   // The text is about the pieces' text and a run or two a paragraph.
   AModel.Paragraphs.reserve(Paragraphs.size());
   AModel.Runs.reserve(Paragraphs.size() + Paragraphs.size() / 2);
@@ -340,23 +339,13 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
     if (props && ListItemOf(*props, override, level) && level < kWordListLevels) {
       auto [at, made] = lists.try_emplace(override, Integer(AModel.Lists.size()));
       if (made) {
-        // A bullet's font maps its character: the fonts are read with the first list
-        // that has bullets.
-        if (!fontsRead)
-          for (Integer l = 0; l < kWordListLevels && !fontsRead; ++l)
-            if (const TLVLF* f = FindListLevel(override, l); f && f->Nfc() == wnfBullet) {
-              fontsRead = true;
-              if (Fonts.empty()) ReadFonts();
-            }
         // A list's nine levels are large to move: room for as many lists as a
         // document usually uses.
         if (AModel.AbstractLists.empty()) {
           AModel.AbstractLists.reserve(std::min<size_t>(Overrides.size(), 32));
           AModel.Lists.reserve(std::min<size_t>(Overrides.size(), 32));
         }
-        TWordAbstractList def;
-        ListLevelsOf(override, def.Levels);
-        AModel.AbstractLists.push_back(std::move(def));
+        ListLevelsOf(override, AModel.AbstractLists.emplace_back().Levels);
         AModel.Lists.push_back({Integer(AModel.AbstractLists.size()) - 1, {}, -1});
         AModel.Lists.back().Id = override;
       }
