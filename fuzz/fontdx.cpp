@@ -1,5 +1,6 @@
 // Untrusted font bytes as a document's font: added to a font collection of the
-// default canvas, matched, measured and drawn with a text of a few characters;
+// default canvas, matched, measured (and its layout tables read for how words
+// join) and drawn with a text of a few characters;
 // then added to the process as the GDI-role collection adds stream fonts,
 // measured and drawn by a print-mode GDI canvas, and removed again.
 // A damaged font must be refused or drawn from its bounded bytes; nothing may
@@ -76,6 +77,8 @@ void Draw(const TBytes& Font, const String& Family, Single Height, THtFontStyles
   THtTextStyle ts;
   ts.Color = 0xFF000000;
   THtCanvasDX::ClassInfo().MeasureString(Text, f, ts, 1, 1, -1);
+  // The face's layout tables read for how words join.
+  THtCanvasDX::ClassInfo().TextJoin(u"or", f, 1, 2);
   THtCanvasDX c;
   THtCanvasScene s;
   s.Init(&bmp.Canvas(), {0, 0, 64, 32});

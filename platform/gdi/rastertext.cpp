@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <harfbuzz/hb.h>
+#include <harfbuzz/hb-ot.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-font.h>
 #include <pango/pangofc-fontmap.h>
@@ -333,6 +334,7 @@ struct TTable {
   bool Has(unsigned Size) const { return Data && Length >= Size; }
   Integer U16(unsigned At) const { return At + 2 <= Length ? Integer(Data[At] << 8 | Data[At + 1]) : 0; }
   Integer S16(unsigned At) const { return Integer(int16_t(uint16_t(U16(At)))); }
+  unsigned U32(unsigned At) const { return unsigned(U16(At)) << 16 | unsigned(U16(At + 2)); }
 };
 
 }  // namespace
@@ -419,6 +421,289 @@ bool TRasterFont::UseFace(TRasterGlyphRun& Run) const {
   return true;
 }
 
+namespace {
+
+// Feature tags no shaper applies unless asked (or, for fractions, unless the
+// text holds a fraction slash, U+2044): lookups reached only through them never
+// run on plain text. Any other feature (the ones on by default for some script,
+// private and unknown ones) counts as applied.
+bool AskedOnly(hb_tag_t T) {
+  static const hb_tag_t kAsked[] = {
+      HB_TAG('a', 'a', 'l', 't'), HB_TAG('a', 'f', 'r', 'c'), HB_TAG('c', '2', 'p', 'c'), HB_TAG('c', '2', 's', 'c'),
+      HB_TAG('c', 'a', 's', 'e'), HB_TAG('c', 'p', 'c', 't'), HB_TAG('d', 'l', 'i', 'g'), HB_TAG('d', 'n', 'o', 'm'),
+      HB_TAG('e', 'x', 'p', 't'), HB_TAG('f', 'r', 'a', 'c'), HB_TAG('n', 'u', 'm', 'r'),
+      HB_TAG('f', 'a', 'l', 't'), HB_TAG('f', 'w', 'i', 'd'), HB_TAG('h', 'a', 'l', 't'), HB_TAG('h', 'i', 's', 't'),
+      HB_TAG('h', 'k', 'n', 'a'), HB_TAG('h', 'l', 'i', 'g'), HB_TAG('h', 'n', 'g', 'l'), HB_TAG('h', 'o', 'j', 'o'),
+      HB_TAG('h', 'w', 'i', 'd'), HB_TAG('i', 't', 'a', 'l'), HB_TAG('j', 'a', 'l', 't'), HB_TAG('j', 'p', '0', '4'),
+      HB_TAG('j', 'p', '7', '8'), HB_TAG('j', 'p', '8', '3'), HB_TAG('j', 'p', '9', '0'), HB_TAG('l', 'f', 'b', 'd'),
+      HB_TAG('l', 'n', 'u', 'm'), HB_TAG('m', 'g', 'r', 'k'), HB_TAG('n', 'a', 'l', 't'), HB_TAG('n', 'l', 'c', 'k'),
+      HB_TAG('o', 'n', 'u', 'm'), HB_TAG('o', 'p', 'b', 'd'), HB_TAG('o', 'r', 'd', 'n'), HB_TAG('o', 'r', 'n', 'm'),
+      HB_TAG('p', 'a', 'l', 't'), HB_TAG('p', 'c', 'a', 'p'), HB_TAG('p', 'k', 'n', 'a'), HB_TAG('p', 'n', 'u', 'm'),
+      HB_TAG('p', 'w', 'i', 'd'), HB_TAG('q', 'w', 'i', 'd'), HB_TAG('r', 't', 'b', 'd'), HB_TAG('r', 'u', 'b', 'y'),
+      HB_TAG('s', 'a', 'l', 't'), HB_TAG('s', 'i', 'n', 'f'), HB_TAG('s', 'i', 'z', 'e'), HB_TAG('s', 'm', 'c', 'p'),
+      HB_TAG('s', 'm', 'p', 'l'), HB_TAG('s', 's', 't', 'y'), HB_TAG('s', 'u', 'b', 's'), HB_TAG('s', 'u', 'p', 's'),
+      HB_TAG('s', 'w', 's', 'h'), HB_TAG('t', 'i', 't', 'l'), HB_TAG('t', 'n', 'a', 'm'), HB_TAG('t', 'n', 'u', 'm'),
+      HB_TAG('t', 'r', 'a', 'd'), HB_TAG('t', 'w', 'i', 'd'), HB_TAG('u', 'n', 'i', 'c'), HB_TAG('v', 'a', 'l', 't'),
+      HB_TAG('v', 'e', 'r', 't'), HB_TAG('v', 'h', 'a', 'l'), HB_TAG('v', 'k', 'n', 'a'), HB_TAG('v', 'k', 'r', 'n'),
+      HB_TAG('v', 'p', 'a', 'l'), HB_TAG('v', 'r', 't', '2'), HB_TAG('z', 'e', 'r', 'o')};
+  const auto digit = [](unsigned C) { return C >= '0' && C <= '9'; };
+  // Stylistic sets (ss01 .. ss20) and character variants (cv01 .. cv99).
+  if (((T >> 24 == 's' && (T >> 16 & 255) == 's') || (T >> 24 == 'c' && (T >> 16 & 255) == 'v')) &&
+      digit(T >> 8 & 255) && digit(T & 255))
+    return true;
+  return std::find(std::begin(kAsked), std::end(kAsked), T) != std::end(kAsked);
+}
+
+// Steps left for reading a face's layout tables: a damaged or hostile font may
+// point many records at one long list; once they are spent every answer is the
+// cautious one.
+struct TReadBudget {
+  Int64 Left = Int64(1) << 24;
+  bool Spend(unsigned N) { return (Left -= Int64(N) + 1) >= 0; }
+};
+
+std::vector<hb_tag_t> FeatureTags(hb_face_t* Face, hb_tag_t Table) {
+  std::vector<hb_tag_t> tags(hb_ot_layout_table_get_feature_tags(Face, Table, 0, nullptr, nullptr));
+  unsigned n = unsigned(tags.size());
+  hb_ot_layout_table_get_feature_tags(Face, Table, 0, &n, tags.data());
+  tags.resize(n);
+  return tags;
+}
+
+bool HasFeature(hb_face_t* Face, hb_tag_t Table, hb_tag_t Tag) {
+  const std::vector<hb_tag_t> tags = FeatureTags(Face, Table);
+  return std::find(tags.begin(), tags.end(), Tag) != tags.end();
+}
+
+// The lookups of a layout table that plain text may run: those of the features
+// not in AskedOnly, and of every required feature whatever its tag.
+void AppliedLookups(hb_face_t* Face, hb_tag_t Table, hb_set_t* Lookups, TReadBudget& Budget) {
+  const auto addFeature = [&](unsigned Feature) {
+    const unsigned count = hb_ot_layout_feature_get_lookups(Face, Table, Feature, 0, nullptr, nullptr);
+    if (!Budget.Spend(count)) return;
+    std::vector<unsigned> list(count);
+    unsigned n = unsigned(list.size());
+    hb_ot_layout_feature_get_lookups(Face, Table, Feature, 0, &n, list.data());
+    for (unsigned i = 0; i < n; ++i) hb_set_add(Lookups, list[i]);
+  };
+  const std::vector<hb_tag_t> tags = FeatureTags(Face, Table);
+  for (unsigned i = 0; i < tags.size() && Budget.Left >= 0; ++i)
+    if (!AskedOnly(tags[i])) addFeature(i);
+  const unsigned scripts = hb_ot_layout_table_get_script_tags(Face, Table, 0, nullptr, nullptr);
+  for (unsigned s = 0; s < scripts && Budget.Spend(0); ++s) {
+    const unsigned langs = hb_ot_layout_script_get_language_tags(Face, Table, s, 0, nullptr, nullptr);
+    if (!Budget.Spend(langs)) return;
+    for (unsigned l = 0; l <= langs; ++l) {
+      unsigned feature = 0;
+      const unsigned lang = l == langs ? HB_OT_LAYOUT_DEFAULT_LANGUAGE_INDEX : l;
+      if (hb_ot_layout_language_get_required_feature(Face, Table, s, lang, &feature, nullptr)) addFeature(feature);
+    }
+  }
+}
+
+// Whether the coverage table at At lists Glyph; true for a form it cannot read.
+bool Covers(const TTable& T, unsigned At, hb_codepoint_t Glyph, TReadBudget& Budget) {
+  const Integer format = T.U16(At);
+  const unsigned count = unsigned(T.U16(At + 2));
+  if (!Budget.Spend(count)) return true;
+  if (format == 1) {
+    for (unsigned i = 0; i < count; ++i)
+      if (hb_codepoint_t(T.U16(At + 4 + 2 * i)) == Glyph) return true;
+    return false;
+  }
+  if (format == 2) {
+    for (unsigned i = 0; i < count; ++i)
+      if (hb_codepoint_t(T.U16(At + 4 + 6 * i)) <= Glyph && Glyph <= hb_codepoint_t(T.U16(At + 6 + 6 * i)))
+        return true;
+    return false;
+  }
+  return true;
+}
+
+// A lookup of a layout table: its type (that of an extension's subtables) and
+// where its subtables start.
+struct TLookupAt {
+  Integer Type = 0;
+  std::vector<unsigned> Subtables;
+};
+
+TLookupAt ReadLookup(const TTable& T, unsigned Index, Integer Extension, TReadBudget& Budget) {
+  TLookupAt r;
+  const unsigned list = unsigned(T.U16(8));
+  const unsigned lookup = list + unsigned(T.U16(list + 2 + 2 * Index));
+  r.Type = T.U16(lookup);
+  const bool extension = r.Type == Extension;
+  const unsigned subtables = unsigned(T.U16(lookup + 4));
+  if (!Budget.Spend(subtables)) {
+    r.Type = 0;  // read as a lookup of no known type: it reaches what it lists
+    return r;
+  }
+  for (unsigned i = 0; i < subtables; ++i) {
+    unsigned sub = lookup + unsigned(T.U16(lookup + 6 + 2 * i));
+    if (extension) {
+      // The subtables of an extension share the type they stand in for.
+      if (i == 0) r.Type = T.U16(sub + 2);
+      sub += T.U32(sub + 4);
+    }
+    r.Subtables.push_back(sub);
+  }
+  return r;
+}
+
+// Whether a class-based context subtable (format 2 of a context or chained
+// context lookup) has a rule position of class 0, which matches every glyph its
+// class table leaves out: the collected glyphs do not hold those.
+bool MatchesUnlisted(const TTable& T, unsigned Sub, bool Chained, TReadBudget& Budget) {
+  if (T.U16(Sub) != 2) return false;
+  const unsigned sets = unsigned(T.U16(Sub + (Chained ? 10 : 6)));
+  if (!Budget.Spend(sets)) return true;
+  for (unsigned i = 0; i < sets; ++i) {
+    const unsigned off = unsigned(T.U16(Sub + (Chained ? 12 : 8) + 2 * i));
+    if (off == 0) continue;
+    const unsigned set = Sub + off;
+    const unsigned rules = unsigned(T.U16(set));
+    for (unsigned k = 0; k < rules; ++k) {
+      if (!Budget.Spend(8)) return true;
+      unsigned at = set + unsigned(T.U16(set + 2 + 2 * k));
+      // Chained: backtrack, input (less the first) and lookahead, each after its
+      // count; plain: the input count, the record count, then the input.
+      const Integer parts = Chained ? 3 : 1;
+      for (Integer p = 0; p < parts; ++p) {
+        unsigned n = unsigned(T.U16(at));
+        at += Chained ? 2 : 4;
+        if ((!Chained || p == 1) && n > 0) --n;  // the input's first glyph is the covered one
+        if (!Budget.Spend(n)) return true;
+        for (unsigned j = 0; j < n; ++j, at += 2)
+          if (T.U16(at) == 0) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Per printable ASCII character (bit c - 0x20): whether its glyph is out of reach
+// of every lookup plain text runs (Apart: text ending or starting in it shapes as
+// its parts do apart), or reached only by pair kerning whose second glyph keeps
+// its advance and by single adjustments (Pair: across a join only the two
+// characters' own kerning acts). Both empty for a face whose layout the lookups
+// do not say all of (kern table in use, AAT tables, feature variations, context
+// rules of class 0).
+struct TFaceJoins {
+  uint64_t Apart[2] = {0, 0};
+  uint64_t Pair[2] = {0, 0};
+};
+
+TFaceJoins* MakeFaceJoins(hb_font_t* Font) {
+  auto* joins = new TFaceJoins;
+  hb_face_t* face = hb_font_get_face(Font);
+  for (hb_tag_t t : {HB_TAG('k', 'e', 'r', 'x'), HB_TAG('m', 'o', 'r', 'x'), HB_TAG('m', 'o', 'r', 't'),
+                     HB_TAG('t', 'r', 'a', 'k')}) {
+    hb_blob_t* b = hb_face_reference_table(face, t);
+    const bool has = hb_blob_get_length(b) > 0;
+    hb_blob_destroy(b);
+    if (has) return joins;
+  }
+  // The kern table is applied only where the positioning table has no kerning.
+  hb_blob_t* kern = hb_face_reference_table(face, HB_TAG('k', 'e', 'r', 'n'));
+  const bool kernTable = hb_blob_get_length(kern) > 0;
+  hb_blob_destroy(kern);
+  if (kernTable && !HasFeature(face, HB_OT_TAG_GPOS, HB_TAG('k', 'e', 'r', 'n'))) return joins;
+  const TTable gsub(face, HB_TAG('G', 'S', 'U', 'B')), gpos(face, HB_TAG('G', 'P', 'O', 'S'));
+  // Version 1.1 may swap a feature's lookups under conditions.
+  for (const TTable* t : {&gsub, &gpos})
+    if (t->Length > 0 && t->U16(2) >= 1 && t->U32(10) != 0) return joins;
+  std::vector<std::pair<unsigned, hb_codepoint_t>> ascii;
+  for (unsigned c = 0x21; c < 0x7F; ++c) {
+    hb_codepoint_t g = 0;
+    if (hb_font_get_nominal_glyph(Font, c, &g) && g != 0) ascii.emplace_back(c, g);
+  }
+  TReadBudget budget;
+  hb_set_t* reached = hb_set_create();  // by any lookup but kerning pairs and single adjustments
+  hb_set_t* paired = hb_set_create();   // by those
+  hb_set_t* lookups = hb_set_create();
+  bool unlisted = false;
+  const auto collect = [&](hb_tag_t Table, unsigned L, hb_set_t* Into) {
+    hb_ot_layout_lookup_collect_glyphs(face, Table, L, Into, Into, Into, nullptr);
+  };
+  AppliedLookups(face, HB_OT_TAG_GSUB, lookups, budget);
+  for (hb_codepoint_t l = HB_SET_VALUE_INVALID; !unlisted && hb_set_next(lookups, &l);) {
+    const TLookupAt at = ReadLookup(gsub, l, 7, budget);
+    for (unsigned sub : at.Subtables) unlisted = unlisted || ((at.Type == 5 || at.Type == 6) &&
+                                                              MatchesUnlisted(gsub, sub, at.Type == 6, budget));
+    collect(HB_OT_TAG_GSUB, l, reached);
+  }
+  hb_set_clear(lookups);
+  AppliedLookups(face, HB_OT_TAG_GPOS, lookups, budget);
+  for (hb_codepoint_t l = HB_SET_VALUE_INVALID; !unlisted && hb_set_next(lookups, &l);) {
+    const TLookupAt at = ReadLookup(gpos, l, 9, budget);
+    if (at.Type >= 4 && at.Type <= 6) {
+      // Mark attachment runs at a mark and looks back for its base: of its two
+      // coverages only the marks' (the first) decides where it runs.
+      for (unsigned sub : at.Subtables)
+        for (const auto& [c, g] : ascii)
+          if (Covers(gpos, sub + unsigned(gpos.U16(sub + 2)), g, budget)) hb_set_add(reached, g);
+      continue;
+    }
+    // A pair that moves its second glyph also steps past it, so the next pair
+    // would start after it: such kerning reaches more than the two characters.
+    bool simple = at.Type == 1 || at.Type == 2;
+    for (unsigned sub : at.Subtables) {
+      if (at.Type == 2 && gpos.U16(sub + 6) != 0) simple = false;
+      unlisted = unlisted || ((at.Type == 7 || at.Type == 8) && MatchesUnlisted(gpos, sub, at.Type == 8, budget));
+    }
+    collect(HB_OT_TAG_GPOS, l, simple ? paired : reached);
+  }
+  if (!unlisted && budget.Left >= 0)
+    for (const auto& [c, g] : ascii) {
+      // Marks, ligatures and components may be passed over by a lookup.
+      const hb_ot_layout_glyph_class_t cls = hb_ot_layout_get_glyph_class(face, g);
+      if (hb_set_has(reached, g) || (cls != HB_OT_LAYOUT_GLYPH_CLASS_UNCLASSIFIED &&
+                                     cls != HB_OT_LAYOUT_GLYPH_CLASS_BASE_GLYPH))
+        continue;
+      const uint64_t bit = uint64_t(1) << ((c - 0x20) & 63);
+      joins->Pair[(c - 0x20) >> 6] |= bit;
+      if (!hb_set_has(paired, g)) joins->Apart[(c - 0x20) >> 6] |= bit;
+    }
+  hb_set_destroy(lookups);
+  hb_set_destroy(paired);
+  hb_set_destroy(reached);
+  return joins;
+}
+
+hb_user_data_key_t GFaceJoinsKey;
+
+}  // namespace
+
+TRasterTextJoin TRasterFont::TextJoin(Char A, Char B) const {
+  if (A <= 0x20 || A >= 0x7F || B <= 0x20 || B >= 0x7F) return rtjShaped;
+  auto* f = static_cast<PangoFont*>(Face());
+  hb_font_t* hb = f ? pango_font_get_hb_font(f) : nullptr;
+  if (!hb) return rtjShaped;
+  // Features the configuration turns on for the face go to the shaper too.
+  if (FConfigFeatures < 0) {
+    FcChar8* feature = nullptr;
+    FConfigFeatures = PANGO_IS_FC_FONT(f) && FcPatternGetString(pango_fc_font_get_pattern(PANGO_FC_FONT(f)),
+                                                                 FC_FONT_FEATURES, 0, &feature) == FcResultNoMatch
+                          ? 0
+                          : 1;
+  }
+  if (FConfigFeatures) return rtjShaped;
+  hb_face_t* face = hb_font_get_face(hb);
+  auto* joins = static_cast<TFaceJoins*>(hb_face_get_user_data(face, &GFaceJoinsKey));
+  if (!joins) {
+    joins = MakeFaceJoins(hb);
+    if (!hb_face_set_user_data(face, &GFaceJoinsKey, joins, [](void* P) { delete static_cast<TFaceJoins*>(P); },
+                               false)) {
+      delete joins;
+      joins = static_cast<TFaceJoins*>(hb_face_get_user_data(face, &GFaceJoinsKey));
+      if (!joins) return rtjShaped;
+    }
+  }
+  const auto has = [](const uint64_t* Mask, Char C) { return (Mask[(C - 0x20) >> 6] >> ((C - 0x20) & 63) & 1) != 0; };
+  if (has(joins->Apart, A) && has(joins->Apart, B)) return rtjApart;
+  return has(joins->Pair, A) && has(joins->Pair, B) ? rtjPair : rtjShaped;
+}
+
 void TRasterFont::ShapeInFace(const Char* Text, Integer Length, bool RTL, TRasterGlyphRun& Run) const {
   Run = TRasterGlyphRun{};
   Run.EmSize = FRequest.Size;
@@ -473,6 +758,12 @@ TRasterTextLayout::TRasterTextLayout(TRasterFont* Font, const Char* Text, Intege
   pango_layout_set_font_description(l, PD(Font->Description()));
   pango_layout_set_text(l, utf8.data(), Integer(utf8.size()));
   FLayout = l;
+}
+
+void TRasterTextLayout::SetText(const Char* Text, Integer Length) {
+  std::string utf8;
+  IndexedUTF8(Text, std::max(Length, 0), utf8, FIndex);
+  pango_layout_set_text(PL(FLayout), utf8.data(), Integer(utf8.size()));
 }
 
 TRasterTextLayout::~TRasterTextLayout() {
@@ -610,6 +901,42 @@ void TRasterTextLayout::Changed() {
     pango_layout_set_justify(l, TRUE);
     pango_layout_set_justify_last_line(l, TRUE);
   }
+}
+
+double TRasterTextLayout::Advance() const {
+  PangoLayout* l = PL(FLayout);
+  const char* text = pango_layout_get_text(l);
+  const int length = FIndex.back();
+  // One line, left to right, nothing that lines or tabs change.
+  bool plain = !FRTL && !FJustify && !FEllipsis;
+  for (int i = 0; plain && i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    // Line and paragraph separators: 0x0A-0x0D, U+0085 (C2 85), U+2028/9 (E2 80 A8/A9).
+    plain = c != 9 && !(c >= 10 && c <= 13) && !(c == 0xC2 && i + 1 < length && text[i + 1] == char(0x85)) &&
+            !(c == 0xE2 && i + 2 < length && text[i + 1] == char(0x80) &&
+              (text[i + 2] == char(0xA8) || text[i + 2] == char(0xA9)));
+  }
+  if (!plain) return Width(true);
+  PangoContext* ctx = pango_layout_get_context(l);
+  // The layout's font as an attribute over the text, as the layout applies it.
+  PangoAttrList* attrs = FAttrs ? pango_attr_list_copy(static_cast<PangoAttrList*>(FAttrs)) : pango_attr_list_new();
+  PangoAttribute* font = pango_attr_font_desc_new(PD(FFont->Description()));
+  font->start_index = 0;
+  font->end_index = PANGO_ATTR_INDEX_TO_TEXT_END;
+  pango_attr_list_insert_before(attrs, font);
+  GList* items = pango_itemize(ctx, text, 0, length, attrs, nullptr);
+  PangoGlyphString* glyphs = pango_glyph_string_new();
+  Int64 w = 0;
+  for (GList* it = items; it; it = it->next) {
+    auto* item = static_cast<PangoItem*>(it->data);
+    pango_shape_item(item, text, length, nullptr, glyphs, PANGO_SHAPE_NONE);
+    for (int i = 0; i < glyphs->num_glyphs; ++i) w += glyphs->glyphs[i].geometry.width;
+    pango_item_free(item);
+  }
+  g_list_free(items);
+  pango_glyph_string_free(glyphs);
+  pango_attr_list_unref(attrs);
+  return double(w) / PANGO_SCALE;
 }
 
 double TRasterTextLayout::Width(bool TrailingSpace) const {

@@ -76,6 +76,11 @@ struct TRasterFontRequest {
 
 struct TRasterGlyphRun;
 
+// What the shaping may do across a join of two characters: nothing (the parts'
+// widths add up), adjust the pair by the two characters' own kerning (as the
+// two alone get it), or anything that needs the text around them shaped.
+enum TRasterTextJoin : uint8_t { rtjApart, rtjPair, rtjShaped };
+
 class TRasterFont : public TInterfacedObject {
   VM_CLASS(TRasterFont, TInterfacedObject)
  public:
@@ -98,6 +103,11 @@ class TRasterFont : public TInterfacedObject {
   // Run's glyphs become glyphs of that face: its font set, and advances the
   // glyphs' own where Run has none. False when the face cannot be had.
   bool UseFace(TRasterGlyphRun& Run) const;
+  // How text ending in A and text starting with B, side by side in this face,
+  // shape against their parts apart (see TRasterTextJoin), for text without a
+  // fraction slash (U+2044, around which fractions are shaped). Only printable
+  // ASCII is judged (rtjShaped for anything else); the face is read once.
+  TRasterTextJoin TextJoin(Char A, Char B) const;
 
  private:
   Pointer Face() const;
@@ -105,6 +115,9 @@ class TRasterFont : public TInterfacedObject {
   TRasterFontRequest FRequest;
   Pointer FDescription = nullptr;
   mutable Pointer FFace = nullptr;
+  // Whether the font configuration gives the face feature settings of its own
+  // (-1 until read).
+  mutable int8_t FConfigFeatures = -1;
 };
 
 // An OpenType feature setting: a tag of four letters and its value.
@@ -143,6 +156,9 @@ class TRasterTextLayout {
  public:
   TRasterTextLayout(TRasterFont* Font, const Char* Text, Integer Length);
   ~TRasterTextLayout();
+  // Another text for the same layout (one object measures many texts); ranges
+  // set before stay at their offsets.
+  void SetText(const Char* Text, Integer Length);
   TRasterTextLayout(const TRasterTextLayout&) = delete;
   TRasterTextLayout& operator=(const TRasterTextLayout&) = delete;
 
@@ -170,6 +186,9 @@ class TRasterTextLayout {
 
   // Width of the widest line, trailing white space included (or not).
   double Width(bool TrailingSpace = true) const;
+  // Width(true) of a text on one line, from its shaped runs without laying out
+  // lines; Width(true) itself for anything else.
+  double Advance() const;
   double Height() const;
   Integer LineCount() const;
   // The boxes of a range, one per visual piece of each line (layout coordinates).

@@ -185,6 +185,7 @@ struct THtCanvasDXMeta : THtCanvasMeta::Impl<THtCanvasDX> {
   // space.
   Single MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, Single Scale,
                        Integer AFirstChar, Integer ALength) const override;
+  THtTextJoin TextJoin(const String& s, THtFont* Font, Integer AFirstChar, Integer ALength) const override;
   THtPathClass PathClass() const override;
   THtBitmapClass BitmapClass() const override;
   THtImageClass ImageClass() const override;

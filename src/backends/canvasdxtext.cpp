@@ -193,19 +193,50 @@ Single THtCanvasDXMeta::MeasureString(const String& s, THtFont* Font, const THtT
   String text = AFirstChar == 1 && size_t(ALength) == s.size() ? s : s.substr(size_t(AFirstChar) - 1, size_t(ALength));
   std::replace(text.begin(), text.end(), char16_t(13), char16_t(32));
   if (ItalicTimes(Font)) text = TimesQuotes(std::move(text));
-  IPtr<IDWriteTextFormat> own;
-  IDWriteTextFormat* format = FormatOf(Font, own);
-  IPtr<IDWriteTextLayout> layout;
-  if (!format || FAILED(DWriteFactory()->CreateTextLayout(text.data(), UINT32(ALength), format, kUnbounded,
-                                                           kUnbounded, layout)))
-    return 0;
-  layout->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
-  layout->SetTypography(TypographyFor(Font).get(), {0, UINT32(ALength)});
-  DWRITE_TEXT_METRICS m;
-  layout->GetMetrics(&m);
-  w = m.widthIncludingTrailingWhitespace;
+  auto* dx = dynamic_cast<THtFontDX*>(Font);
+  if (TRasterTextLayout* kept = dx ? dx->MeasuringLayout() : nullptr) {
+    // The font's own layout, given the text, measures as a new layout of it would.
+    kept->SetText(text.data(), ALength);
+    kept->SetFeatures(TypographyFor(Font)->RasterFeatures());
+    w = FLOAT(kept->Advance());
+  } else {
+    IPtr<IDWriteTextFormat> own;
+    IDWriteTextFormat* format = FormatOf(Font, own);
+    IPtr<IDWriteTextLayout> layout;
+    if (!format || FAILED(DWriteFactory()->CreateTextLayout(text.data(), UINT32(ALength), format, kUnbounded,
+                                                             kUnbounded, layout)))
+      return 0;
+    layout->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
+    layout->SetTypography(TypographyFor(Font).get(), {0, UINT32(ALength)});
+    DWRITE_TEXT_METRICS m;
+    layout->GetMetrics(&m);
+    w = m.widthIncludingTrailingWhitespace;
+  }
   Font->AddWidth(s, AFirstChar, ALength, w);
   return w + TextStyle.LetterSpacing * ALength;
+}
+
+THtTextJoin THtCanvasDXMeta::TextJoin(const String& s, THtFont* Font, Integer AFirstChar, Integer ALength) const {
+  auto* dx = dynamic_cast<THtFontDX*>(Font);
+  // Own feature settings may turn on what joins; italic Times measures other quotes.
+  if (!dx || !dx->Font || !Font->FontFeatureSettings.empty() || ItalicTimes(Font) || AFirstChar < 1 ||
+      ALength < 2 || size_t(AFirstChar - 1) + size_t(ALength) > s.size())
+    return tjShaped;
+  const Char* p = s.data() + AFirstChar - 1;
+  // The widest line is the width: one line, or the parts do not add up. Digits
+  // around a fraction slash are shaped as a fraction.
+  for (Integer i = 0; i < ALength; ++i)
+    switch (p[i]) {
+      case 10: case 11: case 12: case 13: case 0x85: case 0x2028: case 0x2029: case 0x2044:
+        return tjShaped;
+      default:
+        break;
+    }
+  switch (dx->Font->RasterFont()->TextJoin(p[ALength - 2], p[ALength - 1])) {
+    case rtjApart: return tjApart;
+    case rtjPair: return tjPair;
+    default: return tjShaped;
+  }
 }
 
 // ---- Drawing ------------------------------------------------------------------------------

@@ -34,6 +34,12 @@ THtFontDX::~THtFontDX() {
   if (Font) ForgetShapedRuns(Font.get());
 }
 
+TRasterTextLayout* THtFontDX::MeasuringLayout() {
+  if (!FMeasuring && Font && Font->RasterFont())
+    FMeasuring = std::make_unique<TRasterTextLayout>(Font->RasterFont(), nullptr, 0);
+  return FMeasuring.get();
+}
+
 void THtFontDX::MatchFace() {
   Integer weight = FStyle.Contains(hfsBold)         ? 700
                    : FStyle.Contains(hfsUltraLight) ? 200

@@ -20,8 +20,12 @@ class THtFontDX : public THtFont {
   Single LineSpacing = 0;
   Integer UnderlineHeight = 1;
   bool IsTimes = false;
+  // The layout that measures texts in the font, made on first use and given
+  // each text in turn.
+  TRasterTextLayout* MeasuringLayout();
 
  private:
   void MatchFace();
   void ReadMetrics();
+  std::unique_ptr<TRasterTextLayout> FMeasuring;
 };

@@ -58,6 +58,12 @@ class IHtFontService : public virtual IInterface {
   virtual TBytes WOFFtoTTF(const TBytes& AWOFF, const String& ANewFamily) = 0;
 };
 
+// What measuring a text whole may add to its parts measured apart at a join
+// of two characters: nothing; the kerning of the two characters alone (the
+// width of the two less each one's); or anything, so the text is measured whole.
+// A text on more than one line is tjShaped (its widest line is its width).
+enum THtTextJoin : uint8_t { tjApart, tjPair, tjShaped };
+
 // The canvas class: every class-level operation, so back ends override them.
 class THtCanvasMeta : public TClass {
  public:
@@ -85,6 +91,11 @@ class THtCanvasMeta : public TClass {
   // Advance width of ALength characters from AFirstChar (1-based); abstract.
   virtual Single MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, Single Scale,
                                Integer AFirstChar, Integer ALength) const;
+  // How the last of ALength characters from AFirstChar measures against the
+  // ones before it; tjShaped when in doubt, as here.
+  virtual THtTextJoin TextJoin(const String& s, THtFont* Font, Integer AFirstChar, Integer ALength) const {
+    return tjShaped;
+  }
   virtual void SplitString(StringView s, THtTextRuns* Runs, THtTextRunClass RunClass) const {
     SplitTextRuns(s, Runs, RunClass);
   }

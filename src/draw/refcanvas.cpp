@@ -68,3 +68,8 @@ Single THtReferringCanvasMeta::MeasureString(const String& s, THtFont* Font, con
   THtCanvasClass r = Ref();
   return r ? r->MeasureString(s, Font, TextStyle, Scale, AFirstChar, ALength) : 0;
 }
+THtTextJoin THtReferringCanvasMeta::TextJoin(const String& s, THtFont* Font, Integer AFirstChar,
+                                             Integer ALength) const {
+  THtCanvasClass r = Ref();
+  return r ? r->TextJoin(s, Font, AFirstChar, ALength) : tjShaped;
+}

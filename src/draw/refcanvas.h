@@ -26,6 +26,7 @@ class THtReferringCanvasMeta : public THtCanvasMeta {
   TBytes ImageListItemtoBytes(TObject* ImageList, Integer Index) const override;
   Single MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, Single Scale,
                        Integer AFirstChar, Integer ALength) const override;
+  THtTextJoin TextJoin(const String& s, THtFont* Font, Integer AFirstChar, Integer ALength) const override;
 
  protected:
   // The reference class, nil when there is none or it would be this class again.

@@ -129,6 +129,9 @@ class TTextElement : public TElement {
   // ---- Runs and line blocks -------------------------------------------------------------
   void SplitRuns();
   void MeasureRuns();
+  // What measuring run R (Width wide) with the first character of the run after
+  // it adds to R's own width.
+  THtTextJoin RunJoin(THtCanvasClass CC, const THtRunRecord& R, Single Width) const;
   void CalcSpaceWidths();
   // The width of one blank of the text (its font's space with the letter and
   // word spacing).

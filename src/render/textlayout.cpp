@@ -446,6 +446,14 @@ Single TTextElement::SpaceRunWidth() const {
   return TextFinite(Font()->SpaceWidth + TextStyle().LetterSpacing + TextStyle().WordSpacing);
 }
 
+THtTextJoin TTextElement::RunJoin(THtCanvasClass CC, const THtRunRecord& R, Single Width) const {
+  // Measured widths are fine fixed-point steps: widths of a join add and
+  // subtract without rounding while they stay well inside a float's exact range
+  // and no letter spacing is added per character.
+  if (TextStyle().LetterSpacing != 0 || !(std::fabs(Width) < 4096)) return tjShaped;
+  return CC->TextJoin(Text(), Font(), R.Start, R.Count + 1);
+}
+
 void TTextElement::MeasureRuns() {
   if (!FRuns.Made() || !Font()) return;
   THtCanvasClass cc = MeasuringClass(this);
@@ -468,10 +476,28 @@ void TTextElement::MeasureRuns() {
         !r->Has(trfBreakAfter) &&
         r->Bidi() != bdRTL && next->Bidi() != bdRTL &&
         next->Start == r->Start + r->Count && next->Count > 0) {
-      const Integer c = next->Count > 1 && IsHighSurrogate(Text()[size_t(next->Start) - 1]) ? 2 : 1;
-      const Single pair = cc->MeasureString(Text(), Font(), TextStyle(), scale, r->Start, r->Count + c);
-      const Single alone = cc->MeasureString(Text(), Font(), TextStyle(), scale, next->Start, c);
-      if (std::isfinite(pair) && std::isfinite(alone)) w = pair - alone;
+      THtTextJoin join = RunJoin(cc, *r, w);
+      const auto measure = [&](Integer First, Integer Count) {
+        return cc->MeasureString(Text(), Font(), TextStyle(), scale, First, Count);
+      };
+      // The widths around the join stay small enough to add up exactly.
+      const auto small = [](Single W) { return std::fabs(W) < 4096; };
+      const Single first = join == tjShaped ? 0 : measure(next->Start, 1);
+      if (!small(first)) join = tjShaped;
+      if (join == tjPair) {
+        // The two characters' own kerning, measured (and kept) once per font.
+        const Single last = measure(next->Start - 1, 1), both = measure(next->Start - 1, 2);
+        if (small(last) && small(both))
+          w += both - last - first;
+        else
+          join = tjShaped;
+      }
+      if (join == tjShaped) {
+        const Integer c = next->Count > 1 && IsHighSurrogate(Text()[size_t(next->Start) - 1]) ? 2 : 1;
+        const Single pair = measure(r->Start, r->Count + c);
+        const Single alone = measure(next->Start, c);
+        if (std::isfinite(pair) && std::isfinite(alone)) w = pair - alone;
+      }
     }
     r->LogicalWidth = TextFinite(w);
   }

@@ -71,6 +71,85 @@ TEST(RasterText, LayoutWidthsAndRanges) {
   EXPECT_EQ(runs, 5);
 }
 
+// Layout measures a word with the character after it only where the face says
+// the two may join: every pair said to shape apart does so after a word, every
+// pair said to join by its own kerning gets after a word exactly what the two
+// get alone, and a kerned pair is never said to be apart.
+TEST(RasterText, JoinsOfTwoCharactersAsTheFaceSays) {
+  const auto width = [](TRasterFont* F, const String& S) {
+    return TRasterTextLayout(F, S.data(), Integer(S.size())).Width();
+  };
+  for (const char16_t* family : {u"Liberation Mono", u"DejaVu Sans Mono", u"DejaVu Sans", u"Lato"}) {
+    const IPtr<TRasterFont> font = Font(family, 13.5);
+    Integer counts[3] = {0, 0, 0};
+    for (Char a = 0x21; a < 0x7F; ++a)
+      for (Char b = 0x21; b < 0x7F; ++b) {
+        const TRasterTextJoin j = font->TextJoin(a, b);
+        ++counts[j];
+        if (j == rtjShaped) continue;
+        const String word = String(u"of") + a, second(1, b);
+        const double kern = j == rtjPair ? width(font.get(), String(1, a) + b) - width(font.get(), String(1, a)) -
+                                              width(font.get(), second)
+                                        : 0;
+        ASSERT_EQ(width(font.get(), word + b), width(font.get(), word) + width(font.get(), second) + kern)
+            << ToUTF8(String(family)) << " " << char(a) << char(b) << " " << Integer(j);
+        // Measured from the shaped runs alone, as fonts measure words.
+        const String text = word + b;
+        ASSERT_EQ(TRasterTextLayout(font.get(), text.data(), Integer(text.size())).Advance(), width(font.get(), text));
+      }
+    const bool kerns = width(font.get(), u"T.") != width(font.get(), u"T") + width(font.get(), u".");
+    if (kerns) EXPECT_NE(font->TextJoin(u'T', u'.'), rtjApart) << ToUTF8(String(family));
+    // Most joins of these faces need no shaping in context.
+    EXPECT_GT(counts[rtjApart] + counts[rtjPair], 94 * 94 / 3) << ToUTF8(String(family));
+    EXPECT_EQ(font->TextJoin(u'e', u' '), rtjShaped);
+    EXPECT_EQ(font->TextJoin(u'\u00E9', u'.'), rtjShaped);
+    EXPECT_EQ(font->TextJoin(u'e', u'\u0301'), rtjShaped);
+  }
+}
+
+// tests/fixtures/fonts/classzero.ttf (tools/gen/join_fonts.py): a context rule
+// turns "Ho" into "He" before any two glyphs its class table leaves out (class 0),
+// which the glyphs the rule lists do not show; the kerning pair "l d" moves its
+// second glyph too, so after an l the pair "d l" is stepped over. Neither join
+// may be taken as apart or as the pair's own kerning.
+TEST(RasterText, JoinsReachedByClassZeroOrAMovedSecondGlyph) {
+  const TBytes data = ReadFile("tests/fixtures/fonts/classzero.ttf");
+  ASSERT_FALSE(data.empty());
+  IPtr<TRasterFontSet> set = TRasterFontSet::CreatePrivate({&data});
+  const IPtr<TRasterFont> font = Font(u"Join Test", 16, 400, false, set.get());
+  ASSERT_TRUE(font->FaceFile().rfind(u"/proc/self/fd/", 0) == 0) << ToUTF8(font->FaceFile());
+  const auto width = [&](const String& S) { return TRasterTextLayout(font.get(), S.data(), Integer(S.size())).Width(); };
+  EXPECT_NE(width(u"Horw"), width(u"Hor") + width(u"w"));
+  EXPECT_EQ(font->TextJoin(u'r', u'w'), rtjShaped);
+  EXPECT_NE(width(u"ldl"), width(u"ld") + width(u"dl") - width(u"d"));
+  EXPECT_EQ(font->TextJoin(u'd', u'l'), rtjShaped);
+}
+
+// One layout given text after text (as a font measures its words) measures each
+// as a layout made for it, a feature setting staying with it.
+TEST(RasterText, LayoutGivenAnotherTextMeasuresAsANewOne) {
+  const IPtr<TRasterFont> font = Font(u"Lato", 15);
+  TRasterTextLayout kept(font.get(), nullptr, 0);
+  const std::vector<TRasterFeature> noKern{{{'k', 'e', 'r', 'n'}, 0}};
+  for (const bool features : {false, true})
+    for (const String& s : {String(u"AV.To"), String(u"office"), String(u"a\U0001F600b"), String(u"T"), String(),
+                            String(u"\u05E9\u05DC\u05D5\u05DD abc"), String(u"\u0627\u0644\u0639\u0631\u0628\u064A\u0629."),
+                            String(u"x\u0301y\u200D\u00ADz"), String(u"\u4E2D\u6587 \u2603\uFFFD\t."), String(u"a\u2028b")}) {
+      kept.SetText(s.data(), Integer(s.size()));
+      TRasterTextLayout fresh(font.get(), s.data(), Integer(s.size()));
+      if (features) {
+        kept.SetFeatures(noKern);
+        fresh.SetFeatures(noKern);
+      }
+      EXPECT_EQ(kept.Width(), fresh.Width()) << ToUTF8(s) << features;
+      EXPECT_EQ(kept.Advance(), fresh.Width()) << ToUTF8(s) << features;
+      EXPECT_EQ(kept.Length(), fresh.Length());
+    }
+  kept.SetText(u"AV", 2);
+  TRasterTextLayout kerned(font.get(), u"AV", 2);
+  EXPECT_LT(kerned.Width(), kept.Width());  // kerning still off
+}
+
 TEST(RasterText, PrivateFontsComeFirst) {
   const TBytes dejavu = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   const TBytes junk(100, 7);

@@ -1,12 +1,14 @@
 // Words measured into line blocks against the shaper's advance sums
 // (tests/fixtures/render/word_widths.txt, made by tools/golden/hb_advances.py from
-// GPL-3): a word cut into runs ("library" + ".") keeps the kerning between them.
+// GPL-3): a word cut into runs ("library" + ".") keeps the kerning between them,
+// measured across the runs only where the face may join them.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 #include <sstream>
 
+#include "backends/canvasdx.h"
 #include "cairo_page.h"
 #include "render/textelement.h"
 
@@ -66,6 +68,44 @@ TEST_F(WordWidths, RunsOfAWordAddUpToTheShapedWord) {
     ASSERT_EQ(ours.size(), words.size()) << family;
     for (size_t i = 0; i < words.size(); ++i)
       EXPECT_NEAR(ours[i], words[i].Width, 0.5) << family << " \"" << words[i].Word << "\"";
+  }
+}
+
+// "AT" + "." are two runs with no break between, as are "2" + "." after a
+// fraction slash (U+2044). Where the face may shape the join in context it is
+// measured across the runs, where only the pair's own kerning acts that is
+// measured, where nothing joins them the runs are measured apart; each way they
+// add up to the text measured whole.
+TEST_F(WordWidths, PairAcrossRunsMeasuredWhereTheFaceJoins) {
+  const struct {
+    const char* Family;
+    const char* Text;
+    bool Kerned;
+    THtTextJoin Join;  // of the last join
+  } cases[] = {{"DejaVu Sans", "ry.", true, tjPair},
+               {"Lato", "ry.", true, tjPair},
+               {"Lato", "AT.", true, tjShaped},
+               {"Liberation Mono", "AT.", false, tjApart},
+               {"Courier New", "AT.", false, tjApart},
+               {"Lato", "1\u20442.", false, tjShaped}};
+  const THtCanvasClass cc = &THtCanvasDX::ClassInfo();
+  for (const auto& c : cases) {
+    LayOut(u"", UTF8ToString(std::string("<html><body style=\"font:15px '") + c.Family + "'\"><p>" + c.Text +
+                             "</p></body></html>"),
+           1000, 600);
+    TTextElement* t = nullptr;
+    for (THtNode* n = Doc.get(); n && !t; n = n->NextNode())
+      if (auto* e = dynamic_cast<TTextElement*>(n); e && e->LineBlocks().Count() > 0) t = e;
+    ASSERT_TRUE(t && t->Text() == UTF8ToString(c.Text)) << c.Family;
+    const Integer n = Integer(t->Text().size());
+    const auto measure = [&](Integer First, Integer Length) {
+      return cc->MeasureString(t->Text(), t->Font(), t->TextStyle(), 1, First, Length);
+    };
+    Single sum = 0;
+    for (Integer i = 0; i < t->LineBlocks().Count(); ++i) sum += t->LineBlocks().GetBlock(i)->LogicalWidth;
+    EXPECT_EQ(sum, measure(1, n)) << c.Family << " " << c.Text;
+    EXPECT_EQ(Integer(cc->TextJoin(t->Text(), t->Font(), 1, n)), Integer(c.Join)) << c.Family << " " << c.Text;
+    EXPECT_EQ(measure(1, n - 1) + measure(n, 1) != measure(1, n), c.Kerned) << c.Family << " " << c.Text;
   }
 }
 
