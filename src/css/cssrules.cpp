@@ -1,5 +1,6 @@
 #include "css/cssrules.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "core/colors.h"
@@ -127,6 +128,7 @@ bool ColorFunction(const TCSSToken& T) {
 // ---- The declaration compiler ---------------------------------------------------
 
 bool CompileValue(TCSSValue& V, TCSSSection* ASection) {
+  V.Serial = 0;  // the tokens change here
   V.Name = LowerAscii(V.NameToken.Name);
   V.Decoder = cdNone;
   V.Section = ASection;
@@ -235,6 +237,7 @@ void TCSSSection::AddSelector(TCSSSelector* S) {
 void TCSSSection::AddValue(const TCSSValue& V) {
   Values.push_back(V);
   Values.back().Section = this;
+  Values.back().Serial = 0;  // written values may change in place
 }
 
 void TCSSSection::DeleteValue(Integer Index) {
@@ -275,7 +278,9 @@ void TCSSSection::AddCompiled(const TCSSValue& V) {
   if (V.PropRec && V.PropRec->PropType == cptEnum && V.PropRec->EnumType && WideKeyword(V) == cwNone &&
       V.Code() == ccUnknownKeywordCode && V.PropRec->Prop != cspFontWeight)
     return;
+  static std::atomic<uint64_t> serials{0};
   CompiledValues.push_back(V);
+  CompiledValues.back().Serial = serials.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void TCSSSection::AddPart(const TCSSValue& V, const String& APart, const TCSSTokens& ATokens) {

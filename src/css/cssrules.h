@@ -37,6 +37,10 @@ struct TCSSValue {
   TMeasure Measure;   // the first length of a length declaration
   TMeasure Measure2;  // a second length; holds mfInitial (unset) after compilation
   TCSSSection* Section = nullptr;
+  // Given as the declaration joins a rule's compiled list, whose entries never
+  // change afterwards: an equal serial means equal tokens, so what was read of
+  // a declaration can be kept by it. 0 for others (copies share it).
+  uint64_t Serial = 0;
 
   // XOR of StrCRC32 of the value tokens' names: changed values show as changed hashes.
   Cardinal Hash() const;

@@ -406,12 +406,13 @@ class THtDocument : public TElement {
   // The family each font-family declaration resolves to (TElementStyle::
   // FontFamily): every text run asks at layout, and each entry's test against
   // the installed fonts costs a lock and a lower-cased copy. An answer holds
-  // the tokens it was read from and counts only while the declaration still
-  // has them. Emptied at each style pass and for another canvas class, so fonts
+  // the serial of the declaration it was read from and counts only while the
+  // declaration at that address still has it (another may take a freed one's
+  // place). Emptied at each style pass and for another canvas class, so fonts
   // installed meanwhile count from the next pass.
   struct TResolvedFamily {
-    std::vector<std::pair<bool, String>> Tokens;  // comma, name
-    bool Default = false;                          // the list names no family
+    uint64_t Serial = 0;
+    bool Default = false;  // the list names no family
     String Family;
   };
   std::unordered_map<const TCSSValue*, TResolvedFamily> FResolvedFamilies;

@@ -43,43 +43,39 @@ std::optional<String> ResolveFamilyList(const TCSSTokens& Tokens, THtCanvasClass
   return std::nullopt;
 }
 
-// The declaration still holds the tokens an answer was read from (what
-// ResolveFamilyList reads of them: commas and names).
-bool SameFamilyTokens(const TCSSTokens& Tokens, const std::vector<std::pair<bool, String>>& Kept) {
-  if (Tokens.size() != Kept.size()) return false;
-  for (size_t i = 0; i < Tokens.size(); ++i)
-    if ((Tokens[i].CType == ctComma) != Kept[i].first || Tokens[i].Name != Kept[i].second) return false;
-  return true;
+// The family of the style's font-family declaration for the document Doc (nil
+// when the owner has none).
+String FamilyOf(const TElementStyle& S, THtDocument* Doc) {
+  TStyledHTMLNode* owner = S.Element();
+  const auto byDefault = [&] { return owner ? owner->GetDefaultFontName() : String(u"Arial"); };
+  const PCSSValue d = S.FindProp(cspFontFamily, true);
+  if (!d || d->Tokens.empty() || d->Tokens[0].Name == u"inherit") return byDefault();
+  THtCanvasClass cc = Doc && Doc->CanvasClass ? Doc->CanvasClass : HtDefaultCanvasClass;
+  // A declaration without a serial is read afresh each time.
+  if (!Doc || !d->Serial) {
+    std::optional<String> r = ResolveFamilyList(d->Tokens, cc);
+    return r ? *std::move(r) : byDefault();
+  }
+  // Every text asks at layout: the document keeps each declaration's answer.
+  if (Doc->FResolvedFamiliesFor != cc) {
+    Doc->FResolvedFamilies.clear();
+    Doc->FResolvedFamiliesFor = cc;
+  }
+  THtDocument::TResolvedFamily& r = Doc->FResolvedFamilies[d];
+  if (r.Serial != d->Serial) {
+    std::optional<String> f = ResolveFamilyList(d->Tokens, cc);
+    r.Serial = d->Serial;
+    r.Default = !f;
+    r.Family = f ? *std::move(f) : String();
+  }
+  return r.Default ? byDefault() : r.Family;
 }
 
 }  // namespace
 
 String TElementStyle::FontFamily() {
-  TStyledHTMLNode* owner = FElement;
-  const auto byDefault = [&] { return owner ? owner->GetDefaultFontName() : String(u"Arial"); };
-  const PCSSValue d = FindProp(cspFontFamily, true);
-  if (!d || d->Tokens.empty() || d->Tokens[0].Name == u"inherit") return byDefault();
-  auto* e = dynamic_cast<TElement*>(owner);
-  THtDocument* doc = e ? e->Document() : nullptr;
-  THtCanvasClass cc = doc && doc->CanvasClass ? doc->CanvasClass : HtDefaultCanvasClass;
-  if (!doc) {
-    std::optional<String> r = ResolveFamilyList(d->Tokens, cc);
-    return r ? *std::move(r) : byDefault();
-  }
-  // Every text asks at layout: the document keeps each declaration's answer.
-  if (doc->FResolvedFamiliesFor != cc) {
-    doc->FResolvedFamilies.clear();
-    doc->FResolvedFamiliesFor = cc;
-  }
-  THtDocument::TResolvedFamily& r = doc->FResolvedFamilies[d];
-  if (r.Tokens.empty() || !SameFamilyTokens(d->Tokens, r.Tokens)) {
-    r.Tokens.clear();
-    for (const TCSSToken& t : d->Tokens) r.Tokens.emplace_back(t.CType == ctComma, t.Name);
-    std::optional<String> f = ResolveFamilyList(d->Tokens, cc);
-    r.Default = !f;
-    r.Family = f ? *std::move(f) : String();
-  }
-  return r.Default ? byDefault() : r.Family;
+  auto* e = dynamic_cast<TElement*>(Element());
+  return FamilyOf(*this, e ? e->Document() : nullptr);
 }
 
 THtFont* TElementStyle::GetFont(Single COpacity) {
@@ -88,7 +84,7 @@ THtFont* TElementStyle::GetFont(Single COpacity) {
   if (!doc || !doc->FontCollection) return nullptr;
   Single size = FontSize().GetPx() * Zoom * doc->FFitScale;
   if (!std::isfinite(size) || size < 0) size = 0;
-  const String family = doc->ResolveFontName(FontFamily());
+  const String family = doc->ResolveFontName(FamilyOf(*this, doc));
   THtFont* f = doc->FontCollection->GetFont(family, size, FontStyle());
   if (!f) return nullptr;
   f->SetScale(e->SurfaceScale());

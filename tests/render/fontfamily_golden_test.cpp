@@ -108,4 +108,33 @@ TEST_F(FontFamilyGolden, ListsOfOneDocumentKeepTheirOwnEntries) {
   EXPECT_EQ(family(u"e"), u"DejaVu Sans");
 }
 
+// A family asked, then the element's style attribute set again and only the
+// element restyled (no whole pass empties the document's answers): each new
+// list gives its own family, though its declaration may take the old one's
+// place in memory.
+TEST_F(FontFamilyGolden, AStyleSetAgainGivesTheNewFamily) {
+  NewDocument()->Parse(u"<p id=a style='font-family: Nosuch, monospace'>x</p>");
+  Doc->SharedStyles = false;  // each sheet is the element's own and freed with the next
+  TElement* p = nullptr;
+  for (THtNode* n = Doc.get(); n && !p; n = n->NextNode())
+    if (n->Tag() == u"p") p = dynamic_cast<TElement*>(n);
+  ASSERT_TRUE(p && p->GetStyle());
+  ASSERT_EQ(p->GetStyle()->FontFamily(), u"Courier New");
+  const struct {
+    const char16_t* List;
+    const char16_t* Family;
+  } steps[] = {{u"Nosuch, serif", u"Times New Roman"}, {u"Nosuch, sans-serif", u"Arial"},
+               {u"Nosuch, monospace", u"Courier New"},  {u"serif", u"Times New Roman"}};
+  for (int round = 0; round < 3; ++round)
+    for (const auto& s : steps) {
+      p->SetAttribute(u"style", String(u"font-family: ") + s.List);
+      p->RecalcStyle();
+      ASSERT_TRUE(p->GetStyle());
+      EXPECT_EQ(p->GetStyle()->FontFamily(), s.Family) << StringToUTF8(s.List) << " round " << round;
+      THtFont* f = p->GetStyle()->GetFont(1.0f);
+      ASSERT_TRUE(f);
+      EXPECT_EQ(f->RealName, s.Family) << StringToUTF8(s.List);
+    }
+}
+
 }  // namespace
