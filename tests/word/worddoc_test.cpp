@@ -126,6 +126,26 @@ TEST_F(WordDocTest, TextEqualsReferenceTools) {
   EXPECT_EQ(fib[1], "table\t1Table");
 }
 
+// Plain text reads the caller's bytes in place while loading: what it writes after
+// they are overwritten and freed is what a file gives.
+TEST_F(WordDocTest, TextFromBytesNeedsThemOnlyWhileLoading) {
+  for (const char* name : {"anchors.doc", "body.doc", "drawings.doc", "headers.doc", "icons.doc", "inline.doc",
+                           "linked.doc", "listcells.doc", "nested.doc", "scripts.doc", "shapes.doc", "table.doc",
+                           "word6.doc"}) {
+    SCOPED_TRACE(name);
+    const String want = WdtLoad(name, true)->GetText(THtTextCallback());
+    const std::string file = WdtRead(std::string("tests/fixtures/doc/") + name);
+    auto bytes = std::make_unique<TBytes>(file.begin(), file.end());
+    TWordDocument d;
+    d.SetTextOnly(true);
+    d.LoadFromBytes(*bytes);
+    std::fill(bytes->begin(), bytes->end(), 0xFF);
+    bytes.reset();
+    EXPECT_EQ(d.GetText(THtTextCallback()), want);
+    EXPECT_FALSE(want.empty());
+  }
+}
+
 TEST_F(WordDocTest, TextCallbackStopsAfterABlock) {
   TWdtDoc d;
   for (const char16_t* t : {u"one", u"two", u"three"}) {

@@ -13,16 +13,18 @@ T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
 (cd "$T" && /usr/bin/python3 "$ROOT/tools/golden/doc_fixtures.py" --long "${3:-500}" > /dev/null)
 
-# The total instructions and the loads (calls of the document loader) of a run.
+# The total instructions and the loads (the benchmark's calls of the document loader)
+# of a run.
 count() {
   /usr/bin/python3 - "$1" <<'EOF'
 import re, sys
-names, loads, target, total = {}, 0, False, 0
+names, loads, target, total, caller = {}, 0, False, 0, ''
 for line in open(sys.argv[1], errors='replace'):
     m = re.match(r'c?fn=\((\d+)\)(?: (.*))?', line)
     if m:
         if m.group(2): names[m.group(1)] = m.group(2)
-        target = line.startswith('cfn=') and 'THtOfficeDocument::LoadFromBytes' in names.get(m.group(1), '')
+        if line.startswith('fn='): caller = names.get(m.group(1), '')
+        target = line.startswith('cfn=') and 'RunDOC' in caller and '::LoadFromBytes' in names.get(m.group(1), '')
     elif line.startswith('calls=') and target:
         loads += int(line.split('=')[1].split()[0])
         target = False

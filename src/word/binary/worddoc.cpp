@@ -34,6 +34,14 @@ inline Integer WdWord(const uint8_t* P) { return P[0] | (P[1] << 8); }
 // Count bytes at Pos lie inside a buffer of Size bytes.
 inline bool WdInside(Int64 Pos, Int64 Count, size_t Size) { return Pos >= 0 && Count >= 0 && Pos + Count <= Int64(Size); }
 
+// Bytes of the caller's, read in place.
+class TWdBytesView : public TCustomMemoryStream {
+ public:
+  explicit TWdBytesView(const TBytes& ABytes) { SetPointer(const_cast<uint8_t*>(ABytes.data()), Int64(ABytes.size())); }
+  using TCustomMemoryStream::Write;
+  Integer Write(const void*, Integer) override { return 0; }
+};
+
 }  // namespace
 
 // Copied whole where the machine's order and the bytes' alignment allow (a
@@ -95,7 +103,7 @@ const TBytes& TWordDocument::MainBytes() const { return static_cast<TBytesStream
 const TBytes& TWordDocument::DataBytes() {
   if (!FDataRead) {
     FDataRead = true;
-    if (FContainer->IndexOf(u"Data") >= 0) FDataStream = FContainer->GetStream(u"Data");
+    if (FContainer && FContainer->IndexOf(u"Data") >= 0) FDataStream = FContainer->GetStream(u"Data");
   }
   static const TBytes none;
   return FDataStream ? FDataStream->Bytes() : none;
@@ -141,6 +149,22 @@ void TWordDocument::ReadFib() {
   copy(pos, 152, 2);
   pos += 2;
   copy(pos, WdFibRgFcLcb, size_t(std::min(cb, 93)) * 8);
+}
+
+void TWordDocument::LoadFromBytes(const TBytes& ABytes) {
+  // The HTML reads pictures after the load: it keeps a copy of the file.
+  if (!TextOnly) return THtOfficeBinaryDocument::LoadFromBytes(ABytes);
+  TWdBytesView view(ABytes);
+  // Nothing is read of the file after the load, which fails or not: the container
+  // and the source go with the view.
+  struct TRelease {
+    TWordDocument& Doc;
+    ~TRelease() {
+      Doc.FContainer.reset();
+      Doc.FSource = nullptr;
+    }
+  } release{*this};
+  LoadFromStream(&view);
 }
 
 void TWordDocument::Parse() {

@@ -284,6 +284,9 @@ class TWordDocument : public THtOfficeBinaryDocument {
 
   String GetFontName(Integer Index) override;
   String GetText(const THtTextCallback& OnText) override;
+  // Plain text reads all it needs of the file while loading: the caller's bytes are
+  // read in place then, not copied.
+  void LoadFromBytes(const TBytes& ABytes) override;
   void Parse() override;
   Integer GetPartCount() override { return 0; }
   bool SupportsTextOnly() const override { return true; }
