@@ -556,7 +556,7 @@ TEST_F(WordDocTest, StyleChains) {
     s.Stdf[2] = uint8_t(1 | ((base & 15) << 4));
     s.Stdf[3] = uint8_t(base >> 4);
     s.Props = WdtList({WdtProp(0x4A43, {uint8_t(2 * i), 0}), WdtProp(Word(0x0835 + (i % 2)), {1}),
-                       WdtProp(0xA414, {uint8_t(i), 0})});
+                       WdtProp(0xA414, {uint8_t(i), 0}), WdtProp(0x260A, {uint8_t(i)})});
   }
   auto resolve = [&](Word Istd) {
     auto* ps = new TWordParaStyle();
@@ -579,4 +579,28 @@ TEST_F(WordDocTest, StyleChains) {
   // Eight styles deep: the six nearest are merged, base first.
   EXPECT_EQ(resolve(8), (std::vector<Integer>{3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(resolve(40), std::vector<Integer>{});
+  // Plain text keeps the chain's list and table marks only (sprmPIlvl here), in the
+  // same order, the paragraph's own last so that it wins; the paragraphs of one style
+  // share its chain.
+  TWordDocument t;
+  t.SetTextOnly(true);
+  t.StyleSheet = d.StyleSheet;
+  auto textResolve = [&](Word Istd, std::vector<TWordProperty> Own) {
+    auto* ps = new TWordParaStyle();
+    ps->Own.StyleIndex = Istd;
+    ps->Own.Items = std::move(Own);
+    t.ParaStyles.Add(ps);
+    t.ResolveParagraphStyle(t.ParaStyles.Count() - 1);
+    std::vector<Integer> levels;
+    for (const TWordProperty& p : ps->Merged.Items) {
+      EXPECT_EQ(p.Sprm, 0x260A);
+      levels.push_back(p.OpByte(0));
+    }
+    return levels;
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(textResolve(8, {}), (std::vector<Integer>{3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(textResolve(2, {WdtProp(0x260A, {42})}), (std::vector<Integer>{0, 1, 2, 42}));
+    EXPECT_EQ(textResolve(40, {WdtProp(0x260A, {42})}), std::vector<Integer>{42});
+  }
 }

@@ -378,6 +378,38 @@ TEST_F(WordBodyTest, PlainTextFindsEveryControlCharacter) {
     }
 }
 
+// The plain text reads a list's levels down to the deepest its items take: the
+// marker of an item at level 1 still has level 0's start and format.
+TEST_F(WordBodyTest, PlainTextMarkersOfDeeperLevels) {
+  TWordTestDoc d;
+  d.Load({u"x\r", u"y\r", u"z\r"});
+  d.SetTextLength(6);
+  d.Lists.resize(1);
+  d.ListLevels.resize(9);
+  d.ListLevels[0].Lvlf[0] = 3;  // iStartAt 3, upper-roman
+  d.ListLevels[0].Lvlf[4] = 1;
+  d.ListLevels[0].NumberText = String(1, Char(0)) + u".";
+  d.ListLevels[1].Lvlf[0] = 1;  // lower-alpha
+  d.ListLevels[1].Lvlf[4] = 4;
+  d.ListLevels[1].NumberText = String(1, Char(0)) + u"." + String(1, Char(1)) + u")";
+  d.Overrides.resize(1);
+  d.Overrides[0].ListIndex = 0;
+  auto item = [&](uint8_t Level) {
+    auto* s = new TWordParaStyle();
+    for (auto [sprm, op] : {std::pair<Word, uint8_t>{0x460B, 1}, {0x260A, Level}}) {  // sprmPIlfo, sprmPIlvl
+      TWordProperty& p = s->Merged.Items.emplace_back();
+      p.Sprm = sprm;
+      const uint8_t bytes[2] = {op, 0};
+      p.Operand.assign(bytes, bytes + 2);
+    }
+    d.ParaStyles.Add(s);
+    return s;
+  };
+  d.Paragraphs[0].Style = d.Paragraphs[1].Style = item(1);
+  d.Paragraphs[2].Style = item(0);
+  EXPECT_EQ(ToUTF8(d.PlainText(THtTextCallback())), "III.a)\tx\r\nIII.b)\ty\r\nIV.\tz\r\n");
+}
+
 TEST_F(WordBodyTest, NormalizedTables) {
   // Three equal columns (50 px, 750 twips); a horizontal merge of three cells, a
   // vertical merge over three rows with a row without cells among them, cells a

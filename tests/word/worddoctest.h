@@ -41,6 +41,10 @@ class TWordTestDoc : public TWordDocument {
     Load(Paras);
     return Render();
   }
+  // The main story's length (ccpText), which the plain text reads its body to.
+  void SetTextLength(Cardinal Chars) {
+    for (int i = 0; i < 4; ++i) FFib[kFibCcpText + size_t(i)] = Byte(Chars >> (8 * i));
+  }
   // A table stream and the drawing group's fc/lcb pair.
   void SetDrawingGroup(const TBytes& Table, Cardinal Fc, Cardinal Lcb) {
     FTableStream = std::make_unique<TBytesStream>(Table);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 
@@ -364,6 +365,16 @@ String TWordDocument::GetCPRangeText(Integer First, Integer Last) const {
 
 // ---- Paragraph and run tables -----------------------------------------------------
 
+bool WordTextSprm(Word Sprm) {
+  switch (Sprm) {
+    case sprmPFInTable: case sprmPFTtp: case sprmPFInnerTtp: case sprmPItap: case sprmPDtap:
+    case sprmPOutLvl: case sprmPIlfo: case sprmPIlvl: case sprmPHugePapx:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void TWordDocument::ReadPropertyBlock(TWordPropertyList& List, Int64 Pos, const TBytes& Stream) {
   List.Clear();
   if (!WdInside(Pos, 2, Stream.size())) return;
@@ -453,7 +464,7 @@ void TWordDocument::ReadParagraphs() {
           if (!para.Style) {
             para.Style = new TWordParaStyle();
             ParaStyles.Add(para.Style);
-            if (inPage) para.Style->Own.Parse(fkp, 511, p, len, true);
+            if (inPage) para.Style->Own.Parse(fkp, 511, p, len, true, TextOnly ? WordTextSprm : nullptr);
             if (same) *same = para.Style;
           }
           lastRecord = same && end == p + size_t(len) ? record : std::string_view();
@@ -497,41 +508,57 @@ void TWordDocument::ResolveParagraphStyle(Integer Index) {
   auto* ps = static_cast<TWordParaStyle*>(ParaStyles.Items(Index));
   TWordPropertyList& merged = ps->Merged;
   merged.Clear();
-  // Plain text keeps a few marks of the chain.
-  if (TextOnly) merged.Items.reserve(8);
   merged.StyleIndex = ps->Own.StyleIndex;
-  // Plain text needs only the table and list marks of a paragraph: the chain's other
-  // properties are not copied into it.
-  auto take = [&](const TWordPropertyList& L) {
-    if (!TextOnly) return merged.Prepend(L);
-    const size_t had = merged.Items.size();
-    for (const TWordProperty& p : L.Items)
-      switch (p.Sprm) {
-        case sprmPFInTable: case sprmPFTtp: case sprmPFInnerTtp: case sprmPItap: case sprmPDtap:
-        case sprmPOutLvl: case sprmPIlfo: case sprmPIlvl: case sprmPHugePapx:
-          merged.Items.push_back(p);
-          break;
-        default:
-          break;
-      }
-    std::rotate(merged.Items.begin(), merged.Items.begin() + std::ptrdiff_t(had), merged.Items.end());
-  };
-  take(ps->Own);
   // The chain ends with the default paragraph style (istd 0), whose spacing is
   // every paragraph's unless a nearer style says otherwise; its character
   // formatting is the document's (a rule of the style sheet), not each paragraph's.
-  Integer a = ps->Own.StyleIndex;
   const Integer count = Integer(StyleSheet.Styles.size());
   if (count > 0 && FNormalPara.Items.empty())
     for (const TWordProperty& p : StyleSheet.Styles[0].Props.Items)
       if (((p.Sprm >> 10) & 7) == 1) FNormalPara.Items.push_back(p);
-  for (Integer step = 0; step < 6; ++step) {
-    if (a < 0 || a >= count) break;
-    const TWordStyleItem& s = StyleSheet.Styles[size_t(a)];
-    take(a == 0 ? FNormalPara : s.Props);
-    const Integer b = s.IstdBase();
-    if (a == 0 || b == 4095 || b == a) break;
-    a = b;
+  // Calls Take with each style of the chain from the paragraph's own outwards.
+  auto chain = [&](auto&& Take) {
+    Integer a = ps->Own.StyleIndex;
+    for (Integer step = 0; step < 6; ++step) {
+      if (a < 0 || a >= count) break;
+      const TWordStyleItem& s = StyleSheet.Styles[size_t(a)];
+      Take(a == 0 ? FNormalPara : s.Props);
+      const Integer b = s.IstdBase();
+      if (a == 0 || b == 4095 || b == a) break;
+      a = b;
+    }
+  };
+  if (TextOnly) {
+    // Plain text's records and styles keep only the sprms it reads (WordTextSprm), and
+    // the paragraphs of one style share its chain, made once.
+    const Integer istd = ps->Own.StyleIndex;
+    static const std::vector<TWordProperty> none;
+    const std::vector<TWordProperty>* styles = &none;
+    if (istd >= 0 && istd < count) {
+      if (FTextChains.empty()) FTextChains.resize(size_t(count));
+      std::optional<std::vector<TWordProperty>>& made = FTextChains[size_t(istd)];
+      if (!made) {
+        made.emplace();
+        chain([&](const TWordPropertyList& L) {
+          // A base style's properties go in front of those of the styles on it.
+          size_t at = 0;
+          for (const TWordProperty& p : L.Items)
+            if (WordTextSprm(p.Sprm)) made->insert(made->begin() + std::ptrdiff_t(at++), p);
+        });
+      }
+      styles = &*made;
+    }
+    if (styles->empty()) {
+      merged.Items = std::move(ps->Own.Items);
+    } else {
+      merged.Items.reserve(styles->size() + ps->Own.Items.size());
+      merged.Items = *styles;
+      std::move(ps->Own.Items.begin(), ps->Own.Items.end(), std::back_inserter(merged.Items));
+    }
+    ps->Own.Items.clear();
+  } else {
+    merged.Prepend(ps->Own);
+    chain([&](const TWordPropertyList& L) { merged.Prepend(L); });
   }
   if (const TWordProperty* huge = merged.Find(sprmPHugePapx)) {
     const Int64 pos = huge->OpLong(0);

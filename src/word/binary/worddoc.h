@@ -90,8 +90,10 @@ class TWordPropertyList {
   // Operand size of a sprm by its spra; -1 for a variable size.
   static Integer SprmOperandSize(Word Sprm);
   // Appends the sprms of Length bytes at Pos of Data (Size bytes), the istd first
-  // when WithIstd. Operands past the data are kept zero-filled.
-  void Parse(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd);
+  // when WithIstd, only those that Keep takes when given. Operands past the data are
+  // kept zero-filled.
+  void Parse(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd,
+             bool (*Keep)(Word Sprm) = nullptr);
   // The end of the bytes that Parse with these arguments reads (records with the same
   // bytes up to it parse the same); SIZE_MAX when an operand runs past the data.
   static size_t ParsedEnd(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd);
@@ -108,6 +110,10 @@ class TWordPropertyList {
   // The table-row declarations, in order of first appearance.
   String RowCSS() const;
 };
+
+// The paragraph properties plain text reads: table and list marks, and where a huge
+// property record lies.
+bool WordTextSprm(Word Sprm);
 
 // The properties of a paragraph or run, shared by the entries of one FKP that
 // point at the same record.
@@ -343,8 +349,8 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // The plain text of a story's characters First to Last (a note's): field results
   // without their codes, breaks as line ends, Word's other marks left out.
   String StoryText(Integer First, Integer Last);
-  // The levels of a list override (from 1) in the formatting model, nine of them.
-  void ListLevelsOf(Integer Override, TWordListLevel* Levels);
+  // The first Count levels of a list override (from 1) in the formatting model.
+  void ListLevelsOf(Integer Override, TWordListLevel* Levels, Integer Count = kWordListLevels);
   // The name of the font at Index of the font table; empty out of range.
   String FontNameAt(size_t Index);
   // The marker rules of the lists written so far.
@@ -464,6 +470,9 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // The paragraph properties of the default paragraph style, which every paragraph's
   // style chain ends with.
   TWordPropertyList FNormalPara;
+  // Plain text: each paragraph style's chain as its paragraphs take it (base styles
+  // first), made when a paragraph first names the style.
+  std::vector<std::optional<std::vector<TWordProperty>>> FTextChains;
   // The fonts and lists are read (text-only reading reads them at the first list item).
   bool FListsRead = false;
   // Where each of ListLevels starts in the table stream, until it is read (SIZE_MAX

@@ -72,25 +72,28 @@ inline Word WpSprmAt(const uint8_t* Data, size_t Size, size_t Pos, size_t& Op, I
 
 }  // namespace
 
-void TWordPropertyList::Parse(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd) {
+void TWordPropertyList::Parse(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd,
+                              bool (*Keep)(Word Sprm)) {
   if (WithIstd) {
     StyleIndex = WpWord(Data, Size, Pos);
     Pos += 2;
     Length -= 2;
   }
   Int64 left = Length;
-  // A sprm takes at least three bytes.
-  if (Length > 0) Items.reserve(Items.size() + size_t(std::min<Int64>(Length, Int64(Size))) / 3 + 1);
+  // A sprm takes at least three bytes (a list that keeps a few grows as it needs).
+  if (Length > 0 && !Keep) Items.reserve(Items.size() + size_t(std::min<Int64>(Length, Int64(Size))) / 3 + 1);
   while (left > 0 && Pos + 2 < Size) {
-    TWordProperty prop;
     size_t op;
     Int64 size, header;
-    prop.Sprm = WpSprmAt(Data, Size, Pos, op, size, header);
-    if (op + size_t(size) <= Size)
-      prop.Operand.assign(Data + op, Data + op + size);
-    else
-      prop.Operand.assign(size_t(std::min<Int64>(size, Int64(Size))), 0);
-    Items.push_back(std::move(prop));
+    const Word sprm = WpSprmAt(Data, Size, Pos, op, size, header);
+    if (!Keep || Keep(sprm)) {
+      TWordProperty& prop = Items.emplace_back();
+      prop.Sprm = sprm;
+      if (op + size_t(size) <= Size)
+        prop.Operand.assign(Data + op, Data + op + size);
+      else
+        prop.Operand.assign(size_t(std::min<Int64>(size, Int64(Size))), 0);
+    }
     Pos = op + size_t(size);
     left -= header + size;
   }

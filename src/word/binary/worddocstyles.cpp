@@ -119,8 +119,8 @@ void TWordDocument::ReadStyleSheet() {
       q = 18;
     }
     const size_t nameLen = word(q);
-    // Plain text needs no names and no character formatting: a paragraph style's
-    // paragraph properties only.
+    // Plain text needs no names and no character formatting: the paragraph
+    // properties it reads of a paragraph style.
     if (!TextOnly) s.Name = WsChars(d, pos + q + 2, nameLen, end);
     q += 2 + 2 * nameLen + 2;
     const Integer stk = s.Stk();
@@ -128,7 +128,8 @@ void TWordDocument::ReadStyleSheet() {
       for (Integer u = 0; u < s.Cupx() && q + 2 <= size; ++u) {
         const size_t len = word(q);
         q += 2;
-        if (!TextOnly || (stk == 1 && u == 0)) s.Props.Parse(bytes, size, q, Integer(len), stk != 2 && u == 0);
+        if (!TextOnly || (stk == 1 && u == 0))
+          s.Props.Parse(bytes, size, q, Integer(len), stk != 2 && u == 0, TextOnly ? WordTextSprm : nullptr);
         q += len + (len & 1);
       }
     pos += cbStd + (cbStd & 1);
@@ -258,8 +259,8 @@ bool TWordDocument::ListItemOf(const TWordPropertyList& Props, Integer& Override
   return true;
 }
 
-void TWordDocument::ListLevelsOf(Integer Override, TWordListLevel* Levels) {
-  for (Integer j = 0; j < kWordListLevels; ++j) {
+void TWordDocument::ListLevelsOf(Integer Override, TWordListLevel* Levels, Integer Count) {
+  for (Integer j = 0; j < std::min(Count, kWordListLevels); ++j) {
     TWordListLevel& l = Levels[j];
     const TLVLF* f = FindListLevel(Override, j);
     if (!f) continue;

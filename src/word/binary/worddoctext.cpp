@@ -289,8 +289,14 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
         }
     for (const TPiece& piece : pieces) runs.Add(piece.Text, AInto, piece.Format);
   };
-  // Each list override used becomes a definition of its own levels and a list.
-  std::unordered_map<Integer, Integer> lists;
+  // Each list override used becomes a definition of its own levels and a list: its
+  // index in the model's lists and the deepest level its items take. The plain text
+  // reads the levels down to that one after the paragraphs (an item's marker names
+  // its own level and higher ones), the formatted model all nine as they come.
+  struct TListUse {
+    Integer List = 0, Deepest = 0;
+  };
+  std::unordered_map<Integer, TListUse> lists;
   // The text is about the pieces' text and a run or two a paragraph.
   AModel.Paragraphs.reserve(Paragraphs.size());
   AModel.Runs.reserve(Paragraphs.size() + Paragraphs.size() / 2);
@@ -337,7 +343,7 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
     }
     Integer override = 0, level = 0;
     if (props && ListItemOf(*props, override, level) && level < kWordListLevels) {
-      auto [at, made] = lists.try_emplace(override, Integer(AModel.Lists.size()));
+      auto [at, made] = lists.try_emplace(override, TListUse{Integer(AModel.Lists.size()), level});
       if (made) {
         // A list's nine levels are large to move: room for as many lists as a
         // document usually uses.
@@ -345,11 +351,13 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
           AModel.AbstractLists.reserve(std::min<size_t>(Overrides.size(), 32));
           AModel.Lists.reserve(std::min<size_t>(Overrides.size(), 32));
         }
-        ListLevelsOf(override, AModel.AbstractLists.emplace_back().Levels);
+        TWordListLevel* levels = AModel.AbstractLists.emplace_back().Levels;
+        if (AFormatting) ListLevelsOf(override, levels);
         AModel.Lists.push_back({Integer(AModel.AbstractLists.size()) - 1, {}, -1});
         AModel.Lists.back().Id = override;
       }
-      para.List = {at->second, level};
+      at->second.Deepest = std::max(at->second.Deepest, level);
+      para.List = {at->second.List, level};
     }
     if (AFormatting && props) {
       auto [format, made] = formats.try_emplace(p.Style);
@@ -385,6 +393,9 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
     if (inCell && (last == 7 || (FHTMLRuns && props->IsOn(sprmPFInnerTableCell)))) endCell(levels.back());
   }
   tablesTo(0);
+  if (!AFormatting)
+    for (const auto& [override, use] : lists)
+      ListLevelsOf(override, AModel.AbstractLists[size_t(AModel.Lists[size_t(use.List)].Abstract)].Levels, use.Deepest + 1);
   // The HTML writes footnotes where they are referred to.
   if (FHTMLRuns) return;
   // The notes, comments and text boxes after the body; the running headers are no
