@@ -4,6 +4,7 @@
 #include "convert/cdfcontainer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "convert/officedocument.h"
@@ -39,6 +40,12 @@ String TCDFDirEntry::EntryName() const {
   return String(Name, n);
 }
 
+bool TCDFDirEntry::NameIs(StringView AName) const {
+  size_t n = 0;
+  while (n < 32 && Name[n] != 0) ++n;
+  return StringView(Name, n) == AName;
+}
+
 TCDFContainer::TCDFContainer(TStream* AStream) : FStream(AStream) {
   const Int64 pos = FStream->Position();
   FFileSize = FStream->Size();
@@ -53,6 +60,9 @@ TCDFContainer::TCDFContainer(TStream* AStream) : FStream(AStream) {
   // Sectors ReadSector can read: the last one may be cut.
   FSectorCount = FFileSize > Int64(FSectorSize) ? size_t((FFileSize - 1) / Int64(FSectorSize)) : 0;
   (void)pos;
+  // A stream in memory is read in place.
+  if (auto* memory = dynamic_cast<TCustomMemoryStream*>(FStream); memory && memory->Size() == FFileSize)
+    FMemory = static_cast<const uint8_t*>(memory->Memory());
   ReadFAT();
   ReadMiniFAT();
   ReadDirectory();
@@ -74,6 +84,26 @@ bool TCDFContainer::ReadSector(Integer N, uint8_t* Buffer) {
   return true;
 }
 
+const uint8_t* TCDFContainer::Sector(Integer N, uint8_t* Buffer) {
+  if (N < 0) return nullptr;
+  const Int64 at = (Int64(N) + 1) * Int64(FSectorSize);
+  if (FMemory && at + Int64(FSectorSize) <= FFileSize) return FMemory + at;
+  return ReadSector(N, Buffer) ? Buffer : nullptr;
+}
+
+bool TCDFContainer::AppendWords(Integer N, std::vector<Integer>& Out, uint8_t* Buffer, size_t Count) {
+  const uint8_t* p = Sector(N, Buffer);
+  if (!p) return false;
+  const size_t at = Out.size();
+  Out.resize(at + Count);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(Out.data() + at, p, 4 * Count);
+  } else {
+    for (size_t i = 0; i < Count; ++i) Out[at + i] = CDFWord(p + 4 * i);
+  }
+  return true;
+}
+
 Integer TCDFContainer::NextSector(Integer N) const {
   return N >= 0 && size_t(N) < FFAT.size() ? FFAT[size_t(N)] : -1;
 }
@@ -91,17 +121,15 @@ void TCDFContainer::ReadFAT() {
   Integer next = Integer(HeaderWord(68));
   // Each DIFAT sector is a sector of the file: no more of them than the file has.
   for (size_t count = 0; next >= 0 && count < std::min(kCDFMaxDIFATSectors, fileSectors + 1); ++count) {
-    if (!ReadSector(next, buf.data())) break;
-    for (size_t i = 0; i + 1 < perSector; ++i) FDIFAT.push_back(CDFWord(buf.data() + 4 * i));
-    next = CDFWord(buf.data() + FSectorSize - 4);
+    // A DIFAT sector's last word links the next one.
+    if (!AppendWords(next, FDIFAT, buf.data(), perSector)) break;
+    next = FDIFAT.back();
+    FDIFAT.pop_back();
   }
   // Room for the FAT sectors the header counts, as far as the file has sectors.
   FFAT.reserve(std::min<size_t>(HeaderWord(44), fileSectors + 1) * perSector);
-  for (Integer s : FDIFAT) {
-    if (s < 0) break;
-    if (FFAT.size() >= (fileSectors + 1) * perSector || !ReadSector(s, buf.data())) break;
-    for (size_t i = 0; i < perSector; ++i) FFAT.push_back(CDFWord(buf.data() + 4 * i));
-  }
+  for (size_t i = 0; i < FDIFAT.size() && FDIFAT[i] >= 0; ++i)
+    if (FFAT.size() >= (fileSectors + 1) * perSector || !AppendWords(FDIFAT[i], FFAT, buf.data(), perSector)) break;
 }
 
 void TCDFContainer::ReadMiniFAT() {
@@ -110,8 +138,7 @@ void TCDFContainer::ReadMiniFAT() {
   FMiniFAT.reserve(std::min<size_t>(count, FSectorCount) * (FSectorSize / 4));
   Integer s = Integer(HeaderWord(60));
   for (uint32_t i = 0; i < count && i < FSectorCount; ++i) {
-    if (!ReadSector(s, buf.data())) break;
-    for (size_t k = 0; k < FSectorSize / 4; ++k) FMiniFAT.push_back(CDFWord(buf.data() + 4 * k));
+    if (!AppendWords(s, FMiniFAT, buf.data(), FSectorSize / 4)) break;
     s = NextSector(s);
   }
 }
@@ -120,12 +147,13 @@ void TCDFContainer::ReadDirectory() {
   TBytes buf(FSectorSize);
   Integer s = Integer(HeaderWord(48));
   for (size_t steps = 0; s >= 0 && steps < FSectorCount; ++steps) {
-    if (!ReadSector(s, buf.data())) break;
-    for (size_t k = 0; k + 128 <= FSectorSize; k += 128) {
-      TCDFDirEntry e;
-      std::memcpy(&e, buf.data() + k, 128);
-      FEntries.push_back(e);
-    }
+    const uint8_t* p = Sector(s, buf.data());
+    if (!p) break;
+    // Room for a few sectors of entries first (a small file has one).
+    if (FEntries.empty()) FEntries.reserve(4 * (FSectorSize / 128));
+    const size_t at = FEntries.size();
+    FEntries.resize(at + FSectorSize / 128);
+    std::memcpy(static_cast<void*>(FEntries.data() + at), p, FSectorSize / 128 * 128);
     s = NextSector(s);
   }
   // Free entries may stand anywhere: every entry is kept, free ones are never
@@ -165,8 +193,6 @@ void TCDFContainer::ReadMiniStream() {
 size_t TCDFContainer::ReadChain(Integer Start, TBytes& Out, size_t Limit) {
   Out.clear();
   Out.reserve(Limit);
-  // A stream in memory is copied from without filling the room first.
-  auto* memory = dynamic_cast<TCustomMemoryStream*>(FStream);
   Integer s = Start;
   size_t at = 0, steps = 0;
   while (s >= 0 && at < Limit && steps < FSectorCount) {
@@ -186,8 +212,9 @@ size_t TCDFContainer::ReadChain(Integer Start, TBytes& Out, size_t Limit) {
     const size_t whole = std::min(run, inFile);
     const size_t n = std::min(whole * FSectorSize, Limit - at);
     const size_t avail = size_t(std::min<Int64>(Int64(n), FFileSize - offset));
-    if (memory && memory->Size() == FFileSize) {
-      const uint8_t* from = static_cast<const uint8_t*>(memory->Memory()) + offset;
+    // A stream in memory is copied from without filling the room first.
+    if (FMemory) {
+      const uint8_t* from = FMemory + offset;
       Out.insert(Out.end(), from, from + avail);
     } else {
       Out.resize(at + avail);
@@ -204,7 +231,7 @@ size_t TCDFContainer::ReadChain(Integer Start, TBytes& Out, size_t Limit) {
 
 Integer TCDFContainer::IndexOf(const String& Name) const {
   for (size_t i = 0; i < FEntries.size(); ++i)
-    if (FEntries[i].Parent() == 0 && FEntries[i].ObjectType != 0 && FEntries[i].EntryName() == Name) return Integer(i);
+    if (FEntries[i].Parent() == 0 && FEntries[i].ObjectType != 0 && FEntries[i].NameIs(Name)) return Integer(i);
   return -1;
 }
 

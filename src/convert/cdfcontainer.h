@@ -30,6 +30,8 @@ struct TCDFDirEntry {
   void SetParent(Integer Value);
   // The name up to its first zero unit.
   String EntryName() const;
+  // The same compared in place.
+  bool NameIs(StringView AName) const;
 };
 #pragma pack(pop)
 static_assert(sizeof(TCDFDirEntry) == 128, "a directory entry is stored in 128 bytes");
@@ -59,6 +61,11 @@ class TCDFContainer : public TObject {
   // Reads sector N whole (missing bytes past the file's end read as 0); false
   // for a sector number outside the file.
   bool ReadSector(Integer N, uint8_t* Buffer);
+  // Sector N's bytes: in place when the file is in memory and holds the whole
+  // sector, else read into Buffer (FSectorSize bytes); null outside the file.
+  const uint8_t* Sector(Integer N, uint8_t* Buffer);
+  // Appends the little-endian words of sector N; false outside the file.
+  bool AppendWords(Integer N, std::vector<Integer>& Out, uint8_t* Buffer, size_t Count);
   // Copies the FAT chain from Start into Out (emptied first), at most Limit bytes;
   // returns the bytes copied.
   size_t ReadChain(Integer Start, TBytes& Out, size_t Limit);
@@ -67,6 +74,8 @@ class TCDFContainer : public TObject {
   uint32_t HeaderWord(size_t Offset) const;
 
   TStream* FStream;
+  // The file's bytes when the stream is one in memory; null else.
+  const uint8_t* FMemory = nullptr;
   Int64 FBase = 0;
   Int64 FFileSize = 0;
   size_t FSectorSize = 512;

@@ -52,37 +52,43 @@ Integer CDFPathIndex(const TCDFContainer& C, const String& Path) {
 
 // Every stream python3-olefile lists in files of the test-side writer (512- and
 // 4,096-byte sectors, a free entry mid-directory, streams at the cut-off) and in a
-// LibreOffice .doc has olefile's size and CRC (tools/golden/cdf_fixtures.py).
+// LibreOffice .doc has olefile's size and CRC (tools/golden/cdf_fixtures.py), read
+// from memory (in place) and from a file (sector by sector).
 TEST(CDFContainer, StreamsMatchOlefile) {
-  std::ifstream list("tests/fixtures/cdf/entries.tsv");
-  ASSERT_TRUE(list.good());
-  std::string line, current;
-  TBytes file;
-  std::unique_ptr<TBytesStream> stream;
-  std::unique_ptr<TCDFContainer> c;
-  int checked = 0;
-  while (std::getline(list, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream f(line);
-    std::string name, path;
-    uint32_t size = 0, crc = 0;
-    std::getline(f, name, '\t');
-    std::getline(f, path, '\t');
-    f >> size >> crc;
-    if (name != current) {
-      current = name;
-      c.reset();
-      stream = std::make_unique<TBytesStream>(CDFFile(name));
-      c = std::make_unique<TCDFContainer>(stream.get());
+  for (bool inMemory : {true, false}) {
+    SCOPED_TRACE(inMemory ? "memory" : "file");
+    std::ifstream list("tests/fixtures/cdf/entries.tsv");
+    ASSERT_TRUE(list.good());
+    std::string line, current;
+    std::unique_ptr<TStream> stream;
+    std::unique_ptr<TCDFContainer> c;
+    int checked = 0;
+    while (std::getline(list, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream f(line);
+      std::string name, path;
+      uint32_t size = 0, crc = 0;
+      std::getline(f, name, '\t');
+      std::getline(f, path, '\t');
+      f >> size >> crc;
+      if (name != current) {
+        current = name;
+        c.reset();
+        if (inMemory)
+          stream = std::make_unique<TBytesStream>(CDFFile(name));
+        else
+          stream = std::make_unique<TFileStream>(UTF8ToString("tests/fixtures/cdf/" + name), fmOpenRead);
+        c = std::make_unique<TCDFContainer>(stream.get());
+      }
+      const Integer i = CDFPathIndex(*c, UTF8ToString(path));
+      ASSERT_GE(i, 0) << name << " " << path;
+      const TBytes data = c->GetStreamByIndex(i)->Bytes();
+      EXPECT_EQ(data.size(), size) << name << " " << path;
+      EXPECT_EQ(uint32_t(crc32(0, data.data(), uInt(data.size()))), crc) << name << " " << path;
+      ++checked;
     }
-    const Integer i = CDFPathIndex(*c, UTF8ToString(path));
-    ASSERT_GE(i, 0) << name << " " << path;
-    const TBytes data = c->GetStreamByIndex(i)->Bytes();
-    EXPECT_EQ(data.size(), size) << name << " " << path;
-    EXPECT_EQ(uint32_t(crc32(0, data.data(), uInt(data.size()))), crc) << name << " " << path;
-    ++checked;
+    EXPECT_GE(checked, 14);
   }
-  EXPECT_GE(checked, 14);
 }
 
 TEST(CDFContainer, NamesSectorsAndHostileTables) {
