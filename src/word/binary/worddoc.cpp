@@ -429,7 +429,12 @@ void TWordDocument::ReadParagraphs() {
   // mostly repeats the one before.
   std::string_view lastRecord;
   TWordParaStyle* lastStyle = nullptr;
-  WdForEachFKP(TableData(WdFibBtePapx), MainBytes(), 13, [&](const uint8_t* fkp, size_t crun) {
+  const TBytes bte = TableData(WdFibBtePapx);
+  // Plain text looks records up by their bytes for the pages after the first only: a
+  // document of one page shares them by their place in it. (The HTML makes a
+  // paragraph format per shared record.)
+  const bool pages = !TextOnly || bte.size() >= 4 + 2 * 8;
+  WdForEachFKP(bte, MainBytes(), 13, [&](const uint8_t* fkp, size_t crun) {
     records.NextPage();
     for (size_t i = 0; i < crun; ++i) {
       const Byte offset = fkp[4 * (crun + 1) + 13 * i];
@@ -452,12 +457,12 @@ void TWordDocument::ReadParagraphs() {
         // parsed and resolved once. A record ending two bytes or more before its
         // page, whose parse stays inside it, parses the same wherever it lies: the
         // next record of its bytes takes its style straight away.
-        const bool clear = inPage && p + size_t(len) <= 509;
+        const bool clear = pages && inPage && p + size_t(len) <= 509;
         const std::string_view record(reinterpret_cast<const char*>(fkp + p), clear ? size_t(len) : 0);
         if (clear && record == lastRecord) {
           para.Style = lastStyle;
         } else {
-          const size_t end = inPage ? TWordPropertyList::ParsedEnd(fkp, 511, p, len, true) : SIZE_MAX;
+          const size_t end = pages && inPage ? TWordPropertyList::ParsedEnd(fkp, 511, p, len, true) : SIZE_MAX;
           TWordParaStyle** same = nullptr;
           if (end != SIZE_MAX)
             para.Style = *(same = &byBytes[std::string_view(reinterpret_cast<const char*>(fkp + p), end - p)]);
@@ -539,6 +544,7 @@ void TWordDocument::ResolveParagraphStyle(Integer Index) {
       std::optional<std::vector<TWordProperty>>& made = FTextChains[size_t(istd)];
       if (!made) {
         made.emplace();
+        chain([&](const TWordPropertyList& L) { made->reserve(made->size() + L.Items.size()); });
         chain([&](const TWordPropertyList& L) {
           // A base style's properties go in front of those of the styles on it.
           size_t at = 0;

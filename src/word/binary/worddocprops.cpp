@@ -87,6 +87,7 @@ void TWordPropertyList::Parse(const uint8_t* Data, size_t Size, size_t Pos, Inte
     Int64 size, header;
     const Word sprm = WpSprmAt(Data, Size, Pos, op, size, header);
     if (!Keep || Keep(sprm)) {
+      if (Keep && Items.capacity() == 0) Items.reserve(4);
       TWordProperty& prop = Items.emplace_back();
       prop.Sprm = sprm;
       if (op + size_t(size) <= Size)
