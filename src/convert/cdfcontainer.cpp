@@ -145,12 +145,15 @@ void TCDFContainer::ReadMiniFAT() {
 
 void TCDFContainer::ReadDirectory() {
   TBytes buf(FSectorSize);
-  Integer s = Integer(HeaderWord(48));
+  const Integer first = Integer(HeaderWord(48));
+  // Room for the entries of the chain's sectors.
+  size_t sectors = 0;
+  for (Integer s = first; s >= 0 && sectors < FSectorCount; s = NextSector(s)) ++sectors;
+  FEntries.reserve(sectors * (FSectorSize / 128));
+  Integer s = first;
   for (size_t steps = 0; s >= 0 && steps < FSectorCount; ++steps) {
     const uint8_t* p = Sector(s, buf.data());
     if (!p) break;
-    // Room for a few sectors of entries first (a small file has one).
-    if (FEntries.empty()) FEntries.reserve(4 * (FSectorSize / 128));
     const size_t at = FEntries.size();
     FEntries.resize(at + FSectorSize / 128);
     std::memcpy(static_cast<void*>(FEntries.data() + at), p, FSectorSize / 128 * 128);
@@ -161,16 +164,16 @@ void TCDFContainer::ReadDirectory() {
   for (TCDFDirEntry& e : FEntries) e.SetParent(-1);
   if (FEntries.empty()) return;
   const Integer n = Integer(FEntries.size());
-  std::vector<bool> seen(FEntries.size(), false);
   std::vector<std::pair<Integer, Integer>> stack;  // entry, parent
+  stack.reserve(16);
   if (FEntries[0].Child >= 0 && FEntries[0].Child < n) stack.emplace_back(FEntries[0].Child, 0);
   Integer visits = 0;
   while (!stack.empty() && visits < kCDFMaxVisits) {
     const auto [i, parent] = stack.back();
     stack.pop_back();
     TCDFDirEntry& e = FEntries[size_t(i)];
-    if (seen[size_t(i)] || e.ObjectType == 0) continue;
-    seen[size_t(i)] = true;
+    // An entry walked has its parent (0 or more) set.
+    if (e.Parent() >= 0 || e.ObjectType == 0) continue;
     ++visits;
     e.SetParent(parent);
     // Left, then right, then the child: pushed in reverse.
