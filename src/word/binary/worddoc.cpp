@@ -418,13 +418,35 @@ class TWdPageRecords {
   size_t FCount = 0;
 };
 
+// The styles of property records by the records' bytes: a few compared in turn, more
+// through a hash map.
+class TWdRecordIndex {
+ public:
+  // The style of those bytes, null when none is set yet; valid until the next call.
+  TWordParaStyle*& operator[](std::string_view Bytes) {
+    if (FMap.empty()) {
+      for (size_t i = 0; i < FCount; ++i)
+        if (FFew[i].first == Bytes) return FFew[i].second;
+      if (FCount < FFew.size()) return (FFew[FCount++] = {Bytes, nullptr}).second;
+      FMap.reserve(2 * FFew.size());
+      for (const auto& [bytes, style] : FFew) FMap.emplace(bytes, style);
+    }
+    return FMap[Bytes];
+  }
+
+ private:
+  std::array<std::pair<std::string_view, TWordParaStyle*>, 16> FFew;
+  size_t FCount = 0;
+  std::unordered_map<std::string_view, TWordParaStyle*> FMap;
+};
+
 }  // namespace
 
 void TWordDocument::ReadParagraphs() {
   const size_t firstStyle = size_t(ParaStyles.Count());
   TWdPageRecords records;
-  // The keys are views of the main stream, which outlives the map.
-  std::unordered_map<std::string_view, TWordParaStyle*> byBytes;
+  // The keys are views of the main stream, which outlives the index.
+  TWdRecordIndex byBytes;
   // The last record read, when it parses the same wherever it lies: a paragraph
   // mostly repeats the one before.
   std::string_view lastRecord;
@@ -434,6 +456,9 @@ void TWordDocument::ReadParagraphs() {
   // document of one page shares them by their place in it. (The HTML makes a
   // paragraph format per shared record.)
   const bool pages = !TextOnly || bte.size() >= 4 + 2 * 8;
+  size_t count = 0;
+  WdForEachFKP(bte, MainBytes(), 13, [&](const uint8_t*, size_t crun) { count += crun; });
+  Paragraphs.reserve(Paragraphs.size() + count);
   WdForEachFKP(bte, MainBytes(), 13, [&](const uint8_t* fkp, size_t crun) {
     records.NextPage();
     for (size_t i = 0; i < crun; ++i) {
