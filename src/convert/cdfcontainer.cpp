@@ -84,15 +84,16 @@ bool TCDFContainer::ReadSector(Integer N, uint8_t* Buffer) {
   return true;
 }
 
-const uint8_t* TCDFContainer::Sector(Integer N, uint8_t* Buffer) {
+const uint8_t* TCDFContainer::Sector(Integer N) {
   if (N < 0) return nullptr;
   const Int64 at = (Int64(N) + 1) * Int64(FSectorSize);
   if (FMemory && at + Int64(FSectorSize) <= FFileSize) return FMemory + at;
-  return ReadSector(N, Buffer) ? Buffer : nullptr;
+  FSectorBuffer.resize(FSectorSize);
+  return ReadSector(N, FSectorBuffer.data()) ? FSectorBuffer.data() : nullptr;
 }
 
-bool TCDFContainer::AppendWords(Integer N, std::vector<Integer>& Out, uint8_t* Buffer, size_t Count) {
-  const uint8_t* p = Sector(N, Buffer);
+bool TCDFContainer::AppendWords(Integer N, std::vector<Integer>& Out, size_t Count) {
+  const uint8_t* p = Sector(N);
   if (!p) return false;
   const size_t at = Out.size();
   Out.resize(at + Count);
@@ -117,34 +118,31 @@ void TCDFContainer::ReadFAT() {
   const size_t fileSectors = size_t(std::max<Int64>(FFileSize / Int64(FSectorSize), 0));
   FDIFAT.reserve(109);
   for (size_t i = 0; i < 109; ++i) FDIFAT.push_back(CDFWord(FHeader + 76 + 4 * i));
-  TBytes buf(FSectorSize);
   Integer next = Integer(HeaderWord(68));
   // Each DIFAT sector is a sector of the file: no more of them than the file has.
   for (size_t count = 0; next >= 0 && count < std::min(kCDFMaxDIFATSectors, fileSectors + 1); ++count) {
     // A DIFAT sector's last word links the next one.
-    if (!AppendWords(next, FDIFAT, buf.data(), perSector)) break;
+    if (!AppendWords(next, FDIFAT, perSector)) break;
     next = FDIFAT.back();
     FDIFAT.pop_back();
   }
   // Room for the FAT sectors the header counts, as far as the file has sectors.
   FFAT.reserve(std::min<size_t>(HeaderWord(44), fileSectors + 1) * perSector);
   for (size_t i = 0; i < FDIFAT.size() && FDIFAT[i] >= 0; ++i)
-    if (FFAT.size() >= (fileSectors + 1) * perSector || !AppendWords(FDIFAT[i], FFAT, buf.data(), perSector)) break;
+    if (FFAT.size() >= (fileSectors + 1) * perSector || !AppendWords(FDIFAT[i], FFAT, perSector)) break;
 }
 
 void TCDFContainer::ReadMiniFAT() {
   const uint32_t count = HeaderWord(64);
-  TBytes buf(FSectorSize);
   FMiniFAT.reserve(std::min<size_t>(count, FSectorCount) * (FSectorSize / 4));
   Integer s = Integer(HeaderWord(60));
   for (uint32_t i = 0; i < count && i < FSectorCount; ++i) {
-    if (!AppendWords(s, FMiniFAT, buf.data(), FSectorSize / 4)) break;
+    if (!AppendWords(s, FMiniFAT, FSectorSize / 4)) break;
     s = NextSector(s);
   }
 }
 
 void TCDFContainer::ReadDirectory() {
-  TBytes buf(FSectorSize);
   const Integer first = Integer(HeaderWord(48));
   // Room for the entries of the chain's sectors.
   size_t sectors = 0;
@@ -152,7 +150,7 @@ void TCDFContainer::ReadDirectory() {
   FEntries.reserve(sectors * (FSectorSize / 128));
   Integer s = first;
   for (size_t steps = 0; s >= 0 && steps < FSectorCount; ++steps) {
-    const uint8_t* p = Sector(s, buf.data());
+    const uint8_t* p = Sector(s);
     if (!p) break;
     const size_t at = FEntries.size();
     FEntries.resize(at + FSectorSize / 128);

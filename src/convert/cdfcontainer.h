@@ -62,10 +62,10 @@ class TCDFContainer : public TObject {
   // for a sector number outside the file.
   bool ReadSector(Integer N, uint8_t* Buffer);
   // Sector N's bytes: in place when the file is in memory and holds the whole
-  // sector, else read into Buffer (FSectorSize bytes); null outside the file.
-  const uint8_t* Sector(Integer N, uint8_t* Buffer);
-  // Appends the little-endian words of sector N; false outside the file.
-  bool AppendWords(Integer N, std::vector<Integer>& Out, uint8_t* Buffer, size_t Count);
+  // sector, else read into FSectorBuffer; null outside the file.
+  const uint8_t* Sector(Integer N);
+  // Appends the first Count little-endian words of sector N; false outside the file.
+  bool AppendWords(Integer N, std::vector<Integer>& Out, size_t Count);
   // Copies the FAT chain from Start into Out (emptied first), at most Limit bytes;
   // returns the bytes copied.
   size_t ReadChain(Integer Start, TBytes& Out, size_t Limit);
@@ -87,5 +87,6 @@ class TCDFContainer : public TObject {
   std::vector<Integer> FFAT;
   std::vector<Integer> FMiniFAT;
   TBytes FMiniStream;
+  TBytes FSectorBuffer;
   uint8_t FHeader[512] = {};
 };
