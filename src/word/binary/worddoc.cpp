@@ -459,6 +459,8 @@ void TWordDocument::ReadParagraphs() {
   size_t count = 0;
   WdForEachFKP(bte, MainBytes(), 13, [&](const uint8_t*, size_t crun) { count += crun; });
   Paragraphs.reserve(Paragraphs.size() + count);
+  // A document has a few dozen distinct records at most, mostly.
+  ParaStyles.SetCapacity(ParaStyles.Count() + Integer(std::min<size_t>(count, 32)));
   WdForEachFKP(bte, MainBytes(), 13, [&](const uint8_t* fkp, size_t crun) {
     records.NextPage();
     for (size_t i = 0; i < crun; ++i) {
