@@ -297,8 +297,10 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
     Integer List = 0, Deepest = 0;
   };
   std::unordered_map<Integer, TListUse> lists;
-  // The text is about the pieces' text and a run or two a paragraph.
+  // The text is about the pieces' text and a run or two a paragraph, each paragraph
+  // a block.
   AModel.Paragraphs.reserve(Paragraphs.size());
+  if (!FHTMLRuns) section.Blocks.reserve(section.Blocks.size() + Paragraphs.size());
   AModel.Runs.reserve(Paragraphs.size() + Paragraphs.size() / 2);
   size_t chars = 0;
   for (const TWordTextBlock& b : Text) chars += b.Text.size();
