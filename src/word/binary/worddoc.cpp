@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <iterator>
 #include <string_view>
 #include <unordered_map>
 
@@ -581,14 +580,10 @@ void TWordDocument::ResolveParagraphStyle(Integer Index) {
       }
       styles = &*made;
     }
-    if (styles->empty()) {
-      merged.Items = std::move(ps->Own.Items);
-    } else {
-      merged.Items.reserve(styles->size() + ps->Own.Items.size());
-      merged.Items = *styles;
-      std::move(ps->Own.Items.begin(), ps->Own.Items.end(), std::back_inserter(merged.Items));
-    }
+    // The record's own room mostly holds the chain's few too.
+    merged.Items = std::move(ps->Own.Items);
     ps->Own.Items.clear();
+    merged.Items.insert(merged.Items.begin(), styles->begin(), styles->end());
   } else {
     merged.Prepend(ps->Own);
     chain([&](const TWordPropertyList& L) { merged.Prepend(L); });

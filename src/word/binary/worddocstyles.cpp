@@ -2,7 +2,6 @@
 // elements that numbered paragraphs join.
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 #include <utility>
 
 #include "convert/officeutils.h"
@@ -196,8 +195,10 @@ void TWordDocument::ReadLists() {
     ListLevels.resize(FListLevelAt.size());
   }
   if (lfo == SIZE_MAX) return;
-  std::unordered_map<Integer, Integer> byLsid;
-  for (size_t i = Lists.size(); i-- > 0;) byLsid[Lists[i].Lsid()] = Integer(i);
+  // The lists by lsid, the first of an lsid found first.
+  std::vector<std::pair<Integer, Integer>> byLsid(Lists.size());
+  for (size_t i = 0; i < Lists.size(); ++i) byLsid[i] = {Lists[i].Lsid(), Integer(i)};
+  std::sort(byLsid.begin(), byLsid.end());
   const Int64 lfoMac = Cardinal(WordLE32(t, lfo));
   size_t pos = lfo + 4;
   std::vector<Integer> levelCounts;
@@ -207,7 +208,9 @@ void TWordDocument::ReadLists() {
     TWordListOverrideData o;
     o.Lsid = WordLE32(t, pos);
     o.Byte13 = WsByte(t, pos + 13);
-    if (auto it = byLsid.find(o.Lsid); it != byLsid.end()) o.ListIndex = it->second;
+    if (auto it = std::lower_bound(byLsid.begin(), byLsid.end(), std::pair<Integer, Integer>{o.Lsid, INT32_MIN});
+        it != byLsid.end() && it->first == o.Lsid)
+      o.ListIndex = it->second;
     levelCounts.push_back(WsByte(t, pos + 12));
     Overrides.push_back(std::move(o));
   }
