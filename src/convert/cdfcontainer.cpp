@@ -64,9 +64,8 @@ TCDFContainer::TCDFContainer(TStream* AStream) : FStream(AStream) {
   if (auto* memory = dynamic_cast<TCustomMemoryStream*>(FStream); memory && memory->Size() == FFileSize)
     FMemory = static_cast<const uint8_t*>(memory->Memory());
   ReadFAT();
-  ReadMiniFAT();
+  // The mini FAT and mini stream are read with the first small stream asked for.
   ReadDirectory();
-  ReadMiniStream();
 }
 
 TCDFContainer::~TCDFContainer() = default;
@@ -250,6 +249,11 @@ std::unique_ptr<TBytesStream> TCDFContainer::GetStreamByIndex(Integer Index) {
   if (size >= HeaderWord(56)) {
     ReadChain(e.StartSector, out, std::min<size_t>(size, FSectorCount * FSectorSize));  // a broken chain gives a cut stream
   } else {
+    if (!FMiniRead) {
+      FMiniRead = true;
+      ReadMiniFAT();
+      ReadMiniStream();
+    }
     out.resize(std::min(size, FMiniStream.size()));
     Integer s = e.StartSector;
     size_t at = 0;

@@ -85,6 +85,7 @@ class TCDFContainer : public TObject {
   size_t FSectorCount = 0;
   std::vector<Integer> FDIFAT;
   std::vector<Integer> FFAT;
+  bool FMiniRead = false;
   std::vector<Integer> FMiniFAT;
   TBytes FMiniStream;
   TBytes FSectorBuffer;
