@@ -459,7 +459,8 @@ void TWordDocument::ReadParagraphs() {
   WdForEachFKP(bte, MainBytes(), 13, [&](const uint8_t*, size_t crun) { count += crun; });
   Paragraphs.reserve(Paragraphs.size() + count);
   // A document has a few dozen distinct records at most, mostly.
-  ParaStyles.SetCapacity(ParaStyles.Count() + Integer(std::min<size_t>(count, 32)));
+  const Integer room = ParaStyles.Count() + Integer(std::min<size_t>(count, 32));
+  if (ParaStyles.Capacity() < room) ParaStyles.SetCapacity(room);
   WdForEachFKP(bte, MainBytes(), 13, [&](const uint8_t* fkp, size_t crun) {
     records.NextPage();
     for (size_t i = 0; i < crun; ++i) {
