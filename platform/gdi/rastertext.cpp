@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -293,6 +294,79 @@ bool TRasterFontSet::HasFamily(const String& Family) const {
   return std::any_of(names.begin(), names.end(), [&](const String& n) { return AnsiLowerCase(n) == key; });
 }
 
+namespace {
+
+// One line of text (a layout's, no line breaks or tabs) in items as the layout
+// makes them, in the font of Description and the attributes Attrs (may be null):
+// runs of one font of the context's choice, script and direction. Each(item)
+// sees every item; ShapeLine shapes each with the line around it, as the layout
+// does, and Each(item, glyphs) sees the glyphs too.
+template <class TEach>
+void ItemizeLine(Pointer Context, Pointer Description, Pointer Attrs, const char* Text, int Length, TEach&& Each) {
+  // The layout's font as an attribute over the text, as the layout applies it.
+  PangoAttrList* attrs = Attrs ? pango_attr_list_copy(static_cast<PangoAttrList*>(Attrs)) : pango_attr_list_new();
+  PangoAttribute* font = pango_attr_font_desc_new(PD(Description));
+  font->start_index = 0;
+  font->end_index = PANGO_ATTR_INDEX_TO_TEXT_END;
+  pango_attr_list_insert_before(attrs, font);
+  GList* items = pango_itemize(static_cast<PangoContext*>(Context), Text, 0, Length, attrs, nullptr);
+  for (GList* it = items; it; it = it->next) {
+    auto* item = static_cast<PangoItem*>(it->data);
+    Each(item);
+    pango_item_free(item);
+  }
+  g_list_free(items);
+  pango_attr_list_unref(attrs);
+}
+
+template <class TEach>
+void ShapeLine(Pointer Context, Pointer Description, Pointer Attrs, const char* Text, int Length, TEach&& Each) {
+  PangoGlyphString* glyphs = pango_glyph_string_new();
+  ItemizeLine(Context, Description, Attrs, Text, Length, [&](PangoItem* Item) {
+    pango_shape_item(Item, Text, Length, nullptr, glyphs, PANGO_SHAPE_NONE);
+    Each(Item, glyphs);
+  });
+  pango_glyph_string_free(glyphs);
+}
+
+bool AsciiLetter(Char C) { return (C | 0x20) >= 'a' && (C | 0x20) <= 'z'; }
+
+// Sets of printable ASCII characters: bit c - 0x20 of two words.
+void AddChar(uint64_t* Mask, unsigned C) { Mask[(C - 0x20) >> 6] |= uint64_t(1) << ((C - 0x20) & 63); }
+bool HasChar(const uint64_t* Mask, unsigned C) { return (Mask[(C - 0x20) >> 6] >> ((C - 0x20) & 63) & 1) != 0; }
+
+}  // namespace
+
+// What a layout in this font measures of the face's printable ASCII whose glyphs
+// the face moves by single adjustments and the kerning of each pair alone
+// (TJoins::Word), in the shaper's units: each character alone, and each pair's
+// kerning (the pair less its two characters). Kept for text with letters
+// (Latin script) and for text without (common script), which the face may
+// position by other lookups or by its kern table.
+struct TRasterFont::TWords {
+  struct TKerns {
+    uint64_t Known[2] = {0, 0};
+    uint64_t Failed[2] = {0, 0};  // pairs that did not come out a glyph each
+    int32_t Of[95] = {};
+  };
+  struct TScript {
+    bool Made = false;
+    // An item of this face and script as a layout makes it, shaped again for
+    // each measured text (nullptr: none).
+    PangoItem* Item = nullptr;
+    uint64_t Usable[2] = {0, 0};  // in TJoins::Word, drawn in this face and script
+    uint64_t Known[2] = {0, 0};   // of Alone
+    int32_t Alone[95] = {};
+    std::unique_ptr<TKerns> Kerns[95];  // of a first character (made when first needed)
+    ~TScript() {
+      if (Item) pango_item_free(Item);
+    }
+  };
+  TScript Scripts[2];  // Latin, common
+  PangoGlyphString* Glyphs = pango_glyph_string_new();
+  ~TWords() { pango_glyph_string_free(Glyphs); }
+};
+
 // ---- Fonts ----------------------------------------------------------------------------------
 
 TRasterFont::TRasterFont(TRasterFontSet* Set, const TRasterFontRequest& Request) : FSet(Set), FRequest(Request) {
@@ -470,11 +544,6 @@ std::vector<hb_tag_t> FeatureTags(hb_face_t* Face, hb_tag_t Table) {
   return tags;
 }
 
-bool HasFeature(hb_face_t* Face, hb_tag_t Table, hb_tag_t Tag) {
-  const std::vector<hb_tag_t> tags = FeatureTags(Face, Table);
-  return std::find(tags.begin(), tags.end(), Tag) != tags.end();
-}
-
 // The lookups of a layout table that plain text may run: those of the features
 // not in AskedOnly, and of every required feature whatever its tag.
 void AppliedLookups(hb_face_t* Face, hb_tag_t Table, hb_set_t* Lookups, TReadBudget& Budget) {
@@ -501,29 +570,33 @@ void AppliedLookups(hb_face_t* Face, hb_tag_t Table, hb_set_t* Lookups, TReadBud
   }
 }
 
-// Whether the coverage table at At lists Glyph; true for a form it cannot read.
-bool Covers(const TTable& T, unsigned At, hb_codepoint_t Glyph, TReadBudget& Budget) {
+// Where the coverage table at At lists Glyph: its coverage index, -1 where it
+// is not listed, -2 for a form it cannot read.
+Integer CoverageIndex(const TTable& T, unsigned At, hb_codepoint_t Glyph, TReadBudget& Budget) {
   const Integer format = T.U16(At);
   const unsigned count = unsigned(T.U16(At + 2));
-  if (!Budget.Spend(count)) return true;
+  if (!Budget.Spend(count)) return -2;
   if (format == 1) {
     for (unsigned i = 0; i < count; ++i)
-      if (hb_codepoint_t(T.U16(At + 4 + 2 * i)) == Glyph) return true;
-    return false;
+      if (hb_codepoint_t(T.U16(At + 4 + 2 * i)) == Glyph) return Integer(i);
+    return -1;
   }
   if (format == 2) {
-    for (unsigned i = 0; i < count; ++i)
-      if (hb_codepoint_t(T.U16(At + 4 + 6 * i)) <= Glyph && Glyph <= hb_codepoint_t(T.U16(At + 6 + 6 * i)))
-        return true;
-    return false;
+    for (unsigned i = 0; i < count; ++i) {
+      const hb_codepoint_t first = hb_codepoint_t(T.U16(At + 4 + 6 * i));
+      if (first <= Glyph && Glyph <= hb_codepoint_t(T.U16(At + 6 + 6 * i)))
+        return T.U16(At + 8 + 6 * i) + Integer(Glyph - first);
+    }
+    return -1;
   }
-  return true;
+  return -2;
 }
 
 // A lookup of a layout table: its type (that of an extension's subtables) and
 // where its subtables start.
 struct TLookupAt {
   Integer Type = 0;
+  Integer Flags = 0;
   std::vector<unsigned> Subtables;
 };
 
@@ -532,6 +605,7 @@ TLookupAt ReadLookup(const TTable& T, unsigned Index, Integer Extension, TReadBu
   const unsigned list = unsigned(T.U16(8));
   const unsigned lookup = list + unsigned(T.U16(list + 2 + 2 * Index));
   r.Type = T.U16(lookup);
+  r.Flags = T.U16(lookup + 2);
   const bool extension = r.Type == Extension;
   const unsigned subtables = unsigned(T.U16(lookup + 4));
   if (!Budget.Spend(subtables)) {
@@ -581,20 +655,194 @@ bool MatchesUnlisted(const TTable& T, unsigned Sub, bool Chained, TReadBudget& B
   return false;
 }
 
+}  // namespace
+
 // Per printable ASCII character (bit c - 0x20): whether its glyph is out of reach
 // of every lookup plain text runs (Apart: text ending or starting in it shapes as
 // its parts do apart), or reached only by pair kerning whose second glyph keeps
 // its advance and by single adjustments (Pair: across a join only the two
 // characters' own kerning acts). Both empty for a face whose layout the lookups
-// do not say all of (kern table in use, AAT tables, feature variations, context
-// rules of class 0).
-struct TFaceJoins {
+// do not say all of (AAT tables, feature variations, a kern table of other
+// than pairs, context rules of class 0).
+//
+// Word: the characters a word may hold where the lookups move each glyph only
+// by itself and by the next glyph (single adjustments, pair kerning whose second
+// glyph keeps its advance, the kern table's pairs), so that the word shapes as
+// its characters and each pair's kerning add up; no other lookup starts at their
+// glyphs, except ones that need a pair of them next to each other: Stops[c]
+// holds the characters that may not follow c in such a word. Empty for a face
+// whose layout the tables do not say all of (AAT tables, feature variations,
+// a kern table of other than pairs).
+struct TRasterFont::TJoins {
   uint64_t Apart[2] = {0, 0};
   uint64_t Pair[2] = {0, 0};
+  uint64_t Word[2] = {0, 0};
+  uint64_t Stops[95][2] = {};
+  static TJoins* Make(hb_font_t* Font);
 };
 
-TFaceJoins* MakeFaceJoins(hb_font_t* Font) {
-  auto* joins = new TFaceJoins;
+namespace {
+
+// Printable ASCII characters and their glyphs, in the order of the glyphs.
+using TAsciiGlyphs = std::vector<std::pair<unsigned, hb_codepoint_t>>;
+
+// The first of Ascii whose glyph is Glyph or after.
+TAsciiGlyphs::const_iterator GlyphAt(const TAsciiGlyphs& Ascii, hb_codepoint_t Glyph) {
+  return std::lower_bound(Ascii.begin(), Ascii.end(), Glyph,
+                          [](const std::pair<unsigned, hb_codepoint_t>& P, hb_codepoint_t G) { return P.second < G; });
+}
+
+// The characters whose glyphs the coverage table at At lists (all of them for a
+// form it cannot read).
+void CoveredChars(const TTable& T, unsigned At, const TAsciiGlyphs& Ascii, uint64_t* Mask, TReadBudget& Budget) {
+  const auto add = [&](hb_codepoint_t First, hb_codepoint_t Last) {
+    for (auto it = GlyphAt(Ascii, First); it != Ascii.end() && it->second <= Last; ++it) AddChar(Mask, it->first);
+  };
+  const Integer format = T.U16(At);
+  const unsigned count = unsigned(T.U16(At + 2));
+  if (!Budget.Spend(count) || (format != 1 && format != 2)) return add(0, hb_codepoint_t(-1));
+  for (unsigned i = 0; i < count; ++i)
+    if (format == 1)
+      add(hb_codepoint_t(T.U16(At + 4 + 2 * i)), hb_codepoint_t(T.U16(At + 4 + 2 * i)));
+    else
+      add(hb_codepoint_t(T.U16(At + 4 + 6 * i)), hb_codepoint_t(T.U16(At + 6 + 6 * i)));
+}
+
+// The pairs of the face's kern table as the shaper applies them: each pair of
+// glyphs next to each other by itself. False for a table of other forms.
+bool KernTablePairs(hb_face_t* Face, const TAsciiGlyphs& Ascii, uint64_t* Kerned, TReadBudget& Budget) {
+  const TTable kern(Face, HB_TAG('k', 'e', 'r', 'n'));
+  if (kern.Length == 0) return true;
+  if (kern.U16(0) != 0) return false;  // the 32-bit version of other systems
+  const unsigned tables = unsigned(kern.U16(2));
+  unsigned at = 4;
+  for (unsigned t = 0; t < tables; ++t) {
+    const unsigned pairs = unsigned(kern.U16(at + 6));
+    if (kern.U16(at + 4) >> 8 != 0 || !Budget.Spend(pairs)) return false;
+    for (unsigned i = 0; i < pairs; ++i)
+      for (const Integer glyph : {kern.U16(at + 14 + 6 * i), kern.U16(at + 16 + 6 * i)})
+        for (auto it = GlyphAt(Ascii, hb_codepoint_t(glyph)); it != Ascii.end() && it->second == hb_codepoint_t(glyph);
+             ++it)
+          AddChar(Kerned, it->first);
+    // A long last table may overflow its 16-bit length.
+    const unsigned length = unsigned(kern.U16(at + 2));
+    if (t + 1 < tables && length < 14 + 6 * pairs) return false;
+    at += length;
+  }
+  return true;
+}
+
+// Where a lookup of a layout table (Gpos or not) may act in a word of printable
+// ASCII other than by moving a glyph by itself or the next: the characters it
+// may start at whatever follows (into Starts), and the pairs it needs next to
+// each other to start (into Stops), as TJoins::Word says.
+void WordStarts(const TTable& T, bool Gpos, const TLookupAt& L, const TAsciiGlyphs& Ascii, uint64_t* Starts,
+                uint64_t (*Stops)[2], TReadBudget& Budget) {
+  const auto stop = [&](const uint64_t* First, const uint64_t* Second) {
+    for (const auto& f : Ascii)
+      if (HasChar(First, f.first))
+        for (const auto& n : Ascii)
+          if (HasChar(Second, n.first)) AddChar(Stops[f.first - 0x20], n.first);
+  };
+  // Looking past base glyphs, a lookup may join glyphs apart in the text.
+  const bool adjacent = (L.Flags & 2) == 0;
+  for (const unsigned sub : L.Subtables) {
+    const Integer format = T.U16(sub);
+    const bool context = L.Type == (Gpos ? 7 : 5), chained = L.Type == (Gpos ? 8 : 6);
+    if ((context || chained) && format == 3 && adjacent) {
+      // A rule of coverages: it starts at the first input glyph where each of its
+      // glyphs (backtrack, input, lookahead) is in the word.
+      std::vector<unsigned> before, input, after;
+      unsigned at = sub + 2;
+      const auto read = [&](std::vector<unsigned>& Into) {
+        const unsigned n = unsigned(T.U16(at));
+        at += 2;
+        if (!Budget.Spend(n)) return;
+        for (unsigned i = 0; i < n; ++i, at += 2) Into.push_back(sub + unsigned(T.U16(at)));
+      };
+      if (chained) read(before);
+      if (context) {
+        const unsigned n = unsigned(T.U16(at));
+        at += 4;  // the glyph count, then the count of lookup records
+        if (Budget.Spend(n))
+          for (unsigned i = 0; i < n; ++i, at += 2) input.push_back(sub + unsigned(T.U16(at)));
+      } else {
+        read(input);
+        read(after);
+      }
+      if (input.empty() || Budget.Left < 0) {
+        for (const auto& [c, g] : Ascii) AddChar(Starts, c);
+        continue;
+      }
+      // The characters each glyph of the rule may be, in text order.
+      std::vector<std::array<uint64_t, 2>> sets(before.size() + input.size() + after.size());
+      bool possible = true;
+      for (size_t i = 0; i < sets.size() && possible; ++i) {
+        const unsigned cov = i < before.size() ? before[before.size() - 1 - i]
+                             : i < before.size() + input.size() ? input[i - before.size()]
+                                                                : after[i - before.size() - input.size()];
+        CoveredChars(T, cov, Ascii, sets[i].data(), Budget);
+        possible = sets[i][0] != 0 || sets[i][1] != 0;
+      }
+      if (!possible) continue;
+      const size_t first = before.size();
+      if (sets.size() == 1)
+        Starts[0] |= sets[0][0], Starts[1] |= sets[0][1];
+      else if (first + 1 < sets.size())
+        stop(sets[first].data(), sets[first + 1].data());
+      else
+        stop(sets[first - 1].data(), sets[first].data());
+      continue;
+    }
+    if (!Gpos && L.Type == 4 && format == 1 && adjacent) {
+      // Ligatures start at their first component where the second follows it.
+      const unsigned cov = sub + unsigned(T.U16(sub + 2)), sets = unsigned(T.U16(sub + 4));
+      for (const auto& [c, g] : Ascii) {
+        const Integer k = CoverageIndex(T, cov, g, Budget);
+        if (k == -1) continue;
+        if (k < 0 || unsigned(k) >= sets) {
+          AddChar(Starts, c);
+          continue;
+        }
+        const unsigned set = sub + unsigned(T.U16(sub + 6 + 2 * unsigned(k)));
+        const unsigned ligatures = unsigned(T.U16(set));
+        if (!Budget.Spend(ligatures)) {
+          AddChar(Starts, c);
+          continue;
+        }
+        for (unsigned i = 0; i < ligatures; ++i) {
+          const unsigned lig = set + unsigned(T.U16(set + 2 + 2 * i));
+          if (T.U16(lig + 2) < 2) {
+            AddChar(Starts, c);
+            continue;
+          }
+          const hb_codepoint_t second = hb_codepoint_t(T.U16(lig + 4));
+          for (auto it = GlyphAt(Ascii, second); it != Ascii.end() && it->second == second; ++it)
+            AddChar(Stops[c - 0x20], it->first);
+        }
+      }
+      continue;
+    }
+    // Otherwise the lookup starts at the glyphs of its first coverage, where
+    // the forms the shaper reads keep it.
+    bool known;
+    if (Gpos)
+      known = ((L.Type == 1 || L.Type == 2 || L.Type == 7 || L.Type == 8) && (format == 1 || format == 2)) ||
+              (L.Type >= 3 && L.Type <= 6 && format == 1);
+    else
+      known = ((L.Type == 1 || L.Type == 5 || L.Type == 6) && (format == 1 || format == 2)) ||
+              (((L.Type >= 2 && L.Type <= 4) || L.Type == 8) && format == 1);
+    if (known)
+      CoveredChars(T, sub + unsigned(T.U16(sub + 2)), Ascii, Starts, Budget);
+    else
+      for (const auto& [c, g] : Ascii) AddChar(Starts, c);
+  }
+}
+
+}  // namespace
+
+TRasterFont::TJoins* TRasterFont::TJoins::Make(hb_font_t* Font) {
+  auto* joins = new TJoins;
   hb_face_t* face = hb_font_get_face(Font);
   for (hb_tag_t t : {HB_TAG('k', 'e', 'r', 'x'), HB_TAG('m', 'o', 'r', 'x'), HB_TAG('m', 'o', 'r', 't'),
                      HB_TAG('t', 'r', 'a', 'k')}) {
@@ -603,21 +851,22 @@ TFaceJoins* MakeFaceJoins(hb_font_t* Font) {
     hb_blob_destroy(b);
     if (has) return joins;
   }
-  // The kern table is applied only where the positioning table has no kerning.
-  hb_blob_t* kern = hb_face_reference_table(face, HB_TAG('k', 'e', 'r', 'n'));
-  const bool kernTable = hb_blob_get_length(kern) > 0;
-  hb_blob_destroy(kern);
-  if (kernTable && !HasFeature(face, HB_OT_TAG_GPOS, HB_TAG('k', 'e', 'r', 'n'))) return joins;
   const TTable gsub(face, HB_TAG('G', 'S', 'U', 'B')), gpos(face, HB_TAG('G', 'P', 'O', 'S'));
   // Version 1.1 may swap a feature's lookups under conditions.
   for (const TTable* t : {&gsub, &gpos})
     if (t->Length > 0 && t->U16(2) >= 1 && t->U32(10) != 0) return joins;
-  std::vector<std::pair<unsigned, hb_codepoint_t>> ascii;
+  TAsciiGlyphs ascii;
   for (unsigned c = 0x21; c < 0x7F; ++c) {
     hb_codepoint_t g = 0;
     if (hb_font_get_nominal_glyph(Font, c, &g) && g != 0) ascii.emplace_back(c, g);
   }
+  std::sort(ascii.begin(), ascii.end(), [](const auto& A, const auto& B) { return A.second < B.second; });
   TReadBudget budget;
+  // The kern table is applied where the positioning table has no kerning for
+  // the text's script: its pairs count as pair kerning.
+  uint64_t kerned[2] = {0, 0};
+  if (!KernTablePairs(face, ascii, kerned, budget)) return joins;
+  uint64_t starts[2] = {0, 0};
   hb_set_t* reached = hb_set_create();  // by any lookup but kerning pairs and single adjustments
   hb_set_t* paired = hb_set_create();   // by those
   hb_set_t* lookups = hb_set_create();
@@ -626,43 +875,48 @@ TFaceJoins* MakeFaceJoins(hb_font_t* Font) {
     hb_ot_layout_lookup_collect_glyphs(face, Table, L, Into, Into, Into, nullptr);
   };
   AppliedLookups(face, HB_OT_TAG_GSUB, lookups, budget);
-  for (hb_codepoint_t l = HB_SET_VALUE_INVALID; !unlisted && hb_set_next(lookups, &l);) {
+  for (hb_codepoint_t l = HB_SET_VALUE_INVALID; budget.Left >= 0 && hb_set_next(lookups, &l);) {
     const TLookupAt at = ReadLookup(gsub, l, 7, budget);
+    WordStarts(gsub, false, at, ascii, starts, joins->Stops, budget);
+    if (unlisted) continue;
     for (unsigned sub : at.Subtables) unlisted = unlisted || ((at.Type == 5 || at.Type == 6) &&
                                                               MatchesUnlisted(gsub, sub, at.Type == 6, budget));
     collect(HB_OT_TAG_GSUB, l, reached);
   }
   hb_set_clear(lookups);
   AppliedLookups(face, HB_OT_TAG_GPOS, lookups, budget);
-  for (hb_codepoint_t l = HB_SET_VALUE_INVALID; !unlisted && hb_set_next(lookups, &l);) {
+  for (hb_codepoint_t l = HB_SET_VALUE_INVALID; budget.Left >= 0 && hb_set_next(lookups, &l);) {
     const TLookupAt at = ReadLookup(gpos, l, 9, budget);
+    // A pair that moves its second glyph also steps past it, so the next pair
+    // would start after it: such kerning reaches more than the two characters,
+    // as does one that looks past base glyphs for its second.
+    bool simple = (at.Type == 1 || at.Type == 2) && (at.Flags & 2) == 0;
+    for (unsigned sub : at.Subtables)
+      if (at.Type == 2 && gpos.U16(sub + 6) != 0) simple = false;
+    if (!simple) WordStarts(gpos, true, at, ascii, starts, joins->Stops, budget);
+    if (unlisted) continue;
     if (at.Type >= 4 && at.Type <= 6) {
       // Mark attachment runs at a mark and looks back for its base: of its two
       // coverages only the marks' (the first) decides where it runs.
-      for (unsigned sub : at.Subtables)
-        for (const auto& [c, g] : ascii)
-          if (Covers(gpos, sub + unsigned(gpos.U16(sub + 2)), g, budget)) hb_set_add(reached, g);
+      uint64_t marks[2] = {0, 0};
+      for (unsigned sub : at.Subtables) CoveredChars(gpos, sub + unsigned(gpos.U16(sub + 2)), ascii, marks, budget);
+      for (const auto& [c, g] : ascii)
+        if (HasChar(marks, c)) hb_set_add(reached, g);
       continue;
     }
-    // A pair that moves its second glyph also steps past it, so the next pair
-    // would start after it: such kerning reaches more than the two characters.
-    bool simple = at.Type == 1 || at.Type == 2;
-    for (unsigned sub : at.Subtables) {
-      if (at.Type == 2 && gpos.U16(sub + 6) != 0) simple = false;
+    for (unsigned sub : at.Subtables)
       unlisted = unlisted || ((at.Type == 7 || at.Type == 8) && MatchesUnlisted(gpos, sub, at.Type == 8, budget));
-    }
     collect(HB_OT_TAG_GPOS, l, simple ? paired : reached);
   }
-  if (!unlisted && budget.Left >= 0)
+  if (budget.Left >= 0)
     for (const auto& [c, g] : ascii) {
       // Marks, ligatures and components may be passed over by a lookup.
       const hb_ot_layout_glyph_class_t cls = hb_ot_layout_get_glyph_class(face, g);
-      if (hb_set_has(reached, g) || (cls != HB_OT_LAYOUT_GLYPH_CLASS_UNCLASSIFIED &&
-                                     cls != HB_OT_LAYOUT_GLYPH_CLASS_BASE_GLYPH))
-        continue;
-      const uint64_t bit = uint64_t(1) << ((c - 0x20) & 63);
-      joins->Pair[(c - 0x20) >> 6] |= bit;
-      if (!hb_set_has(paired, g)) joins->Apart[(c - 0x20) >> 6] |= bit;
+      if (cls != HB_OT_LAYOUT_GLYPH_CLASS_UNCLASSIFIED && cls != HB_OT_LAYOUT_GLYPH_CLASS_BASE_GLYPH) continue;
+      if (!HasChar(starts, c)) AddChar(joins->Word, c);
+      if (unlisted || hb_set_has(reached, g)) continue;
+      AddChar(joins->Pair, c);
+      if (!hb_set_has(paired, g) && !HasChar(kerned, c)) AddChar(joins->Apart, c);
     }
   hb_set_destroy(lookups);
   hb_set_destroy(paired);
@@ -670,38 +924,143 @@ TFaceJoins* MakeFaceJoins(hb_font_t* Font) {
   return joins;
 }
 
+namespace {
 hb_user_data_key_t GFaceJoinsKey;
-
 }  // namespace
+
+const TRasterFont::TJoins* TRasterFont::Joins() const {
+  if (FJoinsRead) return FJoins;
+  FJoinsRead = true;
+  auto* f = static_cast<PangoFont*>(Face());
+  hb_font_t* hb = f ? pango_font_get_hb_font(f) : nullptr;
+  if (!hb) return nullptr;
+  // Features the configuration turns on for the face go to the shaper too.
+  FcChar8* feature = nullptr;
+  if (!PANGO_IS_FC_FONT(f) ||
+      FcPatternGetString(pango_fc_font_get_pattern(PANGO_FC_FONT(f)), FC_FONT_FEATURES, 0, &feature) != FcResultNoMatch)
+    return nullptr;
+  // Kept with the face, for every size of it.
+  hb_face_t* face = hb_font_get_face(hb);
+  auto* joins = static_cast<TJoins*>(hb_face_get_user_data(face, &GFaceJoinsKey));
+  if (!joins) {
+    joins = TJoins::Make(hb);
+    if (!hb_face_set_user_data(face, &GFaceJoinsKey, joins, [](void* P) { delete static_cast<TJoins*>(P); },
+                               false)) {
+      delete joins;
+      joins = static_cast<TJoins*>(hb_face_get_user_data(face, &GFaceJoinsKey));
+    }
+  }
+  FJoins = joins;
+  return joins;
+}
 
 TRasterTextJoin TRasterFont::TextJoin(Char A, Char B) const {
   if (A <= 0x20 || A >= 0x7F || B <= 0x20 || B >= 0x7F) return rtjShaped;
-  auto* f = static_cast<PangoFont*>(Face());
-  hb_font_t* hb = f ? pango_font_get_hb_font(f) : nullptr;
-  if (!hb) return rtjShaped;
-  // Features the configuration turns on for the face go to the shaper too.
-  if (FConfigFeatures < 0) {
-    FcChar8* feature = nullptr;
-    FConfigFeatures = PANGO_IS_FC_FONT(f) && FcPatternGetString(pango_fc_font_get_pattern(PANGO_FC_FONT(f)),
-                                                                 FC_FONT_FEATURES, 0, &feature) == FcResultNoMatch
-                          ? 0
-                          : 1;
+  const TJoins* joins = Joins();
+  if (!joins) return rtjShaped;
+  if (HasChar(joins->Apart, A) && HasChar(joins->Apart, B)) return rtjApart;
+  return HasChar(joins->Pair, A) && HasChar(joins->Pair, B) ? rtjPair : rtjShaped;
+}
+
+namespace {
+
+// The width of Text (printable ASCII) shaped as Item's text: the shaper's units,
+// or false where a character does not come out as a glyph of its own.
+bool ItemWidth(PangoItem* Item, const char* Text, int Length, PangoGlyphString* Glyphs, int32_t& Width) {
+  Item->offset = 0;
+  Item->length = Length;
+  Item->num_chars = Length;
+  pango_shape_item(Item, Text, Length, nullptr, Glyphs, PANGO_SHAPE_NONE);
+  if (Glyphs->num_glyphs != Length) return false;
+  Int64 w = 0;
+  for (int i = 0; i < Length; ++i) {
+    if (Glyphs->log_clusters[i] != i || (Glyphs->glyphs[i].glyph & PANGO_GLYPH_UNKNOWN_FLAG)) return false;
+    w += Glyphs->glyphs[i].geometry.width;
   }
-  if (FConfigFeatures) return rtjShaped;
-  hb_face_t* face = hb_font_get_face(hb);
-  auto* joins = static_cast<TFaceJoins*>(hb_face_get_user_data(face, &GFaceJoinsKey));
-  if (!joins) {
-    joins = MakeFaceJoins(hb);
-    if (!hb_face_set_user_data(face, &GFaceJoinsKey, joins, [](void* P) { delete static_cast<TFaceJoins*>(P); },
-                               false)) {
-      delete joins;
-      joins = static_cast<TFaceJoins*>(hb_face_get_user_data(face, &GFaceJoinsKey));
-      if (!joins) return rtjShaped;
+  if (w < INT32_MIN || w > INT32_MAX) return false;
+  Width = int32_t(w);
+  return true;
+}
+
+}  // namespace
+
+bool TRasterFont::JoinedAdvance(const Char* Text, Integer Length, double& Width) const {
+  if (!Text || Length <= 0) return false;
+  bool latin = false;
+  for (Integer i = 0; i < Length; ++i) {
+    if (Text[i] <= 0x20 || Text[i] >= 0x7F) return false;
+    latin = latin || AsciiLetter(Text[i]);
+  }
+  const TJoins* joins = Joins();
+  if (!joins) return false;
+  if (!FWords) FWords = std::make_unique<TWords>();
+  TWords::TScript& s = FWords->Scripts[latin ? 0 : 1];
+  if (!s.Made) {
+    // The characters itemized together: the layout gives each its font alone,
+    // and those it gives this face in this script are usable; the item they
+    // come in is the one every text of them gets.
+    s.Made = true;
+    std::string text;
+    for (Char c = 0x21; c < 0x7F; ++c)
+      if (HasChar(joins->Word, c) && (latin || !AsciiLetter(c))) text += char(c);
+    PangoFont* face = static_cast<PangoFont*>(Face());
+    ItemizeLine(FSet->Context(false), FDescription, nullptr, text.data(), Integer(text.size()), [&](PangoItem* Item) {
+      const PangoAnalysis& a = Item->analysis;
+      if (a.font != face || (a.level & 1) != 0 || a.script != (latin ? PANGO_SCRIPT_LATIN : PANGO_SCRIPT_COMMON) ||
+          a.extra_attrs || Item->num_chars != Item->length ||
+          (s.Item && (a.language != s.Item->analysis.language || a.gravity != s.Item->analysis.gravity ||
+                      a.flags != s.Item->analysis.flags)))
+        return;
+      if (!s.Item) s.Item = pango_item_copy(Item);
+      for (int i = 0; i < Item->length; ++i) AddChar(s.Usable, Char(text[size_t(Item->offset + i)]));
+    });
+  }
+  if (!s.Item) return false;
+  for (Integer i = 0; i < Length; ++i)
+    if (!HasChar(s.Usable, Text[i])) return false;
+  // Each character and each pair is measured once.
+  const auto alone = [&](Char C, int32_t& W) {
+    if (!HasChar(s.Known, C)) {
+      const char t = char(C);
+      if (!ItemWidth(s.Item, &t, 1, FWords->Glyphs, s.Alone[C - 0x20])) {
+        s.Usable[(C - 0x20) >> 6] &= ~(uint64_t(1) << ((C - 0x20) & 63));  // shaped from now on
+        return false;
+      }
+      AddChar(s.Known, C);
     }
+    W = s.Alone[C - 0x20];
+    return true;
+  };
+  Int64 w = 0;
+  for (Integer i = 0; i < Length; ++i) {
+    const Char c = Text[i];
+    int32_t a = 0;
+    if (!alone(c, a)) return false;
+    w += a;
+    if (i + 1 == Length) break;
+    const Char n = Text[i + 1];
+    if (HasChar(joins->Stops[c - 0x20], n)) return false;
+    // No kerning starts at a glyph no lookup reaches.
+    if (HasChar(joins->Apart, c)) continue;
+    std::unique_ptr<TWords::TKerns>& k = s.Kerns[c - 0x20];
+    if (!k) k = std::make_unique<TWords::TKerns>();
+    if (!HasChar(k->Known, n)) {
+      const char t[2] = {char(c), char(n)};
+      int32_t b = 0, both = 0;
+      if (HasChar(k->Failed, n) || !alone(n, b)) return false;
+      if (!ItemWidth(s.Item, t, 2, FWords->Glyphs, both)) {
+        AddChar(k->Failed, n);
+        return false;
+      }
+      const Int64 kern = Int64(both) - a - b;
+      if (kern < INT32_MIN || kern > INT32_MAX) return false;
+      k->Of[n - 0x20] = int32_t(kern);
+      AddChar(k->Known, n);
+    }
+    w += k->Of[n - 0x20];
   }
-  const auto has = [](const uint64_t* Mask, Char C) { return (Mask[(C - 0x20) >> 6] >> ((C - 0x20) & 63) & 1) != 0; };
-  if (has(joins->Apart, A) && has(joins->Apart, B)) return rtjApart;
-  return has(joins->Pair, A) && has(joins->Pair, B) ? rtjPair : rtjShaped;
+  Width = double(w) / PANGO_SCALE;
+  return true;
 }
 
 void TRasterFont::ShapeInFace(const Char* Text, Integer Length, bool RTL, TRasterGlyphRun& Run) const {
@@ -917,25 +1276,11 @@ double TRasterTextLayout::Advance() const {
               (text[i + 2] == char(0xA8) || text[i + 2] == char(0xA9)));
   }
   if (!plain) return Width(true);
-  PangoContext* ctx = pango_layout_get_context(l);
-  // The layout's font as an attribute over the text, as the layout applies it.
-  PangoAttrList* attrs = FAttrs ? pango_attr_list_copy(static_cast<PangoAttrList*>(FAttrs)) : pango_attr_list_new();
-  PangoAttribute* font = pango_attr_font_desc_new(PD(FFont->Description()));
-  font->start_index = 0;
-  font->end_index = PANGO_ATTR_INDEX_TO_TEXT_END;
-  pango_attr_list_insert_before(attrs, font);
-  GList* items = pango_itemize(ctx, text, 0, length, attrs, nullptr);
-  PangoGlyphString* glyphs = pango_glyph_string_new();
   Int64 w = 0;
-  for (GList* it = items; it; it = it->next) {
-    auto* item = static_cast<PangoItem*>(it->data);
-    pango_shape_item(item, text, length, nullptr, glyphs, PANGO_SHAPE_NONE);
-    for (int i = 0; i < glyphs->num_glyphs; ++i) w += glyphs->glyphs[i].geometry.width;
-    pango_item_free(item);
-  }
-  g_list_free(items);
-  pango_glyph_string_free(glyphs);
-  pango_attr_list_unref(attrs);
+  ShapeLine(pango_layout_get_context(l), FFont->Description(), FAttrs, text, length,
+            [&](PangoItem*, const PangoGlyphString* Glyphs) {
+              for (int i = 0; i < Glyphs->num_glyphs; ++i) w += Glyphs->glyphs[i].geometry.width;
+            });
   return double(w) / PANGO_SCALE;
 }
 

@@ -108,16 +108,29 @@ class TRasterFont : public TInterfacedObject {
   // fraction slash (U+2044, around which fractions are shaped). Only printable
   // ASCII is judged (rtjShaped for anything else); the face is read once.
   TRasterTextJoin TextJoin(Char A, Char B) const;
+  // The Advance of a layout of Text in this font with no feature settings of
+  // its own, added up from each character's width alone and each pair's
+  // kerning (both measured once): for printable ASCII that this face draws
+  // itself and whose glyphs its lookups move only by themselves and by the next
+  // glyph, no ligature or context rule starting among them. False for text that
+  // has to be shaped.
+  bool JoinedAdvance(const Char* Text, Integer Length, double& Width) const;
 
  private:
+  struct TJoins;
+  struct TWords;
   Pointer Face() const;
+  // What the face's lookups say of its printable ASCII (nullptr where it has to
+  // be shaped in context: configured features, no face); read once.
+  const TJoins* Joins() const;
   IPtr<TRasterFontSet> FSet;
   TRasterFontRequest FRequest;
   Pointer FDescription = nullptr;
   mutable Pointer FFace = nullptr;
-  // Whether the font configuration gives the face feature settings of its own
-  // (-1 until read).
-  mutable int8_t FConfigFeatures = -1;
+  mutable bool FJoinsRead = false;
+  mutable const TJoins* FJoins = nullptr;  // the face's, which it keeps
+  // The glyph widths JoinedAdvance adds up (made when first asked).
+  mutable std::unique_ptr<TWords> FWords;
 };
 
 // An OpenType feature setting: a tag of four letters and its value.

@@ -194,11 +194,18 @@ Single THtCanvasDXMeta::MeasureString(const String& s, THtFont* Font, const THtT
   std::replace(text.begin(), text.end(), char16_t(13), char16_t(32));
   if (ItalicTimes(Font)) text = TimesQuotes(std::move(text));
   auto* dx = dynamic_cast<THtFontDX*>(Font);
+  double joined = 0;
   if (TRasterTextLayout* kept = dx ? dx->MeasuringLayout() : nullptr) {
-    // The font's own layout, given the text, measures as a new layout of it would.
-    kept->SetText(text.data(), ALength);
-    kept->SetFeatures(TypographyFor(Font)->RasterFeatures());
-    w = FLOAT(kept->Advance());
+    // A word whose glyphs the face moves by the next character alone adds up
+    // their widths; else the font's own layout, given the text, measures as a
+    // new layout of it would.
+    if (Font->FontFeatureSettings.empty() && kept->Font()->JoinedAdvance(text.data(), ALength, joined)) {
+      w = FLOAT(joined);
+    } else {
+      kept->SetText(text.data(), ALength);
+      kept->SetFeatures(TypographyFor(Font)->RasterFeatures());
+      w = FLOAT(kept->Advance());
+    }
   } else {
     IPtr<IDWriteTextFormat> own;
     IDWriteTextFormat* format = FormatOf(Font, own);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -123,6 +124,90 @@ TEST(RasterText, JoinsReachedByClassZeroOrAMovedSecondGlyph) {
   EXPECT_EQ(font->TextJoin(u'r', u'w'), rtjShaped);
   EXPECT_NE(width(u"ldl"), width(u"ld") + width(u"dl") - width(u"d"));
   EXPECT_EQ(font->TextJoin(u'd', u'l'), rtjShaped);
+}
+
+// tests/fixtures/fonts/wordjoin.ttf: the kern table kerns ", 2", glyphs no lookup
+// of the positioning table reaches; text without letters, whose script has no
+// 'kern' feature there, gets that kerning, so the join is not apart.
+TEST(RasterText, KernTablePairsJoin) {
+  const TBytes data = ReadFile("tests/fixtures/fonts/wordjoin.ttf");
+  ASSERT_FALSE(data.empty());
+  IPtr<TRasterFontSet> set = TRasterFontSet::CreatePrivate({&data});
+  const IPtr<TRasterFont> font = Font(u"Word Join Test", 16, 400, false, set.get());
+  const auto width = [&](const String& S) { return TRasterTextLayout(font.get(), S.data(), Integer(S.size())).Width(); };
+  EXPECT_NE(width(u",2"), width(u",") + width(u"2"));
+  EXPECT_EQ(font->TextJoin(u',', u'2'), rtjPair);
+  EXPECT_EQ(width(u"2,"), width(u"2") + width(u","));
+}
+
+// Words added up from their characters' widths and each pair's kerning, where
+// the face moves each glyph only by itself and the next, give to the bit what
+// the shaper gives them laid out: every word of GPL-3 and a few others
+// (ligatures, marks, other scripts, characters the face lacks, code), in several
+// faces, styles and sizes, and in two fixture fonts (tools/gen/join_fonts.py)
+// whose lookups reach further than a pair: a class-0 context rule and a kerning
+// pair that moves its second glyph (classzero.ttf); a rule of three glyphs
+// ("H e r" draws "H w r"), kerning of "1 ." for Latin text only and a kern
+// table pair ", 2" that only text without letters gets (wordjoin.ttf).
+TEST(RasterText, WordsAddedUpAsShaped) {
+  std::vector<String> words;
+  {
+    std::ifstream in("/usr/share/common-licenses/GPL-3");
+    for (std::string w; in >> w;) words.push_back(UTF8ToString(w));
+  }
+  ASSERT_GT(words.size(), 5000u);
+  for (const char16_t* w :
+       {u"office", u"affluent", u"fjord", u"ff", u"T.", u"AVAILABLE", u"Type,", u"e\u0301t\u00E9", u"x\u0301y",
+        u"\u0391\u03B8\u03AE\u03BD\u03B1", u"\u041C\u043E\u0441\u043A\u0432\u0430", u"\u05E9\u05DC\u05D5\u05DD",
+        u"\u4E2D\u6587", u"a\u2192b", u"\u2603", u"1\u20442", u"fs.readFile(path,", u"=>", u"{...}", u"--width", u"0x7F;",
+        u"[[Get]]", u"`${a}`", u"11", u"Horw", u"Hor", u"ldl", u"Her", u"eHer", u"He", u"er", u"1.", u"l1.", u",2",
+        u"l,2", u"1.,2"})
+    words.push_back(w);
+  const TBytes classZero = ReadFile("tests/fixtures/fonts/classzero.ttf"),
+               wordJoin = ReadFile("tests/fixtures/fonts/wordjoin.ttf");
+  ASSERT_FALSE(classZero.empty() || wordJoin.empty());
+  IPtr<TRasterFontSet> set = TRasterFontSet::CreatePrivate({&classZero, &wordJoin});
+  const struct {
+    const char16_t* Family;
+    Integer Weight;
+    bool Italic;
+    TRasterFontSet* Set;
+    const char16_t* Added;  // words the face adds up (the others may be shaped)
+  } faces[] = {{u"Liberation Sans", 400, false, nullptr, u"AVAILABLE Type, library. 11 fs.readFile(path,"},
+               {u"Liberation Serif", 400, false, nullptr, u"AVAILABLE Type, 1.,2 office"},
+               {u"Liberation Mono", 400, false, nullptr, u"AVAILABLE [[Get]] `${a}`"},
+               {u"DejaVu Sans", 400, false, nullptr, u"AVAILABLE Type, 0x7F;"},
+               {u"Lato", 400, false, nullptr, u"AVAILABLE Type, jury --width"},
+               {u"Liberation Serif", 400, true, nullptr, u"AVAILABLE Type,"},
+               {u"Lato", 700, true, nullptr, u"AVAILABLE Type,"},
+               {u"DejaVu Serif", 700, false, nullptr, u"AVAILABLE Type,"},
+               {u"Join Test", 400, false, set.get(), u"Hew"},
+               {u"Word Join Test", 400, false, set.get(), u"He 1. l1. ,2 l,2"}};
+  for (const auto& f : faces)
+    for (const double size : {9.5, 13.0, 16.0, 21.333333, 37.0}) {
+      const IPtr<TRasterFont> font = Font(f.Family, size, f.Weight, f.Italic, f.Set);
+      const auto shaped = [&](const String& W) { return TRasterTextLayout(font.get(), W.data(), Integer(W.size())).Advance(); };
+      for (const String& w : words) {
+        double added = 0;
+        if (font->JoinedAdvance(w.data(), Integer(w.size()), added))
+          ASSERT_EQ(added, shaped(w)) << ToUTF8(String(f.Family)) << " " << size << " " << ToUTF8(w);
+      }
+      const String listed = f.Added;
+      for (size_t at = 0, end; at < listed.size(); at = end + 1) {
+        end = std::min(listed.find(u' ', at), listed.size());
+        const String w = listed.substr(at, end - at);
+        double added = 0;
+        EXPECT_TRUE(font->JoinedAdvance(w.data(), Integer(w.size()), added) && added == shaped(w))
+            << ToUTF8(String(f.Family)) << " " << size << " " << ToUTF8(w);
+      }
+    }
+  // Where the face changes glyphs the words are shaped.
+  const IPtr<TRasterFont> lato = Font(u"Lato", 16), joins = Font(u"Word Join Test", 16, 400, false, set.get());
+  double w = 0;
+  for (const String& s : {String(u"office"), String(u"AVAILABLE\u00A0"), String(u"caf\u00E9"), String(u"a b")})
+    EXPECT_FALSE(lato->JoinedAdvance(s.data(), Integer(s.size()), w)) << ToUTF8(s);
+  EXPECT_FALSE(joins->JoinedAdvance(u"Her", 3, w));
+  EXPECT_TRUE(joins->JoinedAdvance(u"Hrr", 3, w));
 }
 
 // One layout given text after text (as a font measures its words) measures each

@@ -10,16 +10,27 @@ from the fontTools subset of DejaVu Sans in fuzz/seeds/fontdx/dejavusans-subset
   after an l ("ldl" is not "ld" with the kerning of "dl"). The glyphs the tables
   list for the rule are H and o only.
 - fuzz/seeds/fontdx/classzero-context: the same font as a fuzz_fontdx seed.
+- tests/fixtures/fonts/wordjoin.ttf, from the glyphs of "Helo wrd.,12" of the
+  installed DejaVuSans.ttf, renamed "Word Join Test": 'calt' turns the e of
+  "H e r" into a w (a rule of three glyphs, none of whose pairs alone fires
+  it); 'kern' of the positioning table, under 'latn' only, kerns "1 ." by -300;
+  the kern table, applied where the script has no 'kern' feature (digits and
+  punctuation alone), kerns ", 2" by -250. No other layout tables.
+- fuzz/seeds/fontdx/wordjoin-kern: that font as a fuzz_fontdx seed, drawing "Her".
 
 Run from the source root: /usr/bin/python3 tools/gen/join_fonts.py
 """
 import io
 
+from fontTools import subset
 from fontTools.ttLib import TTFont, newTable
 from fontTools.ttLib.tables import otTables as ot
+from fontTools.ttLib.tables._k_e_r_n import KernTable_format_0
 
 SEED = "fuzz/seeds/fontdx/dejavusans-subset"
+DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 FAMILY = "Join Test"
+WORD_FAMILY = "Word Join Test"
 
 
 def class_def(mapping):
@@ -43,25 +54,38 @@ def lookup(kind, subtables, flag=0):
     return l
 
 
-def table(tag, feature_tag, lookups, feature_lookups):
-    t = newTable(tag)
-    inner = getattr(ot, tag)()
-    inner.Version = 0x00010000
+def script_record(tag, features):
     ls = ot.LangSys()
     ls.ReqFeatureIndex = 0xFFFF
-    ls.FeatureIndex = [0]
-    ls.FeatureCount = 1
+    ls.FeatureIndex = features
+    ls.FeatureCount = len(features)
     ls.LookupOrder = None
     script = ot.Script()
     script.DefaultLangSys = ls
     script.LangSysRecord = []
     script.LangSysCount = 0
     sr = ot.ScriptRecord()
-    sr.ScriptTag = "latn"
+    sr.ScriptTag = tag
     sr.Script = script
+    return sr
+
+
+def substitute_first(rule):
+    """The rule runs lookup 0 (the single substitution) at its first input glyph."""
+    rec = ot.SubstLookupRecord()
+    rec.SequenceIndex = 0
+    rec.LookupListIndex = 0
+    rule.SubstLookupRecord = [rec]
+    rule.SubstCount = 1
+
+
+def table(tag, feature_tag, lookups, feature_lookups, scripts=(("latn", [0]),)):
+    t = newTable(tag)
+    inner = getattr(ot, tag)()
+    inner.Version = 0x00010000
     inner.ScriptList = ot.ScriptList()
-    inner.ScriptList.ScriptRecord = [sr]
-    inner.ScriptList.ScriptCount = 1
+    inner.ScriptList.ScriptRecord = [script_record(s, f) for s, f in scripts]
+    inner.ScriptList.ScriptCount = len(scripts)
     feature = ot.Feature()
     feature.FeatureParams = None
     feature.LookupListIndex = feature_lookups
@@ -95,11 +119,7 @@ def main():
     rule.InputGlyphCount = 1
     rule.LookAhead = [0, 0]
     rule.LookAheadGlyphCount = 2
-    rec = ot.SubstLookupRecord()
-    rec.SequenceIndex = 0
-    rec.LookupListIndex = 0
-    rule.SubstLookupRecord = [rec]
-    rule.SubstCount = 1
+    substitute_first(rule)
     rules = ot.ChainSubClassSet()
     rules.ChainSubClassRule = [rule]
     rules.ChainSubClassRuleCount = 1
@@ -134,22 +154,82 @@ def main():
     pair.PairSet = sets
     pair.PairSetCount = len(sets)
     font["GPOS"] = table("GPOS", "kern", [lookup(2, [pair])], [0])
+    save(font, FAMILY, "tests/fixtures/fonts/classzero.ttf", "fuzz/seeds/fontdx/classzero-context", "Horw")
+    word_join()
+
+
+def save(font, family, fixture, seed, text):
+    """Writes the font without glyph classes, under a family of its own (a subset
+    of so few letters loses to the installed DejaVu Sans of the same name, which
+    covers the language asked for), and as a seed drawing text."""
     if "GDEF" in font:
         del font["GDEF"]
-    # A family of its own: a subset of so few letters loses to the installed
-    # DejaVu Sans of the same name, which covers the language asked for.
     for rec in font["name"].names:
         if rec.nameID in (1, 4, 16):
-            rec.string = FAMILY
+            rec.string = family
         elif rec.nameID == 6:
-            rec.string = FAMILY.replace(" ", "")
+            rec.string = family.replace(" ", "")
     out = io.BytesIO()
     font.save(out)
     data = out.getvalue()
-    open("tests/fixtures/fonts/classzero.ttf", "wb").write(data)
-    family = FAMILY.encode()
-    text = "Horw".encode("utf-16-le")
-    open("fuzz/seeds/fontdx/classzero-context", "wb").write(bytes([16, 0, 0, 4, len(family)]) + text + family + data)
+    open(fixture, "wb").write(data)
+    name = family.encode()
+    chars = text.encode("utf-16-le")
+    open(seed, "wb").write(bytes([16, 0, 0, len(text), len(name)]) + chars + name + data)
+
+
+def word_join():
+    options = subset.Options()
+    options.layout_features = ["*"]
+    options.name_IDs = ["*"]
+    options.notdef_outline = True
+    options.hinting = False
+    font = TTFont(DEJAVU, recalcTimestamp=False)
+    sub = subset.Subsetter(options)
+    sub.populate(text="Helo wrd.,12")
+    sub.subset(font)
+    cmap = font.getBestCmap()
+    glyph = {c: cmap[ord(c)] for c in "Helowrd.,12"}
+    # e -> w after H and before r, run only from the rule of three coverages.
+    single = ot.SingleSubst()
+    single.Format = 1
+    single.mapping = {glyph["e"]: glyph["w"]}
+    ctx = ot.ChainContextSubst()
+    ctx.Format = 3
+    ctx.BacktrackCoverage = [coverage([glyph["H"]])]
+    ctx.BacktrackGlyphCount = 1
+    ctx.InputCoverage = [coverage([glyph["e"]])]
+    ctx.InputGlyphCount = 1
+    ctx.LookAheadCoverage = [coverage([glyph["r"]])]
+    ctx.LookAheadGlyphCount = 1
+    substitute_first(ctx)
+    font["GSUB"] = table("GSUB", "calt", [lookup(1, [single]), lookup(6, [ctx])], [1],
+                         (("DFLT", [0]), ("latn", [0])))
+    pair = ot.PairPos()
+    pair.Format = 1
+    pair.Coverage = coverage([glyph["1"]])
+    pair.ValueFormat1 = 4
+    pair.ValueFormat2 = 0
+    pvr = ot.PairValueRecord()
+    pvr.SecondGlyph = glyph["."]
+    pvr.Value1 = ot.ValueRecord()
+    pvr.Value1.XAdvance = -300
+    ps = ot.PairSet()
+    ps.PairValueRecord = [pvr]
+    ps.PairValueCount = 1
+    pair.PairSet = [ps]
+    pair.PairSetCount = 1
+    font["GPOS"] = table("GPOS", "kern", [lookup(2, [pair])], [0], (("DFLT", []), ("latn", [0])))
+    kern = newTable("kern")
+    kern.version = 0
+    sub_table = KernTable_format_0()
+    sub_table.version = 0
+    sub_table.format = 0
+    sub_table.coverage = 1
+    sub_table.kernTable = {(glyph[","], glyph["2"]): -250}
+    kern.kernTables = [sub_table]
+    font["kern"] = kern
+    save(font, WORD_FAMILY, "tests/fixtures/fonts/wordjoin.ttf", "fuzz/seeds/fontdx/wordjoin-kern", "Her")
 
 
 if __name__ == "__main__":
