@@ -543,8 +543,8 @@ static void BorderBoxCornerRadius(TBaseElementStyle* S, TStyledHTMLNode* E, TCSS
   if (!E) return;
   const Single w =
       E->Box().InnerWidth + E->PaddingLeft() + E->PaddingRight() + E->Box().BorderLeft() + E->Box().BorderRight();
-  const Single h =
-      E->Box().InnerHeight + E->Box().PaddingTop + E->Box().PaddingBottom + E->Box().BorderTop() + E->Box().BorderBottom();
+  const Single h = E->Box().InnerHeight + E->Box().PaddingTop + E->Box().PaddingBottom + E->Box().BorderTop() +
+                   E->Box().BorderBottom();
   for (auto [m, base] : {std::pair{&RX, w}, std::pair{&RY, h}}) {
     if (m->FMUnit != muPercent && !m->Calc) continue;
     m->Parent = &base;

@@ -39,7 +39,6 @@ void* TNodeBox::operator new(size_t Size) { return PoolAllocate(Size); }
 
 void TNodeBox::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
 
-
 TStyledHTMLNode::TStyledHTMLNode() : TStyledHTMLNode(true) {}
 
 const TNodeBox TStyledHTMLNode::FZeroBox;

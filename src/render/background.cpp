@@ -124,7 +124,8 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
   if (Document()->Paged && s->fPosition != epAbsolute && s->fPosition != epFixed && s->fPosition != epRunning &&
       !(s->Declared(cspFloat) && s->Float() != fNone)) {
     if (this == Document()->BodyElement || Container() == this)
-      r = {Box().MarginLeft(), Box().MarginTop(), Document()->CalcWidth() - Box().MarginRight(), Document()->PageBottom()};
+      r = {Box().MarginLeft(), Box().MarginTop(), Document()->CalcWidth() - Box().MarginRight(),
+           Document()->PageBottom()};
     else
       r = {r.Left, std::max(r.Top, Document()->Box().MarginTop() + Document()->Box().PaddingTop), r.Right,
            std::min(r.Bottom, Document()->PageBottom())};

@@ -693,7 +693,7 @@ Integer TElement::CollapseBottomMargin(TFlow* Flow) {
   TElementStyle* os = owner->GetStyle();
   const Single own = os && Has(os, cgMargin) ? BoxFinite(os->MarginBottomPx()) : 0;
   owner->WritableBox().SetMarginBottom(std::max<Single>({0, own, Single(mine)}) +
-                                      std::min<Single>({0, own, Single(mine)}));
+                                       std::min<Single>({0, own, Single(mine)}));
   return mine;
 }
 

@@ -1054,8 +1054,8 @@ bool TFlow::CalcLines() {
       // Margins of both signs from above: the border box goes where all of them
       // collapsed with the block's own top margin put it.
       if (e && bPos > 0 && bNeg < 0 && !TurnedBlock(owner, e))
-        FCurrentY =
-            y0 + Collapsed({bPos, bNeg, e->Box().MarginTop()}) - e->Box().MarginTop() + Overlap(before, e->Box().MarginTop());
+        FCurrentY = y0 + Collapsed({bPos, bNeg, e->Box().MarginTop()}) - e->Box().MarginTop() +
+                    Overlap(before, e->Box().MarginTop());
       const bool atBreak = topAtBreak && first, pageEmpty = paging && !doc->FPagingFlag;
       if (PlaceBlockLine(lineStart, before, fullSpace, atBreak)) result = true;
       // A block whose top margin alone reaches past the bottom of a page that has

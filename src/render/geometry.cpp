@@ -132,7 +132,8 @@ Single TElement::GetRealTop() {
     case epAbsolute: {
       TElementStyle* s = GetStyle();
       if (Auto(s, cspTop, &TBaseElementStyle::Top) && Auto(s, cspBottom, &TBaseElementStyle::Bottom)) {
-        if (TElement* a = StaticAncestor(this)) return a->GetRealTop() + a->PaddingRect().Top + a->Box().VDelta() + drag;
+        if (TElement* a = StaticAncestor(this))
+          return a->GetRealTop() + a->PaddingRect().Top + a->Box().VDelta() + drag;
         return ContainerOriginY() + drag;
       }
       const TStyledHTMLNode* pp = NearestPositionedParent();

@@ -109,7 +109,8 @@ TSpan ElementReach(TFlow* F, TElement* E) {
     if (from) {
       TFlow* f = E->ContainerFlow();
       if (f != F) return kEverywhere;
-      const Single edges = E->Box().PaddingTop + E->Box().PaddingBottom + E->Box().BorderTop() + E->Box().BorderBottom();
+      const Single edges =
+          E->Box().PaddingTop + E->Box().PaddingBottom + E->Box().BorderTop() + E->Box().BorderBottom();
       const auto add = [&](const THtLineBlock* B) {
         const TRectF r = B->R();
         span.Add(TSpan{std::min(r.Top, r.Bottom), std::max(r.Top, r.Bottom)}.Grown(std::fabs(edges)));

@@ -717,9 +717,8 @@ TEST_F(ElementTree, BoxPartsAndFlowsKeptApartReadBackExactly) {
   box.SetBorderTop(9);
   box.SetMargins(1, 2, 3, 4);
   box.SetMarginBottom(0);
-  EXPECT_EQ(std::vector<Single>({box.BorderTop(), box.BorderRight(), box.BorderBottom(), box.BorderLeft(),
-                                 box.VDelta(), box.MarginTop(), box.MarginRight(), box.MarginBottom(),
-                                 box.MarginLeft()}),
+  EXPECT_EQ(std::vector<Single>({box.BorderTop(), box.BorderRight(), box.BorderBottom(), box.BorderLeft(), box.VDelta(),
+                                 box.MarginTop(), box.MarginRight(), box.MarginBottom(), box.MarginLeft()}),
             std::vector<Single>({9, 2, 3, 4, 5, 1, 2, 0, 4}));
   // A copy, changed, then written back; the other box never sees any of it.
   const TNodeBox keep = a->Box();

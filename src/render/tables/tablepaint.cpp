@@ -50,7 +50,8 @@ void DrawCarriedBlocks(TTableRow* R, const THtDrawInfo& DI2) {
           e->GetStyle()->Visibility == cvHidden || !(e->Flags.Contains(efHasBackground) || e->Flags.Contains(efHasBorder)))
         continue;
       const TNodeBox keep = e->Box();
-      const Single top = keep.OuterRect.Top + keep.MarginTop() - shown, bottom = keep.OuterRect.Bottom - keep.MarginBottom() - shown;
+      const Single top = keep.OuterRect.Top + keep.MarginTop() - shown,
+                   bottom = keep.OuterRect.Bottom - keep.MarginBottom() - shown;
       if (bottom <= 0 || top >= left) continue;
       TNodeBox& box = e->WritableBox();
       if (top < 0) box.SetMarginTop(0);
