@@ -430,8 +430,8 @@ void TTransform::RefreshBases() {
   TStyledHTMLNode* e = Style ? Style->Element() : nullptr;
   if (!e) return;
   const TRectF& r = e->Box().OuterRect;
-  BaseWidth = (r.Right - r.Left) - e->Box().MarginLeft - e->Box().MarginRight;
-  BaseHeight = (r.Bottom - r.Top) - e->Box().MarginTop - e->Box().MarginBottom;
+  BaseWidth = (r.Right - r.Left) - e->Box().MarginLeft() - e->Box().MarginRight();
+  BaseHeight = (r.Bottom - r.Top) - e->Box().MarginTop() - e->Box().MarginBottom();
 }
 
 TMeasure* TTransform::AddItem(TTransformType Kind, Single Value, bool Px) {

@@ -364,8 +364,8 @@ VM_PADDING_PX(PaddingLeftPx, cspPaddingLeft)
 TLineStyle TBaseElementStyle::BorderSideStyle(TCSSProperty S, TCSSProperty Y, Integer Side) const {
   if (!Declared(cspBorder) && !Declared(cspBorderStyle) && !Declared(Y) && !Declared(S)) {
     if (fDisplay != dsTableCell || !FElement) return lsNone;
-    const Single w[4] = {FElement->Box().BorderTop, FElement->Box().BorderRight, FElement->Box().BorderBottom,
-                         FElement->Box().BorderLeft};
+    const Single w[4] = {FElement->Box().BorderTop(), FElement->Box().BorderRight(), FElement->Box().BorderBottom(),
+                         FElement->Box().BorderLeft()};
     return w[Side & 3] != 0 ? lsSolid : lsNone;
   }
   for (const PCSSValue v : FProps) {
@@ -542,9 +542,9 @@ static void BorderBoxCornerRadius(TBaseElementStyle* S, TStyledHTMLNode* E, TCSS
   CornerRadius(S, K, Corner, RX, RY, WidthOf(E), HeightOf(E));
   if (!E) return;
   const Single w =
-      E->Box().InnerWidth + E->PaddingLeft() + E->PaddingRight() + E->Box().BorderLeft + E->Box().BorderRight;
-  const Single h =
-      E->Box().InnerHeight + E->Box().PaddingTop + E->Box().PaddingBottom + E->Box().BorderTop + E->Box().BorderBottom;
+      E->Box().InnerWidth + E->PaddingLeft() + E->PaddingRight() + E->Box().BorderLeft() + E->Box().BorderRight();
+  const Single h = E->Box().InnerHeight + E->Box().PaddingTop + E->Box().PaddingBottom + E->Box().BorderTop() +
+                   E->Box().BorderBottom();
   for (auto [m, base] : {std::pair{&RX, w}, std::pair{&RY, h}}) {
     if (m->FMUnit != muPercent && !m->Calc) continue;
     m->Parent = &base;

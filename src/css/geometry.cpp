@@ -32,22 +32,25 @@ bool SameValue(Single A, Single B) {
 // ---- Rectangles and deltas ---------------------------------------------------------
 
 TRectF TStyledHTMLNode::BorderRect() const {
-  return {Box().OuterRect.Left + Box().MarginLeft, Box().OuterRect.Top + Box().MarginTop,
-          Box().OuterRect.Right - Box().MarginRight, Box().OuterRect.Bottom - Box().MarginBottom};
+  const TNodeBox& b = Box();
+  const TBoxMargins m = b.Margins();
+  return {b.OuterRect.Left + m.Left, b.OuterRect.Top + m.Top, b.OuterRect.Right - m.Right,
+          b.OuterRect.Bottom - m.Bottom};
 }
 
 TRectF TStyledHTMLNode::PaddingRect() const {
   const TRectF r = BorderRect();
-  return {r.Left + Box().BorderLeft, r.Top + Box().BorderTop, r.Right - Box().BorderRight,
-          r.Bottom - Box().BorderBottom};
+  const TBoxBorders w = Box().Borders();
+  return {r.Left + w.Left, r.Top + w.Top, r.Right - w.Right, r.Bottom - w.Bottom};
 }
 
 TRectF TStyledHTMLNode::InnerRect() {
-  return {Box().OuterRect.Left + Box().MarginLeft + Box().BorderLeft + PaddingLeft(),
-          Box().OuterRect.Top + Box().MarginTop + Box().BorderTop + Box().PaddingTop,
-          Box().OuterRect.Right - Single(VScrollBarWidth()) - Box().MarginRight - PaddingRight() - Box().BorderRight,
-          Box().OuterRect.Bottom - Single(HScrollBarHeight()) - Box().MarginBottom - Box().BorderBottom -
-              Box().PaddingBottom};
+  const TNodeBox& b = Box();
+  const TBoxMargins m = b.Margins();
+  const TBoxBorders w = b.Borders();
+  return {b.OuterRect.Left + m.Left + w.Left + PaddingLeft(), b.OuterRect.Top + m.Top + w.Top + b.PaddingTop,
+          b.OuterRect.Right - Single(VScrollBarWidth()) - m.Right - PaddingRight() - w.Right,
+          b.OuterRect.Bottom - Single(HScrollBarHeight()) - m.Bottom - w.Bottom - b.PaddingBottom};
 }
 
 void TStyledHTMLNode::OffsetRects(Single dx, Single dy) {
@@ -74,27 +77,32 @@ Single TStyledHTMLNode::InnerDeltaY() {
 Single TStyledHTMLNode::OuterDeltaX() {
   if (Flags.Contains(efText)) return 0;
   Single r = 0;
-  if (Has(BaseStyle(), cgMargin)) r += Box().MarginRight + Box().MarginLeft;
-  if (Has(BaseStyle(), cgBorder)) r += Box().BorderRight + Box().BorderLeft;
+  if (Has(BaseStyle(), cgMargin)) r += Box().MarginRight() + Box().MarginLeft();
+  if (Has(BaseStyle(), cgBorder)) r += Box().BorderRight() + Box().BorderLeft();
   return r;
 }
 
 Single TStyledHTMLNode::OuterDeltaY() {
   if (Flags.Contains(efText) || (BaseStyle() && BaseStyle()->fDisplay == dsInline)) return 0;
   Single r = 0;
-  if (Has(BaseStyle(), cgMargin)) r += Box().MarginTop + Box().MarginBottom;
-  if (Has(BaseStyle(), cgBorder)) r += Box().BorderTop + Box().BorderBottom;
+  if (Has(BaseStyle(), cgMargin)) r += Box().MarginTop() + Box().MarginBottom();
+  if (Has(BaseStyle(), cgBorder)) r += Box().BorderTop() + Box().BorderBottom();
   return r;
 }
 
-Single TStyledHTMLNode::LeftDelta() const { return PaddingLeft() + Box().MarginLeft + Box().BorderLeft; }
+Single TStyledHTMLNode::LeftDelta() const {
+  const TNodeBox& b = Box();
+  return PaddingLeft() + b.MarginLeft() + b.BorderLeft();
+}
 
 Single TStyledHTMLNode::RightDelta() {
-  return PaddingRight() + Box().MarginRight + Box().BorderRight + Single(VScrollBarWidth());
+  const TNodeBox& b = Box();
+  return PaddingRight() + b.MarginRight() + b.BorderRight() + Single(VScrollBarWidth());
 }
 
 Single TStyledHTMLNode::BottomDelta() {
-  return Box().PaddingBottom + Box().MarginBottom + Box().BorderBottom + Single(HScrollBarHeight());
+  const TNodeBox& b = Box();
+  return b.PaddingBottom + b.MarginBottom() + b.BorderBottom() + Single(HScrollBarHeight());
 }
 
 void TStyledHTMLNode::RTLInc(Integer& X, Integer Value) const {
@@ -318,16 +326,16 @@ namespace {
 void Transpose(TStyledHTMLNode& N, Single& PaddingLeftField, Single& PaddingRightField, bool Margins, bool Paddings,
                bool Borders) {
   if (Margins) {
-    std::swap(N.WritableBox().MarginTop, N.WritableBox().MarginLeft);
-    std::swap(N.WritableBox().MarginBottom, N.WritableBox().MarginRight);
+    const TNodeBox& b = N.Box();
+    N.WritableBox().SetMargins(b.MarginLeft(), b.MarginBottom(), b.MarginRight(), b.MarginTop());
   }
   if (Paddings) {
     std::swap(N.WritableBox().PaddingTop, PaddingLeftField);
     std::swap(N.WritableBox().PaddingBottom, PaddingRightField);
   }
   if (Borders) {
-    std::swap(N.WritableBox().BorderTop, N.WritableBox().BorderLeft);
-    std::swap(N.WritableBox().BorderBottom, N.WritableBox().BorderRight);
+    const TNodeBox& b = N.Box();
+    N.WritableBox().SetBorders(b.BorderLeft(), b.BorderBottom(), b.BorderRight(), b.BorderTop());
   }
 }
 
@@ -382,21 +390,17 @@ void TStyledHTMLNode::CalcEdges() {
   }
   TNodeBox& b = WritableBox();
   if (margins) {
-    b.MarginRight = marginRight;
-    b.MarginLeft = marginLeft;
+    b.SetMargins(b.MarginTop(), marginRight, b.MarginBottom(), marginLeft);
   } else if (!Has(s, cgMargin)) {
     // Margins that a restyle took away (a print rule's "margin: 0") leave none
     // behind for the box's offsets.
-    b.MarginRight = b.MarginLeft = 0;
+    b.SetMargins(b.MarginTop(), 0, b.MarginBottom(), 0);
   }
   b.PaddingTop = padding[0];
   b.StoredPaddingRight = padding[1];
   b.PaddingBottom = padding[2];
   b.StoredPaddingLeft = padding[3];
-  b.BorderTop = border[0];
-  b.BorderRight = border[1];
-  b.BorderBottom = border[2];
-  b.BorderLeft = border[3];
+  b.SetBorders(border[0], border[1], border[2], border[3]);
   if (TurnedEdges(*this)) Transpose(*this, b.StoredPaddingLeft, b.StoredPaddingRight, true, true, true);
 }
 
@@ -407,10 +411,7 @@ void TStyledHTMLNode::CalcRelativeEdges() {
   // Percentage margins, on every side, are of the containing block's width: only
   // known once that block is laid out.
   if (HasRelative(s, cgMargin) && TakesMargins(s->fDisplay)) {
-    WritableBox().MarginTop = s->MarginTopPx();
-    WritableBox().MarginRight = s->MarginRightPx();
-    WritableBox().MarginBottom = s->MarginBottomPx();
-    WritableBox().MarginLeft = s->MarginLeftPx();
+    WritableBox().SetMargins(s->MarginTopPx(), s->MarginRightPx(), s->MarginBottomPx(), s->MarginLeftPx());
     if (vertical)
       Transpose(*this, WritableBox().StoredPaddingLeft, WritableBox().StoredPaddingRight, true, false, false);
   }
@@ -423,10 +424,8 @@ void TStyledHTMLNode::CalcRelativeEdges() {
       Transpose(*this, WritableBox().StoredPaddingLeft, WritableBox().StoredPaddingRight, false, true, false);
   }
   if (HasRelative(s, cgBorder)) {
-    WritableBox().BorderTop = s->BorderTopWidthPx();
-    WritableBox().BorderRight = s->BorderRightWidthPx();
-    WritableBox().BorderBottom = s->BorderBottomWidthPx();
-    WritableBox().BorderLeft = s->BorderLeftWidthPx();
+    WritableBox().SetBorders(s->BorderTopWidthPx(), s->BorderRightWidthPx(), s->BorderBottomWidthPx(),
+                             s->BorderLeftWidthPx());
     if (vertical)
       Transpose(*this, WritableBox().StoredPaddingLeft, WritableBox().StoredPaddingRight, false, false, true);
   }
@@ -434,24 +433,27 @@ void TStyledHTMLNode::CalcRelativeEdges() {
 
 void TStyledHTMLNode::CalcRects() {
   const TBaseElementStyle* s = BaseStyle();
-  WritableBox().InnerWidth = WritableBox().OuterRect.Right - WritableBox().OuterRect.Left - Single(VScrollBarWidth());
-  WritableBox().InnerHeight = WritableBox().OuterRect.Bottom - WritableBox().OuterRect.Top - Single(HScrollBarHeight());
+  TNodeBox& b = WritableBox();
+  b.InnerWidth = b.OuterRect.Right - b.OuterRect.Left - Single(VScrollBarWidth());
+  b.InnerHeight = b.OuterRect.Bottom - b.OuterRect.Top - Single(HScrollBarHeight());
   if (s && s->fDisplay != dsTableCell && Has(s, cgMargin)) {
-    WritableBox().InnerWidth -= WritableBox().MarginLeft + WritableBox().MarginRight;
-    WritableBox().InnerHeight -= WritableBox().MarginTop + WritableBox().MarginBottom;
+    const TBoxMargins m = b.Margins();
+    b.InnerWidth -= m.Left + m.Right;
+    b.InnerHeight -= m.Top + m.Bottom;
   }
   if (Has(s, cgPadding)) {
-    WritableBox().InnerWidth -= WritableBox().StoredPaddingLeft + WritableBox().StoredPaddingRight;
-    WritableBox().InnerHeight -= WritableBox().PaddingTop + WritableBox().PaddingBottom;
+    b.InnerWidth -= b.StoredPaddingLeft + b.StoredPaddingRight;
+    b.InnerHeight -= b.PaddingTop + b.PaddingBottom;
   }
   if (Has(s, cgBorder)) {
-    WritableBox().InnerWidth -= WritableBox().BorderLeft + WritableBox().BorderRight;
-    WritableBox().InnerHeight -= WritableBox().BorderTop + WritableBox().BorderBottom;
+    const TBoxBorders w = b.Borders();
+    b.InnerWidth -= w.Left + w.Right;
+    b.InnerHeight -= w.Top + w.Bottom;
   }
   // Edges larger than the box (hostile percentages, rounding at huge sizes) leave
   // an empty content box, never a negative one.
-  WritableBox().InnerWidth = std::max<Single>(0, WritableBox().InnerWidth);
-  WritableBox().InnerHeight = std::max<Single>(0, WritableBox().InnerHeight);
+  b.InnerWidth = std::max<Single>(0, b.InnerWidth);
+  b.InnerHeight = std::max<Single>(0, b.InnerHeight);
 }
 
 // ---- Size classification ------------------------------------------------------------------

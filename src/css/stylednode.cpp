@@ -33,7 +33,7 @@ TStyledNodeExtras::TStyledNodeExtras() = default;
 TStyledNodeExtras::~TStyledNodeExtras() = default;
 
 // Every element has one, and the fields elements alone keep.
-static_assert(sizeof(TNodeBox) <= 96, "a box keeps to 96 bytes");
+static_assert(sizeof(TNodeBox) <= (VM_OBJECT_POOL ? 64 : 80), "a box keeps to 64 bytes");
 
 void* TNodeBox::operator new(size_t Size) { return PoolAllocate(Size); }
 

@@ -3,6 +3,7 @@
 // derive from it.
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/htmlnode.h"
 #include "css/cssenums.h"
 #include "rtl/interned.h"
+#include "rtl/objectpool.h"
 #include "rtl/rare.h"
 
 class TBaseElementStyle;
@@ -59,6 +61,60 @@ struct TCSSClassRec {
 };
 using TClassesArray = std::vector<TCSSClassRec>;
 
+// Parts of a box that most boxes of a big page lack (on the nodejs reference
+// three in four have no margin, twelve in thirteen no border), kept apart: the
+// box links them in 32 bits, nil until a field is not zero, and a copy of the
+// box copies them. T is a record of floats from the compact pool.
+template <class T>
+class TBoxPart {
+ public:
+  TBoxPart() = default;
+  TBoxPart(const TBoxPart& Other) { *this = Other; }
+  TBoxPart& operator=(const TBoxPart& Other) {
+    if (this != &Other) Set(Other.Get());
+    return *this;
+  }
+  ~TBoxPart() { Reset(); }
+  // A record of zeros when none is kept.
+  T Get() const { return FLink ? *static_cast<const T*>(FLink) : T{}; }
+  explicit operator bool() const { return bool(FLink); }
+  const T* operator->() const { return FLink; }
+  // Keeps Value: a record is made by the first value that is not all zeros
+  // (positive ones: a part read back has every bit it was given) and kept, so
+  // that a layout that clears and sets the part again makes none anew.
+  void Set(const T& Value) {
+    if (FLink) {
+      *static_cast<T*>(FLink) = Value;
+      return;
+    }
+    static constexpr T kZero{};
+    if (std::memcmp(&Value, &kZero, sizeof(T)) != 0) FLink = new T(Value);
+  }
+
+ private:
+  void Reset() {
+    if (!FLink) return;
+    delete static_cast<T*>(FLink);
+    FLink = nullptr;
+  }
+  TCompactLink<T, false> FLink;
+};
+
+struct TBoxMargins {
+  static void* operator new(size_t Size) { return PoolAllocateCompact(Size); }
+  static void operator delete(void* P, size_t Size) noexcept { PoolFreeCompact(P, Size); }
+  Single Top = 0, Right = 0, Bottom = 0, Left = 0;
+};
+
+// The border widths, with the offset of the content that a table cell's
+// vertical alignment gives (rarer still).
+struct TBoxBorders {
+  static void* operator new(size_t Size) { return PoolAllocateCompact(Size); }
+  static void operator delete(void* P, size_t Size) noexcept { PoolFreeCompact(P, Size); }
+  Single Top = 0, Right = 0, Bottom = 0, Left = 0;
+  Single VDelta = 0;
+};
+
 // The box of a laid-out node: its margin box OuterRect, the edges inside it and
 // the content size. A node reads zeros until something writes its box: many
 // inline elements never get one. Something that keeps a pointer into an element's
@@ -71,14 +127,38 @@ struct TNodeBox {
 
   Single InnerWidth = 0, InnerHeight = 0;  // the content-box size
   TRectF OuterRect;
-  Single MarginTop = 0, MarginRight = 0, MarginBottom = 0, MarginLeft = 0;
-  Single BorderTop = 0, BorderRight = 0, BorderBottom = 0, BorderLeft = 0;
+  // Margins and border widths (see TBoxPart).
+  Single MarginTop() const { return FMargins ? FMargins->Top : 0; }
+  Single MarginRight() const { return FMargins ? FMargins->Right : 0; }
+  Single MarginBottom() const { return FMargins ? FMargins->Bottom : 0; }
+  Single MarginLeft() const { return FMargins ? FMargins->Left : 0; }
+  TBoxMargins Margins() const { return FMargins.Get(); }
+  void SetMargins(Single Top, Single Right, Single Bottom, Single Left) { FMargins.Set({Top, Right, Bottom, Left}); }
+  void SetMarginTop(Single Value) { SetMargins(Value, MarginRight(), MarginBottom(), MarginLeft()); }
+  void SetMarginRight(Single Value) { SetMargins(MarginTop(), Value, MarginBottom(), MarginLeft()); }
+  void SetMarginBottom(Single Value) { SetMargins(MarginTop(), MarginRight(), Value, MarginLeft()); }
+  void SetMarginLeft(Single Value) { SetMargins(MarginTop(), MarginRight(), MarginBottom(), Value); }
+  Single BorderTop() const { return FBorders ? FBorders->Top : 0; }
+  Single BorderRight() const { return FBorders ? FBorders->Right : 0; }
+  Single BorderBottom() const { return FBorders ? FBorders->Bottom : 0; }
+  Single BorderLeft() const { return FBorders ? FBorders->Left : 0; }
+  TBoxBorders Borders() const { return FBorders.Get(); }
+  void SetBorders(Single Top, Single Right, Single Bottom, Single Left) {
+    FBorders.Set({Top, Right, Bottom, Left, VDelta()});
+  }
+  void SetBorderTop(Single Value) { SetBorders(Value, BorderRight(), BorderBottom(), BorderLeft()); }
+  // How far a table cell's vertical alignment moves its content down.
+  Single VDelta() const { return FBorders ? FBorders->VDelta : 0; }
+  void SetVDelta(Single Value) {
+    TBoxBorders b = FBorders.Get();
+    b.VDelta = Value;
+    FBorders.Set(b);
+  }
   Single PaddingTop = 0, PaddingBottom = 0;
   // The horizontal paddings as computed; the node's PaddingLeft() and
   // PaddingRight() mirror them in right-to-left text.
   Single StoredPaddingRight = 0, StoredPaddingLeft = 0;
   Single ContentWidth = 0, ContentHeight = 0;
-  Single VDelta = 0;
   Cardinal SizeFlags : 24 = 0;
   // What elements alone keep (texts have no box of their own), in the bits
   // the size flags leave: the pseudo-elements (::before, ::after, ::marker)
@@ -90,8 +170,12 @@ struct TNodeBox {
   Cardinal StartPageReset : 1 = 0;
   // The render tree's flow of the element's own content, owned by the node,
   // which frees it before the box (a copy of the box kept to restore it later
-  // must not outlive the flow).
-  TObject* Flow = nullptr;
+  // must not outlive the flow). Flows come from the compact pool.
+  TCompactLink<TObject, false> Flow;
+
+ private:
+  TBoxPart<TBoxMargins> FMargins;
+  TBoxPart<TBoxBorders> FBorders;
 };
 
 // What few nodes hold, in a block of its own made by the first write: a style
@@ -348,7 +432,10 @@ class TStyledHTMLNode : public THtmlNode {
   Single OuterDeltaX();
   Single OuterDeltaY();
   Single LeftDelta() const;
-  Single TopDelta() const { return Box().PaddingTop + Box().MarginTop + Box().BorderTop; }
+  Single TopDelta() const {
+    const TNodeBox& b = Box();
+    return b.PaddingTop + b.MarginTop() + b.BorderTop();
+  }
   Single RightDelta();
   Single BottomDelta();
   // X - Value in right-to-left text, else X + Value.

@@ -149,8 +149,8 @@ void THtFloatWindow::Place(bool KeepByPointer) {
   d->OnSizeChanged = nullptr;
   DocLayout(d, TRect{0, 0, UserWidth, 1});
   const TMonitor m = Screen()->MonitorFromPoint({UserX, UserY});
-  const double deltas = d->Box().MarginLeft + d->Box().MarginRight + d->Box().BorderLeft + d->Box().BorderRight +
-                        d->PaddingLeft() + d->PaddingRight();
+  const double deltas = d->Box().MarginLeft() + d->Box().MarginRight() + d->Box().BorderLeft() +
+                        d->Box().BorderRight() + d->PaddingLeft() + d->PaddingRight();
   const double c = std::nearbyint(DocContentWidth(d) + deltas);
   const double dh = d->DocumentHeight;
   Integer w = fAutoSize ? Scaled(c) + 2 : Scaled(std::min<double>(c, UserWidth)) + 2;

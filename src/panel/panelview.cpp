@@ -37,8 +37,8 @@ Integer THtPanel::GetDocumentWidth() {
 Integer THtPanel::ScrollWidthForBar() {
   if (!FDoc) return 0;
   THtDocument* d = FDoc.get();
-  const double deltas = d->Box().MarginLeft + d->Box().MarginRight + d->Box().BorderLeft + d->Box().BorderRight +
-                        d->PaddingLeft() + d->PaddingRight();
+  const double deltas = d->Box().MarginLeft() + d->Box().MarginRight() + d->Box().BorderLeft() +
+                        d->Box().BorderRight() + d->PaddingLeft() + d->PaddingRight();
   return Integer(std::max<double>(d->DocumentWidth, DocContentWidth(d) + deltas) * Zoom());
 }
 

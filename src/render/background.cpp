@@ -124,9 +124,10 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
   if (Document()->Paged && s->fPosition != epAbsolute && s->fPosition != epFixed && s->fPosition != epRunning &&
       !(s->Declared(cspFloat) && s->Float() != fNone)) {
     if (this == Document()->BodyElement || Container() == this)
-      r = {Box().MarginLeft, Box().MarginTop, Document()->CalcWidth() - Box().MarginRight, Document()->PageBottom()};
+      r = {Box().MarginLeft(), Box().MarginTop(), Document()->CalcWidth() - Box().MarginRight(),
+           Document()->PageBottom()};
     else
-      r = {r.Left, std::max(r.Top, Document()->Box().MarginTop + Document()->Box().PaddingTop), r.Right,
+      r = {r.Left, std::max(r.Top, Document()->Box().MarginTop() + Document()->Box().PaddingTop), r.Right,
            std::min(r.Bottom, Document()->PageBottom())};
   }
   const bool boxed = BoxPainted(this, s->fDisplay);
@@ -165,8 +166,8 @@ void TElement::FillBackground(const THtDrawInfo& DI) {
       for (Integer i = first; i <= last; ++i) {
         TRectF l = Offset(Rects(i - first), DI.CX, DI.CY);
         if (borders)
-          l = {l.Left + Box().BorderLeft / 2, l.Top + Box().BorderTop / 2, l.Right - Box().BorderRight / 2,
-               l.Bottom - Box().BorderBottom / 2};
+          l = {l.Left + Box().BorderLeft() / 2, l.Top + Box().BorderTop() / 2, l.Right - Box().BorderRight() / 2,
+               l.Bottom - Box().BorderBottom() / 2};
         if (noRadius) {
           g->FillRectangle(brush, l);
         } else {
@@ -402,7 +403,7 @@ void TElement::DrawBackgroundImage(const TRectF& R, TElementStyle* AStyle, bool 
     o = R;
   } else {
     o = BackgroundBox(this, AStyle->BackgroundOrigin());
-    if (AStyle->fDisplay == dsInline) o = Offset(Rects(0), Box().MarginLeft, Box().MarginTop);
+    if (AStyle->fDisplay == dsInline) o = Offset(Rects(0), Box().MarginLeft(), Box().MarginTop());
   }
   if (this == Document()->BodyElement) {
     o.Right = o.Left + Document()->CalcWidth();

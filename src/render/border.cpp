@@ -56,17 +56,17 @@ struct TBorderPainter {
   Single H() const { return B - T; }
 
   void Widths() {
-    WT = RoundBorderWidth(E->Box().BorderTop);
-    WR = RoundBorderWidth(E->Box().BorderRight);
-    WB = RoundBorderWidth(E->Box().BorderBottom);
-    WL = RoundBorderWidth(E->Box().BorderLeft);
+    WT = RoundBorderWidth(E->Box().BorderTop());
+    WR = RoundBorderWidth(E->Box().BorderRight());
+    WB = RoundBorderWidth(E->Box().BorderBottom());
+    WL = RoundBorderWidth(E->Box().BorderLeft());
   }
   Integer WidthOf(Integer Side) const { return Side == 0 ? WT : Side == 1 ? WR : Side == 2 ? WB : WL; }
   Single RawWidth(Integer Side) const {
-    return Side == 0   ? E->Box().BorderTop
-           : Side == 1 ? E->Box().BorderRight
-           : Side == 2 ? E->Box().BorderBottom
-                       : E->Box().BorderLeft;
+    return Side == 0   ? E->Box().BorderTop()
+           : Side == 1 ? E->Box().BorderRight()
+           : Side == 2 ? E->Box().BorderBottom()
+                       : E->Box().BorderLeft();
   }
   Cardinal ColorOf(Integer Side) const {
     switch (Side) {
@@ -454,7 +454,7 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
   if (ColumnCount() > 1) DrawColumnRules(DI);
   const bool oneStyle = s->BorderOneStyle();
   if (!s->BorderPresent() || s->Opacity() == 0) return;
-  if (oneStyle && (!Painted(s->BorderTopColor()) || Box().BorderTop == 0)) return;
+  if (oneStyle && (!Painted(s->BorderTopColor()) || Box().BorderTop() == 0)) return;
   TBorderPainter p(this, g);
   p.Pen = g->GetPen(0, 1.0f);
   p.Pen->SetAlignInset(true);
@@ -480,7 +480,7 @@ void TElement::DrawBorder(const THtDrawInfo& DI) {
   box = {box.Left + DI.CX, box.Top + DI.CY + BorderTopDrop(), box.Right + DI.CX, box.Bottom + DI.CY};
   if (Document()->Paged && s->fPosition != epAbsolute && s->fPosition != epFixed && s->fPosition != epRunning &&
       s->Float() == fNone && !InFixed()) {
-    box.Top = std::max(box.Top, Single(RoundToInt(Document()->Box().MarginTop + Document()->Box().PaddingTop)));
+    box.Top = std::max(box.Top, Single(RoundToInt(Document()->Box().MarginTop() + Document()->Box().PaddingTop)));
     box.Bottom = std::min(box.Bottom, Document()->PageBottom());
   }
   p.SetBox(box);

@@ -47,10 +47,10 @@ bool RunLines(TFlow* F) {
 void ForgetBlockBox(TElement& E) {
   TNodeBox& b = E.WritableBox();
   b.OuterRect = {};
-  b.MarginTop = b.MarginBottom = 0;
+  b.SetMargins(0, b.MarginRight(), 0, b.MarginLeft());
   b.InnerWidth = b.InnerHeight = 0;
   b.ContentWidth = b.ContentHeight = 0;
-  b.VDelta = 0;
+  b.SetVDelta(0);
 }
 
 // What a hidden element held laid out, dropped with what every node below it
@@ -95,8 +95,8 @@ void TElement::CalcBoxes(TFlow* AFlow) {
   }
   CalcEdges();
   const bool margins = Has(s, cgMargin) && TakesMargins(s->fDisplay);
-  WritableBox().MarginTop = margins ? BoxFinite(s->MarginTopPx()) : 0;
-  WritableBox().MarginBottom = margins ? BoxFinite(s->MarginBottomPx()) : 0;
+  WritableBox().SetMarginTop(margins ? BoxFinite(s->MarginTopPx()) : 0);
+  WritableBox().SetMarginBottom(margins ? BoxFinite(s->MarginBottomPx()) : 0);
   CalcSizeFlags(true);
   if (s->fDisplay == dsInline && !IsReplacedElement()) {
     // A flow kept from laying out as a block still links the blocks of the
@@ -165,8 +165,8 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
     CalcChildBoxes(nullptr);
     return;
   }
-  const Single l = BoxFinite(Box().MarginLeft + Box().BorderLeft + PaddingLeft());
-  const Single r = BoxFinite(Box().MarginRight + Box().BorderRight + PaddingRight());
+  const Single l = BoxFinite(Box().MarginLeft() + Box().BorderLeft() + PaddingLeft());
+  const Single r = BoxFinite(Box().MarginRight() + Box().BorderRight() + PaddingRight());
   THtLineBlocks& blocks = WritableLineBlocks();
   if (blocks.Count() == 0) blocks.CreateEdges(this);
   while (blocks.Count() < 2) blocks.CreateBlock(this);
@@ -195,10 +195,10 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
       Single h, a;
       FontLineMetrics(font, nullptr, true, h, a);
       WritableBox().InnerHeight = h;
-      start->SetLogicalHeight(BoxFinite(h + Box().BorderTop + Box().BorderBottom));
+      start->SetLogicalHeight(BoxFinite(h + Box().BorderTop() + Box().BorderBottom()));
       TElementStyle* s = GetStyle();
       const bool fixed = s && (Box().SizeFlags & sfHeightFixed) && Declared(s, cspHeight, s->Height());
-      start->SetAscent(fixed ? BoxFinite(s->Height().GetPx()) : BoxFinite(a + Box().BorderTop));
+      start->SetAscent(fixed ? BoxFinite(s->Height().GetPx()) : BoxFinite(a + Box().BorderTop()));
     }
   }
   end->SetLogicalHeight(start->LogicalHeight());
@@ -242,7 +242,7 @@ Single TElement::ResolveWidth(Single Available) {
 bool TElement::ResolveContentWidth(Single Available, Single dx) {
   TElementStyle* s = GetStyle();
   const Single paddings = BoxFinite(PaddingLeft() + PaddingRight());
-  const Single borders = BoxFinite(Box().BorderLeft + Box().BorderRight);
+  const Single borders = BoxFinite(Box().BorderLeft() + Box().BorderRight());
   const Single vbar = Single(VScrollBarWidth());
   const Single sizing = SizingDelta(s, paddings, borders);
   TMeasure w = s->Width();
@@ -321,7 +321,7 @@ void TElement::ResolveHeight(Single AContentHeight) {
   Single h = std::max<Single>(0, BoxFinite(AContentHeight));
   if (s && s->fDisplay != dsInline) {
     const Single paddings = BoxFinite(Box().PaddingTop + Box().PaddingBottom);
-    const Single borders = BoxFinite(Box().BorderTop + Box().BorderBottom);
+    const Single borders = BoxFinite(Box().BorderTop() + Box().BorderBottom());
     const Single sizing = SizingDelta(s, paddings, borders);
     TMeasure m = s->Height();
     TStyledHTMLNode* area = InsetContainer();
@@ -363,8 +363,8 @@ void TElement::ResolveHeight(Single AContentHeight) {
   // The margin fields, not the declared ones: collapsing may have moved margins.
   const Single dy = s && s->fDisplay == dsInline
                         ? 0
-                        : Box().PaddingTop + Box().PaddingBottom + Box().BorderTop + Box().BorderBottom +
-                              Box().MarginTop + Box().MarginBottom + Single(HScrollBarHeight());
+                        : Box().PaddingTop + Box().PaddingBottom + Box().BorderTop() + Box().BorderBottom() +
+                              Box().MarginTop() + Box().MarginBottom() + Single(HScrollBarHeight());
   WritableBox().OuterRect.Bottom = WritableBox().OuterRect.Top + h + BoxFinite(dy);
 }
 
@@ -377,9 +377,9 @@ void TElement::ReplacedSize(Single IW, Single IH, Single& W, Single& H) {
   H = IH * zoom;
   if (!s) return;
   const Single wSizing =
-      SizingDelta(s, BoxFinite(PaddingLeft() + PaddingRight()), BoxFinite(Box().BorderLeft + Box().BorderRight));
+      SizingDelta(s, BoxFinite(PaddingLeft() + PaddingRight()), BoxFinite(Box().BorderLeft() + Box().BorderRight()));
   const Single hSizing = SizingDelta(s, BoxFinite(Box().PaddingTop + Box().PaddingBottom),
-                                     BoxFinite(Box().BorderTop + Box().BorderBottom));
+                                     BoxFinite(Box().BorderTop() + Box().BorderBottom()));
   TMeasure wm = s->Width(), hm = s->Height();
   const TStyledHTMLNode* c = Container();
   const Cardinal cf = c ? c->Box().SizeFlags : 0;
@@ -481,10 +481,11 @@ void TElement::BeforeCalcLayout() {
   TElementStyle* s = GetStyle();
   if (!s || s->fDisplay == dsNone) return;
   if (!TakesMargins(s->fDisplay)) {
-    WritableBox().MarginTop = WritableBox().MarginBottom = 0;
+    TNodeBox& b = WritableBox();
+    b.SetMargins(0, b.MarginRight(), 0, b.MarginLeft());
   } else if (Has(s, cgMargin)) {
-    WritableBox().MarginTop = BoxFinite(s->MarginTopPx());
-    WritableBox().MarginBottom = BoxFinite(s->MarginBottomPx());
+    WritableBox().SetMarginTop(BoxFinite(s->MarginTopPx()));
+    WritableBox().SetMarginBottom(BoxFinite(s->MarginBottomPx()));
   }
   if (TFlow* f = SelfFlow()) {
     f->FLines.assign(1, TLineInfo{});
@@ -685,14 +686,14 @@ Integer TElement::CollapseBottomMargin(TFlow* Flow) {
   TElement* owner = Flow->Owner;
   if (!MarginsCollapseThrough(owner, false)) return 0;
   if (owner->Box().SizeFlags & (sfHeightFixed | sfHeightKnown)) return 0;
-  const Integer mine = Integer(std::lround(BoxFinite(Box().MarginBottom)));
+  const Integer mine = Integer(std::lround(BoxFinite(Box().MarginBottom())));
   if (mine == 0) return 0;
   // The margin leaves the owner's content and collapses with the owner's own
   // bottom margin: the largest positive one plus the most negative one.
   TElementStyle* os = owner->GetStyle();
   const Single own = os && Has(os, cgMargin) ? BoxFinite(os->MarginBottomPx()) : 0;
-  owner->WritableBox().MarginBottom =
-      std::max<Single>({0, own, Single(mine)}) + std::min<Single>({0, own, Single(mine)});
+  owner->WritableBox().SetMarginBottom(std::max<Single>({0, own, Single(mine)}) +
+                                       std::min<Single>({0, own, Single(mine)}));
   return mine;
 }
 
@@ -704,6 +705,6 @@ bool MarginsCollapseThrough(TElement* Owner, bool Top) {
   if (!s || (s->fDisplay != dsBlock && s->fDisplay != dsListItem)) return false;
   if (s->fPosition == epAbsolute || s->fPosition == epFixed || s->Float() != fNone) return false;
   if (s->OverflowY() != eoVisible) return false;
-  return Top ? Owner->Box().BorderTop == 0 && Owner->Box().PaddingTop == 0
-             : Owner->Box().BorderBottom == 0 && Owner->Box().PaddingBottom == 0;
+  return Top ? Owner->Box().BorderTop() == 0 && Owner->Box().PaddingTop == 0
+             : Owner->Box().BorderBottom() == 0 && Owner->Box().PaddingBottom == 0;
 }

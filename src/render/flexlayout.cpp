@@ -195,8 +195,9 @@ Single Stretched(TElement* E, Single Size, bool Vertical) {
   TElementStyle* s = E->GetStyle();
   if (!s) return Size;
   const TNodeBox& b = E->Box();
-  const Single sizing = Vertical ? SizingDelta(s, b.PaddingTop + b.PaddingBottom, b.BorderTop + b.BorderBottom)
-                                 : SizingDelta(s, E->PaddingLeft() + E->PaddingRight(), b.BorderLeft + b.BorderRight);
+  const Single sizing = Vertical
+                            ? SizingDelta(s, b.PaddingTop + b.PaddingBottom, b.BorderTop() + b.BorderBottom())
+                            : SizingDelta(s, E->PaddingLeft() + E->PaddingRight(), b.BorderLeft() + b.BorderRight());
   const Single frame =
       Bounded(Vertical ? E->InnerDeltaY() + E->OuterDeltaY() : E->InnerDeltaX() + E->OuterDeltaX());
   const Integer most = Vertical ? E->MaxHeight() : E->MaxWidth(), least = Vertical ? E->MinHeight() : E->MinWidth();

@@ -254,8 +254,8 @@ void THtLineBlocks::Clear() {
   std::free(a);
 }
 
-void* TFlow::operator new(size_t Size) { return PoolAllocate(Size); }
-void TFlow::operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
+void* TFlow::operator new(size_t Size) { return PoolAllocateCompact(Size); }
+void TFlow::operator delete(void* P, size_t Size) noexcept { PoolFreeCompact(P, Size); }
 
 static_assert(std::is_trivially_copyable_v<TLineInfo>, "line records move by realloc");
 
@@ -301,17 +301,17 @@ void TFlow::CutTopEdge() {
   THtDocument* d = Owner ? Owner->Document() : nullptr;
   if (!d || !d->Paged || Paging().EdgePage < 0 || d->Page < Paging().EdgePage) return;
   TPaging& p = WritablePaging();
-  p.OwnBorderTop = Owner->Box().BorderTop;
+  p.OwnBorderTop = Owner->Box().BorderTop();
   p.OwnPaddingTop = Owner->Box().PaddingTop;
   const Single left = d->Page == p.EdgePage ? p.EdgeLeft : 0;
   Owner->WritableBox().PaddingTop = std::min(p.OwnPaddingTop, left);
-  Owner->WritableBox().BorderTop = std::clamp(left - p.OwnPaddingTop, Single(0), p.OwnBorderTop);
+  Owner->WritableBox().SetBorderTop(std::clamp(left - p.OwnPaddingTop, Single(0), p.OwnBorderTop));
 }
 
 void TFlow::RestoreTopEdge() {
   if (Paging().OwnPaddingTop < 0 || !Owner) return;
   TPaging& p = WritablePaging();
-  Owner->WritableBox().BorderTop = p.OwnBorderTop;
+  Owner->WritableBox().SetBorderTop(p.OwnBorderTop);
   Owner->WritableBox().PaddingTop = p.OwnPaddingTop;
   p.OwnBorderTop = p.OwnPaddingTop = -1;
 }
@@ -362,7 +362,7 @@ bool MayGoWithoutEdges(TElement* E) {
     return false;
   // A given height sets the edges' ascent.
   const TNodeBox& b = E->Box();
-  return b.PaddingTop == 0 && b.PaddingBottom == 0 && b.BorderTop == 0 && b.BorderBottom == 0 &&
+  return b.PaddingTop == 0 && b.PaddingBottom == 0 && b.BorderTop() == 0 && b.BorderBottom() == 0 &&
          !((b.SizeFlags & sfHeightFixed) && s->Declared(cspHeight) && !s->Height().GetAuto());
 }
 

@@ -438,7 +438,8 @@ class TFlow : public TObject {
   VM_CLASS(TFlow, TObject)
  public:
   explicit TFlow(TElement* AContainer);
-  // From the object pools: every block container of a page has one.
+  // From the compact pool: every block container of a page has one, which its
+  // box links in 32 bits.
   static void* operator new(size_t Size);
   static void operator delete(void* P, size_t Size) noexcept;
 

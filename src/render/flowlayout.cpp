@@ -67,7 +67,7 @@ bool Wraps(const THtLineBlock* B) {
 // border or padding there, no formatting context of its own.
 bool CollapsesThrough(TElement* E) {
   if (E->IsText() || !MarginsCollapseThrough(E, true) || !MarginsCollapseThrough(E, false)) return false;
-  return E->Box().OuterRect.Bottom - E->Box().OuterRect.Top - E->Box().MarginTop - E->Box().MarginBottom <= 0;
+  return E->Box().OuterRect.Bottom - E->Box().OuterRect.Top - E->Box().MarginTop() - E->Box().MarginBottom() <= 0;
 }
 
 // An empty block whose margins left through the owner's top edge: it takes no room.
@@ -126,13 +126,13 @@ void CollapseIntoOwnerTop(TElement* Owner, const TLineList& Lines, Integer N, Si
   add(M2);
   for (Integer i = 0; i < N && i < Integer(Lines.size()); ++i)
     if (const TLineInfo& l = Lines[size_t(i)]; EmptyAtTop(l)) {
-      add(l.FirstBox->E->Box().MarginTop);
-      add(l.FirstBox->E->Box().MarginBottom);
+      add(l.FirstBox->E->Box().MarginTop());
+      add(l.FirstBox->E->Box().MarginBottom());
     }
   const Single m = pos + neg;
-  if (m == Owner->Box().MarginTop) return;
-  Owner->WritableBox().OuterRect.Bottom += m - Owner->WritableBox().MarginTop;
-  Owner->WritableBox().MarginTop = m;
+  if (m == Owner->Box().MarginTop()) return;
+  Owner->WritableBox().OuterRect.Bottom += m - Owner->WritableBox().MarginTop();
+  Owner->WritableBox().SetMarginTop(m);
   Owner->CalcRects();
 }
 
@@ -148,7 +148,7 @@ void TopMarginParts(TElement* E, Single& Pos, Single& Neg, Integer Depth = 0) {
   for (Integer i = 0; i < std::min(f->LineCount(), kMaxEmptyAtTop); ++i) {
     const TLineInfo& l = *f->GetLine(i);
     if (EmptyAtTop(l)) {
-      for (Single m : {l.FirstBox->E->Box().MarginTop, l.FirstBox->E->Box().MarginBottom}) {
+      for (Single m : {l.FirstBox->E->Box().MarginTop(), l.FirstBox->E->Box().MarginBottom()}) {
         Pos = std::max(Pos, m);
         Neg = std::min(Neg, m);
       }
@@ -640,7 +640,7 @@ bool AutoHeight(TElement* E) {
 Single TurnedMargin(TElement* Owner, const TElement* E, bool After) {
   const TCSSWritingMode m = DeclaredWritingMode(Owner);
   const bool rl = m == wmVerticalRL || m == wmSidewaysRL;
-  return rl != After ? E->Box().MarginRight : E->Box().MarginLeft;
+  return rl != After ? E->Box().MarginRight() : E->Box().MarginLeft();
 }
 
 }  // namespace
@@ -1054,15 +1054,15 @@ bool TFlow::CalcLines() {
       // Margins of both signs from above: the border box goes where all of them
       // collapsed with the block's own top margin put it.
       if (e && bPos > 0 && bNeg < 0 && !TurnedBlock(owner, e))
-        FCurrentY =
-            y0 + Collapsed({bPos, bNeg, e->Box().MarginTop}) - e->Box().MarginTop + Overlap(before, e->Box().MarginTop);
+        FCurrentY = y0 + Collapsed({bPos, bNeg, e->Box().MarginTop()}) - e->Box().MarginTop() +
+                    Overlap(before, e->Box().MarginTop());
       const bool atBreak = topAtBreak && first, pageEmpty = paging && !doc->FPagingFlag;
       if (PlaceBlockLine(lineStart, before, fullSpace, atBreak)) result = true;
       // A block whose top margin alone reaches past the bottom of a page that has
       // nothing yet: the margin fills this page and the block starts the next,
       // where the margin is truncated (so the page after is never the same).
-      if (pageEmpty && e && !atBreak && !mayBreak && columns == 1 && e->Box().MarginTop > 0 && line->Y < pageLimit &&
-          line->Y + e->Box().MarginTop >= pageLimit) {
+      if (pageEmpty && e && !atBreak && !mayBreak && columns == 1 && e->Box().MarginTop() > 0 && line->Y < pageLimit &&
+          line->Y + e->Box().MarginTop() >= pageLimit) {
         lineStart->Flags.Exclude(trfProcessed);
         ClearCompleteness(owner);
         doc->FPagingFlag = true;
@@ -1072,7 +1072,7 @@ bool TFlow::CalcLines() {
         return result;
       }
       const bool turned = TurnedBlock(owner, e);
-      const Single mb = !e ? 0 : turned ? TurnedMargin(owner, e, true) : e->Box().MarginBottom;
+      const Single mb = !e ? 0 : turned ? TurnedMargin(owner, e, true) : e->Box().MarginBottom();
       prevPos = std::max<Single>(0, mb);
       prevNeg = std::min<Single>(0, mb);
       // An empty block's margins collapse through it with those on both sides; at
@@ -1088,8 +1088,8 @@ bool TFlow::CalcLines() {
         throughLine = Line;
         throughMargin = 0;
       } else if (through) {
-        prevPos = std::max({bPos, e->Box().MarginTop, mb, Single(0)});
-        prevNeg = std::min({bNeg, e->Box().MarginTop, mb, Single(0)});
+        prevPos = std::max({bPos, e->Box().MarginTop(), mb, Single(0)});
+        prevNeg = std::min({bNeg, e->Box().MarginTop(), mb, Single(0)});
         const Single c = prevPos + prevNeg;
         // A negative result pulls what follows above the empty block.
         line->Y = std::min(line->Y, y0 + c);
@@ -1139,7 +1139,7 @@ bool TFlow::CalcLines() {
     if (paging && (columns > 1 || columnCount == 1) && FInBlockLine && FContentHeight <= Single(StartY) &&
         !(avoidInside && pageHadContent) &&
         line->Y + line->Height > pageLimit && (line->Height > 0 || blockLine)) {
-      const Single edge = owner->Box().BorderTop + owner->Box().PaddingTop;
+      const Single edge = owner->Box().BorderTop() + owner->Box().PaddingTop;
       const Single left = std::clamp(-pageRoom, Single(0), edge);
       TElement* be = blockLine ? lineStart->E : nullptr;
       const bool nothingPrinted = !be || !be->SelfFlow() || pageRoom <= 0 ||
@@ -1248,10 +1248,10 @@ bool TFlow::CalcLines() {
     // (Not a turned block's: its bottom margin runs along the lines.)
     if (TElement* e = FLines[size_t(lastLine)].FirstBox->E; e && !TurnedBlock(owner, e)) {
       // Through a last empty block goes the margin collapsed through it.
-      const Single own = e->Box().MarginBottom;
-      if (lastLine == throughLine) e->WritableBox().MarginBottom = throughMargin;
+      const Single own = e->Box().MarginBottom();
+      if (lastLine == throughLine) e->WritableBox().SetMarginBottom(throughMargin);
       const Integer c = e->CollapseBottomMargin(this);
-      e->WritableBox().MarginBottom = own;
+      e->WritableBox().SetMarginBottom(own);
       // A negative margin that leaves gives back the room it took.
       const TLineInfo& l = FLines[size_t(lastLine)];
       FContentHeight = c > 0 ? FContentHeight - Single(c) : std::max(FContentHeight, l.Y + l.Height - Single(c));
@@ -1364,7 +1364,7 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   TFlow* ef = e ? e->SelfFlow() : nullptr;
   if (ef) ef->RestoreTopEdge();
   if (e) e->CalcRelativeEdges();
-  if (e && AtBreak) e->WritableBox().MarginTop = 0;
+  if (e && AtBreak) e->WritableBox().SetMarginTop(0);
   if (TurnedBlock(owner, e)) {
     // Margins between turned siblings collapse across the lines.
     const Single top = FCurrentY - Overlap(PrevBottomMargin, TurnedMargin(owner, e, false));
@@ -1397,7 +1397,7 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   }
   // Margins between siblings collapse into one.
   Single top = FCurrentY;
-  const Single mt = e ? e->Box().MarginTop : 0;
+  const Single mt = e ? e->Box().MarginTop() : 0;
   top -= Overlap(PrevBottomMargin, mt);
   TBlockFloats* map = owner && owner->HasFloatMap() ? owner->GetFloatMap() : nullptr;
   TElementStyle* es = e ? e->GetStyle() : nullptr;
@@ -1479,9 +1479,9 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
   if (e->CalcLayout()) result = true;
   if (ef) ef->FTopAtBreak = ef->FInBlockLine = false;
   // Margins from empty blocks at its top are truncated at the break too.
-  if (AtBreak && e->Box().MarginTop != 0) {
-    e->WritableBox().OuterRect.Bottom -= e->Box().MarginTop;
-    e->WritableBox().MarginTop = 0;
+  if (AtBreak && e->Box().MarginTop() != 0) {
+    e->WritableBox().OuterRect.Bottom -= e->Box().MarginTop();
+    e->WritableBox().SetMarginTop(0);
     e->CalcRects();
   }
   // A vertical box learns its width from its lines.
@@ -1489,7 +1489,7 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
     w = e->Box().OuterRect.Right - e->Box().OuterRect.Left;
   // A top margin that changed by collapsing with the child's own first child
   // collapses with the sibling above, or through this owner, as well.
-  if (const Single grown = e->Box().MarginTop; grown != mt && !cleared) {
+  if (const Single grown = e->Box().MarginTop(); grown != mt && !cleared) {
     // Mixed-sign margins from its own first children go on as their two parts
     // (when the walk finds the margin the layout made).
     Single ep = 0, en = 0;

@@ -114,10 +114,10 @@ Single TElement::ContainerOriginY() {
     if (HasBars(c)) base -= Single(static_cast<TElement*>(c)->OverflowData()->VOffset);
   }
   // A float takes no vertical alignment of its container, except inside a cell.
-  if (c->Box().VDelta != 0) {
+  if (c->Box().VDelta() != 0) {
     const TElementStyle* st = GetStyle();
     const bool floated = st && (st->Float() == fLeft || st->Float() == fRight);
-    if (!floated || DisplayOf(c) == dsTableCell) base += c->Box().VDelta;
+    if (!floated || DisplayOf(c) == dsTableCell) base += c->Box().VDelta();
   }
   return base;
 }
@@ -132,12 +132,13 @@ Single TElement::GetRealTop() {
     case epAbsolute: {
       TElementStyle* s = GetStyle();
       if (Auto(s, cspTop, &TBaseElementStyle::Top) && Auto(s, cspBottom, &TBaseElementStyle::Bottom)) {
-        if (TElement* a = StaticAncestor(this)) return a->GetRealTop() + a->PaddingRect().Top + a->Box().VDelta + drag;
+        if (TElement* a = StaticAncestor(this))
+          return a->GetRealTop() + a->PaddingRect().Top + a->Box().VDelta() + drag;
         return ContainerOriginY() + drag;
       }
       const TStyledHTMLNode* pp = NearestPositionedParent();
       TStyledHTMLNode* a = InsetContainer();
-      return a->GetRealTop() + a->PaddingRect().Top + (pp ? pp->Box().VDelta : 0) + drag;
+      return a->GetRealTop() + a->PaddingRect().Top + (pp ? pp->Box().VDelta() : 0) + drag;
     }
     case epFixed:
       return (Document() ? -Document()->FDocOffsetY : 0) + drag;
@@ -181,7 +182,7 @@ Single TElement::GetSurfaceTop() {
 
 void TElement::ContentToContainer(Single& X, Single& Y, Single& /*AX*/, Single& /*AY*/) {
   X += Box().OuterRect.Left + LeftDelta();
-  Y += Box().OuterRect.Top + TopDelta() + Box().VDelta;
+  Y += Box().OuterRect.Top + TopDelta() + Box().VDelta();
   if (OverflowData()) {
     X -= Single(OverflowData()->HOffset);
     Y -= Single(OverflowData()->VOffset);
@@ -243,8 +244,8 @@ void TElement::UpdateDrawInfo(THtDrawInfo& DI) {
   if (IsText()) return;
   const bool holdsAbsolute = !GetParent() || s->fPosition != epStatic || s->Float() != fNone || s->HasTransform();
   if (holdsAbsolute) {
-    DI.ACX = DI.CX + Box().OuterRect.Left + Box().MarginLeft + Box().BorderLeft;
-    DI.ACY = DI.CY + Box().OuterRect.Top + Box().MarginTop + Box().BorderTop;
+    DI.ACX = DI.CX + Box().OuterRect.Left + Box().MarginLeft() + Box().BorderLeft();
+    DI.ACY = DI.CY + Box().OuterRect.Top + Box().MarginTop() + Box().BorderTop();
   }
 }
 
@@ -302,8 +303,8 @@ TRectF TElement::Rects(Integer Line) {
     r.Left = left;
     r.Right = right;
   }
-  if (Line == 0) r.Left += Box().MarginLeft;
-  if (l == EndLine()) r.Right -= Box().MarginRight;
+  if (Line == 0) r.Left += Box().MarginLeft();
+  if (l == EndLine()) r.Right -= Box().MarginRight();
   r.Top -= Box().PaddingTop;
   r.Bottom += Box().PaddingBottom;
   return r;
@@ -359,7 +360,7 @@ TPoint TElement::AbsolutePosition() {
 
 // The content box's left edge: the first line's left for a plain inline element.
 static Single ContentLeft(TElement* E) {
-  if (DisplayOf(E) == dsInline) return E->Rects(0).Left + E->Box().BorderLeft + E->PaddingLeft();
+  if (DisplayOf(E) == dsInline) return E->Rects(0).Left + E->Box().BorderLeft() + E->PaddingLeft();
   return E->InnerRect().Left;
 }
 
@@ -448,7 +449,7 @@ bool TElement::BoxInView(Single X, Single Y) {
     const Single outer = CalcHeight();
     for (Integer i = 0; i < n; ++i) {
       TRectF r = LineBlocks().GetBlock(i)->R();
-      r = {r.Left + X, r.Top + Y - Box().PaddingTop - Box().BorderTop, r.Right + X, 0};
+      r = {r.Left + X, r.Top + Y - Box().PaddingTop - Box().BorderTop(), r.Right + X, 0};
       r.Bottom = r.Top + outer;
       if (RectInView(r)) return true;
     }
@@ -477,20 +478,20 @@ void TElement::UpdateVAlign() {
     switch (LineBlocks().GetBlock(0)->VAlign) {
       case vaBaseLine:
       case vaMiddle:
-        WritableBox().VDelta = (WritableBox().InnerHeight - WritableBox().ContentHeight) / 2;
+        WritableBox().SetVDelta((WritableBox().InnerHeight - WritableBox().ContentHeight) / 2);
         break;
       case vaBottom:
-        WritableBox().VDelta = WritableBox().InnerHeight - WritableBox().ContentHeight;
+        WritableBox().SetVDelta(WritableBox().InnerHeight - WritableBox().ContentHeight);
         break;
       default:
-        WritableBox().VDelta = 0;
+        WritableBox().SetVDelta(0);
     }
   }
   // Paged, a cell's content may be taller than its box (its row cut at the page
   // bottom): centred or bottom-aligned it would rise above the box, off the page.
   if (Document() && Document()->Paged &&
-      (WritableBox().InnerHeight >= Document()->PageBottom() || WritableBox().VDelta < 0))
-    WritableBox().VDelta = 0;
+      (WritableBox().InnerHeight >= Document()->PageBottom() || WritableBox().VDelta() < 0))
+    WritableBox().SetVDelta(0);
 }
 
 // ---- Bounding rectangle -----------------------------------------------------------------------

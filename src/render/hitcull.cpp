@@ -109,7 +109,8 @@ TSpan ElementReach(TFlow* F, TElement* E) {
     if (from) {
       TFlow* f = E->ContainerFlow();
       if (f != F) return kEverywhere;
-      const Single edges = E->Box().PaddingTop + E->Box().PaddingBottom + E->Box().BorderTop + E->Box().BorderBottom;
+      const Single edges =
+          E->Box().PaddingTop + E->Box().PaddingBottom + E->Box().BorderTop() + E->Box().BorderBottom();
       const auto add = [&](const THtLineBlock* B) {
         const TRectF r = B->R();
         span.Add(TSpan{std::min(r.Top, r.Bottom), std::max(r.Top, r.Bottom)}.Grown(std::fabs(edges)));
@@ -134,7 +135,7 @@ TSpan ElementReach(TFlow* F, TElement* E) {
     auto* svg = dynamic_cast<TSVGElement*>(E);
     if (!svg || !SvgReach(svg, span)) return kEverywhere;
   } else if (!replaced && E->SelfFlow() && E->SelfFlow()->FirstBlock) {
-    span.Add(FlowReach(E->SelfFlow()).Shifted(E->Box().OuterRect.Top + E->TopDelta() + E->Box().VDelta));
+    span.Add(FlowReach(E->SelfFlow()).Shifted(E->Box().OuterRect.Top + E->TopDelta() + E->Box().VDelta()));
   }
   if (span.Unbounded() || !std::isfinite(span.Top) || !std::isfinite(span.Bottom)) return kEverywhere;
   span = span.Grown(kEdges);

@@ -84,8 +84,8 @@ bool TElement::HitTestLineBlocks(Single X, Single Y, Single AX, Single AY, bool 
       TRectF r = Rects(0);
       // The collapsed right and bottom borders belong to the neighbours.
       if (PointFInRectF(r, {dx, dy}) && s && s->BorderCollapse() == bcCollapse) {
-        r.Right -= Box().BorderRight;
-        r.Bottom -= Box().BorderBottom;
+        r.Right -= Box().BorderRight();
+        r.Bottom -= Box().BorderBottom();
       }
       hit = PointFInRectF(r, {dx, dy});
     }

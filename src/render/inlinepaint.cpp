@@ -150,7 +150,7 @@ void TElement::DrawInnerElements(TFlow* /*Flow*/, const THtDrawInfo& DI) {
   if (s->fDisplay == dsListItem && DI.ZIndex == s->ZIndex) DrawListMarker(DI);
   const TRectF in = InnerRect();
   f->PaintX = DI.CX + in.Left;
-  f->PaintY = DI.CY + in.Top + Box().VDelta;
+  f->PaintY = DI.CY + in.Top + Box().VDelta();
   if (OverflowData()) {
     f->PaintX -= Single(OverflowData()->HOffset);
     f->PaintY -= Single(OverflowData()->VOffset);

@@ -414,7 +414,7 @@ void TInputElement::CalcBoxes(TFlow* AFlow) {
   THtLineBlock* b = LineBlocks().Count() > 0 ? LineBlocks().GetBlock(0) : nullptr;
   if (!b) return;
   if (InputType == itText) {
-    if (THtFont* f = s->GetFont(1.0f)) b->SetAscent(InputFinite(f->Ascent + 4 - Box().BorderTop + Box().PaddingTop));
+    if (THtFont* f = s->GetFont(1.0f)) b->SetAscent(InputFinite(f->Ascent + 4 - Box().BorderTop() + Box().PaddingTop));
   } else if (InputType == itCheck) {
     b->SetAscent(0.9f * b->LogicalHeight());
   }
@@ -477,7 +477,7 @@ void TInputElement::UpdateOverflowBars() {
   // The line grows with the editor.
   const Single scale = SurfaceScale() > 0 ? SurfaceScale() : 1.0f;
   WritableBox().OuterRect.Bottom = c.Top + Single(FEditor->Height()) / scale + WritableBox().PaddingBottom +
-                                   WritableBox().MarginBottom + WritableBox().BorderBottom;
+                                   WritableBox().MarginBottom() + WritableBox().BorderBottom();
   FEditor->SetVisible(Flags.Contains(efVisible));
 }
 

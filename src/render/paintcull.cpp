@@ -75,8 +75,8 @@ TSpan ElementSpan(TFlow* F, THtLineBlock* B) {
       const TRectF r = e->LineBlocks().GetBlock(i)->R();
       span.Add(r.Top, r.Bottom);
     }
-    span = span.Grown(fontSlack + e->Box().PaddingTop + e->Box().PaddingBottom + e->Box().BorderTop +
-                      e->Box().BorderBottom + Decorations(e, s));
+    span = span.Grown(fontSlack + e->Box().PaddingTop + e->Box().PaddingBottom + e->Box().BorderTop() +
+                      e->Box().BorderBottom() + Decorations(e, s));
   } else {
     const TRectF b = e->BorderRect();
     span.Add(b.Top, b.Bottom);
@@ -88,7 +88,7 @@ TSpan ElementSpan(TFlow* F, THtLineBlock* B) {
       auto* svg = dynamic_cast<TSVGElement*>(e);
       if (!(svg && !svg->Nested()) && !dynamic_cast<TImageElement*>(e)) return kEverywhere;
     } else if (e->SelfFlow() && e->SelfFlow()->FirstBlock) {
-      span.Add(FlowSpan(e->SelfFlow()).Shifted(e->Box().OuterRect.Top + e->TopDelta() + e->Box().VDelta));
+      span.Add(FlowSpan(e->SelfFlow()).Shifted(e->Box().OuterRect.Top + e->TopDelta() + e->Box().VDelta()));
     }
   }
   if (span.Unbounded()) return kEverywhere;
@@ -173,19 +173,19 @@ TPaintReachGuard::TKey ReachKey(TElement* E) {
                       o.Top,
                       o.Right,
                       o.Bottom,
-                      E->Box().MarginTop,
-                      E->Box().MarginRight,
-                      E->Box().MarginBottom,
-                      E->Box().MarginLeft,
-                      E->Box().BorderTop,
-                      E->Box().BorderRight,
-                      E->Box().BorderBottom,
-                      E->Box().BorderLeft,
+                      E->Box().MarginTop(),
+                      E->Box().MarginRight(),
+                      E->Box().MarginBottom(),
+                      E->Box().MarginLeft(),
+                      E->Box().BorderTop(),
+                      E->Box().BorderRight(),
+                      E->Box().BorderBottom(),
+                      E->Box().BorderLeft(),
                       E->Box().PaddingTop,
                       E->Box().PaddingBottom,
                       E->PaddingLeft(),
                       E->PaddingRight(),
-                      E->Box().VDelta};
+                      E->Box().VDelta()};
   static_assert(std::size(v) == std::size(k.Values));
   std::copy(std::begin(v), std::end(v), k.Values);
   k.Container = E->Container();

@@ -113,10 +113,10 @@ bool TElement::MouseMove(Integer X, Integer Y, TShiftState State, bool Outside, 
       // 5.
       bool inside = true;
       if (s->OverflowX() != eoVisible && display != dsTableRowGroup &&
-          !InRange(p.X - di2.CX - Box().OuterRect.Left, Box().MarginLeft, CalcWidth() - Box().MarginRight))
+          !InRange(p.X - di2.CX - Box().OuterRect.Left, Box().MarginLeft(), CalcWidth() - Box().MarginRight()))
         inside = false;
       if (s->OverflowY() != eoVisible &&
-          !InRange(p.Y - di2.CY - Box().OuterRect.Top, Box().MarginTop, CalcHeight() - Box().MarginBottom))
+          !InRange(p.Y - di2.CY - Box().OuterRect.Top, Box().MarginTop(), CalcHeight() - Box().MarginBottom()))
         inside = false;
       // 6.
       TPointF c{Single(X), Single(Y)};

@@ -47,9 +47,9 @@ void TElement::DrawBoxShadow(const THtDrawInfo& DI, TElementShadow& Shadow) {
   // An inset shadow falls inside the padding box, its corners the inner curves.
   Single inset = 0;
   if (Shadow.Inset) {
-    r = {r.Left + Box().BorderLeft, r.Top + Box().BorderTop, r.Right - Box().BorderRight,
-         r.Bottom - Box().BorderBottom};
-    inset = std::max({Box().BorderLeft, Box().BorderTop, Box().BorderRight, Box().BorderBottom, 0.0f});
+    r = {r.Left + Box().BorderLeft(), r.Top + Box().BorderTop(), r.Right - Box().BorderRight(),
+         r.Bottom - Box().BorderBottom()};
+    inset = std::max({Box().BorderLeft(), Box().BorderTop(), Box().BorderRight(), Box().BorderBottom(), 0.0f});
     if (!(r.Width() > 0) || !(r.Height() > 0)) return;
     // A spread moves the shadow's inner edge in: the band it covers is the
     // shadow's colour outright, and the offset, blurred shadow falls inside it.

@@ -40,7 +40,7 @@ bool AbsoluteShift(TFlow* F, TElement* E, Single& Shift) {
   if (!s || E->Container() != o || o->OverflowData() ||
       !(!o->GetParent() || s->fPosition != epStatic || s->Float() != fNone || s->HasTransform()))
     return false;
-  Shift = -(o->Box().PaddingTop + o->Box().VDelta);
+  Shift = -(o->Box().PaddingTop + o->Box().VDelta());
   return true;
 }
 

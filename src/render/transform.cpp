@@ -118,8 +118,8 @@ bool TElement::CalcTransformMatrix(Single CX, Single CY) {
   GetTransformOrigin(ox, oy, CX, CY, t);
   if (t.Items.empty()) return true;
   // Percentage bases of translations: the border box.
-  Single w = Box().OuterRect.Right - Box().OuterRect.Left - Box().MarginLeft - Box().MarginRight;
-  Single h = Box().OuterRect.Bottom - Box().OuterRect.Top - Box().MarginTop - Box().MarginBottom;
+  Single w = Box().OuterRect.Right - Box().OuterRect.Left - Box().MarginLeft() - Box().MarginRight();
+  Single h = Box().OuterRect.Bottom - Box().OuterRect.Top - Box().MarginTop() - Box().MarginBottom();
   const bool shifted = !SameSingle(ox, 0) || !SameSingle(oy, 0);
   if (shifted) m.Translate(-ox, -oy);
   bool result = ApplyTransformFunctions(m, t, w, h);

@@ -42,9 +42,9 @@ TEST_F(Geometry, EdgesTableCellsAndVerticalText) {
         u"td {display: table-cell; margin: 7px; padding: 1px} #v {margin-left: 5px; padding-top: 2px}"
         u" #b {border: 0.00005px solid} #q {padding-left: 10%; border: 0.00005px solid}");
   TStyledHTMLNode& c = E("c");
-  c.WritableBox().MarginLeft = 1;
+  c.WritableBox().SetMarginLeft(1);
   c.CalcEdges();
-  EXPECT_EQ(c.Box().MarginLeft, 1);  // a cell's side margins are left alone
+  EXPECT_EQ(c.Box().MarginLeft(), 1);  // a cell's side margins are left alone
   c.WritableBox().OuterRect = {0, 0, 100, 50};
   c.CalcRects();
   EXPECT_EQ(c.Box().InnerWidth, 98);  // and never reduce its content
@@ -53,7 +53,7 @@ TEST_F(Geometry, EdgesTableCellsAndVerticalText) {
   // A vertical box in an upright container keeps the page's edges.
   ASSERT_TRUE(v.Container() && v.Container() != &v);
   v.CalcEdges();
-  EXPECT_EQ(v.Box().MarginLeft, 5);
+  EXPECT_EQ(v.Box().MarginLeft(), 5);
   EXPECT_EQ(v.Box().PaddingTop, 2);
   // So do a block and an atomic inline box inside a vertical container (laid
   // out turned); an inline box there has its edges run along the lines.
@@ -62,28 +62,28 @@ TEST_F(Geometry, EdgesTableCellsAndVerticalText) {
   for (const TDisplayStyle d : {dsBlock, dsInlineBlock}) {
     v.BaseStyle()->fDisplay = d;
     v.CalcEdges();
-    EXPECT_EQ(v.Box().MarginLeft, 5);
+    EXPECT_EQ(v.Box().MarginLeft(), 5);
     EXPECT_EQ(v.Box().PaddingTop, 2);
   }
   v.BaseStyle()->fDisplay = dsInline;
   v.CalcEdges();
-  EXPECT_EQ(v.Box().MarginTop, 5);
-  EXPECT_EQ(v.Box().MarginLeft, 0);
+  EXPECT_EQ(v.Box().MarginTop(), 5);
+  EXPECT_EQ(v.Box().MarginLeft(), 0);
   EXPECT_EQ(v.PaddingLeft(), 2);
   EXPECT_EQ(v.Box().PaddingTop, 0);
   v.BaseStyle()->fDisplay = display;
   v.Container()->Flags.Exclude(efVertical);
   TStyledHTMLNode& b = E("b");
   b.CalcEdges();
-  EXPECT_EQ(b.Box().BorderTop, 0);  // snapped
-  EXPECT_EQ(b.Box().BorderLeft, 0);
+  EXPECT_EQ(b.Box().BorderTop(), 0);  // snapped
+  EXPECT_EQ(b.Box().BorderLeft(), 0);
   // Relative edges: percentages resolve against the container, without snapping.
   TStyledHTMLNode& q = E("q");
   q.Container()->WritableBox().InnerWidth = 200;
   q.BaseStyle()->RelativeProps.Include(cgBorder);
   q.CalcRelativeEdges();
   EXPECT_EQ(q.PaddingLeft(), 20);
-  EXPECT_GT(q.Box().BorderTop, 0);
+  EXPECT_GT(q.Box().BorderTop(), 0);
 }
 
 // Borders take the whole pixels they are painted with: a hairline one, a wider
@@ -98,9 +98,9 @@ TEST_F(Geometry, BorderWidthsSnapToWholePixels) {
   for (const auto& c : cases) {
     TStyledHTMLNode& n = E(c.Id);
     n.CalcEdges();
-    EXPECT_EQ(n.Box().BorderTop, c.Top) << c.Id;
-    EXPECT_EQ(n.Box().BorderBottom, c.Bottom) << c.Id;
-    EXPECT_EQ(n.Box().BorderLeft, c.Left) << c.Id;
+    EXPECT_EQ(n.Box().BorderTop(), c.Top) << c.Id;
+    EXPECT_EQ(n.Box().BorderBottom(), c.Bottom) << c.Id;
+    EXPECT_EQ(n.Box().BorderLeft(), c.Left) << c.Id;
   }
 }
 
@@ -250,7 +250,7 @@ TEST_F(FloatMaps, FloatsPassUpToTheFirstBlockContainer) {
   outer.WritableBox().InnerWidth = 500;
   outer.WritableBox().InnerHeight = 1000;
   mid.WritableBox().OuterRect = {10, 20, 490, 300};
-  mid.WritableBox().MarginLeft = 10;
+  mid.WritableBox().SetMarginLeft(10);
   mid.CalcRects();
   E("l").WritableBox().OuterRect = {0, 0, 100, 50};
   E("r").WritableBox().OuterRect = {380, 0, 460, 40};

@@ -179,7 +179,7 @@ TEST_F(Getters, Borders) {
   EXPECT_EQ(S("f").BorderLeftWidthPx(), 0);
   EXPECT_FALSE(S("f").BorderOneStyle());
   // A table cell with a border attribute and no border declarations.
-  E("t").WritableBox().BorderTop = 1;
+  E("t").WritableBox().SetBorderTop(1);
   EXPECT_EQ(S("t").BorderTopStyle(), lsSolid);
   EXPECT_EQ(S("t").BorderRightStyle(), lsNone);
   EXPECT_EQ(S("t").BorderTopWidth().GetPx(), 3);
@@ -242,8 +242,7 @@ TEST_F(Getters, RadiiAndOutline) {
   h.SetPaddingLeft(10);
   h.SetPaddingRight(10);
   h.WritableBox().PaddingTop = h.WritableBox().PaddingBottom = 5;
-  h.WritableBox().BorderLeft = h.WritableBox().BorderRight = 5;
-  h.WritableBox().BorderTop = h.WritableBox().BorderBottom = 3;
+  h.WritableBox().SetBorders(3, 5, 3, 5);
   EXPECT_EQ(corners("h"), "65/14 65/14 65/14 65/14 ");
   EXPECT_EQ(S("e").MaxBorderRadius(), 6);  // 6.5 halves to even
   Single rx, ry;

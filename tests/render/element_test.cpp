@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <limits>
+
 #include "draw/matrix.h"
 #include "render/elementmoves.h"
+#include "render/flow.h"
 #include "render/textelement.h"
 #include "render_test_util.h"
 
@@ -619,22 +623,22 @@ TEST_F(ElementTree, TextsKeepTheirCharactersWhenTheirBoxIsWritten) {
   auto* t = static_cast<TTextElement*>(E("p")->GetChild(0));
   ASSERT_TRUE(t->IsText());
   const String& text = t->Content();
-  EXPECT_EQ(t->Box().MarginLeft, 0);
-  t->WritableBox().MarginLeft = 3;
+  EXPECT_EQ(t->Box().MarginLeft(), 0);
+  t->WritableBox().SetMarginLeft(3);
   EXPECT_EQ(&t->Content(), &text);
-  EXPECT_EQ(t->Box().MarginLeft, 3);
+  EXPECT_EQ(t->Box().MarginLeft(), 3);
   // Attributes move the characters aside; the box stays the one written.
   t->SetAttribute(u"title", u"x");
   EXPECT_EQ(t->Content(), u"some words");
-  t->WritableBox().MarginTop = 2;
-  EXPECT_EQ(t->Box().MarginLeft, 3);
-  EXPECT_EQ(t->Box().MarginTop, 2);
+  t->WritableBox().SetMarginTop(2);
+  EXPECT_EQ(t->Box().MarginLeft(), 3);
+  EXPECT_EQ(t->Box().MarginTop(), 2);
   // The box, the display text kept apart, the selection and an element's rare
   // fields share one extras block, whichever comes first.
   t->SetSelRange(2, 4);
   t->SetText(u"shown");
   t->ElementExtras().ZIndexList = {0, 1};
-  EXPECT_EQ(t->Box().MarginTop, 2);
+  EXPECT_EQ(t->Box().MarginTop(), 2);
   EXPECT_EQ(t->Text(), u"shown");
   EXPECT_EQ(t->SelStart(), 2);
   EXPECT_EQ(t->SelEnd(), 4);
@@ -642,14 +646,14 @@ TEST_F(ElementTree, TextsKeepTheirCharactersWhenTheirBoxIsWritten) {
   Load(u"<p id=p>other words</p>");
   auto* u = static_cast<TTextElement*>(E("p")->GetChild(0));
   u->SetSelRange(1, 3);
-  u->WritableBox().MarginLeft = 5;
+  u->WritableBox().SetMarginLeft(5);
   EXPECT_EQ(u->SelEnd(), 3);
-  EXPECT_EQ(u->Box().MarginLeft, 5);
+  EXPECT_EQ(u->Box().MarginLeft(), 5);
   EXPECT_EQ(u->Content(), u"other words");
   // Elements keep their characters apart, whatever content they are given.
   E("p")->SetContent(u"own");
-  E("p")->WritableBox().MarginRight = 1;
-  EXPECT_EQ(E("p")->Box().MarginRight, 1);
+  E("p")->WritableBox().SetMarginRight(1);
+  EXPECT_EQ(E("p")->Box().MarginRight(), 1);
   EXPECT_EQ(E("p")->Content(), u"own");
 }
 
@@ -674,6 +678,78 @@ TEST_F(ElementTree, ElementBoxesReadZerosUntilWritten) {
   }
   EXPECT_EQ(E("c")->StartPage(), 0);
   EXPECT_EQ(E("c")->Box().StartPageReset, 0u);
+}
+
+// Margins, borders and a cell's content offset live apart from the box, made by
+// the first write that is not zero: every write reads back bit for bit (a
+// negative zero too), each part's writes leave the others' fields alone, and a
+// copy of the box (kept to restore it) owns its own parts. The element's flow is
+// linked in 32 bits: each box reaches its own through the pool's reuse.
+TEST_F(ElementTree, BoxPartsAndFlowsKeptApartReadBackExactly) {
+  Load(u"<div id=a></div><div id=b></div>");
+  TElement* a = E("a");
+  TNodeBox& box = a->WritableBox();
+  const auto bits = [](Single v) { return std::bit_cast<uint32_t>(v); };
+  const Single nan = std::numeric_limits<Single>::quiet_NaN();
+  struct Case {
+    Single Margin[4], Border[4], VDelta;
+  };
+  for (const Case& c : std::vector<Case>{{{1, 2, 3, 4}, {0, 0, 0, 0}, 0},
+                                         {{0, 0, 0, 0}, {0.5f, 0, 0, 7}, 0},
+                                         {{0, 0, 0, 0}, {0, 0, 0, 0}, 2.5f},
+                                         {{-0.0f, 0, 0, 0}, {0, -0.0f, 0, 0}, -0.0f},
+                                         {{-3, 0, nan, 0}, {1, 1, 1, 1}, -1},
+                                         {{0, 0, 0, 0}, {0, 0, 0, 0}, 0}}) {
+    box.SetMargins(c.Margin[0], c.Margin[1], c.Margin[2], c.Margin[3]);
+    box.SetBorders(c.Border[0], c.Border[1], c.Border[2], c.Border[3]);
+    box.SetVDelta(c.VDelta);
+    const Single margins[4] = {box.MarginTop(), box.MarginRight(), box.MarginBottom(), box.MarginLeft()};
+    const Single borders[4] = {box.BorderTop(), box.BorderRight(), box.BorderBottom(), box.BorderLeft()};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(bits(margins[i]), bits(c.Margin[i])) << i;
+      EXPECT_EQ(bits(borders[i]), bits(c.Border[i])) << i;
+    }
+    EXPECT_EQ(bits(box.VDelta()), bits(c.VDelta));
+  }
+  // One field at a time keeps its neighbours.
+  box.SetBorders(1, 2, 3, 4);
+  box.SetVDelta(5);
+  box.SetBorderTop(9);
+  box.SetMargins(1, 2, 3, 4);
+  box.SetMarginBottom(0);
+  EXPECT_EQ(std::vector<Single>({box.BorderTop(), box.BorderRight(), box.BorderBottom(), box.BorderLeft(), box.VDelta(),
+                                 box.MarginTop(), box.MarginRight(), box.MarginBottom(), box.MarginLeft()}),
+            std::vector<Single>({9, 2, 3, 4, 5, 1, 2, 0, 4}));
+  // A copy, changed, then written back; the other box never sees any of it.
+  const TNodeBox keep = a->Box();
+  box.SetMargins(0, 0, 0, 0);
+  box.SetBorders(0, 0, 0, 0);
+  EXPECT_EQ(keep.MarginTop(), 1);
+  EXPECT_EQ(keep.BorderTop(), 9);
+  EXPECT_EQ(keep.VDelta(), 5);
+  EXPECT_EQ(box.VDelta(), 5);
+  a->WritableBox() = keep;
+  EXPECT_EQ(a->Box().MarginLeft(), 4);
+  EXPECT_EQ(a->Box().BorderLeft(), 4);
+  EXPECT_EQ(E("b")->Box().MarginLeft(), 0);
+  EXPECT_EQ(E("b")->Box().BorderLeft(), 0);
+
+  // Flows made, freed and made again: the freed room serves the next ones, and
+  // every box still reaches the flow of its own element.
+  std::vector<std::unique_ptr<TElement>> owners;
+  for (int i = 0; i < 3000; ++i) owners.push_back(std::make_unique<TElement>());
+  const auto check = [&](const char* When) {
+    for (const auto& e : owners) {
+      ASSERT_NE(e->SelfFlow(), nullptr) << When;
+      EXPECT_EQ(static_cast<TElement*>(e->SelfFlow()->Owner), e.get()) << When;
+    }
+  };
+  for (auto& e : owners) e->EnsureSelfFlow();
+  check("made");
+  for (size_t i = 0; i < owners.size(); i += 2) owners[i]->ResetSelfFlow();
+  for (size_t i = 0; i < owners.size(); i += 2) EXPECT_EQ(owners[i]->SelfFlow(), nullptr);
+  for (auto& e : owners) e->EnsureSelfFlow();
+  check("made again");
 }
 
 TEST_F(ElementTree, CommonParentMatricesAndBorders) {

@@ -742,19 +742,19 @@ TEST_F(Tables, CellStyleInsideATable) {
   EXPECT_EQ(a->Box().PaddingTop, 4);
   EXPECT_EQ(a->PaddingRight(), 4);
   EXPECT_EQ(a->Box().PaddingBottom, 4);
-  EXPECT_EQ(a->Box().MarginLeft, 0);
-  EXPECT_EQ(a->Box().MarginTop, 0);
+  EXPECT_EQ(a->Box().MarginLeft(), 0);
+  EXPECT_EQ(a->Box().MarginTop(), 0);
   EXPECT_EQ(a->Style()->Float(), fNone);
-  EXPECT_EQ(a->Box().BorderTop, 1);
-  EXPECT_EQ(a->Box().BorderLeft, 1);
-  EXPECT_EQ(Cell("b")->Box().BorderLeft, 3);
-  EXPECT_EQ(Cell("b")->Box().BorderRight, 1);
+  EXPECT_EQ(a->Box().BorderTop(), 1);
+  EXPECT_EQ(a->Box().BorderLeft(), 1);
+  EXPECT_EQ(Cell("b")->Box().BorderLeft(), 3);
+  EXPECT_EQ(Cell("b")->Box().BorderRight(), 1);
   EXPECT_EQ(a->Style()->fDisplay, dsTableCell);
   EXPECT_FALSE(a->Flags.Contains(efTableCell));
   EXPECT_EQ(a->AbsolutePositionDelta(), 1);
   // A table without attributes: one pixel of padding, no border.
   EXPECT_EQ(Cell("d")->Box().PaddingTop, 1);
-  EXPECT_EQ(Cell("d")->Box().BorderTop, 0);
+  EXPECT_EQ(Cell("d")->Box().BorderTop(), 0);
   if (TTableCell* out = Cell("out")) EXPECT_EQ(out->Style()->fDisplay, dsBlock);
 }
 
@@ -779,9 +779,9 @@ TEST_F(Tables, ABorderAttributeFramesTheTable) {
     Lay(String(c.Markup) + u"<tr><td id=a>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>");
     TTableElement* t = Table();
     ASSERT_NE(t, nullptr) << ToUTF8(c.Markup);
-    EXPECT_EQ(t->Box().BorderTop, c.Top) << ToUTF8(c.Markup);
-    EXPECT_EQ(t->Box().BorderBottom, c.Top) << ToUTF8(c.Markup);
-    EXPECT_EQ(t->Box().BorderLeft, c.Left) << ToUTF8(c.Markup);
+    EXPECT_EQ(t->Box().BorderTop(), c.Top) << ToUTF8(c.Markup);
+    EXPECT_EQ(t->Box().BorderBottom(), c.Top) << ToUTF8(c.Markup);
+    EXPECT_EQ(t->Box().BorderLeft(), c.Left) << ToUTF8(c.Markup);
     if (c.Top > 0 && c.Top == c.Left) {
       EXPECT_EQ(t->Style()->BorderTopStyle(), lsOutset) << ToUTF8(c.Markup);
       EXPECT_EQ(t->Style()->BorderTopColor() & 0xFFFFFFu, 0x808080u) << ToUTF8(c.Markup);
@@ -814,7 +814,7 @@ TEST_F(Tables, TablesOfEqualEdgesShareTheirSheet) {
     ASSERT_NE(Cell(c.Id), nullptr) << c.Id;
     EXPECT_EQ(Cell(c.Id)->Box().PaddingTop, c.Padding) << c.Id;
     EXPECT_EQ(Cell(c.Id)->PaddingLeft(), c.Padding) << c.Id;
-    EXPECT_EQ(Cell(c.Id)->Box().BorderBottom, c.Border) << c.Id;
+    EXPECT_EQ(Cell(c.Id)->Box().BorderBottom(), c.Border) << c.Id;
   }
 }
 
@@ -1112,8 +1112,8 @@ TEST_F(Tables, RowsAndGroupsTakeNoMargins) {
     for (const char* r : {"r0", "r1", "r2"}) {
       const Integer i = r[1] - '0';
       const TRectF b = E(r)->BorderRect();
-      EXPECT_EQ(E(r)->Box().MarginTop, 0) << r;
-      EXPECT_EQ(E(r)->Box().MarginBottom, 0) << r;
+      EXPECT_EQ(E(r)->Box().MarginTop(), 0) << r;
+      EXPECT_EQ(E(r)->Box().MarginBottom(), 0) << r;
       EXPECT_NEAR(E(r)->GetRealTop() + b.Top - (Table()->GetRealTop() + t.Top), 2 + i * (cell + 2), 0.01) << r;
       EXPECT_NEAR(b.Bottom - b.Top, cell, 0.01) << r;
     }

@@ -69,7 +69,7 @@ bool TFieldSetElement::CalcLayout() {
     l->WritableBox().OuterRect = {0, 0, l->ResolveWidth(pw), 0};
     l->CalcRects();
     l->CalcLayout();
-    FLegendRoom = std::max<Single>(0, l->CalcHeight() - Box().BorderTop);
+    FLegendRoom = std::max<Single>(0, l->CalcHeight() - Box().BorderTop());
   }
   WritableBox().PaddingTop = top + FLegendRoom;
   FPaddedTop = Box().PaddingTop;
@@ -93,7 +93,7 @@ void TFieldSetElement::PlaceLegend(TElement* L) {
   }
   // Its top on the border box's, or centred in a border taller than it.
   if (ls->Top().GetAuto() && ls->Bottom().GetAuto())
-    r.Top = -Box().BorderTop + std::max<Single>(0, (Box().BorderTop - h) / 2);
+    r.Top = -Box().BorderTop() + std::max<Single>(0, (Box().BorderTop() - h) / 2);
   L->WritableBox().OuterRect = {r.Left, r.Top, r.Left + w, r.Top + h};
   L->CalcRects();
 }
@@ -102,7 +102,7 @@ void TFieldSetElement::LegendGap(Single& X1, Single& X2) {
   X1 = X2 = 0;
   TElement* l = Legend();
   if (!l || !l->GetStyle()) return;
-  X1 = Box().BorderLeft + l->Box().OuterRect.Left;
+  X1 = Box().BorderLeft() + l->Box().OuterRect.Left;
   X2 = X1 + l->CalcWidth();
   if (SameText(l->GetAttribute(u"align"), u"right")) X1 -= 3, X2 += 3;
 }

@@ -134,8 +134,8 @@ bool TSVGElement::CalcIntrinsicSize(Integer& W, Integer& H, bool& KeepAspect) {
       const TDisplayStyle d = s ? s->fDisplay : dsInline;
       if (d == dsInline || d == dsInlineBlock) {
         const TStyledHTMLNode* c = Container();
-        const double avail = (c ? double(c->Box().InnerWidth) : 0) - Box().MarginLeft -
-                             Box().MarginRight - Box().BorderLeft - Box().BorderRight - PaddingLeft() - PaddingRight() -
+        const double avail = (c ? double(c->Box().InnerWidth) : 0) - Box().MarginLeft() - Box().MarginRight() -
+                             Box().BorderLeft() - Box().BorderRight() - PaddingLeft() - PaddingRight() -
                              VScrollBarWidth();
         W = Integer(std::clamp(std::round(avail), -1e9, 1e9));
         if (vbW == 0) {

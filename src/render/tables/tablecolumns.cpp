@@ -469,7 +469,7 @@ Single TTableColumns::ColumnLeft(Integer Col, Integer Span) const {
   if (s && s->Direction() == cdRTL) {
     const Integer last = std::clamp(Col + std::max(1, Span) - 1, 0, n);
     x = double(n - last) * sp;
-    if (Table->FCollapsed && s->Declared(cspBorder)) x += -0.5 + Table->Box().BorderRight / 2;
+    if (Table->FCollapsed && s->Declared(cspBorder)) x += -0.5 + Table->Box().BorderRight() / 2;
     for (Integer i = last + 1; i < n; ++i) x += Cols[size_t(i)].Pixels();
   } else {
     x = double(Col + 1) * sp;

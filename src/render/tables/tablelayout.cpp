@@ -120,8 +120,8 @@ bool TTableRow::CalcLayout() {
   FRelativeHeight = !given || s->Height().Relative();
   FFixedHeight = given && !RelativeHeight();
   const bool collapsed = t->FCollapsed;
-  const Single te = CollapsedEdges(t) ? t->Box().BorderRight : 0;
-  const Single tt = CollapsedEdges(t) && Row == 0 ? t->Box().BorderTop : 0;
+  const Single te = CollapsedEdges(t) ? t->Box().BorderRight() : 0;
+  const Single tt = CollapsedEdges(t) && Row == 0 ? t->Box().BorderTop() : 0;
   const Integer lastCol = Integer(t->Columns->Count()) - 1;
   bool result = true, first = true, anyCell = false;
   // Cells stand side by side: each finds the page as the row found it, not
@@ -138,14 +138,14 @@ bool TTableRow::CalcLayout() {
     TFlow* cf = c->SelfFlow();
     if (cf) cf->CutTopEdge();
     const bool borders = HasBorder(c);
-    const Single cl = borders ? c->Box().BorderLeft : 0, cr = borders ? c->Box().BorderRight : 0;
-    const Single tl = first && collapsed && CollapsedEdges(t) ? t->Box().BorderLeft : 0;
+    const Single cl = borders ? c->Box().BorderLeft() : 0, cr = borders ? c->Box().BorderRight() : 0;
+    const Single tl = first && collapsed && CollapsedEdges(t) ? t->Box().BorderLeft() : 0;
     first = false;
     const Integer span = std::max<Integer>(1, c->ColSpan);
     Single left = t->Columns->ColumnLeft(c->Col, span);
     Single right = left + t->Columns->ColSpanWidth(c->Col, span);
     Single top = 0;
-    const Single bt = borders ? c->Box().BorderTop : 0, bb = borders ? c->Box().BorderBottom : 0;
+    const Single bt = borders ? c->Box().BorderTop() : 0, bb = borders ? c->Box().BorderBottom() : 0;
     if (collapsed) {
       left -= (cl + tl) / 2;
       right += c->Col + span - 1 < lastCol ? cr / 2 : std::min(cr, te);
@@ -217,8 +217,8 @@ void TTableRow::UpdateHeight(Single NewHeight) {
   if (!f || !Table) return;
   TTableElement* t = Table;
   const bool edges = CollapsedEdges(t);
-  const Single bt = edges && Row == 0 ? t->Box().BorderTop + MaxTopBorder : 0;
-  const Single bb = edges ? t->Box().BorderBottom : 0;
+  const Single bt = edges && Row == 0 ? t->Box().BorderTop() + MaxTopBorder : 0;
+  const Single bb = edges ? t->Box().BorderBottom() : 0;
   const bool paged = Document() && Document()->Paged;
   // Paged: the page coordinate of the row's top, and the page bottom.
   const Single rowTop = paged ? Finite(t->GetRealTop() + t->Box().OuterRect.Top + t->TopDelta() + Box().OuterRect.Top) : 0;
@@ -233,7 +233,7 @@ void TTableRow::UpdateHeight(Single NewHeight) {
     Single bottom = t->RowsHeight(Row, std::max<Integer>(1, d));
     Single top = 0;
     if (t->FCollapsed) {
-      const Single cbt = HasBorder(e) ? e->Box().BorderTop : 0, cbb = HasBorder(e) ? e->Box().BorderBottom : 0;
+      const Single cbt = HasBorder(e) ? e->Box().BorderTop() : 0, cbb = HasBorder(e) ? e->Box().BorderBottom() : 0;
       top = -(cbt + bt) / 2;
       if (Row + d - 1 >= t->RowCount - 1)
         bottom += (cbb + bb) / 2;
@@ -247,16 +247,16 @@ void TTableRow::UpdateHeight(Single NewHeight) {
     e->UpdateVAlign();
     // A body cell going on from an earlier page shows the rest of its content
     // at the top of its part here, as a continued block does.
-    if (paged && Row >= t->HeaderCount() && !e->StartsOnCurrentPage()) e->WritableBox().VDelta = 0;
+    if (paged && Row >= t->HeaderCount() && !e->StartsOnCurrentPage()) e->WritableBox().SetVDelta(0);
     // A cell running past the page bottom (grown by a cell spanning rows) would
     // put centred or bottom-aligned content below it, where no page prints it:
     // the content rises no lower than to end at the page bottom.
-    if (paged && e->Box().VDelta > 0) {
-      const Single below = rowTop + top + e->TopDelta() + e->Box().VDelta + e->Box().ContentHeight - pageBottom;
-      if (below > 0) e->WritableBox().VDelta = std::max<Single>(0, e->Box().VDelta - below);
+    if (paged && e->Box().VDelta() > 0) {
+      const Single below = rowTop + top + e->TopDelta() + e->Box().VDelta() + e->Box().ContentHeight - pageBottom;
+      if (below > 0) e->WritableBox().SetVDelta(std::max<Single>(0, e->Box().VDelta() - below));
     }
     if (TFlow* cf = c && paged ? c->SelfFlow() : nullptr)
-      cf->SetCarriedBelow(rowTop + top + e->TopDelta() + e->Box().VDelta + e->Box().ContentHeight - pageBottom);
+      cf->SetCarriedBelow(rowTop + top + e->TopDelta() + e->Box().VDelta() + e->Box().ContentHeight - pageBottom);
     PlaceBlock(e);
     if (TFlow* cf = e->SelfFlow()) cf->ContentRect = {0, 0, e->CalcWidth(), Height(e)};
     if (d > 1) tallest = std::max(tallest, e->Box().OuterRect.Bottom);
@@ -487,7 +487,7 @@ bool TTableElement::CalcLayout() {
     b->SetAscent(Height(this));
   }
   if (paged && FLastRow < RowCount - 1) ClearCompleteDrawn(this, false);
-  if (FCollapsed && HasBorder(this)) WritableBox().OuterRect.Right -= WritableBox().BorderRight / 2;
+  if (FCollapsed && HasBorder(this)) WritableBox().OuterRect.Right -= WritableBox().BorderRight() / 2;
   if (paged) FLastRow -= HeaderCount();
   FitSectionToRows(THead);
   for (Integer i = 0; i < TBodies->Count(); ++i) FitSectionToRows(TBodies->GetElement(i));
@@ -566,7 +566,7 @@ bool TTableElement::LayoutPage(Single CaptionHeight, bool HasContent) {
   // Page coordinates of the table's content top; rows sit at Y below it.
   const Single t = Finite(GetRealTop() + Box().OuterRect.Top + TopDelta());
   const Single pageBottom = Finite(doc->PageBottom()), pageH = Finite(doc->PageHeightPixels);
-  const Single tb = HasBorder(this) ? Box().BorderBottom : 0;
+  const Single tb = HasBorder(this) ? Box().BorderBottom() : 0;
   const auto complete = [this] { return Flags.Contains(efCompletelyDrawn); };
   const auto lastSixth = [&](Single Y) { return t + Y >= pageBottom - pageH / 6; };
   // Rows are laid out where the stacking puts them, below the spacing (or

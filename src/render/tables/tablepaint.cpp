@@ -50,13 +50,14 @@ void DrawCarriedBlocks(TTableRow* R, const THtDrawInfo& DI2) {
           e->GetStyle()->Visibility == cvHidden || !(e->Flags.Contains(efHasBackground) || e->Flags.Contains(efHasBorder)))
         continue;
       const TNodeBox keep = e->Box();
-      const Single top = keep.OuterRect.Top + keep.MarginTop - shown, bottom = keep.OuterRect.Bottom - keep.MarginBottom - shown;
+      const Single top = keep.OuterRect.Top + keep.MarginTop() - shown,
+                   bottom = keep.OuterRect.Bottom - keep.MarginBottom() - shown;
       if (bottom <= 0 || top >= left) continue;
       TNodeBox& box = e->WritableBox();
-      if (top < 0) box.MarginTop = 0;
-      if (bottom > left) box.MarginBottom = 0;
-      box.OuterRect.Top = std::max<Single>(0, top) - box.MarginTop;
-      box.OuterRect.Bottom = std::min(left, bottom) + box.MarginBottom;
+      if (top < 0) box.SetMarginTop(0);
+      if (bottom > left) box.SetMarginBottom(0);
+      box.OuterRect.Top = std::max<Single>(0, top) - box.MarginTop();
+      box.OuterRect.Bottom = std::min(left, bottom) + box.MarginBottom();
       e->CalcRects();
       THtDrawInfo de = dc;
       e->UpdateDrawInfo(de);

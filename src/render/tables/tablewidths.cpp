@@ -53,7 +53,7 @@ Single TTableElement::StyleInnerWidth() {
   TElementStyle* s = GetStyle();
   if (!WidthGiven(s)) return 0;
   Single w = TableFinite(s->Width().GetPx());
-  if (s->BoxSizing() == bsBorderbox) w -= Box().BorderLeft + Box().BorderRight + PaddingLeft() + PaddingRight();
+  if (s->BoxSizing() == bsBorderbox) w -= Box().BorderLeft() + Box().BorderRight() + PaddingLeft() + PaddingRight();
   return w;
 }
 
@@ -121,7 +121,7 @@ void TTableElement::MeasureRowCells(TTableRow* ARow) {
     TElementStyle* cs = cell->GetStyle();
     if (!cs || cs->fDisplay == dsNone || cell->Col >= ColCount) continue;
     TTableColumn& col = Columns->Cols[cell->Col];
-    const Single borders = cell->Box().BorderLeft + cell->Box().BorderRight;
+    const Single borders = cell->Box().BorderLeft() + cell->Box().BorderRight();
     const Single e = TableFinite(cell->InnerDeltaX() + (FCollapsed ? borders / 2 : borders));
     const Integer span = std::min<Integer>(cell->ColSpan, ColCount - cell->Col);
     if (!skipMinimum) col.AddSpanMinWidth(span, TableCeilPx(CellMinContent(cell) + e));
