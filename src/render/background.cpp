@@ -3,6 +3,7 @@
 // background image with its origin box, percentage bases and cross-fade.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "core/colormath.h"
@@ -80,7 +81,10 @@ void TileSpan(bool Repeat, Single Start, Single Tile, Single Lo, Single Hi, Sing
   Count = 1;
   if (!Repeat) return;
   First = Start - std::ceil((Start - Lo) / Tile) * Tile;
-  Count = std::max<Integer>(1, Integer(std::ceil((Hi - First) / Tile)));
+  // Clamped before the conversion: a tiny tile over a huge area (or NaN) must not
+  // overflow the count; the painters cap the tiles they draw.
+  const double n = std::ceil((double(Hi) - First) / Tile);
+  Count = n >= 1 ? Integer(std::min(n, double(std::numeric_limits<Integer>::max()))) : 1;
 }
 
 // Tiles of one gradient layer painted at most: a few pixels' tiles on a large
