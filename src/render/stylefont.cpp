@@ -78,7 +78,7 @@ String TElementStyle::FontFamily() {
   return FamilyOf(*this, e ? e->Document() : nullptr);
 }
 
-THtFont* TElementStyle::GetFont(Single COpacity) {
+THtFont* TElementStyle::MeasureFont() {
   auto* e = dynamic_cast<TElement*>(Element());
   THtDocument* doc = e ? e->Document() : nullptr;
   if (!doc || !doc->FontCollection) return nullptr;
@@ -86,8 +86,14 @@ THtFont* TElementStyle::GetFont(Single COpacity) {
   if (!std::isfinite(size) || size < 0) size = 0;
   const String family = doc->ResolveFontName(FamilyOf(*this, doc));
   THtFont* f = doc->FontCollection->GetFont(family, size, FontStyle());
+  if (f) f->SetScale(e->SurfaceScale());
+  return f;
+}
+
+THtFont* TElementStyle::GetFont(Single COpacity) {
+  THtFont* f = MeasureFont();
   if (!f) return nullptr;
-  f->SetScale(e->SurfaceScale());
+  const THtDocument* doc = static_cast<TElement*>(Element())->Document();
   if (doc->DefaultColorOnly) {
     f->SetColor(doc->DefaultTextColor);
     f->SetTextDecorationColor(doc->DefaultTextColor);
