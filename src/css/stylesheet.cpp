@@ -66,9 +66,10 @@ void TCSSWeightList::AddRuleValues(Cardinal Weight, Integer Order, TCSSValues& V
     Integer at = Integer(std::partition_point(from, past, [&](const TIDItem& i) {
                            return Cardinal(i.FTag) <= Cardinal(Order);
                          }) - L);
+    const auto n = std::count_if(first, Values.end(), [&](const TCSSValue& v) { return v.Important == important; });
+    InsertItems(at, Integer(n), Integer(w));
     for (auto v = first; v != Values.end(); ++v) {
       if (v->Important != important) continue;
-      InsertItem(at, Integer(w));
       List()[at].FObject = &*v;
       List()[at].FTag = Cardinal(Order);
       ++at;
