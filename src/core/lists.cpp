@@ -1,5 +1,6 @@
 #include "core/lists.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -87,11 +88,11 @@ void TIDList::SetCapacity(Integer NewCapacity) {
   if (FCount > FCapacity) FCount = FCapacity;
 }
 
-void TIDList::InsertItem(Integer Index, Integer ID) {
-  if (FCount == FCapacity) Grow();
-  if (Index < FCount) std::memmove(FList + Index + 1, FList + Index, sizeof(TIDItem) * size_t(FCount - Index));
-  FList[Index] = TIDItem{ID, nullptr, 0};
-  ++FCount;
+void TIDList::InsertItems(Integer Index, Integer N, Integer ID) {
+  while (FCapacity - FCount < N) Grow();
+  if (Index < FCount) std::memmove(FList + Index + N, FList + Index, sizeof(TIDItem) * size_t(FCount - Index));
+  std::fill(FList + Index, FList + Index + N, TIDItem{ID, nullptr, 0});
+  FCount += N;
 }
 
 Integer TIDList::Add(Integer ID) {

@@ -121,7 +121,9 @@ class TIDList : public TObject {
     if (Index < 0 || Index >= FCount) Error(SIDListIndexError);
   }
   // Makes room at Index (growing when full) and writes a new item there.
-  void InsertItem(Integer Index, Integer ID);
+  void InsertItem(Integer Index, Integer ID) { InsertItems(Index, 1, ID); }
+  // The same for N items of that id, moving the ones after them once.
+  void InsertItems(Integer Index, Integer N, Integer ID);
 
  private:
   TIDItem* FList = nullptr;

@@ -282,9 +282,11 @@ bool TStyledHTMLNode::HasClass(const String& CSSClass) {
 
 TStyledHTMLNode* TStyledHTMLNode::RootElement() {
   if (!FParent) return this;
+  // Names are shared records: a test of the record, not of the text, at each step.
+  static const THtNameRef html(u"html");
   THtNode* n = FParent;
   while (true) {
-    if (n->Tag() == u"html") break;
+    if (n->TagName().SameAs(html)) break;
     if (!n->Parent()) break;
     n = n->Parent();
   }

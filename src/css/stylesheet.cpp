@@ -51,6 +51,32 @@ void TCSSWeightList::AddWeighted(Cardinal Weight, Integer Order, TCSSValue* Valu
   List()[at].FTag = Cardinal(Order);
 }
 
+void TCSSWeightList::AddRuleValues(Cardinal Weight, Integer Order, TCSSValues& Values) {
+  for (const bool important : {false, true}) {
+    const auto first =
+        std::find_if(Values.begin(), Values.end(), [&](const TCSSValue& v) { return v.Important == important; });
+    if (first == Values.end()) continue;
+    const Cardinal w = (important ? 0xFF000000u : 0u) | Weight;
+    const TIDItem* L = List();
+    const TIDItem* end = L + Count();
+    // The items are ascending by weight, then by order.
+    const TIDItem* from = std::partition_point(L, end, [&](const TIDItem& i) { return Cardinal(i.FID) < w; });
+    const TIDItem* past = std::partition_point(from, end, [&](const TIDItem& i) { return Cardinal(i.FID) == w; });
+    if (std::any_of(from, past, [&](const TIDItem& i) { return i.FObject == &*first; })) continue;
+    Integer at = Integer(std::partition_point(from, past, [&](const TIDItem& i) {
+                           return Cardinal(i.FTag) <= Cardinal(Order);
+                         }) - L);
+    const auto n = std::count_if(first, Values.end(), [&](const TCSSValue& v) { return v.Important == important; });
+    InsertItems(at, Integer(n), Integer(w));
+    for (auto v = first; v != Values.end(); ++v) {
+      if (v->Important != important) continue;
+      List()[at].FObject = &*v;
+      List()[at].FTag = Cardinal(Order);
+      ++at;
+    }
+  }
+}
+
 void TCSSWeightList::SetItems(const std::vector<TIDItem>& Items) {
   Clear();
   for (const TIDItem& it : Items) {
@@ -564,8 +590,7 @@ void AddList(const TCSSSelectors* L, TStyledHTMLNode* E, TCSSWeightList& WL, TCS
     if (!r || (r->MediaSet && r->MediaSet->Excluded)) continue;
     WL.SiblingDependent = WL.SiblingDependent || s->SiblingDependent;
     if (!s->Match(*s, E, State) || !TestElement(E, s, APseudo)) continue;
-    for (const TCSSValue& v : r->CompiledValues)
-      WL.AddWeighted((v.Important ? 0xFF000000u : 0u) | s->Weight, s->Order, const_cast<TCSSValue*>(&v));
+    WL.AddRuleValues(s->Weight, s->Order, const_cast<TCSSSection*>(r)->CompiledValues);
   }
 }
 

@@ -20,6 +20,10 @@ class TCSSWeightList : public TIDList {
   TCSSWeightList() { SetSorted(false); }
   // Inserts in cascade order; a declaration appears at most once per weight.
   void AddWeighted(Cardinal Weight, Integer Order, TCSSValue* Value);
+  // The same for every value of a rule's list, the important ones at Weight with
+  // the important bit. A rule's values are listed whole, so a rule listed at a
+  // weight before is passed over at once instead of value by value.
+  void AddRuleValues(Cardinal Weight, Integer Order, TCSSValues& Values);
   TCSSValue* Value(Integer Index) const { return static_cast<TCSSValue*>(GetObject(Index)); }
   Cardinal Weight(Integer Index) const { return Cardinal(Get(Index)); }
   void Clear() override {

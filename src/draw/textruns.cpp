@@ -205,10 +205,11 @@ size_t SplitRunAt(StringView s, size_t i, THtTextRunFlags& Flags, THtTextRunBidi
 void SplitTextRuns(StringView s, THtTextRuns* Runs, THtTextRunClass RunClass) {
   const size_t n = s.size();
   // Prose averages a run per three characters or more (word, space, word): room
-  // for that up front spares a long text's list its many grow-and-copy steps.
-  // A guess far over the mark is given back at the end.
-  const Integer guess = Integer(std::min<size_t>(n / 3, size_t(1) << 26));
-  const bool sized = guess > 1024 && Runs->Capacity() < Runs->Count() + guess;
+  // for that up front spares the list its grow-and-copy steps (a short text's
+  // two or three of them cost more than the splitting). A long text's guess far
+  // over the mark is given back at the end.
+  const Integer guess = Integer(std::min<size_t>(n / 3 + 1, size_t(1) << 26));
+  const bool sized = Runs->Capacity() < Runs->Count() + guess;
   if (sized) Runs->SetCapacity(Runs->Count() + guess);
   size_t i = 0;
   while (i < n) {

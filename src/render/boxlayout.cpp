@@ -190,7 +190,7 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
     THtFont* font = nullptr;
     if (TElement* c = dynamic_cast<TElement*>(ChildNodes(0)); c && c->IsText())
       font = static_cast<TTextElement*>(c)->Font();
-    if (!font && GetStyle()) font = GetStyle()->GetFont(1.0f);
+    if (!font && GetStyle()) font = GetStyle()->MeasureFont();
     if (font) {
       Single h, a;
       FontLineMetrics(font, nullptr, true, h, a);

@@ -207,7 +207,7 @@ void THtDocument::LoadCustomFonts() {
   }
 }
 
-String THtDocument::ResolveFontName(String Family) {
+const String& THtDocument::ResolveFontName(const String& Family) const {
   if (Styles && Styles->CustomFonts) {
     TObject* o = nullptr;
     if (Styles->CustomFonts->TryGetValue(LowerCase(Family), o))

@@ -464,7 +464,7 @@ class THtDocument : public TElement {
   void RecalcStyles();
   void SetQuirksModeSelector(THtQuirksMode Value);
   // The family a @font-face rule installed under another name, else Family.
-  String ResolveFontName(String Family);
+  const String& ResolveFontName(const String& Family) const;
 
   // ---- Layout driving -----------------------------------------------------------------
   void CalcSize(const TRect& AViewPort);

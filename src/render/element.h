@@ -41,8 +41,11 @@ class TElementStyle : public TBaseElementStyle {
   VM_CLASS(TElementStyle, TBaseElementStyle)
  public:
   // The font of this style from the document's collection (not owned), or nil
-  // without a document.
+  // without a document, with the style's colours and opacity set for painting.
   THtFont* GetFont(Single COpacity);
+  // The same font for measuring: the fonts are shared, so the colours and
+  // opacity it holds are whatever the last painter set.
+  THtFont* MeasureFont();
   // The surface's brush (owned by the surface) for a background colour at an
   // opacity; nil without a document surface.
   THtBrush* CreateBGColorBrush(Cardinal BGColor, Single COpacity);

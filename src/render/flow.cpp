@@ -426,7 +426,7 @@ TInlineEdges::TInlineEdges(TElement* E) {
   for (Integer i = last; i > 0 && shown->Flags.Contains(trfHidden); --i) shown = blocks.GetBlock(i - 1);
   // The edges' height and ascent, as box building gives them.
   THtFont* font = t->Font();
-  if (!font && E->GetStyle()) font = E->GetStyle()->GetFont(1.0f);
+  if (!font && E->GetStyle()) font = E->GetStyle()->MeasureFont();
   Single h = 0, a = 0;
   if (font) FontLineMetrics(font, nullptr, true, h, a);
   // On the baseline as the text's blocks: the edge's top lies the difference of

@@ -469,7 +469,7 @@ bool TFlow::AddToLine(PLineInfo L, THtLineBlock* B) {
     fa = a;
     fd = d;
     TElementStyle* s = B->E ? B->E->GetStyle() : nullptr;
-    if (THtFont* f = s && B->E->Document() ? s->GetFont(1.0f) : nullptr) {
+    if (THtFont* f = s && B->E->Document() ? s->MeasureFont() : nullptr) {
       fa = std::round(Finite(f->Ascent));
       fd = std::round(Finite(f->Descent));
     }
@@ -617,7 +617,7 @@ Single TurnedBoxAscent(TElement* Owner, TElement* E, Single Across) {
   };
   if (!central) return last && own == wmSidewaysLR ? Finite(lineLeft() + last->Ascent) : Across;
   const Single mid = last && own != wmSidewaysLR ? Across - lineLeft() - last->Height / 2 : Across / 2;
-  THtFont* f = s && E->Document() ? s->GetFont(1.0f) : nullptr;
+  THtFont* f = s && E->Document() ? s->MeasureFont() : nullptr;
   const Single fa = f ? std::round(Finite(f->Ascent)) : 0, fd = f ? std::round(Finite(f->Descent)) : 0;
   return Finite(mid + (fa - fd) / 2);
 }
@@ -757,7 +757,7 @@ bool TFlow::CalcLines() {
   // The owner's strut: every line of inline content is at least this tall.
   Single strutA = 0, strutD = 0;
   if (owner && owner->Document() && os)
-    if (THtFont* f = const_cast<TElementStyle*>(os)->GetFont(1.0f)) {
+    if (THtFont* f = const_cast<TElementStyle*>(os)->MeasureFont()) {
       Single h;
       FontLineMetrics(f, const_cast<TElementStyle*>(os), false, h, strutA);
       strutD = h - strutA;
@@ -1581,7 +1581,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
   bool exact = inFlow && hasText;
   Single exactA = 0, exactD = 0;
   if (inFlow && Owner && Owner->Document() && os)
-    if (THtFont* f = os->GetFont(1.0f)) {
+    if (THtFont* f = os->MeasureFont()) {
       Single h, a;
       FontLineMetrics(f, os, false, h, a);
       line.Ascent = line.Leading = a;

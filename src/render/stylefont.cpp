@@ -44,17 +44,22 @@ std::optional<String> ResolveFamilyList(const TCSSTokens& Tokens, THtCanvasClass
 }
 
 // The family of the style's font-family declaration for the document Doc (nil
-// when the owner has none).
-String FamilyOf(const TElementStyle& S, THtDocument* Doc) {
+// when the owner has none); Held keeps one that the document does not hold.
+const String& FamilyOf(const TElementStyle& S, THtDocument* Doc, String& Held) {
   TStyledHTMLNode* owner = S.Element();
-  const auto byDefault = [&] { return owner ? owner->GetDefaultFontName() : String(u"Arial"); };
+  const auto byDefault = [&]() -> const String& {
+    Held = owner ? owner->GetDefaultFontName() : String(u"Arial");
+    return Held;
+  };
   const PCSSValue d = S.FindProp(cspFontFamily, true);
   if (!d || d->Tokens.empty() || d->Tokens[0].Name == u"inherit") return byDefault();
   THtCanvasClass cc = Doc && Doc->CanvasClass ? Doc->CanvasClass : HtDefaultCanvasClass;
   // A declaration without a serial is read afresh each time.
   if (!Doc || !d->Serial) {
     std::optional<String> r = ResolveFamilyList(d->Tokens, cc);
-    return r ? *std::move(r) : byDefault();
+    if (!r) return byDefault();
+    Held = *std::move(r);
+    return Held;
   }
   // Every text asks at layout: the document keeps each declaration's answer.
   if (Doc->FResolvedFamiliesFor != cc) {
@@ -75,19 +80,26 @@ String FamilyOf(const TElementStyle& S, THtDocument* Doc) {
 
 String TElementStyle::FontFamily() {
   auto* e = dynamic_cast<TElement*>(Element());
-  return FamilyOf(*this, e ? e->Document() : nullptr);
+  String held;
+  return FamilyOf(*this, e ? e->Document() : nullptr, held);
 }
 
-THtFont* TElementStyle::GetFont(Single COpacity) {
+THtFont* TElementStyle::MeasureFont() {
   auto* e = dynamic_cast<TElement*>(Element());
   THtDocument* doc = e ? e->Document() : nullptr;
   if (!doc || !doc->FontCollection) return nullptr;
   Single size = FontSize().GetPx() * Zoom * doc->FFitScale;
   if (!std::isfinite(size) || size < 0) size = 0;
-  const String family = doc->ResolveFontName(FamilyOf(*this, doc));
-  THtFont* f = doc->FontCollection->GetFont(family, size, FontStyle());
+  String held;
+  THtFont* f = doc->FontCollection->GetFont(doc->ResolveFontName(FamilyOf(*this, doc, held)), size, FontStyle());
+  if (f) f->SetScale(e->SurfaceScale());
+  return f;
+}
+
+THtFont* TElementStyle::GetFont(Single COpacity) {
+  THtFont* f = MeasureFont();
   if (!f) return nullptr;
-  f->SetScale(e->SurfaceScale());
+  const THtDocument* doc = static_cast<TElement*>(Element())->Document();
   if (doc->DefaultColorOnly) {
     f->SetColor(doc->DefaultTextColor);
     f->SetTextDecorationColor(doc->DefaultTextColor);

@@ -109,7 +109,7 @@ void TTextElement::PrepareText() {
 bool TTextElement::ApplyFont(Single COpacity, bool ApplyColor) {
   TElementStyle* s = GetStyle();
   if (!s || !Document()) return false;
-  THtFont* f = s->GetFont(COpacity);
+  THtFont* f = ApplyColor ? s->GetFont(COpacity) : s->MeasureFont();
   const Single scale = MeasureScale();
   const bool changed = f != Font();
   SetFont(f);

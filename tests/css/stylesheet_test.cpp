@@ -148,6 +148,42 @@ TEST_F(StyleSheet, WeightListOrderAndDuplicates) {
   EXPECT_EQ(wl.Value(3), &b);
 }
 
+// A rule's values listed at once give the list that listing them one by one
+// gives: rules of mixed importance, listed again at the same weight (another
+// selector of the rule), at other weights and orders, in a long mixed run.
+TEST_F(StyleSheet, RuleValuesListedAsOneByOne) {
+  std::vector<TCSSValues> rules(6);
+  for (size_t r = 0; r < rules.size(); ++r) {
+    rules[r].resize(1 + r % 4);
+    for (size_t i = 0; i < rules[r].size(); ++i) rules[r][i].Important = (r + i) % 3 == 1;
+  }
+  rules[5].clear();
+  TCSSWeightList whole, single;
+  uint32_t seed = 7;
+  const auto next = [&](uint32_t N) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % N;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    if (step % 500 == 0) {
+      whole.Clear();
+      single.Clear();
+    }
+    TCSSValues& rule = rules[next(Integer(rules.size()))];
+    const Cardinal weight = Cardinal(1 + next(4) * 16);
+    const Integer order = Integer(next(6));
+    whole.AddRuleValues(weight, order, rule);
+    for (TCSSValue& v : rule) single.AddWeighted((v.Important ? 0xFF000000u : 0u) | weight, order, &v);
+    ASSERT_EQ(whole.Count(), single.Count()) << "step " << step;
+    for (Integer i = 0; i < whole.Count(); ++i) {
+      ASSERT_EQ(whole.Value(i), single.Value(i)) << "step " << step << " item " << i;
+      ASSERT_EQ(whole.Weight(i), single.Weight(i));
+      ASSERT_EQ(whole.List()[i].FTag, single.List()[i].FTag);
+    }
+  }
+  EXPECT_GT(single.Count(), 20);
+}
+
 TEST_F(StyleSheet, TextFormsAndEdits) {
   TCSSStyleSheet s;
   s.Parse(u"p {color:red} @media print { a {margin:0} } q {x:y}");

@@ -228,6 +228,53 @@ TEST_F(DocPaint, ScrolledPaintShowsTheLowerPart) {
   EXPECT_EQ(Pixel(*t, 30, 25), 0xFFFFFFFFu);
 }
 
+// Texts of one font object (the collection shares it) in other colours and
+// opacities, laid out and painted: each underline and each list marker takes its
+// own element's colour, whatever layout asked of the font last, and a colour
+// restyled after layout is painted without a new layout.
+TEST_F(DocPaint, OneFontInManyColours) {
+  auto d = std::make_unique<THtDocument>(&THtCanvasDX::ClassInfo());
+  d->Styles->Parse(
+      u"html,body{margin:0;padding:0;border:0} div,li{height:16px;font:13px Arial} ul{margin:0;padding-left:30px}"
+      u" u{text-decoration-color:#0000ff} #r u{text-decoration-color:#ff0000} #g{color:#00ff00} #h{opacity:0}");
+  d->Parse(u"<body><div id=r><u>xxxxxxxx</u></div><div id=b><u id=bu>xxxxxxxx</u></div>"
+           u"<ul><li id=g>x</li><li id=k>x</li></ul><div id=h><u>xxxxxxxx</u></div></body>");
+  d->CalcSize(120, 80);
+  // Whether the band of rows [Top, Top + 16) holds the colour between Left and Right.
+  const auto shows = [](TBitmap& B, Integer Left, Integer Right, Integer Top, Cardinal Colour) {
+    for (Integer y = Top; y < Top + 16; ++y)
+      for (Integer x = Left; x < Right; ++x)
+        if (Pixel(B, x, y) == Colour) return true;
+    return false;
+  };
+  const auto paint = [&] {
+    auto t = Target();
+    d->Draw(&t->Canvas(), TRect{0, 0, 120, 80});
+    if (getenv("DOCPAINT_PNG")) t->Canvas().SaveToPNG(u"/tmp/dp_colours.png");
+    return t;
+  };
+  const auto check = [&](TBitmap& T, Cardinal Second) {
+    EXPECT_TRUE(shows(T, 0, 60, 0, 0xFFFF0000u));
+    EXPECT_FALSE(shows(T, 0, 60, 0, Second));
+    EXPECT_TRUE(shows(T, 0, 60, 16, Second));
+    EXPECT_FALSE(shows(T, 0, 60, 16, 0xFFFF0000u));
+    EXPECT_TRUE(shows(T, 0, 30, 32, 0xFF00FF00u)) << "the first marker";
+    EXPECT_FALSE(shows(T, 0, 30, 48, 0xFF00FF00u)) << "the second marker";
+    EXPECT_TRUE(shows(T, 0, 30, 48, 0xFF000000u)) << "the second marker";
+    EXPECT_FALSE(shows(T, 0, 120, 64, Second)) << "the transparent line";
+  };
+  auto first = paint();
+  check(*first, 0xFF0000FFu);
+  // Restyled without a new layout.
+  ForEachElement(d.get(), [](TElement* e) {
+    if (e->GetAttribute(u"id") != u"bu") return;
+    e->SetAttribute(u"style", u"text-decoration-color:#ff00ff");
+    e->RecalcStyle();
+  });
+  auto second = paint();
+  check(*second, 0xFFFF00FFu);
+}
+
 // ---- On the logging canvas ------------------------------------------------------------------------
 
 class DocPaintLog : public RenderTest {
