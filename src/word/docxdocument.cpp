@@ -1,5 +1,7 @@
 #include "word/docxdocument.h"
 
+#include "word/docxhtmlmodel.h"
+
 #include "convert/officeutils.h"
 #include "convert/wordmodel/worddocmodel.h"
 #include "core/colors.h"
@@ -368,6 +370,11 @@ THtNode* TDOCXDocument::NextSection(const THtNode* Section) {
   auto it = FSectionIndex.find(Section);
   if (it == FSectionIndex.end() || it->second + 1 >= FSections->GetCount()) return nullptr;
   return FSections->GetNode(it->second + 1);
+}
+
+TDOCXHTMLFiller& TDOCXDocument::HTMLFiller() {
+  if (!FHTMLFiller) FHTMLFiller = std::make_unique<TDOCXHTMLFiller>(*this);
+  return *FHTMLFiller;
 }
 
 THtXMLNode* TDOCXDocument::Body() const { return FMainPart ? FMainPart->NodebyName(u"w:body") : nullptr; }

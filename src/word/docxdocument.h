@@ -18,6 +18,7 @@
 
 class TDOCXFieldNode;
 class TDOCXDocument;
+class TDOCXHTMLFiller;
 class TWordDocModel;
 struct TWordBlock;
 
@@ -196,7 +197,6 @@ class TDOCXDocument : public TOODocument {
   Integer SectionCount = 0;
   THtXMLNode* CurrentSection = nullptr;
   TDOCXFieldNode* CurrentField = nullptr;
-  String CurrentCommentText;
   // Comments with a range in the text (their reference writes no mark of its own).
   std::unordered_set<String> CommentRanges;
   // ---- Notes ----
@@ -209,13 +209,8 @@ class TDOCXDocument : public TOODocument {
   // The mark of the note being written.
   String CurrentNoteMark;
 
-  // Links open at the point of the walk: a bookmark inside one is no link itself.
-  Integer OpenLinks = 0;
-  // The start tag of a link to Target (a bookmark as "#name"), counted open; empty
-  // (nothing opened) for a target whose scheme is not safe, which stays text.
-  String OpenLink(const String& Target, const String& Title = String());
-  // The end tag of a link OpenLink opened.
-  String CloseLink();
+  // The content of paragraphs through the document model (made on first use).
+  TDOCXHTMLFiller& HTMLFiller();
   // The target of a relationship of the part being written; empty when none.
   String RelationTarget(const String& Id);
   TCSSStyleSet DocParaStyle;
@@ -263,6 +258,7 @@ class TDOCXDocument : public TOODocument {
   // First w:num by numId and w:abstractNum by id, made on first use.
   std::unique_ptr<std::unordered_map<String, THtXMLNode*>> FNumIndex, FAbstractIndex;
   std::vector<TDOCXListStackItem> FListStack;
+  std::unique_ptr<TDOCXHTMLFiller> FHTMLFiller;
 };
 
 // The converter of the "DOCX" format.

@@ -62,17 +62,16 @@ thread_local Integer DOCXWalkDepth = 0;
 thread_local const THtNode* DOCXWalkNode = nullptr;
 thread_local THtNode* DOCXWalkPrevious = nullptr;
 
-struct TDOCXWalkGuard {
-  TDOCXWalkGuard() {
-    if (++DOCXWalkDepth > kMaxDOCXWalkDepth) {
-      --DOCXWalkDepth;
-      throw EHtXML(u"DOCX nodes nested too deeply");
-    }
-  }
-  ~TDOCXWalkGuard() { --DOCXWalkDepth; }
-};
-
 }  // namespace
+
+TDOCXWalkGuard::TDOCXWalkGuard() {
+  if (++DOCXWalkDepth > kMaxDOCXWalkDepth) {
+    --DOCXWalkDepth;
+    throw EHtXML(u"DOCX nodes nested too deeply");
+  }
+}
+
+TDOCXWalkGuard::~TDOCXWalkGuard() { --DOCXWalkDepth; }
 
 // ---- Tag table ------------------------------------------------------------------
 

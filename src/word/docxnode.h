@@ -1,7 +1,9 @@
 // The node tree of a WordprocessingML part: every element is made with the node
 // class that the tag table names for its tag, and each class writes its element as
 // HTML and as plain text. Converting a document is one depth-first walk from the
-// root's AsHTML.
+// root's AsHTML; the content of paragraphs (runs, text, fields, links, notes,
+// comments, bookmarks) goes through the Word document model (docxhtmlmodel.h),
+// whose DOCX form writes it.
 #pragma once
 
 #include "convert/officeutils.h"
@@ -33,6 +35,14 @@ void DOCXReadTabs(THtXMLNode* Tabs, TWordParaProps& Para);
 // The walk of a node tree deeper than this raises EHtXML; parsed trees stay below
 // it (the XML reader's own nesting limit is lower).
 inline constexpr Integer kMaxDOCXWalkDepth = kMaxXMLNesting + 64;
+
+// One level of a walk of the node tree on this thread; EHtXML past the limit.
+struct TDOCXWalkGuard {
+  TDOCXWalkGuard();
+  ~TDOCXWalkGuard();
+  TDOCXWalkGuard(const TDOCXWalkGuard&) = delete;
+  TDOCXWalkGuard& operator=(const TDOCXWalkGuard&) = delete;
+};
 
 class TDOCXNode : public THtXMLNode {
   VM_CLASS(TDOCXNode, THtXMLNode)
@@ -172,11 +182,7 @@ class TDOCXTextInputNode : public TDOCXNode {
 class TDOCXFieldNode : public TDOCXNode {
   VM_CLASS(TDOCXFieldNode, TDOCXNode)
  public:
-  String InstructionText;
-  // A HYPERLINK field's begin opened a link, which its end closes.
-  bool LinkOpened = false;
   void Parse(THtmlParser* P) override;
-  // A begin character opens a link of a HYPERLINK field, its end closes it.
   void AsHTML(TFastString& Out) override;
 };
 
@@ -185,7 +191,6 @@ class TDOCXInstrNode : public TDOCXTNode {
   VM_CLASS(TDOCXInstrNode, TDOCXTNode)
  public:
   void Parse(THtmlParser* P) override;
-  // Page number and page count placeholders, today's date.
   void AsHTML(TFastString& Out) override;
 };
 

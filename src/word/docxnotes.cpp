@@ -5,6 +5,7 @@
 #include "core/saxparser.h"
 #include "rtl/streams.h"
 #include "word/docxdocument.h"
+#include "word/docxhtmlmodel.h"
 
 namespace {
 
@@ -34,8 +35,9 @@ String TDOCXDocument::NoteMark(Integer Kind, const String& Id) {
 void TDOCXDocument::WriteNotes(TFastString& Out) {
   if (FNotes.empty()) return;
   CloseLists(Out);
-  const Integer links = OpenLinks;
-  OpenLinks = 0;
+  Integer& open = HTMLFiller().Writer().OpenLinks();
+  const Integer links = open;
+  open = 0;
   Out.Add(u"<div class=\"docnotes\"><hr/>");
   for (size_t i = 0; i < FNotes.size(); ++i) {
     const TDOCXNoteRef note = FNotes[i];
@@ -71,31 +73,13 @@ void TDOCXDocument::WriteNotes(TFastString& Out) {
     Out.Add(u"</div>");
   }
   CurrentNoteMark.clear();
-  OpenLinks = links;
+  open = links;
   Out.Add(u"</div>");
 }
 
 // ---- Reference marks ------------------------------------------------------------------
 
-void TDOCXNoteRefNode::AsHTML(TFastString& Out) {
-  TDOCXDocument* d = GetDocument();
-  if (!d) return;
-  const String& tag = Tag();
-  // The mark at the head of a note's own text.
-  if (tag == u"w:footnoteRef" || tag == u"w:endnoteRef") {
-    Out.Add(u"<sup>" + EncodeHTMLText(d->CurrentNoteMark) + u"</sup> ");
-    return;
-  }
-  const Integer kind = DOCXNoteKind(tag);
-  const String id = Attr(u"w:id");
-  const String mark = EncodeHTMLText(d->NoteMark(kind, id));
-  const String target = (kind == 0 ? u"fn" : u"en") + EncodeHTMLAttr(id);
-  // Links do not nest: inside one the mark is plain.
-  if (d->OpenLinks > 0)
-    Out.Add(u"<sup class=\"noteref\">" + mark + u"</sup>");
-  else
-    Out.Add(u"<sup class=\"noteref\"><a href=\"#" + target + u"\">" + mark + u"</a></sup>");
-}
+void TDOCXNoteRefNode::AsHTML(TFastString& Out) { DOCXInlineAsHTML(this, Out); }
 
 void TDOCXNoteRefNode::AsText(TFastString& Out) {
   TDOCXDocument* d = GetDocument();

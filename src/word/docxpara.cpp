@@ -10,6 +10,7 @@
 #include "core/numutils.h"
 #include "rtl/sysutils.h"
 #include "word/docxdocument.h"
+#include "word/docxhtmlmodel.h"
 
 namespace {
 
@@ -289,10 +290,8 @@ void TDOCXPNode::AsHTML(TFastString& Out) {
   if (!css.empty()) Out.Add(u" style=\"" + EncodeHTMLAttr(css) + u"\"");
   Out.AddChar(u'>');
   if (numbered && numbering && numbering->Interrupted) Out.Add(numbering->MarkerText(level));
-  {
-    for (Integer i = first; i < Count(); ++i)
-      if (auto* c = dynamic_cast<TDOCXNode*>(GetNode(i))) c->AsHTML(Out);
-  }
+  if (d)
+    d->HTMLFiller().ParagraphContent(this, first, Out);
   if (IsEmpty() && !NodebyName(u"w:sectPr")) Out.Add(u"&nbsp;");
   Out.Add(u"</");
   Out.Add(tag);

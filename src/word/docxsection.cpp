@@ -10,6 +10,7 @@
 #include "convert/activecontent.h"
 #include "convert/officeutils.h"
 #include "word/docxdocument.h"
+#include "word/docxhtmlmodel.h"
 
 namespace {
 
@@ -211,39 +212,12 @@ void TDOCXHeaderFooterNode::AsHTML(TFastString& Out) {
 
 // ---- Links and form fields --------------------------------------------------------
 
-String TDOCXDocument::OpenLink(const String& Target, const String& Title) {
-  if (Target.empty() || !IsSafeLinkTarget(Target)) return String();
-  ++OpenLinks;
-  String a = u"<a href=\"" + EncodeHTMLAttr(Target) + u"\"";
-  if (!Title.empty()) a += u" title=\"" + EncodeHTMLAttr(Title) + u"\"";
-  return a + u">";
-}
-
-String TDOCXDocument::CloseLink() {
-  if (OpenLinks <= 0) return String();
-  --OpenLinks;
-  return u"</a>";
-}
-
 String TDOCXDocument::RelationTarget(const String& Id) {
   TOORelations* rels = MainRels();
   THtXMLNode* r = rels ? rels->FindRelation(Id) : nullptr;
   return r ? r->Attr(u"Target") : String();
 }
 
-void TDOCXHyperlinkNode::AsHTML(TFastString& Out) {
-  TDOCXDocument* d = GetDocument();
-  // A web link names its target by relationship; a link inside the document by
-  // bookmark; both together point into the target.
-  String target = d ? d->RelationTarget(Attr(u"r:id")) : String();
-  const String& anchor = Attr(u"w:anchor");
-  if (!anchor.empty()) target += u"#" + anchor;
-  const String start = d ? d->OpenLink(target, Attr(u"w:tooltip")) : String();
-  Out.Add(start);
-  ChildrenAsHTML(Out);
-  if (!start.empty()) Out.Add(d->CloseLink());
-}
+void TDOCXHyperlinkNode::AsHTML(TFastString& Out) { DOCXInlineAsHTML(this, Out); }
 
-void TDOCXTextInputNode::AsHTML(TFastString& Out) {
-  if (THtNode* def = NodebyName(u"w:default")) Out.Add(EncodeHTMLText(def->Attr(u"w:val")));
-}
+void TDOCXTextInputNode::AsHTML(TFastString& Out) { DOCXInlineAsHTML(this, Out); }

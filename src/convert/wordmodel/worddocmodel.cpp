@@ -1021,3 +1021,196 @@ class TWordDocFormWriter {
 String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers, const TWordHTMLForm& AForm) {
   return TWordDocFormWriter(AModel, AMarkers, AForm).Write();
 }
+
+// ---- HTML in the DOCX form --------------------------------------------------------
+
+void TWordDOCXWriter::OpenGroup(Integer AFormat, TFastString& AOut) {
+  TGroup& g = FGroups.back();
+  g = TGroup();
+  g.Format = AFormat;
+  TCSSStyleSet set;
+  if (size_t(AFormat) < FModel.RunFormats.size()) WordRunPropsToCSS(FModel.RunFormats[size_t(AFormat)], set);
+  const String family = set.GetValue(u"font-family");
+  if (family == u"Symbol" || family == u"'Symbol'") {
+    g.Symbol = true;
+    set.SetValue(u"font-family", u"Cambria");
+  }
+  String cls;
+  if (size_t(AFormat) < FModel.RunClasses.size() && !FModel.RunClasses[size_t(AFormat)].empty() && FForm.Indexer)
+    cls = FForm.Indexer->ResolveClass(FModel.RunClasses[size_t(AFormat)]);
+  if (set.Count() > 0 && FForm.Indexer) {
+    String shared;
+    FForm.Indexer->AddTextStyle(set, shared);
+    if (!shared.empty()) cls += u" " + shared;
+  }
+  const bool wrap = !cls.empty() || set.Count() > 0;
+  const String* tip = size_t(FComment) < FModel.Comments.size() ? &FModel.Comments[size_t(FComment)].Tip : nullptr;
+  g.Comment = tip && !tip->empty();
+  g.Span = !g.Comment && wrap;
+  if (g.Comment)
+    AOut.Add(u"<abbr title=\"").Add(EncodeHTMLAttr(*tip)).AddChar(u'"');
+  else if (wrap)
+    AOut.Add(u"<span");
+  if (!cls.empty()) AOut.Add(u" class=\"").Add(EncodeHTMLAttr(cls)).AddChar(u'"');
+  const String css = set.AsString();
+  if (!css.empty()) AOut.Add(u" style=\"").Add(EncodeHTMLAttr(css)).AddChar(u'"');
+  if (g.Comment || wrap) AOut.AddChar(u'>');
+}
+
+void TWordDOCXWriter::EndGroup(TFastString& AOut) {
+  TGroup& g = FGroups.back();
+  if (g.Comment)
+    AOut.Add(u"</abbr>");
+  else if (g.Span)
+    AOut.Add(u"</span>");
+  g = TGroup();
+}
+
+String TWordDOCXWriter::OpenLink(const TWordField& AField) {
+  const String target = WmLinkTarget(AField);
+  if (target.empty()) return String();
+  ++FOpenLinks;
+  String a = u"<a href=\"" + EncodeHTMLAttr(target) + u"\"";
+  if (!AField.Link.Tip.empty()) a += u" title=\"" + EncodeHTMLAttr(AField.Link.Tip) + u"\"";
+  return a + u">";
+}
+
+void TWordDOCXWriter::CloseLink(TFastString& AOut) {
+  if (FOpenLinks <= 0) return;
+  --FOpenLinks;
+  AOut.Add(u"</a>");
+}
+
+void TWordDOCXWriter::Run(const TWordRun& ARun, TFastString& AOut) {
+  if (ARun.Format != FGroups.back().Format) {
+    EndGroup(AOut);
+    if (ARun.Format >= 0) OpenGroup(ARun.Format, AOut);
+  }
+  const StringView text = FModel.RunText(ARun);
+  const auto field = [&](Integer AIndex) -> const TWordField* {
+    return size_t(AIndex) < FModel.Fields.size() ? &FModel.Fields[size_t(AIndex)] : nullptr;
+  };
+  switch (ARun.Kind) {
+    case wrkText:
+      if (FSuppressing || text.empty()) break;
+      if (FGroups.back().Symbol) {
+        String mapped(text);
+        for (Char& c : mapped) c = SymbolCharToUnicode(c);
+        AOut.Add(EncodeHTMLText(mapped));
+      } else {
+        AOut.Add(EncodeHTMLText(String(text)));
+      }
+      break;
+    case wrkTab:
+      if (!FSuppressing) AOut.Add(u"&#9;");
+      break;
+    case wrkSymbol:
+      if (FSuppressing) break;
+      if (text == u"Symbol")
+        AOut.Add(u"<span style=\"font-family: Cambria\">&#");
+      else
+        AOut.Add(u"<span style=\"")
+            .Add(EncodeHTMLAttr(u"font-family: '" + CSSStringText(String(text)) + u"'"))
+            .Add(u"\">&#");
+      AOut.Add(IntToStr(ARun.Index)).Add(u";</span>");
+      break;
+    case wrkCheckBox:
+      if (FSuppressing) break;
+      if (FForm.EditableFields)
+        AOut.Add(ARun.Index & 1 ? u"<input type=\"checkbox\" checked/>" : u"<input type=\"checkbox\"/>");
+      else if (!(ARun.Index & 2))
+        AOut.Add(ARun.Index & 1 ? u"&#9745;" : u"&#9744;");
+      break;
+    case wrkLineBreak:
+    case wrkColumnBreak: AOut.Add(u"<br/>"); break;
+    case wrkPageBreak: AOut.Add(u"<div style=\"page-break-before: always;\"></div>"); break;
+    case wrkFieldStart:
+      FField = ARun.Index;
+      FSuppressing = false;
+      if (const TWordField* f = field(ARun.Index)) {
+        const String instr = Trim(f->Instruction);
+        FSuppressing = instr.starts_with(u"PAGE") || instr.starts_with(u"NUMPAGES") || instr.starts_with(u"FORM");
+        const String start = OpenLink(*f);
+        if (FLinkOpened.size() <= size_t(ARun.Index)) FLinkOpened.resize(size_t(ARun.Index) + 1);
+        FLinkOpened[size_t(ARun.Index)] = !start.empty();
+        AOut.Add(start);
+      }
+      break;
+    case wrkFieldEnd:
+      if (FField >= 0 && size_t(FField) < FLinkOpened.size() && FLinkOpened[size_t(FField)]) CloseLink(AOut);
+      FField = -1;
+      FSuppressing = false;
+      break;
+    case wrkFieldCode: {
+      const String instr = Trim(String(text));
+      if (instr.starts_with(u"PAGE"))
+        AOut.Add(u"<span class=\"pagenum\"></span>");
+      else if (instr.starts_with(u"NUMPAGES"))
+        AOut.Add(u"<span class=\"pagecount\"></span>");
+      else if (instr.starts_with(u"DATE") && ARun.Index == 1)
+        AOut.Add(EncodeHTMLText(FForm.Today));
+      break;
+    }
+    case wrkLinkStart: {
+      const TWordField* f = field(ARun.Index);
+      const String start = f ? OpenLink(*f) : String();
+      AOut.Add(start);
+      FElementLinks.push_back(!start.empty());
+      break;
+    }
+    case wrkLinkEnd:
+      if (!FElementLinks.empty()) {
+        if (FElementLinks.back()) CloseLink(AOut);
+        FElementLinks.pop_back();
+      }
+      break;
+    case wrkBookmarkStart:
+      if (size_t(ARun.Index) < FModel.Bookmarks.size()) {
+        const String name = EncodeHTMLAttr(FModel.Bookmarks[size_t(ARun.Index)].Name);
+        // Links do not nest: inside one the mark is a span.
+        const bool inLink = FOpenLinks > 0;
+        AOut.Add(inLink ? u"<span class=\"bookmark\" id=\"" : u"<a class=\"bookmark\" id=\"")
+            .Add(name)
+            .Add(u"\" _toc_id=\"")
+            .Add(name)
+            .Add(inLink ? u"\"></span>" : u"\"></a>");
+      }
+      break;
+    case wrkNoteRef:
+      if (size_t(ARun.Index) < FModel.Notes.size()) {
+        const TWordNote& n = FModel.Notes[size_t(ARun.Index)];
+        const String mark = EncodeHTMLText(n.Mark);
+        if (FOpenLinks > 0)
+          AOut.Add(u"<sup class=\"noteref\">").Add(mark).Add(u"</sup>");
+        else
+          AOut.Add(u"<sup class=\"noteref\"><a href=\"#")
+              .Add(n.Endnote ? u"en" : u"fn")
+              .Add(EncodeHTMLAttr(n.Id))
+              .Add(u"\">")
+              .Add(mark)
+              .Add(u"</a></sup>");
+      }
+      break;
+    case wrkNoteMark: AOut.Add(u"<sup>").Add(EncodeHTMLText(String(text))).Add(u"</sup> "); break;
+    case wrkCommentStart: FComment = ARun.Index; break;
+    case wrkCommentEnd: FComment = -1; break;
+    case wrkCommentRef:
+      if (size_t(ARun.Index) < FModel.Comments.size() && !FModel.Comments[size_t(ARun.Index)].Tip.empty())
+        AOut.Add(u"<abbr class=\"comment\" title=\"")
+            .Add(EncodeHTMLAttr(FModel.Comments[size_t(ARun.Index)].Tip))
+            .Add(u"\"><sup>&#8224;</sup></abbr>");
+      break;
+    case wrkControlStart:
+      if (size_t(ARun.Index) < FModel.Controls.size()) {
+        const TWordControl& c = FModel.Controls[size_t(ARun.Index)];
+        AOut.Add(u"<div class=\"sdt\" sd-id=\"").Add(EncodeHTMLAttr(c.Id)).AddChar(u'"');
+        if (!c.Tag.empty()) AOut.Add(u" sd-tag=\"").Add(EncodeHTMLAttr(c.Tag)).AddChar(u'"');
+        AOut.AddChar(u'>');
+      }
+      break;
+    case wrkControlEnd: AOut.Add(u"</div>"); break;
+    case wrkPicture:
+    case wrkShape: AOut.Add(text); break;
+    default: break;
+  }
+}

@@ -28,6 +28,17 @@ enum TWordRunKind : uint8_t {
   wrkBookmarkEnd,
   wrkPicture,  // Text: the HTML the reader made of the picture (an img, an svg)
   wrkShape,    // Text: the HTML the reader made of the drawing
+  wrkSymbol,   // Index: the character's code; Text: its font
+  wrkCheckBox,  // Index: bit 0 checked; bit 1 a box shown only as a control (fields editable)
+  wrkFieldCode,  // Text: a piece of a field's instruction where the document holds it; Index: 1 for a
+                 // DATE without a stored result
+  wrkLinkStart,  // Index: the field (wfkHyperlink) of a link the document marks as an element
+  wrkLinkEnd,
+  wrkCommentStart,  // Index: the comment whose range starts
+  wrkCommentEnd,
+  wrkNoteMark,      // Text: the mark heading a note's own text
+  wrkControlStart,  // Index: the content control
+  wrkControlEnd,
 };
 
 // A run's text is a stretch of the document's Chars.
@@ -142,15 +153,24 @@ struct TWordNote {
   // The mark the reference shows ("1", "*"); the writer numbers notes without one.
   String Mark;
   TWordBlocks Blocks;
+  // The reader's own name of the note (the DOCX form links to it).
+  String Id;
 };
 
 struct TWordComment {
   String Author, Initials;
   TWordBlocks Blocks;
+  // The author and the text in one line, as a mark's tip shows it.
+  String Tip;
 };
 
 struct TWordBookmark {
   String Name;
+};
+
+// A content control: the reader's id and tag of it.
+struct TWordControl {
+  String Id, Tag;
 };
 
 // A list definition: its nine levels.
@@ -184,11 +204,15 @@ class TWordDocModel {
   // The formattings paragraphs and runs name.
   std::vector<TWordParaProps> ParaFormats;
   std::vector<TWordRunProps> RunFormats;
+  // By RunFormats index: the class of the character style of the formatting (DOCX:
+  // a formatting per run element); empty or missing for none.
+  std::vector<String> RunClasses;
   std::vector<TWordTable> Tables;
   std::vector<TWordField> Fields;
   std::vector<TWordNote> Notes;
   std::vector<TWordComment> Comments;
   std::vector<TWordBookmark> Bookmarks;
+  std::vector<TWordControl> Controls;
   // The stories of text boxes, written after the comments.
   std::vector<TWordBlocks> TextBoxes;
   std::vector<TWordAbstractList> AbstractLists;
@@ -293,3 +317,62 @@ struct TWordHTMLForm {
 // the mark's formatting ends the paragraph; a wrkFieldStart stands at the field's
 // start (its code in no run); a wrkNoteRef's text is the note's.
 String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers, const TWordHTMLForm& AForm);
+
+// The forms of the DOCX HTML: runs as spans (a span per formatting index, a run
+// element of the document having one of its own) with the character style's class
+// and the indexer's class of their font, size and colours; runs in a comment's range
+// as abbr elements with the comment as their tip; the Symbol font mapped to Unicode;
+// symbols, check boxes, tabs and breaks as the DOCX reader has always written them;
+// links as a elements (a link's bookmarks and note marks as spans and plain marks,
+// links do not nest); PAGE, NUMPAGES and DATE codes as placeholders; the text of
+// PAGE, NUMPAGES and FORM fields left to those; content controls as sdt divs.
+struct TWordDOCXForm {
+  TStyleIndexer* Indexer = nullptr;
+  // Check boxes as input elements rather than their characters.
+  bool EditableFields = false;
+  // What a DATE code without a stored result shows.
+  String Today;
+};
+
+// The DOCX form's writer, fed run by run as the reader fills the model: the state of
+// the writing (open links, the current field and comment) goes on from one run to
+// the next, and a run element (a group of runs of one formatting index) stays open
+// until a run of another index comes or the group is ended.
+class TWordDOCXWriter {
+ public:
+  TWordDOCXWriter(const TWordDocModel& AModel, const TWordDOCXForm& AForm) : FModel(AModel), FForm(AForm) {}
+  void Run(const TWordRun& ARun, TFastString& AOut);
+  // Closes the open run element.
+  void EndGroup(TFastString& AOut);
+  // Runs written inside a run (a text box's) group apart from those around them.
+  void PushGroups() { FGroups.push_back(TGroup()); }
+  void PopGroups(TFastString& AOut) {
+    EndGroup(AOut);
+    if (FGroups.size() > 1) FGroups.pop_back();
+  }
+  // The links open at the point of the writing (a note after the body starts
+  // outside any).
+  Integer& OpenLinks() { return FOpenLinks; }
+
+ private:
+  struct TGroup {
+    Integer Format = -1;
+    bool Comment = false, Span = false, Symbol = false;
+  };
+  const TWordDocModel& FModel;
+  const TWordDOCXForm& FForm;
+  std::vector<TGroup> FGroups{TGroup()};
+  Integer FOpenLinks = 0;
+  // The field whose code or result the runs are in (an end ends whatever field is
+  // current); -1 for none. Suppressing: a PAGE, NUMPAGES or FORM field, whose
+  // placeholder stands for its result.
+  Integer FField = -1;
+  bool FSuppressing = false;
+  // The fields whose start opened a link, and per open link element whether it did.
+  std::vector<bool> FLinkOpened;
+  std::vector<bool> FElementLinks;
+  Integer FComment = -1;
+  void OpenGroup(Integer AFormat, TFastString& AOut);
+  String OpenLink(const TWordField& AField);
+  void CloseLink(TFastString& AOut);
+};

@@ -1,0 +1,54 @@
+// The DOCX reader's HTML through the Word document model: the content of
+// paragraphs (runs, text, fields, links, notes, comments, bookmarks and content
+// controls) goes into the model, which the model's DOCX form writes as it is
+// filled. Drawings, pictures and formulas go in as the HTML their nodes make.
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "convert/wordmodel/worddocmodel.h"
+#include "core/faststring.h"
+
+class TDOCXDocument;
+class TDOCXNode;
+class THtNode;
+
+class TDOCXHTMLFiller {
+ public:
+  explicit TDOCXHTMLFiller(TDOCXDocument& ADocument);
+  // The children of a paragraph from AFirst on.
+  void ParagraphContent(TDOCXNode* AParagraph, Integer AFirst, TFastString& AOut);
+  // One node of paragraph content met outside a paragraph's own walk (a bookmark
+  // between paragraphs, a run a drawing's text holds).
+  void Inline(TDOCXNode* ANode, TFastString& AOut);
+  const TWordDocModel& Model() const { return FModel; }
+  TWordDOCXWriter& Writer() { return FWriter; }
+
+ private:
+  struct TFrame {
+    Integer Para = -1;
+    TFastString* Out = nullptr;
+  };
+  TDOCXDocument& FDocument;
+  TWordDocModel FModel;
+  TWordDOCXForm FForm;
+  TWordDOCXWriter FWriter;
+  std::vector<TFrame> FFrames;
+  // The formatting index of the run element being filled; -1 outside one.
+  Integer FFormat = -1;
+  std::unordered_map<String, Integer> FComments, FNotes;
+
+  // The node (AFirst < 0) or its children from AFirst on, written to AOut.
+  void Fill(TDOCXNode* ANode, Integer AFirst, TFastString& AOut);
+  void Begin(TFastString& AOut);
+  void End();
+  TWordRun& Add(TWordRunKind AKind, Integer AIndex = -1, StringView AText = StringView());
+  void Node(THtNode* ANode);
+  void Children(THtNode* ANode);
+  void Run(TDOCXNode* ARun);
+  Integer Comment(TDOCXNode* ANode);
+};
+
+// A node of paragraph content as HTML, through the document's filler.
+void DOCXInlineAsHTML(TDOCXNode* ANode, TFastString& AOut);
