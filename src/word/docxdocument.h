@@ -44,7 +44,6 @@ class TDOCXNumbering : public TObject {
   THtXMLNode* ParaProps[kLevels] = {};
   // The class of each ordered level's marker rule.
   String MarkerClasses[kLevels];
-  bool Interrupted = false;
   // -1 without an abstract definition (such instances share no counts).
   Integer AbstractId = -1;
 
@@ -64,11 +63,6 @@ struct TDOCXNoteRef {
   Integer Kind = 0;
   String Id;
   Integer Number = 0;
-};
-
-struct TDOCXListStackItem {
-  TDOCXNumbering* Numbering = nullptr;
-  Integer Level = 0;
 };
 
 // A part of the package that the reader loaded or an editing operation added.
@@ -146,15 +140,9 @@ class TDOCXDocument : public TOODocument {
   THtXMLNode* AbstractNumById(const String& Id);
   // The w:num element of the id; null when none.
   THtXMLNode* NumById(const String& Id);
-  void PushList(TDOCXNumbering* Numbering, Integer Level) { FListStack.push_back({Numbering, Level}); }
-  TDOCXListStackItem PopList();
   // Closes the open lists (a table follows): their numbering goes on in the next
   // list of the same numbering.
   void CloseLists(TFastString& Out);
-  bool ListStackEmpty() const { return FListStack.empty(); }
-  // A part written inside the body (a header, a note) keeps lists of its own.
-  void SwapListStack(std::vector<TDOCXListStackItem>& Other) { FListStack.swap(Other); }
-  const TDOCXListStackItem& ListTop() const { return FListStack.back(); }
 
   // ---- Style sheet ----
   void BuildDefaultParagraphCSS();
@@ -257,7 +245,6 @@ class TDOCXDocument : public TOODocument {
   std::unordered_map<Integer, std::vector<TDOCXNumbering*>> FAbstractInstances;
   // First w:num by numId and w:abstractNum by id, made on first use.
   std::unique_ptr<std::unordered_map<String, THtXMLNode*>> FNumIndex, FAbstractIndex;
-  std::vector<TDOCXListStackItem> FListStack;
   std::unique_ptr<TDOCXHTMLFiller> FHTMLFiller;
 };
 

@@ -13,6 +13,11 @@
 TDOCXHTMLFiller::TDOCXHTMLFiller(TDOCXDocument& ADocument)
     : FDocument(ADocument), FWriter(FModel, FForm) {
   FForm.Indexer = ADocument.Indexer();
+  FForm.Markers = &ADocument.MarkerRules();
+  FForm.Levels = [this](Integer AList) -> const TWordListLevel* {
+    return size_t(AList) < FNumberings.size() ? FNumberings[size_t(AList)]->Levels : nullptr;
+  };
+  FForm.LevelCount = TDOCXNumbering::kLevels;
   FForm.EditableFields = ADocument.EditableFields;
   FForm.Today = DateToStr(ADocument.Today ? ADocument.Today() : Date());
 }
@@ -23,10 +28,21 @@ void DOCXInlineAsHTML(TDOCXNode* ANode, TFastString& AOut) {
 
 // ---- Frames: a paragraph's content, or one node's, written as it is filled ---------
 
-void TDOCXHTMLFiller::Begin(TFastString& AOut) {
+void TDOCXHTMLFiller::Begin(TFastString& AOut, Integer APara) {
   // Content met while another is filled (a drawing's text) is a stretch of its own.
   if (!FFrames.empty()) FWriter.PushGroups();
-  FFrames.push_back({FModel.AddParagraph(TWordParagraph()), &AOut});
+  FFrames.push_back({APara >= 0 ? APara : FModel.AddParagraph(TWordParagraph()), &AOut});
+}
+
+Integer TDOCXHTMLFiller::ListOf(TDOCXNumbering* ANumbering) {
+  auto [at, made] = FListIndex.try_emplace(ANumbering, Integer(FModel.Lists.size()));
+  if (made) {
+    TWordListInstance list;
+    list.CounterGroup = ANumbering->AbstractId;
+    FModel.Lists.push_back(list);
+    FNumberings.push_back(ANumbering);
+  }
+  return at->second;
 }
 
 void TDOCXHTMLFiller::End() {
@@ -38,14 +54,10 @@ void TDOCXHTMLFiller::End() {
     FWriter.PopGroups(out);
 }
 
-void TDOCXHTMLFiller::ParagraphContent(TDOCXNode* AParagraph, Integer AFirst, TFastString& AOut) {
-  Fill(AParagraph, AFirst, AOut);
-}
-
 void TDOCXHTMLFiller::Inline(TDOCXNode* ANode, TFastString& AOut) { Fill(ANode, -1, AOut); }
 
-void TDOCXHTMLFiller::Fill(TDOCXNode* ANode, Integer AFirst, TFastString& AOut) {
-  Begin(AOut);
+void TDOCXHTMLFiller::Fill(TDOCXNode* ANode, Integer AFirst, TFastString& AOut, Integer APara) {
+  Begin(AOut, APara);
   const Integer format = FFormat;
   FFormat = -1;
   try {
@@ -75,7 +87,12 @@ TWordRun& TDOCXHTMLFiller::Add(TWordRunKind AKind, Integer AIndex, StringView AT
 
 void TDOCXHTMLFiller::Children(THtNode* ANode) {
   TDOCXWalkGuard guard;
-  for (THtNode* c : ANode->Children()) Node(c);
+  THtNode* previous = nullptr;
+  for (THtNode* c : ANode->Children()) {
+    DOCXWalkAt(c, previous);
+    Node(c);
+    previous = c;
+  }
 }
 
 Integer TDOCXHTMLFiller::Comment(TDOCXNode* ANode) {
@@ -250,6 +267,10 @@ void TDOCXHTMLFiller::Node(THtNode* ANode) {
     Add(wrkControlEnd);
   } else if (type == typeid(TDOCXNode)) {
     Children(n);
+  } else if (type == typeid(TDOCXPNode)) {
+    Paragraph(static_cast<TDOCXPNode*>(n), *FFrames.back().Out);
+  } else if (type == typeid(TDOCXTableNode)) {
+    n->AsHTML(*FFrames.back().Out);
   } else {
     // A drawing, picture, formula, chart or whatever else writes itself.
     TFastString html;

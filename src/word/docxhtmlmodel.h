@@ -17,8 +17,8 @@ class THtNode;
 class TDOCXHTMLFiller {
  public:
   explicit TDOCXHTMLFiller(TDOCXDocument& ADocument);
-  // The children of a paragraph from AFirst on.
-  void ParagraphContent(TDOCXNode* AParagraph, Integer AFirst, TFastString& AOut);
+  // A paragraph with its frame and border groups, list containers and section end.
+  void Paragraph(class TDOCXPNode* AParagraph, TFastString& AOut);
   // One node of paragraph content met outside a paragraph's own walk (a bookmark
   // between paragraphs, a run a drawing's text holds).
   void Inline(TDOCXNode* ANode, TFastString& AOut);
@@ -38,10 +38,15 @@ class TDOCXHTMLFiller {
   // The formatting index of the run element being filled; -1 outside one.
   Integer FFormat = -1;
   std::unordered_map<String, Integer> FComments, FNotes;
+  // The model's lists by the numbering they are (whose levels the form reads).
+  std::vector<class TDOCXNumbering*> FNumberings;
+  std::unordered_map<const class TDOCXNumbering*, Integer> FListIndex;
+  Integer ListOf(class TDOCXNumbering* ANumbering);
 
-  // The node (AFirst < 0) or its children from AFirst on, written to AOut.
-  void Fill(TDOCXNode* ANode, Integer AFirst, TFastString& AOut);
-  void Begin(TFastString& AOut);
+  // The node (AFirst < 0) or its children from AFirst on, written to AOut: the runs
+  // of the model's paragraph APara (a new one for -1).
+  void Fill(TDOCXNode* ANode, Integer AFirst, TFastString& AOut, Integer APara = -1);
+  void Begin(TFastString& AOut, Integer APara);
   void End();
   TWordRun& Add(TWordRunKind AKind, Integer AIndex = -1, StringView AText = StringView());
   void Node(THtNode* ANode);

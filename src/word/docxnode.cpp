@@ -185,6 +185,11 @@ void TDOCXNode::ChildrenAsHTML(TFastString& Out) {
   }
 }
 
+void DOCXWalkAt(const THtNode* Node, THtNode* Previous) {
+  DOCXWalkNode = Node;
+  DOCXWalkPrevious = Previous;
+}
+
 THtNode* DOCXPreviousSibling(const THtNode* Node) {
   return DOCXWalkNode == Node ? DOCXWalkPrevious : Node->PreviousSibling();
 }

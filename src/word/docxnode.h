@@ -245,13 +245,11 @@ class TDOCXNumbering;
 class TDOCXPNode : public TDOCXNode {
   VM_CLASS(TDOCXPNode, TDOCXNode)
  public:
-  TCSSStyleSet ParaStyle;
-  TCSSStyleSet MarkStyle;
-
   void AsHTML(TFastString& Out) override;
   // The children's text, then CR LF.
   void AsText(TFastString& Out) override;
-  String HTMLTag();
+  // 1 to 6 for a paragraph of a heading style, else 0.
+  Integer HeadingLevel();
   // True unless the first run below the paragraph has children.
   bool IsEmpty() const;
   // A w:numPr of the paragraph, else of its style, with a level the lists hold.
@@ -473,6 +471,8 @@ void ForEachDOCXDescendant(const THtNode* Node, StringView ATag, F&& Fn) {
 // The sibling written just before Node when the child walk writes Node, else
 // Node's previous sibling (a search of the parent's list).
 THtNode* DOCXPreviousSibling(const THtNode* Node);
+// A walk other than the child walk tells the node it writes and the one before.
+void DOCXWalkAt(const THtNode* Node, THtNode* Previous);
 
 // The class of a style: "s_" and the id with every character other than ASCII
 // letters, digits, "-", "_" and non-ASCII letters turned into "_" (so "My Style"

@@ -199,9 +199,9 @@ void TDOCXHeaderFooterNode::AsHTML(TFastString& Out) {
     // The body's open lists are not the header's to close.
     struct TListsSwap {
       TDOCXDocument* D;
-      std::vector<TDOCXListStackItem> Outer;
-      explicit TListsSwap(TDOCXDocument* AD) : D(AD) { D->SwapListStack(Outer); }
-      ~TListsSwap() { D->SwapListStack(Outer); }
+      std::vector<TWordListRef> Outer;
+      explicit TListsSwap(TDOCXDocument* AD) : D(AD) { D->HTMLFiller().Writer().SwapLists(Outer); }
+      ~TListsSwap() { D->HTMLFiller().Writer().SwapLists(Outer); }
     } lists(d);
     if (content) content->AsHTML(Out);
     d->CloseLists(Out);

@@ -58,15 +58,7 @@ void TDOCXBrNode::AsText(TFastString& Out) { Out.Add2Char(u'\r', u'\n'); }
 
 void TDOCXBrNode::AsHTML(TFastString& Out) { DOCXInlineAsHTML(this, Out); }
 
-void TDOCXSDTNode::AsHTML(TFastString& Out) {
-  THtXMLNode* id = NodebyName(u"w:sdtPr/w:id");
-  THtXMLNode* tag = NodebyName(u"w:sdtPr/w:tag");
-  Out.Add(u"<div class=\"sdt\" sd-id=\"" + EncodeHTMLAttr(id ? id->Attr(u"w:val") : String()) + u"\"");
-  if (tag && !tag->Attr(u"w:val").empty()) Out.Add(u" sd-tag=\"" + EncodeHTMLAttr(tag->Attr(u"w:val")) + u"\"");
-  Out.AddChar(u'>');
-  ChildrenAsHTML(Out);
-  Out.Add(u"</div>");
-}
+void TDOCXSDTNode::AsHTML(TFastString& Out) { DOCXInlineAsHTML(this, Out); }
 
 // ---- Fields ---------------------------------------------------------------------------
 

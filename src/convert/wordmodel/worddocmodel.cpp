@@ -1214,3 +1214,88 @@ void TWordDOCXWriter::Run(const TWordRun& ARun, TFastString& AOut) {
     default: break;
   }
 }
+
+const TWordListLevel* TWordDOCXWriter::LevelsOf(Integer AList) const {
+  return AList >= 0 && FForm.Levels ? FForm.Levels(AList) : nullptr;
+}
+
+void TWordDOCXWriter::CloseList(TFastString& AOut) {
+  const TWordListRef top = FLists.back();
+  FLists.pop_back();
+  const TWordListLevel* levels = LevelsOf(top.List);
+  const bool ordered = levels && top.Level >= 0 && top.Level < FForm.LevelCount && levels[top.Level].Ordered();
+  AOut.Add(ordered ? u"</ol>" : u"</ul>");
+}
+
+void TWordDOCXWriter::CloseLists(TFastString& AOut) {
+  while (!FLists.empty()) CloseList(AOut);
+}
+
+void TWordDOCXWriter::InterruptLists(TFastString& AOut) {
+  if (FLists.empty()) return;
+  const Integer list = FLists.back().List;
+  if (list >= 0) {
+    if (FInterrupted.size() <= size_t(list)) FInterrupted.resize(size_t(list) + 1);
+    FInterrupted[size_t(list)] = true;
+  }
+  CloseLists(AOut);
+}
+
+void TWordDOCXWriter::ParagraphGroups(const TWordParagraph& APara, TFastString& AOut) {
+  if (APara.Groups & 1) AOut.Add(u"<div style=\"").Add(EncodeHTMLAttr(APara.FrameStyle)).Add(u"\">");
+  if (APara.Groups & 4) AOut.Add(u"<div style=\"").Add(EncodeHTMLAttr(APara.BorderStyle)).Add(u"\">");
+}
+
+void TWordDOCXWriter::ParagraphStart(const TWordParagraph& APara, TFastString& AOut) {
+  const Integer list = APara.List.List, level = APara.List.Level;
+  if (APara.ListCounted) {
+    if (!Interrupted(list)) {
+      if (!FLists.empty() && FLists.back().List != list) InterruptLists(AOut);
+      while (!FLists.empty() && FLists.back().Level > level) CloseList(AOut);
+      if (FLists.empty() || FLists.back().Level < level) {
+        FLists.push_back(APara.List);
+        const TWordListLevel* levels = LevelsOf(list);
+        if (levels && level >= 0 && level < FForm.LevelCount) {
+          const TWordListLevel& l = levels[level];
+          if (!l.Ordered()) {
+            AOut.Add(u"<ul style=\"").Add(WordListContainerStyle(l)).Add(u"\">");
+          } else {
+            const String cls = FForm.Markers ? FForm.Markers->ClassFor(levels, FForm.LevelCount, level) : String();
+            AOut.Add(u"<ol start=\"")
+                .Add(IntToStr(std::max(l.StartAt, APara.ListNumber)))
+                .Add(u"\" class=\"")
+                .Add(cls)
+                .Add(u"\" style=\"")
+                .Add(WordListContainerStyle(l))
+                .Add(u"\">");
+          }
+        }
+      }
+    }
+  } else {
+    InterruptLists(AOut);
+  }
+  String tag = u"div";
+  if (APara.Heading >= 1 && APara.Heading <= 6)
+    tag = u"h" + IntToStr(APara.Heading);
+  else if (list >= 0 && !Interrupted(list))
+    tag = u"li";
+  AOut.AddChar(u'<').Add(tag).Add(u" class=\"");
+  if (tag == u"div") AOut.Add(u"docpara ");
+  if (!APara.StyleClass.empty() && FForm.Indexer) AOut.Add(EncodeHTMLAttr(FForm.Indexer->ResolveClass(APara.StyleClass)));
+  AOut.AddChar(u'"');
+  if (!APara.Style.empty()) AOut.Add(u" style=\"").Add(EncodeHTMLAttr(APara.Style)).AddChar(u'"');
+  AOut.AddChar(u'>');
+  if (APara.ListCounted && Interrupted(list)) AOut.Add(EncodeHTMLText(APara.ListLabel)).AddChar(u' ');
+  FTags.push_back(std::move(tag));
+}
+
+void TWordDOCXWriter::ParagraphEnd(const TWordParagraph& APara, TFastString& AOut) {
+  if (APara.Blank) AOut.Add(u"&nbsp;");
+  if (!FTags.empty()) {
+    AOut.Add(u"</").Add(FTags.back()).AddChar(u'>');
+    FTags.pop_back();
+  }
+  if (APara.Groups & 8) AOut.Add(u"</div>");
+  if (APara.Groups & 2) AOut.Add(u"</div>");
+}

@@ -96,6 +96,20 @@ struct TWordParagraph {
   bool FrameOnly = false;
   // Its runs: RunCount of the document's Runs from FirstRun.
   Integer FirstRun = 0, RunCount = 0;
+  // The DOCX form: the paragraph's declarations as the reader resolved them.
+  String Style;
+  // The DOCX form: the divs paragraphs in one frame or within one border stand in:
+  // bit 0 the frame's opens before the paragraph (FrameStyle its CSS), bit 1 it
+  // closes after it; bits 2 and 3 the same for the border's (BorderStyle).
+  Integer Groups = 0;
+  String BorderStyle;
+  // The DOCX form: the item takes part in its list's containers (a list id 0 names
+  // none); its number at its level and its label as the reader counts them.
+  bool ListCounted = false;
+  Integer ListNumber = 0;
+  String ListLabel;
+  // The DOCX form: a paragraph without runs shows a no-break space.
+  bool Blank = false;
 };
 
 enum TWordBlockKind : uint8_t { wbkParagraph, wbkTable };
@@ -323,11 +337,19 @@ String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers, 
 // and the indexer's class of their font, size and colours; runs in a comment's range
 // as abbr elements with the comment as their tip; the Symbol font mapped to Unicode;
 // symbols, check boxes, tabs and breaks as the DOCX reader has always written them;
+// paragraphs as div elements of the class "docpara" (headings h1 to h6, list items li)
+// with their style's class, inside the divs of their frame and border; list items in
+// ol/ul containers of their level, a list ended by a paragraph of another list or of
+// none showing the labels of its later items (as paragraphs) instead;
 // links as a elements (a link's bookmarks and note marks as spans and plain marks,
 // links do not nest); PAGE, NUMPAGES and DATE codes as placeholders; the text of
 // PAGE, NUMPAGES and FORM fields left to those; content controls as sdt divs.
 struct TWordDOCXForm {
   TStyleIndexer* Indexer = nullptr;
+  TWordMarkerRules* Markers = nullptr;
+  // The levels of a list instance as the reader holds them (LevelCount of them).
+  std::function<const TWordListLevel*(Integer AList)> Levels;
+  Integer LevelCount = kWordListLevels;
   // Check boxes as input elements rather than their characters.
   bool EditableFields = false;
   // What a DATE code without a stored result shows.
@@ -353,6 +375,16 @@ class TWordDOCXWriter {
   // The links open at the point of the writing (a note after the body starts
   // outside any).
   Integer& OpenLinks() { return FOpenLinks; }
+  // A paragraph: the divs that open before it; then its list containers and start
+  // tag; after its runs its end.
+  void ParagraphGroups(const TWordParagraph& APara, TFastString& AOut);
+  void ParagraphStart(const TWordParagraph& APara, TFastString& AOut);
+  void ParagraphEnd(const TWordParagraph& APara, TFastString& AOut);
+  // Closes the open lists (before a table, at the end of a part); their numbering
+  // goes on in the next list of the same numbering.
+  void CloseLists(TFastString& AOut);
+  // The open lists of a part written inside another (a header) kept apart.
+  void SwapLists(std::vector<TWordListRef>& AOther) { FLists.swap(AOther); }
 
  private:
   struct TGroup {
@@ -372,6 +404,15 @@ class TWordDOCXWriter {
   std::vector<bool> FLinkOpened;
   std::vector<bool> FElementLinks;
   Integer FComment = -1;
+  // The open list containers, the lists a paragraph of another list or of none
+  // ended, and the tags of the paragraphs being written.
+  std::vector<TWordListRef> FLists;
+  std::vector<bool> FInterrupted;
+  std::vector<String> FTags;
+  const TWordListLevel* LevelsOf(Integer AList) const;
+  bool Interrupted(Integer AList) const { return size_t(AList) < FInterrupted.size() && FInterrupted[size_t(AList)]; }
+  void CloseList(TFastString& AOut);
+  void InterruptLists(TFastString& AOut);
   void OpenGroup(Integer AFormat, TFastString& AOut);
   String OpenLink(const TWordField& AField);
   void CloseLink(TFastString& AOut);
