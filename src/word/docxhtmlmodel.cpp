@@ -270,7 +270,7 @@ void TDOCXHTMLFiller::Node(THtNode* ANode) {
   } else if (type == typeid(TDOCXPNode)) {
     Paragraph(static_cast<TDOCXPNode*>(n), *FFrames.back().Out);
   } else if (type == typeid(TDOCXTableNode)) {
-    n->AsHTML(*FFrames.back().Out);
+    Table(static_cast<TDOCXTableNode*>(n), *FFrames.back().Out);
   } else {
     // A drawing, picture, formula, chart or whatever else writes itself.
     TFastString html;

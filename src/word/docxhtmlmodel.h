@@ -10,6 +10,8 @@
 #include "convert/wordmodel/worddocmodel.h"
 #include "core/faststring.h"
 
+class THtXMLNode;
+
 class TDOCXDocument;
 class TDOCXNode;
 class THtNode;
@@ -19,6 +21,8 @@ class TDOCXHTMLFiller {
   explicit TDOCXHTMLFiller(TDOCXDocument& ADocument);
   // A paragraph with its frame and border groups, list containers and section end.
   void Paragraph(class TDOCXPNode* AParagraph, TFastString& AOut);
+  // A table: rows, cells (spans, banding, own properties) and their content.
+  void Table(class TDOCXTableNode* ATable, TFastString& AOut);
   // One node of paragraph content met outside a paragraph's own walk (a bookmark
   // between paragraphs, a run a drawing's text holds).
   void Inline(TDOCXNode* ANode, TFastString& AOut);
@@ -26,6 +30,15 @@ class TDOCXHTMLFiller {
   TWordDOCXWriter& Writer() { return FWriter; }
 
  private:
+  // What the rows and cells of a table being filled ask of it, looked up once.
+  struct TTableWalk {
+    class TDOCXTableNode* Table = nullptr;
+    Integer Index = 0;  // the model's table
+    Integer GridColumns = 0;
+    THtXMLNode* Style = nullptr;
+    bool HBand = true, VBand = true;
+    Integer Row = 0;  // the row being filled, among the table's own rows
+  };
   struct TFrame {
     Integer Para = -1;
     TFastString* Out = nullptr;
@@ -50,6 +63,14 @@ class TDOCXHTMLFiller {
   void End();
   TWordRun& Add(TWordRunKind AKind, Integer AIndex = -1, StringView AText = StringView());
   void Node(THtNode* ANode);
+  // A node among blocks (a body's, a cell's): paragraphs and tables, rows and cells
+  // of the table being filled, the rest as inline content.
+  void Block(THtNode* ANode, TFastString& AOut);
+  void Blocks(THtNode* AParent, TFastString& AOut);
+  void Row(TTableWalk& AWalk, class TDOCXTableRowNode* ARow, TFastString& AOut);
+  void Cell(TTableWalk& AWalk, Integer ARow, Integer AColumn, bool AInRow, class TDOCXTableCellNode* ACell,
+            THtNode* APrevious, TFastString& AOut);
+  std::vector<TTableWalk*> FTables;
   void Children(THtNode* ANode);
   void Run(TDOCXNode* ARun);
   Integer Comment(TDOCXNode* ANode);

@@ -309,11 +309,6 @@ class TDOCXTableCellNode;
 class TDOCXTableNode : public TDOCXNode {
   VM_CLASS(TDOCXTableNode, TDOCXNode)
  public:
-  // Declarations every cell starts with (small tables), or their shared class
-  // (tables of 20 or more child elements).
-  String CellCSS;
-  String CellClass;
-
   void AsHTML(TFastString& Out) override;
   // w:tblPr/w:tblStyle/@w:val.
   String GetStyleId() override;
@@ -336,16 +331,9 @@ class TDOCXTableNode : public TDOCXNode {
   // The rows a cell starting a vertical merge spans (1 for any other cell). All
   // spans of the table come from one pass over its rows, made on first use.
   Integer RowSpanOf(const TDOCXTableCellNode* Cell);
+  // The spans are made again on next use (the rows may have changed).
+  void ResetRowSpans();
 
-  // What every row and cell asks of the table, looked up once while the table
-  // writes its rows (a lookup among the table's children per cell would make long
-  // tables quadratic); nil otherwise.
-  struct TWalkInfo {
-    Integer GridColumns = 0;
-    THtXMLNode* Style = nullptr;
-    bool HBand = true, VBand = true;
-  };
-  const TWalkInfo* Walk = nullptr;
 
  private:
   Single CellMargin(StringView Path);
@@ -359,7 +347,6 @@ class TDOCXTableNode : public TDOCXNode {
 class TDOCXTableRowNode : public TDOCXNode {
   VM_CLASS(TDOCXTableRowNode, TDOCXNode)
  public:
-  void AsHTML(TFastString& Out) override;
   // "20px" from w:trHeight, or empty.
   String Height();
   // The row's index among the table's rows.
@@ -368,15 +355,12 @@ class TDOCXTableRowNode : public TDOCXNode {
   // The cell at the grid column; nil before the row's first cell or without cells.
   TDOCXTableCellNode* CellAt(Integer Column) const;
   TDOCXTableCellNode* AddCell();
-  // Set by the table while it writes its rows, so Row costs no search.
-  Integer WalkRow = -1;
 };
 
 // w:tc.
 class TDOCXTableCellNode : public TDOCXNode {
   VM_CLASS(TDOCXTableCellNode, TDOCXNode)
  public:
-  void AsHTML(TFastString& Out) override;
   // The w:tcPr child, made first when missing.
   THtXMLNode* Props();
   // EConvertError for a w:gridSpan without a number.
@@ -394,8 +378,6 @@ class TDOCXTableCellNode : public TDOCXNode {
   // Writes the borders, shading, alignment and margins of an HTML cell's computed
   // style into the cell's properties.
   void ApplyHTMLCellStyle(class TBaseElementStyle* Source);
-  // Set by the row while it writes its cells, so Column costs no search.
-  Integer WalkColumn = -1;
 };
 
 // The border value of a line style.

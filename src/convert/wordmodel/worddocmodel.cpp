@@ -8,6 +8,7 @@
 #include "convert/officeutils.h"
 #include "convert/symbolchars.h"
 #include "core/faststring.h"
+#include "rtl/floattext.h"
 #include "core/markupescape.h"
 #include "core/numutils.h"
 #include "core/serialize.h"
@@ -1298,4 +1299,49 @@ void TWordDOCXWriter::ParagraphEnd(const TWordParagraph& APara, TFastString& AOu
   }
   if (APara.Groups & 8) AOut.Add(u"</div>");
   if (APara.Groups & 2) AOut.Add(u"</div>");
+}
+
+void TWordDOCXWriter::TableStart(const TWordTable& ATable, TFastString& AOut) {
+  // A list cannot hold the table: it ends before it.
+  CloseLists(AOut);
+  AOut.Add(u"<table id=\"_t").Add(IntToStr(ATable.Number)).AddChar(u'"');
+  if (!ATable.StyleClass.empty() && FForm.Indexer)
+    AOut.Add(u" class=\"").Add(EncodeHTMLAttr(FForm.Indexer->ResolveClass(ATable.StyleClass))).Add(u"\"");
+  AOut.Add(u" style=\"").Add(EncodeHTMLAttr(ATable.Style)).Add(u"\">");
+  String cls;
+  if (ATable.ShareCellStyle && !ATable.CellStyle.empty() && FForm.Indexer)
+    cls = FForm.Indexer->AddStyle(ATable.CellStyle, String());
+  FCellClasses.push_back(cls);
+}
+
+void TWordDOCXWriter::RowStart(const TWordRow& ARow, TFastString& AOut) {
+  AOut.Add(u"<tr");
+  if (ARow.Height) AOut.Add(u" style=\"height:").Add(FloatToStrDot(*ARow.Height / 15.0, 2)).Add(u"px\"");
+  AOut.Add(u">");
+  for (Integer i = ARow.Before; i > 0; --i) AOut.Add(u"<td></td>");
+}
+
+void TWordDOCXWriter::CellStart(const TWordTable& ATable, const TWordCell& ACell, TFastString& AOut) {
+  AOut.Add(u"<td");
+  if (ACell.ColSpan > 1) AOut.Add(u" colspan=\"").Add(IntToStr(ACell.ColSpan)).AddChar(u'"');
+  if (ACell.RowSpan > 1) AOut.Add(u" rowspan=\"").Add(IntToStr(ACell.RowSpan)).AddChar(u'"');
+  const String& cls = FCellClasses.empty() ? String() : FCellClasses.back();
+  if (!cls.empty()) AOut.Add(u" class=\"").Add(EncodeHTMLAttr(cls)).AddChar(u'"');
+  const String style = (cls.empty() && !ATable.ShareCellStyle ? ATable.CellStyle : String()) + ACell.Style;
+  if (!style.empty()) AOut.Add(u" style=\"").Add(EncodeHTMLAttr(style)).AddChar(u'"');
+  AOut.Add(u">");
+  if (size_t(ACell.Bookmark) < FModel.Bookmarks.size()) {
+    const String name = EncodeHTMLAttr(FModel.Bookmarks[size_t(ACell.Bookmark)].Name);
+    AOut.Add(u"<a class=\"bookmark\" id=\"").Add(name).Add(u"\" _toc_id=\"").Add(name).Add(u"\"></a>");
+  }
+}
+
+void TWordDOCXWriter::TableEnd(const TWordTable& ATable, TFastString& AOut) {
+  for (size_t i = 0; i < ATable.Grid.size(); ++i)
+    if (i < ATable.GridSet.size() && ATable.GridSet[i])
+      AOut.Add(u"<col width=\"").Add(IntToStr(Integer(Round(Extended(ATable.Grid[i]) * 96 / 1440)))).Add(u"\"/>");
+    else
+      AOut.Add(u"<col/>");
+  AOut.Add(u"</table>");
+  if (!FCellClasses.empty()) FCellClasses.pop_back();
 }

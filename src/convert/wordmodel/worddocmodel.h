@@ -134,6 +134,10 @@ struct TWordCell {
   TWordBorder Borders[4];  // by TWordSide
   std::optional<Cardinal> Shading;
   TWordCellAlign VAlign = wcaTop;
+  // The DOCX form: the cell's declarations as the reader resolved them, and the
+  // bookmark that stands before it in its row (-1 for none).
+  String Style;
+  Integer Bookmark = -1;
 };
 
 // A cell's borders (sides without a line left out), shading, width and vertical
@@ -146,6 +150,8 @@ struct TWordRow {
   bool Header = false;
   // The row's declarations the DOC form writes into each of its cells.
   String CellStyle;
+  // The DOCX form: empty cells before the row's first.
+  Integer Before = 0;
 };
 
 struct TWordTable {
@@ -155,6 +161,14 @@ struct TWordTable {
   std::optional<TWordAlign> Align;
   // The frame its cells stand in (DOC), as CSS.
   String FrameStyle;
+  // The DOCX form: the table's number (its id), its style's class and its own
+  // declarations; the declarations every cell starts with, given to the cells as a
+  // class of their own when ShareCellStyle (a long table); by grid column whether
+  // the grid names its width.
+  Integer Number = 0;
+  String StyleClass, Style, CellStyle;
+  bool ShareCellStyle = false;
+  std::vector<bool> GridSet;
 };
 
 struct TWordBodySection {
@@ -340,7 +354,8 @@ String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers, 
 // paragraphs as div elements of the class "docpara" (headings h1 to h6, list items li)
 // with their style's class, inside the divs of their frame and border; list items in
 // ol/ul containers of their level, a list ended by a paragraph of another list or of
-// none showing the labels of its later items (as paragraphs) instead;
+// none showing the labels of its later items (as paragraphs) instead; tables with an
+// id of their number, their column widths in pixels after the rows;
 // links as a elements (a link's bookmarks and note marks as spans and plain marks,
 // links do not nest); PAGE, NUMPAGES and DATE codes as placeholders; the text of
 // PAGE, NUMPAGES and FORM fields left to those; content controls as sdt divs.
@@ -383,6 +398,14 @@ class TWordDOCXWriter {
   // Closes the open lists (before a table, at the end of a part); their numbering
   // goes on in the next list of the same numbering.
   void CloseLists(TFastString& AOut);
+  // A table: its start tag (the open lists end before it); its rows' and cells'
+  // start and end tags around what their content writes; its column widths and end.
+  void TableStart(const TWordTable& ATable, TFastString& AOut);
+  void RowStart(const TWordRow& ARow, TFastString& AOut);
+  void CellStart(const TWordTable& ATable, const TWordCell& ACell, TFastString& AOut);
+  void CellEnd(TFastString& AOut) { AOut.Add(u"</td>"); }
+  void RowEnd(TFastString& AOut) { AOut.Add(u"</tr>"); }
+  void TableEnd(const TWordTable& ATable, TFastString& AOut);
   // The open lists of a part written inside another (a header) kept apart.
   void SwapLists(std::vector<TWordListRef>& AOther) { FLists.swap(AOther); }
 
@@ -409,6 +432,8 @@ class TWordDOCXWriter {
   std::vector<TWordListRef> FLists;
   std::vector<bool> FInterrupted;
   std::vector<String> FTags;
+  // The class the cells of each table being written share (empty for none).
+  std::vector<String> FCellClasses;
   const TWordListLevel* LevelsOf(Integer AList) const;
   bool Interrupted(Integer AList) const { return size_t(AList) < FInterrupted.size() && FInterrupted[size_t(AList)]; }
   void CloseList(TFastString& AOut);
