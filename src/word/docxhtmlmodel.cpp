@@ -83,6 +83,49 @@ TWordRun& TDOCXHTMLFiller::Add(TWordRunKind AKind, Integer AIndex, StringView AT
   return r;
 }
 
+// ---- Notes and the body --------------------------------------------------------------
+
+void TDOCXHTMLFiller::Note(Integer AKind, const String& AId, TDOCXNode* ANote, TFastString& AOut) {
+  auto [at, made] = FNotes.try_emplace((AKind == 1 ? u"e" : u"f") + AId, Integer(FModel.Notes.size()));
+  if (made) {
+    TWordNote note;
+    note.Endnote = AKind == 1;
+    note.Id = AId;
+    note.Mark = FDocument.NoteMark(AKind, AId);
+    FModel.Notes.push_back(std::move(note));
+  }
+  FWriter.NoteStart(FModel.Notes[size_t(at->second)], AOut);
+  Blocks(ANote, AOut);
+  FWriter.CloseLists(AOut);
+  FWriter.NoteEnd(AOut);
+}
+
+void TDOCXHTMLFiller::Body(THtXMLNode* AMain, Int64 ALimit, TFastString& AOut) {
+  FWriter.BodyStart(AOut);
+  if (IHtNodeList* sections = FDocument.Sections(); sections && sections->GetCount() > 0)
+    if (auto* s = dynamic_cast<TDOCXSectionNode*>(sections->GetNode(0))) {
+      s->SelfFlag = true;
+      try {
+        Section(s, AOut);
+      } catch (...) {
+        s->SelfFlag = false;
+        throw;
+      }
+      s->SelfFlag = false;
+    }
+  Int64 written = 0;
+  THtNode* previous = nullptr;
+  for (THtNode* c : AMain->Children()) {
+    if (written++ >= ALimit) break;
+    DOCXWalkAt(c, previous);
+    Block(c, AOut);
+    previous = c;
+  }
+  FWriter.CloseLists(AOut);
+  FDocument.WriteNotes(AOut);
+  FWriter.BodyEnd(AOut);
+}
+
 // ---- The walk -------------------------------------------------------------------------
 
 void TDOCXHTMLFiller::Children(THtNode* ANode) {
@@ -265,8 +308,12 @@ void TDOCXHTMLFiller::Node(THtNode* ANode) {
     Add(wrkControlStart, Integer(FModel.Controls.size()) - 1);
     Children(n);
     Add(wrkControlEnd);
-  } else if (type == typeid(TDOCXNode)) {
+  } else if (type == typeid(TDOCXNode) || type == typeid(TDOCXRootNode)) {
     Children(n);
+  } else if (type == typeid(TDOCXSectionNode)) {
+    Section(static_cast<TDOCXSectionNode*>(n), *FFrames.back().Out);
+  } else if (type == typeid(TDOCXHeaderFooterNode)) {
+    HeaderFooter(static_cast<TDOCXHeaderFooterNode*>(n), *FFrames.back().Out);
   } else if (type == typeid(TDOCXPNode)) {
     Paragraph(static_cast<TDOCXPNode*>(n), *FFrames.back().Out);
   } else if (type == typeid(TDOCXTableNode)) {

@@ -23,6 +23,15 @@ class TDOCXHTMLFiller {
   void Paragraph(class TDOCXPNode* AParagraph, TFastString& AOut);
   // A table: rows, cells (spans, banding, own properties) and their content.
   void Table(class TDOCXTableNode* ATable, TFastString& AOut);
+  // A section element: its headers and footers, then the start of the section it
+  // describes (its own at the start of the body, else the next one).
+  void Section(class TDOCXSectionNode* ASection, TFastString& AOut);
+  void HeaderFooter(class TDOCXHeaderFooterNode* APart, TFastString& AOut);
+  // A note's text after the body, by its reference's kind (0 footnote) and id.
+  void Note(Integer AKind, const String& AId, TDOCXNode* ANote, TFastString& AOut);
+  // The body of the main part (up to ALimit of its children) with its first
+  // section's start, then the notes.
+  void Body(THtXMLNode* AMain, Int64 ALimit, TFastString& AOut);
   // One node of paragraph content met outside a paragraph's own walk (a bookmark
   // between paragraphs, a run a drawing's text holds).
   void Inline(TDOCXNode* ANode, TFastString& AOut);

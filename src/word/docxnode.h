@@ -148,6 +148,9 @@ class TDOCXHeaderFooterNode : public TDOCXNode {
   // Marks the part and its relationships changed, drops the relationship, and
   // frees the node.
   void Delete() override;
+  // The part's relationships when loaded; nil before.
+  TOORelations* OwnRelations() const { return FRelations.get(); }
+  std::unique_ptr<TOORelations>& RelationsSlot() { return FRelations; }
 
  private:
   THtXMLNode* Relationship();

@@ -34,11 +34,12 @@ String TDOCXDocument::NoteMark(Integer Kind, const String& Id) {
 
 void TDOCXDocument::WriteNotes(TFastString& Out) {
   if (FNotes.empty()) return;
-  CloseLists(Out);
-  Integer& open = HTMLFiller().Writer().OpenLinks();
+  TWordDOCXWriter& writer = HTMLFiller().Writer();
+  writer.CloseLists(Out);
+  Integer& open = writer.OpenLinks();
   const Integer links = open;
   open = 0;
-  Out.Add(u"<div class=\"docnotes\"><hr/>");
+  writer.NotesStart(Out);
   for (size_t i = 0; i < FNotes.size(); ++i) {
     const TDOCXNoteRef note = FNotes[i];
     std::unique_ptr<THtXMLNode>& part = FNoteParts[note.Kind];
@@ -55,26 +56,22 @@ void TDOCXDocument::WriteNotes(TFastString& Out) {
       return false;
     });
     if (!body) continue;
-    const String prefix = note.Kind == 0 ? u"fn" : u"en";
-    Out.Add(u"<div class=\"docnote\" id=\"" + prefix + EncodeHTMLAttr(note.Id) + u"\">");
     CurrentNoteMark = NoteMark(note.Kind, note.Id);
     // The note's links name its own relationships.
     std::unique_ptr<TOORelations> empty;
     std::unique_ptr<TOORelations>& own = FNoteRels[note.Kind] ? FNoteRels[note.Kind] : empty;
     std::swap(MainRelsSlot(), own);
     try {
-      body->AsHTML(Out);
+      HTMLFiller().Note(note.Kind, note.Id, body, Out);
     } catch (...) {
       std::swap(MainRelsSlot(), own);
       throw;
     }
     std::swap(MainRelsSlot(), own);
-    CloseLists(Out);
-    Out.Add(u"</div>");
   }
   CurrentNoteMark.clear();
   open = links;
-  Out.Add(u"</div>");
+  writer.NotesEnd(Out);
 }
 
 // ---- Reference marks ------------------------------------------------------------------

@@ -378,8 +378,12 @@ void TDOCXHTMLFiller::Block(THtNode* ANode, TFastString& Out) {
     auto* cell = static_cast<TDOCXTableCellNode*>(n);
     Cell(walk, Integer(FModel.Tables[size_t(walk.Index)].Rows.size()) - 1, cell->Column(), false, cell,
          DOCXPreviousSibling(cell), Out);
-  } else if (type == typeid(TDOCXNode)) {
+  } else if (type == typeid(TDOCXNode) || type == typeid(TDOCXRootNode)) {
     Blocks(n, Out);
+  } else if (type == typeid(TDOCXSectionNode)) {
+    Section(static_cast<TDOCXSectionNode*>(n), Out);
+  } else if (type == typeid(TDOCXHeaderFooterNode)) {
+    HeaderFooter(static_cast<TDOCXHeaderFooterNode*>(n), Out);
   } else {
     Inline(n, Out);
   }

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "convert/activecontent.h"
+#include "convert/officedocument.h"
 #include "convert/officeutils.h"
 #include "convert/symbolchars.h"
 #include "core/faststring.h"
@@ -1344,4 +1345,41 @@ void TWordDOCXWriter::TableEnd(const TWordTable& ATable, TFastString& AOut) {
       AOut.Add(u"<col/>");
   AOut.Add(u"</table>");
   if (!FCellClasses.empty()) FCellClasses.pop_back();
+}
+
+void TWordDOCXWriter::Section(const TWordBodySection& ASection, TFastString& AOut) {
+  const TWordSectionProps& p = ASection.Props;
+  AOut.Add(u"<doc-section");
+  const Integer w = p.PageWidth / 15, h = p.PageHeight / 15;
+  if (w != 0 && h != 0)
+    AOut.Add(u" size=\"").Add(EncodeHTMLAttr(THtOfficeDocument::GetPageSizeCSS(Single(w), Single(h)))).AddChar(u'"');
+  AOut.Add(u" margins=\"");
+  static const TWordSide kSides[4] = {wsTop, wsRight, wsBottom, wsLeft};
+  for (int i = 0; i < 4; ++i) {
+    AOut.Add(IntToStr(p.Margins[kSides[i]].value_or(0) / 15));
+    AOut.Add(i < 3 ? u"px " : u"px\"");
+  }
+  AOut.Add(u">");
+  for (const TWordPageRef& r : ASection.PageRefs) {
+    const char16_t* name = r.Footer ? u"footer" : u"header";
+    AOut.AddChar(u'<').Add(name).Add(u" ref=\"").Add(EncodeHTMLAttr(r.Id)).AddChar(u'"');
+    if (r.Type != u"default") AOut.Add(u" style=\"page:").Add(EncodeHTMLAttr(r.Type)).AddChar(u'"');
+    AOut.Add(u"></").Add(name).AddChar(u'>');
+  }
+  AOut.Add(u"</doc-section>");
+}
+
+void TWordDOCXWriter::HeaderFooterStart(const TWordHeaderFooter& APart, TFastString& AOut) {
+  AOut.Add(APart.Footer ? u"<div class=\"pagefooter\" id=\"" : u"<div class=\"pageheader\" id=\"")
+      .Add(EncodeHTMLAttr(APart.Id))
+      .Add(u"\" style=\"")
+      .Add(APart.Style)
+      .Add(u"\">");
+}
+
+void TWordDOCXWriter::NoteStart(const TWordNote& ANote, TFastString& AOut) {
+  AOut.Add(u"<div class=\"docnote\" id=\"")
+      .Add(ANote.Endnote ? u"en" : u"fn")
+      .Add(EncodeHTMLAttr(ANote.Id))
+      .Add(u"\">");
 }

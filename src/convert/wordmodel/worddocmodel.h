@@ -171,8 +171,24 @@ struct TWordTable {
   std::vector<bool> GridSet;
 };
 
+// A running header or footer a section names (the DOCX form writes the names).
+struct TWordPageRef {
+  bool Footer = false;
+  String Id, Type;
+};
+
 struct TWordBodySection {
   TWordSectionProps Props;
+  TWordBlocks Blocks;
+  // The DOCX form: the running headers and footers of the section.
+  std::vector<TWordPageRef> PageRefs;
+};
+
+// A running header or footer with its content (the DOCX form: its name and its
+// declarations as the reader resolved them).
+struct TWordHeaderFooter {
+  bool Footer = false;
+  String Id, Style;
   TWordBlocks Blocks;
 };
 
@@ -243,6 +259,7 @@ class TWordDocModel {
   std::vector<TWordControl> Controls;
   // The stories of text boxes, written after the comments.
   std::vector<TWordBlocks> TextBoxes;
+  std::vector<TWordHeaderFooter> HeadersFooters;
   std::vector<TWordAbstractList> AbstractLists;
   std::vector<TWordListInstance> Lists;
 
@@ -355,7 +372,9 @@ String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers, 
 // with their style's class, inside the divs of their frame and border; list items in
 // ol/ul containers of their level, a list ended by a paragraph of another list or of
 // none showing the labels of its later items (as paragraphs) instead; tables with an
-// id of their number, their column widths in pixels after the rows;
+// id of their number, their column widths in pixels after the rows; sections as
+// doc-section elements where they start, each running header or footer as a div
+// where its section names it; the notes after the body;
 // links as a elements (a link's bookmarks and note marks as spans and plain marks,
 // links do not nest); PAGE, NUMPAGES and DATE codes as placeholders; the text of
 // PAGE, NUMPAGES and FORM fields left to those; content controls as sdt divs.
@@ -406,6 +425,18 @@ class TWordDOCXWriter {
   void CellEnd(TFastString& AOut) { AOut.Add(u"</td>"); }
   void RowEnd(TFastString& AOut) { AOut.Add(u"</tr>"); }
   void TableEnd(const TWordTable& ATable, TFastString& AOut);
+  // The body's div (its end after the notes); a section's doc-section element with
+  // its page size and margins in pixels and the names of its headers and footers; a
+  // header's or footer's div; the notes' div after a rule, and each note's.
+  void BodyStart(TFastString& AOut) { AOut.Add(u"<div class=\"docbody part\">\r\n"); }
+  void BodyEnd(TFastString& AOut) { AOut.Add(u"</div>"); }
+  void Section(const TWordBodySection& ASection, TFastString& AOut);
+  void HeaderFooterStart(const TWordHeaderFooter& APart, TFastString& AOut);
+  void HeaderFooterEnd(TFastString& AOut) { AOut.Add(u"</div>"); }
+  void NotesStart(TFastString& AOut) { AOut.Add(u"<div class=\"docnotes\"><hr/>"); }
+  void NoteStart(const TWordNote& ANote, TFastString& AOut);
+  void NoteEnd(TFastString& AOut) { AOut.Add(u"</div>"); }
+  void NotesEnd(TFastString& AOut) { AOut.Add(u"</div>"); }
   // The open lists of a part written inside another (a header) kept apart.
   void SwapLists(std::vector<TWordListRef>& AOther) { FLists.swap(AOther); }
 
