@@ -1,5 +1,6 @@
 #include "word/docxhtmlmodel.h"
 
+#include <optional>
 #include <typeinfo>
 
 #include "convert/symbolchars.h"
@@ -34,6 +35,32 @@ void TDOCXHTMLFiller::Begin(TFastString& AOut, Integer APara) {
   FFrames.push_back({APara >= 0 ? APara : FModel.AddParagraph(TWordParagraph()), &AOut});
 }
 
+TDOCXHTMLFiller::TStory TDOCXHTMLFiller::Story() {
+  if (FStories.empty()) return {skBody, Integer(FModel.Sections.empty() ? 0 : FModel.Sections.size() - 1)};
+  TStory& s = FStories.back();
+  if (s.Kind == skTextBox && s.A < 0) {
+    s.A = Integer(FModel.TextBoxes.size());
+    FModel.TextBoxes.emplace_back();
+  }
+  return s;
+}
+
+void TDOCXHTMLFiller::AddBlock(const TStory& AStory, TWordBlockKind AKind, Integer AIndex) {
+  const size_t a = size_t(AStory.A);
+  switch (AStory.Kind) {
+    case skBody:
+      FModel.CurrentSection();  // a document without sections has one
+      FModel.Sections[std::min(a, FModel.Sections.size() - 1)].Blocks.push_back({AKind, AIndex});
+      break;
+    case skCell:
+      FModel.Tables[a].Rows[size_t(AStory.B)].Cells[size_t(AStory.C)].Blocks.push_back({AKind, AIndex});
+      break;
+    case skPart: FModel.HeadersFooters[a].Blocks.push_back({AKind, AIndex}); break;
+    case skNote: FModel.Notes[a].Blocks.push_back({AKind, AIndex}); break;
+    case skTextBox: FModel.TextBoxes[a].push_back({AKind, AIndex}); break;
+  }
+}
+
 Integer TDOCXHTMLFiller::ListOf(TDOCXNumbering* ANumbering) {
   auto [at, made] = FListIndex.try_emplace(ANumbering, Integer(FModel.Lists.size()));
   if (made) {
@@ -57,6 +84,9 @@ void TDOCXHTMLFiller::End() {
 void TDOCXHTMLFiller::Inline(TDOCXNode* ANode, TFastString& AOut) { Fill(ANode, -1, AOut); }
 
 void TDOCXHTMLFiller::Fill(TDOCXNode* ANode, Integer AFirst, TFastString& AOut, Integer APara) {
+  // Blocks inside a paragraph's content are a text box's.
+  std::optional<TStoryScope> story;
+  if (APara >= 0) story.emplace(*this, TStory{skTextBox});
   Begin(AOut, APara);
   const Integer format = FFormat;
   FFormat = -1;
@@ -95,6 +125,7 @@ void TDOCXHTMLFiller::Note(Integer AKind, const String& AId, TDOCXNode* ANote, T
     FModel.Notes.push_back(std::move(note));
   }
   FWriter.NoteStart(FModel.Notes[size_t(at->second)], AOut);
+  TStoryScope story(*this, {skNote, at->second});
   Blocks(ANote, AOut);
   FWriter.CloseLists(AOut);
   FWriter.NoteEnd(AOut);

@@ -52,6 +52,24 @@ class TDOCXHTMLFiller {
     Integer Para = -1;
     TFastString* Out = nullptr;
   };
+  // The story blocks go to: a body section, a cell, a header or footer, a note or a
+  // text box (made with its first block).
+  enum TStoryKind : uint8_t { skBody, skCell, skPart, skNote, skTextBox };
+  struct TStory {
+    TStoryKind Kind = skBody;
+    Integer A = -1, B = -1, C = -1;
+  };
+  std::vector<TStory> FStories;
+  // The story the next block goes to, made concrete (the body's current section, a
+  // text box made).
+  TStory Story();
+  void AddBlock(const TStory& AStory, TWordBlockKind AKind, Integer AIndex);
+  // Stories entered and left on the way out, also when writing fails.
+  struct TStoryScope {
+    TDOCXHTMLFiller& Filler;
+    TStoryScope(TDOCXHTMLFiller& AFiller, const TStory& AStory) : Filler(AFiller) { Filler.FStories.push_back(AStory); }
+    ~TStoryScope() { Filler.FStories.pop_back(); }
+  };
   TDOCXDocument& FDocument;
   TWordDocModel FModel;
   TWordDOCXForm FForm;

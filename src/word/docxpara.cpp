@@ -160,6 +160,8 @@ void TDOCXPNode::AsHTML(TFastString& Out) {
 
 void TDOCXHTMLFiller::Paragraph(TDOCXPNode* P, TFastString& Out) {
   TDOCXDocument* d = &FDocument;
+  // The story of the paragraph (a section it ends is still its own).
+  const TStory story = Story();
   TWordParagraph para;
   TCSSStyleSet style;
   if (THtXMLNode* own = P->NodebyName(u"w:pPr")) {
@@ -256,7 +258,7 @@ void TDOCXHTMLFiller::Paragraph(TDOCXPNode* P, TFastString& Out) {
   para.Style = style.AsString();
   para.Blank = P->IsEmpty() && !P->NodebyName(u"w:sectPr");
   const Integer index = FModel.AddParagraph(std::move(para));
-  if (FFrames.empty()) FModel.CurrentSection().Blocks.push_back({wbkParagraph, index});
+  AddBlock(story, wbkParagraph, index);
   FWriter.ParagraphStart(FModel.Paragraphs[size_t(index)], Out);
   Fill(P, first, Out, index);
   FWriter.ParagraphEnd(FModel.Paragraphs[size_t(index)], Out);

@@ -204,6 +204,7 @@ void TDOCXHTMLFiller::HeaderFooter(TDOCXHeaderFooterNode* H, TFastString& Out) {
       explicit TListsSwap(TWordDOCXWriter& AW) : W(AW) { W.SwapLists(Outer); }
       ~TListsSwap() { W.SwapLists(Outer); }
     } lists(FWriter);
+    TStoryScope story(*this, {skPart, Integer(FModel.HeadersFooters.size()) - 1});
     if (content) Blocks(content, Out);
     FWriter.CloseLists(Out);
   }

@@ -241,6 +241,7 @@ void TDOCXTableNode::AsHTML(TFastString& Out) {
 
 void TDOCXHTMLFiller::Table(TDOCXTableNode* T, TFastString& Out) {
   TDOCXDocument* d = &FDocument;
+  const TStory story = Story();
   TWordTable table;
   table.Number = d->NextTableNumber();
   if (const String styleId = T->GetStyleId(); !styleId.empty()) table.StyleClass = DOCXStyleClass(styleId);
@@ -286,7 +287,7 @@ void TDOCXHTMLFiller::Table(TDOCXTableNode* T, TFastString& Out) {
       table.GridSet.push_back(set);
     }
   const Integer index = FModel.AddTable(std::move(table));
-  if (FFrames.empty()) FModel.CurrentSection().Blocks.push_back({wbkTable, index});
+  AddBlock(story, wbkTable, index);
   FWriter.TableStart(FModel.Tables[size_t(index)], Out);
 
   TTableWalk walk;
@@ -420,6 +421,7 @@ void TDOCXHTMLFiller::Cell(TTableWalk& AWalk, Integer ARow, Integer AColumn, boo
   cells.push_back(std::move(cell));
   if (cells.back().Continued) return;
   FWriter.CellStart(FModel.Tables[size_t(AWalk.Index)], cells.back(), Out);
+  TStoryScope story(*this, {skCell, AWalk.Index, ARow, Integer(cells.size()) - 1});
   Blocks(C, Out);
   FWriter.CellEnd(Out);
 }
