@@ -19,6 +19,9 @@ TDOCXHTMLFiller::TDOCXHTMLFiller(TDOCXDocument& ADocument)
     return size_t(AList) < FNumberings.size() ? FNumberings[size_t(AList)]->Levels : nullptr;
   };
   FForm.LevelCount = TDOCXNumbering::kLevels;
+  FForm.Drawing = [this](const TWordRun& ARun, TFastString& AOut) {
+    if (size_t(ARun.Index) < FDrawings.size()) FDrawings[size_t(ARun.Index)]->AsHTML(AOut);
+  };
   FForm.EditableFields = ADocument.EditableFields;
   FForm.Today = DateToStr(ADocument.Today ? ADocument.Today() : Date());
 }
@@ -351,8 +354,7 @@ void TDOCXHTMLFiller::Node(THtNode* ANode) {
     Table(static_cast<TDOCXTableNode*>(n), *FFrames.back().Out);
   } else {
     // A drawing, picture, formula, chart or whatever else writes itself.
-    TFastString html;
-    n->AsHTML(html);
-    if (html.TotalLength() > 0) Add(wrkShape, -1, html.AsString());
+    FDrawings.push_back(n);
+    Add(wrkShape, Integer(FDrawings.size()) - 1);
   }
 }

@@ -78,6 +78,9 @@ class TDOCXHTMLFiller {
   // The formatting index of the run element being filled; -1 outside one.
   Integer FFormat = -1;
   std::unordered_map<String, Integer> FComments, FNotes;
+  // The nodes that write themselves (drawings, formulas, charts), by the index of
+  // their wrkShape run.
+  std::vector<TDOCXNode*> FDrawings;
   // The model's lists by the numbering they are (whose levels the form reads).
   std::vector<class TDOCXNumbering*> FNumberings;
   std::unordered_map<const class TDOCXNumbering*, Integer> FListIndex;

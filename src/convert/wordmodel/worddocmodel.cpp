@@ -1212,7 +1212,12 @@ void TWordDOCXWriter::Run(const TWordRun& ARun, TFastString& AOut) {
       break;
     case wrkControlEnd: AOut.Add(u"</div>"); break;
     case wrkPicture:
-    case wrkShape: AOut.Add(text); break;
+    case wrkShape:
+      if (ARun.TextLength > 0)
+        AOut.Add(text);
+      else if (FForm.Drawing)
+        FForm.Drawing(ARun, AOut);
+      break;
     default: break;
   }
 }

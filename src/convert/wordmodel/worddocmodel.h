@@ -27,7 +27,7 @@ enum TWordRunKind : uint8_t {
   wrkBookmarkStart, // Index: the bookmark
   wrkBookmarkEnd,
   wrkPicture,  // Text: the HTML the reader made of the picture (an img, an svg)
-  wrkShape,    // Text: the HTML the reader made of the drawing
+  wrkShape,    // Text: the HTML the reader made of the drawing (none: the form writes it)
   wrkSymbol,   // Index: the character's code; Text: its font
   wrkCheckBox,  // Index: bit 0 checked; bit 1 a box shown only as a control (fields editable)
   wrkFieldCode,  // Text: a piece of a field's instruction where the document holds it; Index: 1 for a
@@ -388,6 +388,9 @@ struct TWordDOCXForm {
   bool EditableFields = false;
   // What a DATE code without a stored result shows.
   String Today;
+  // Writes the HTML of a drawing run that holds none (wrkShape; the reader's
+  // drawing writes itself where the writer reaches it, not copied into the model).
+  std::function<void(const TWordRun&, TFastString&)> Drawing;
 };
 
 // The DOCX form's writer, fed run by run as the reader fills the model: the state of
