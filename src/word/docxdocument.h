@@ -1,5 +1,5 @@
 // The reader of WordprocessingML packages (DOCX): the package's parts as node
-// trees, the document services the nodes call while they write themselves, the
+// trees, the document services the nodes and the HTML walk call, the
 // text-only reading, and the fonts embedded in the package.
 #pragma once
 
@@ -197,7 +197,8 @@ class TDOCXDocument : public TOODocument {
   // The mark of the note being written.
   String CurrentNoteMark;
 
-  // The content of paragraphs through the document model (made on first use).
+  // The walk that fills the Word document model and has it written (made on first
+  // use).
   TDOCXHTMLFiller& HTMLFiller();
   // The target of a relationship of the part being written; empty when none.
   String RelationTarget(const String& Id);

@@ -1,7 +1,9 @@
-// The DOCX reader's HTML through the Word document model: the content of
-// paragraphs (runs, text, fields, links, notes, comments, bookmarks and content
-// controls) goes into the model, which the model's DOCX form writes as it is
-// filled. Drawings, pictures and formulas go in as the HTML their nodes make.
+// The DOCX reader's HTML through the Word document model: the body's sections,
+// paragraphs, runs, fields, links, notes, comments, bookmarks, content controls,
+// lists, tables, headers and footers go into the model, whose DOCX form writes each
+// as it is filled (the reader's numbering and style sheet are consulted in document
+// order, as the form's classes and counters need). Drawings, pictures, formulas and
+// charts go in as runs that their nodes write where the form reaches them.
 #pragma once
 
 #include <unordered_map>
@@ -10,23 +12,29 @@
 #include "convert/wordmodel/worddocmodel.h"
 #include "core/faststring.h"
 
-class THtXMLNode;
-
 class TDOCXDocument;
+class TDOCXHeaderFooterNode;
 class TDOCXNode;
+class TDOCXNumbering;
+class TDOCXPNode;
+class TDOCXSectionNode;
+class TDOCXTableCellNode;
+class TDOCXTableNode;
+class TDOCXTableRowNode;
 class THtNode;
+class THtXMLNode;
 
 class TDOCXHTMLFiller {
  public:
   explicit TDOCXHTMLFiller(TDOCXDocument& ADocument);
   // A paragraph with its frame and border groups, list containers and section end.
-  void Paragraph(class TDOCXPNode* AParagraph, TFastString& AOut);
+  void Paragraph(TDOCXPNode* AParagraph, TFastString& AOut);
   // A table: rows, cells (spans, banding, own properties) and their content.
-  void Table(class TDOCXTableNode* ATable, TFastString& AOut);
+  void Table(TDOCXTableNode* ATable, TFastString& AOut);
   // A section element: its headers and footers, then the start of the section it
   // describes (its own at the start of the body, else the next one).
-  void Section(class TDOCXSectionNode* ASection, TFastString& AOut);
-  void HeaderFooter(class TDOCXHeaderFooterNode* APart, TFastString& AOut);
+  void Section(TDOCXSectionNode* ASection, TFastString& AOut);
+  void HeaderFooter(TDOCXHeaderFooterNode* APart, TFastString& AOut);
   // A note's text after the body, by its reference's kind (0 footnote) and id.
   void Note(Integer AKind, const String& AId, TDOCXNode* ANote, TFastString& AOut);
   // The body of the main part (up to ALimit of its children) with its first
@@ -41,7 +49,7 @@ class TDOCXHTMLFiller {
  private:
   // What the rows and cells of a table being filled ask of it, looked up once.
   struct TTableWalk {
-    class TDOCXTableNode* Table = nullptr;
+    TDOCXTableNode* Table = nullptr;
     Integer Index = 0;  // the model's table
     Integer GridColumns = 0;
     THtXMLNode* Style = nullptr;
@@ -82,9 +90,9 @@ class TDOCXHTMLFiller {
   // their wrkShape run.
   std::vector<TDOCXNode*> FDrawings;
   // The model's lists by the numbering they are (whose levels the form reads).
-  std::vector<class TDOCXNumbering*> FNumberings;
-  std::unordered_map<const class TDOCXNumbering*, Integer> FListIndex;
-  Integer ListOf(class TDOCXNumbering* ANumbering);
+  std::vector<TDOCXNumbering*> FNumberings;
+  std::unordered_map<const TDOCXNumbering*, Integer> FListIndex;
+  Integer ListOf(TDOCXNumbering* ANumbering);
 
   // The node (AFirst < 0) or its children from AFirst on, written to AOut: the runs
   // of the model's paragraph APara (a new one for -1).
@@ -97,8 +105,8 @@ class TDOCXHTMLFiller {
   // of the table being filled, the rest as inline content.
   void Block(THtNode* ANode, TFastString& AOut);
   void Blocks(THtNode* AParent, TFastString& AOut);
-  void Row(TTableWalk& AWalk, class TDOCXTableRowNode* ARow, TFastString& AOut);
-  void Cell(TTableWalk& AWalk, Integer ARow, Integer AColumn, bool AInRow, class TDOCXTableCellNode* ACell,
+  void Row(TTableWalk& AWalk, TDOCXTableRowNode* ARow, TFastString& AOut);
+  void Cell(TTableWalk& AWalk, Integer ARow, Integer AColumn, bool AInRow, TDOCXTableCellNode* ACell,
             THtNode* APrevious, TFastString& AOut);
   std::vector<TTableWalk*> FTables;
   void Children(THtNode* ANode);

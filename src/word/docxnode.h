@@ -1,9 +1,9 @@
 // The node tree of a WordprocessingML part: every element is made with the node
 // class that the tag table names for its tag, and each class writes its element as
-// HTML and as plain text. Converting a document is one depth-first walk from the
-// root's AsHTML; the content of paragraphs (runs, text, fields, links, notes,
-// comments, bookmarks) goes through the Word document model (docxhtmlmodel.h),
-// whose DOCX form writes it.
+// plain text. The HTML comes from the Word document model, which the walk of
+// docxhtmlmodel.h fills from the tree and whose DOCX form writes it; the nodes of
+// drawings, pictures, formulas and charts write their own HTML where the form
+// reaches them, and the AsHTML of the other nodes hands them to that walk.
 #pragma once
 
 #include "convert/officeutils.h"
