@@ -163,6 +163,10 @@ void TDOCXHTMLFiller::Paragraph(TDOCXPNode* P, TFastString& Out) {
   // The story of the paragraph (a section it ends is still its own).
   const TStory story = Story();
   TWordParagraph para;
+  // Its DOCX form data (by index: a header written at its section end adds more).
+  para.DOCX = Integer(FModel.DOCXParagraphs.size());
+  FModel.DOCXParagraphs.emplace_back();
+  auto form = [&]() -> TWordDOCXParagraph& { return FModel.DOCXParagraphs[size_t(para.DOCX)]; };
   TCSSStyleSet style;
   if (THtXMLNode* own = P->NodebyName(u"w:pPr")) {
     TDOCXNode::ParseStyle(own, style, d, !P->IsEmpty());
@@ -177,10 +181,10 @@ void TDOCXHTMLFiller::Paragraph(TDOCXPNode* P, TFastString& Out) {
   // Frame group.
   if (THtXMLNode* frame = P->FrameProps()) {
     if (!DOCXFrameContinues(P, prev, frame)) {
-      para.Groups |= 1;
+      form().Groups |= 1;
       para.FrameStyle = DOCXFrameToCSS(frame, d);
     }
-    if (!DOCXFrameContinues(P, next, frame)) para.Groups |= 2;
+    if (!DOCXFrameContinues(P, next, frame)) form().Groups |= 2;
   }
   // Border group.
   if (P->HasBorder()) {
@@ -190,10 +194,10 @@ void TDOCXHTMLFiller::Paragraph(TDOCXPNode* P, TFastString& Out) {
     const bool sameNext = nextP && TDOCXPNode::SameBorders(P, nextP);
     if (samePrev || sameNext) {
       if (!samePrev) {
-        para.Groups |= 4;
-        para.BorderStyle = P->BorderCSS();
+        form().Groups |= 4;
+        form().BorderStyle = P->BorderCSS();
       }
-      if (!sameNext) para.Groups |= 8;
+      if (!sameNext) form().Groups |= 8;
       style.SetValue(u"border", u"none");
       style.SetValue(u"border-top", u"");
       style.SetValue(u"border-bottom", u"");
@@ -237,9 +241,9 @@ void TDOCXHTMLFiller::Paragraph(TDOCXPNode* P, TFastString& Out) {
         TDOCXNode::ParseStyle(lp, fromList, d, false);
         style.AddMissing(fromList);
       }
-      para.ListCounted = true;
-      para.ListNumber = numbering->Counters[level];
-      para.ListLabel = numbering->MarkerPlainText(level);
+      form().ListCounted = true;
+      form().ListNumber = numbering->Counters[level];
+      form().ListLabel = numbering->MarkerPlainText(level);
     }
   }
   para.Heading = P->HeadingLevel();
@@ -255,8 +259,8 @@ void TDOCXHTMLFiller::Paragraph(TDOCXPNode* P, TFastString& Out) {
     if (auto* run = dynamic_cast<TDOCXRNode*>(P->GetNode(first)); run && run->HasGraphic())
       style.SetValue(u"text-indent", u"0");
   P->CalcTabStops(style);
-  para.Style = style.AsString();
-  para.Blank = P->IsEmpty() && !P->NodebyName(u"w:sectPr");
+  form().Style = style.AsString();
+  form().Blank = P->IsEmpty() && !P->NodebyName(u"w:sectPr");
   const Integer index = FModel.AddParagraph(std::move(para));
   AddBlock(story, wbkParagraph, index);
   FWriter.ParagraphStart(FModel.Paragraphs[size_t(index)], Out);

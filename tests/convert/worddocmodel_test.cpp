@@ -143,9 +143,11 @@ TEST(WordDocModel, DOCXForm) {
     TWordParagraph p;
     if (ANumber > 0) {
       p.List = {0, 0};
-      p.ListCounted = true;
-      p.ListNumber = ANumber;
-      p.ListLabel = IntToStr(ANumber) + u".";
+      p.DOCX = Integer(m.DOCXParagraphs.size());
+      TWordDOCXParagraph& x = m.DOCXParagraphs.emplace_back();
+      x.ListCounted = true;
+      x.ListNumber = ANumber;
+      x.ListLabel = IntToStr(ANumber) + u".";
     }
     w.ParagraphStart(p, out);
     m.AddMark(p, wrkText, -1, AText);

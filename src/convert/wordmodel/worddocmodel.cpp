@@ -1248,14 +1248,21 @@ void TWordDOCXWriter::InterruptLists(TFastString& AOut) {
   CloseLists(AOut);
 }
 
+const TWordDOCXParagraph& TWordDOCXWriter::DOCXOf(const TWordParagraph& APara) const {
+  static const TWordDOCXParagraph kNone;
+  return size_t(APara.DOCX) < FModel.DOCXParagraphs.size() ? FModel.DOCXParagraphs[size_t(APara.DOCX)] : kNone;
+}
+
 void TWordDOCXWriter::ParagraphGroups(const TWordParagraph& APara, TFastString& AOut) {
-  if (APara.Groups & 1) AOut.Add(u"<div style=\"").Add(EncodeHTMLAttr(APara.FrameStyle)).Add(u"\">");
-  if (APara.Groups & 4) AOut.Add(u"<div style=\"").Add(EncodeHTMLAttr(APara.BorderStyle)).Add(u"\">");
+  const TWordDOCXParagraph& x = DOCXOf(APara);
+  if (x.Groups & 1) AOut.Add(u"<div style=\"").Add(EncodeHTMLAttr(APara.FrameStyle)).Add(u"\">");
+  if (x.Groups & 4) AOut.Add(u"<div style=\"").Add(EncodeHTMLAttr(x.BorderStyle)).Add(u"\">");
 }
 
 void TWordDOCXWriter::ParagraphStart(const TWordParagraph& APara, TFastString& AOut) {
+  const TWordDOCXParagraph& x = DOCXOf(APara);
   const Integer list = APara.List.List, level = APara.List.Level;
-  if (APara.ListCounted) {
+  if (x.ListCounted) {
     if (!Interrupted(list)) {
       if (!FLists.empty() && FLists.back().List != list) InterruptLists(AOut);
       while (!FLists.empty() && FLists.back().Level > level) CloseList(AOut);
@@ -1269,7 +1276,7 @@ void TWordDOCXWriter::ParagraphStart(const TWordParagraph& APara, TFastString& A
           } else {
             const String cls = FForm.Markers ? FForm.Markers->ClassFor(levels, FForm.LevelCount, level) : String();
             AOut.Add(u"<ol start=\"")
-                .Add(IntToStr(std::max(l.StartAt, APara.ListNumber)))
+                .Add(IntToStr(std::max(l.StartAt, x.ListNumber)))
                 .Add(u"\" class=\"")
                 .Add(cls)
                 .Add(u"\" style=\"")
@@ -1291,20 +1298,21 @@ void TWordDOCXWriter::ParagraphStart(const TWordParagraph& APara, TFastString& A
   if (tag == u"div") AOut.Add(u"docpara ");
   if (!APara.StyleClass.empty() && FForm.Indexer) AOut.Add(EncodeHTMLAttr(FForm.Indexer->ResolveClass(APara.StyleClass)));
   AOut.AddChar(u'"');
-  if (!APara.Style.empty()) AOut.Add(u" style=\"").Add(EncodeHTMLAttr(APara.Style)).AddChar(u'"');
+  if (!x.Style.empty()) AOut.Add(u" style=\"").Add(EncodeHTMLAttr(x.Style)).AddChar(u'"');
   AOut.AddChar(u'>');
-  if (APara.ListCounted && Interrupted(list)) AOut.Add(EncodeHTMLText(APara.ListLabel)).AddChar(u' ');
+  if (x.ListCounted && Interrupted(list)) AOut.Add(EncodeHTMLText(x.ListLabel)).AddChar(u' ');
   FTags.push_back(std::move(tag));
 }
 
 void TWordDOCXWriter::ParagraphEnd(const TWordParagraph& APara, TFastString& AOut) {
-  if (APara.Blank) AOut.Add(u"&nbsp;");
+  const TWordDOCXParagraph& x = DOCXOf(APara);
+  if (x.Blank) AOut.Add(u"&nbsp;");
   if (!FTags.empty()) {
     AOut.Add(u"</").Add(FTags.back()).AddChar(u'>');
     FTags.pop_back();
   }
-  if (APara.Groups & 8) AOut.Add(u"</div>");
-  if (APara.Groups & 2) AOut.Add(u"</div>");
+  if (x.Groups & 8) AOut.Add(u"</div>");
+  if (x.Groups & 2) AOut.Add(u"</div>");
 }
 
 void TWordDOCXWriter::TableStart(const TWordTable& ATable, TFastString& AOut) {

@@ -96,19 +96,27 @@ struct TWordParagraph {
   bool FrameOnly = false;
   // Its runs: RunCount of the document's Runs from FirstRun.
   Integer FirstRun = 0, RunCount = 0;
-  // The DOCX form: the paragraph's declarations as the reader resolved them.
+  // What the DOCX form writes of it beyond this: an index into the document's
+  // DOCXParagraphs; -1 for none.
+  Integer DOCX = -1;
+};
+
+// What the DOCX form writes of a paragraph beyond the model's own, kept apart so
+// that paragraphs stay small for the other readers.
+struct TWordDOCXParagraph {
+  // The paragraph's declarations as the reader resolved them.
   String Style;
-  // The DOCX form: the divs paragraphs in one frame or within one border stand in:
-  // bit 0 the frame's opens before the paragraph (FrameStyle its CSS), bit 1 it
-  // closes after it; bits 2 and 3 the same for the border's (BorderStyle).
+  // The divs paragraphs in one frame or within one border stand in: bit 0 the
+  // frame's opens before the paragraph (its FrameStyle the CSS), bit 1 it closes
+  // after it; bits 2 and 3 the same for the border's (BorderStyle).
   Integer Groups = 0;
   String BorderStyle;
-  // The DOCX form: the item takes part in its list's containers (a list id 0 names
-  // none); its number at its level and its label as the reader counts them.
+  // The item takes part in its list's containers (a list id 0 names none); its
+  // number at its level and its label as the reader counts them.
   bool ListCounted = false;
   Integer ListNumber = 0;
   String ListLabel;
-  // The DOCX form: a paragraph without runs shows a no-break space.
+  // A paragraph without runs shows a no-break space.
   bool Blank = false;
 };
 
@@ -241,6 +249,7 @@ class TWordDocModel {
  public:
   std::vector<TWordBodySection> Sections;
   std::vector<TWordParagraph> Paragraphs;
+  std::vector<TWordDOCXParagraph> DOCXParagraphs;
   // The runs of all paragraphs, each paragraph's together, and their text: a
   // document is filled without an allocation per run.
   std::vector<TWordRun> Runs;
@@ -469,6 +478,7 @@ class TWordDOCXWriter {
   // The class the cells of each table being written share (empty for none).
   std::vector<String> FCellClasses;
   const TWordListLevel* LevelsOf(Integer AList) const;
+  const TWordDOCXParagraph& DOCXOf(const TWordParagraph& APara) const;
   bool Interrupted(Integer AList) const { return size_t(AList) < FInterrupted.size() && FInterrupted[size_t(AList)]; }
   void CloseList(TFastString& AOut);
   void InterruptLists(TFastString& AOut);
