@@ -1,5 +1,7 @@
 #include "word/docxdocument.h"
 
+#include "word/docxhtmlmodel.h"
+
 #include "convert/officeutils.h"
 #include "convert/wordmodel/worddocmodel.h"
 #include "core/colors.h"
@@ -137,27 +139,7 @@ void TDOCXDocument::Parse() {
   ReadMetadata();
   FSections = FMainPart->XPath(u"//w:sectPr");
   BuildDocumentCSS();
-  FHTML->Add(u"<div class=\"docbody part\">\r\n");
-  if (FSections && FSections->GetCount() > 0)
-    if (auto* s = dynamic_cast<TDOCXSectionNode*>(FSections->GetNode(0))) {
-      s->SelfFlag = true;
-      try {
-        s->AsHTML(*FHTML);
-      } catch (...) {
-        s->SelfFlag = false;
-        throw;
-      }
-      s->SelfFlag = false;
-    }
-  const Int64 limit = Int64(MaxRows) + 1;
-  Int64 written = 0;
-  for (THtNode* c : FMainPart->Children()) {
-    if (written++ >= limit) break;
-    if (auto* d = dynamic_cast<TDOCXNode*>(c)) d->AsHTML(*FHTML);
-  }
-  CloseLists(*FHTML);
-  WriteNotes(*FHTML);
-  FHTML->Add(u"</div>");
+  HTMLFiller().Body(FMainPart.get(), Int64(MaxRows) + 1, *FHTML);
   AddCSS(FMarkerRules.CSS());
   if (FontCSS) AddCSS(GetEmbeddedFontsCSS());
   AddCSS(FIndexer->AsString());
@@ -368,6 +350,11 @@ THtNode* TDOCXDocument::NextSection(const THtNode* Section) {
   auto it = FSectionIndex.find(Section);
   if (it == FSectionIndex.end() || it->second + 1 >= FSections->GetCount()) return nullptr;
   return FSections->GetNode(it->second + 1);
+}
+
+TDOCXHTMLFiller& TDOCXDocument::HTMLFiller() {
+  if (!FHTMLFiller) FHTMLFiller = std::make_unique<TDOCXHTMLFiller>(*this);
+  return *FHTMLFiller;
 }
 
 THtXMLNode* TDOCXDocument::Body() const { return FMainPart ? FMainPart->NodebyName(u"w:body") : nullptr; }

@@ -1,5 +1,5 @@
 // The reader of WordprocessingML packages (DOCX): the package's parts as node
-// trees, the document services the nodes call while they write themselves, the
+// trees, the document services the nodes and the HTML walk call, the
 // text-only reading, and the fonts embedded in the package.
 #pragma once
 
@@ -18,6 +18,7 @@
 
 class TDOCXFieldNode;
 class TDOCXDocument;
+class TDOCXHTMLFiller;
 class TWordDocModel;
 struct TWordBlock;
 
@@ -43,7 +44,6 @@ class TDOCXNumbering : public TObject {
   THtXMLNode* ParaProps[kLevels] = {};
   // The class of each ordered level's marker rule.
   String MarkerClasses[kLevels];
-  bool Interrupted = false;
   // -1 without an abstract definition (such instances share no counts).
   Integer AbstractId = -1;
 
@@ -63,11 +63,6 @@ struct TDOCXNoteRef {
   Integer Kind = 0;
   String Id;
   Integer Number = 0;
-};
-
-struct TDOCXListStackItem {
-  TDOCXNumbering* Numbering = nullptr;
-  Integer Level = 0;
 };
 
 // A part of the package that the reader loaded or an editing operation added.
@@ -145,15 +140,9 @@ class TDOCXDocument : public TOODocument {
   THtXMLNode* AbstractNumById(const String& Id);
   // The w:num element of the id; null when none.
   THtXMLNode* NumById(const String& Id);
-  void PushList(TDOCXNumbering* Numbering, Integer Level) { FListStack.push_back({Numbering, Level}); }
-  TDOCXListStackItem PopList();
   // Closes the open lists (a table follows): their numbering goes on in the next
   // list of the same numbering.
   void CloseLists(TFastString& Out);
-  bool ListStackEmpty() const { return FListStack.empty(); }
-  // A part written inside the body (a header, a note) keeps lists of its own.
-  void SwapListStack(std::vector<TDOCXListStackItem>& Other) { FListStack.swap(Other); }
-  const TDOCXListStackItem& ListTop() const { return FListStack.back(); }
 
   // ---- Style sheet ----
   void BuildDefaultParagraphCSS();
@@ -196,7 +185,6 @@ class TDOCXDocument : public TOODocument {
   Integer SectionCount = 0;
   THtXMLNode* CurrentSection = nullptr;
   TDOCXFieldNode* CurrentField = nullptr;
-  String CurrentCommentText;
   // Comments with a range in the text (their reference writes no mark of its own).
   std::unordered_set<String> CommentRanges;
   // ---- Notes ----
@@ -209,13 +197,9 @@ class TDOCXDocument : public TOODocument {
   // The mark of the note being written.
   String CurrentNoteMark;
 
-  // Links open at the point of the walk: a bookmark inside one is no link itself.
-  Integer OpenLinks = 0;
-  // The start tag of a link to Target (a bookmark as "#name"), counted open; empty
-  // (nothing opened) for a target whose scheme is not safe, which stays text.
-  String OpenLink(const String& Target, const String& Title = String());
-  // The end tag of a link OpenLink opened.
-  String CloseLink();
+  // The walk that fills the Word document model and has it written (made on first
+  // use).
+  TDOCXHTMLFiller& HTMLFiller();
   // The target of a relationship of the part being written; empty when none.
   String RelationTarget(const String& Id);
   TCSSStyleSet DocParaStyle;
@@ -262,7 +246,7 @@ class TDOCXDocument : public TOODocument {
   std::unordered_map<Integer, std::vector<TDOCXNumbering*>> FAbstractInstances;
   // First w:num by numId and w:abstractNum by id, made on first use.
   std::unique_ptr<std::unordered_map<String, THtXMLNode*>> FNumIndex, FAbstractIndex;
-  std::vector<TDOCXListStackItem> FListStack;
+  std::unique_ptr<TDOCXHTMLFiller> FHTMLFiller;
 };
 
 // The converter of the "DOCX" format.

@@ -14,6 +14,7 @@
 #include "shapes/ooshape.h"
 #include "shapes/ooshapelibrary.h"
 #include "word/docxdocument.h"
+#include "word/docxhtmlmodel.h"
 #include "word/docxdrawing.h"
 
 namespace {
@@ -382,20 +383,7 @@ void TDOCXAlternateNode::AsHTML(TFastString& Out) {
 
 // ---- TDOCXBookmarkNode ----------------------------------------------------------------
 
-void TDOCXBookmarkNode::AsHTML(TFastString& Out) {
-  if (!Parent() || Parent()->Tag() != u"w:tr") {
-    const String name = EncodeHTMLAttr(BookmarkName());
-    // Inside a link the mark is a span: links do not nest.
-    TDOCXDocument* d = GetDocument();
-    const bool inLink = d && d->OpenLinks > 0;
-    Out.Add(inLink ? u"<span class=\"bookmark\" id=\"" : u"<a class=\"bookmark\" id=\"")
-        .Add(name)
-        .Add(u"\" _toc_id=\"")
-        .Add(name)
-        .Add(inLink ? u"\"></span>" : u"\"></a>");
-  }
-  ChildrenAsHTML(Out);
-}
+void TDOCXBookmarkNode::AsHTML(TFastString& Out) { DOCXInlineAsHTML(this, Out); }
 
 String TDOCXBookmarkNode::Text() const {
   String s;

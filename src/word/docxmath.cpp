@@ -3,6 +3,7 @@
 #include "core/markupescape.h"
 #include "core/serialize.h"
 #include "word/docxdocument.h"
+#include "word/docxhtmlmodel.h"
 
 #define VM_DOCX_MATH_WRITER(Name, Element) \
   void Name::AsHTML(TFastString& Out) {                                           \
@@ -154,21 +155,7 @@ String TDOCXCommentNode::Text() {
   return text;
 }
 
-void TDOCXCommentNode::AsHTML(TFastString& Out) {
-  TDOCXDocument* d = GetDocument();
-  if (!d) return;
-  const String& tag = Tag();
-  if (tag == u"w:commentRangeStart") {
-    d->CommentRanges.insert(GetCommentId());
-    d->CurrentCommentText = Text();
-  } else if (tag == u"w:commentRangeEnd") {
-    d->CurrentCommentText.clear();
-  } else if (!d->CommentRanges.count(GetCommentId())) {
-    // A comment on a point (no range) is a mark that shows its text.
-    const String text = Text();
-    if (!text.empty()) Out.Add(u"<abbr class=\"comment\" title=\"" + EncodeHTMLAttr(text) + u"\"><sup>&#8224;</sup></abbr>");
-  }
-}
+void TDOCXCommentNode::AsHTML(TFastString& Out) { DOCXInlineAsHTML(this, Out); }
 
 // ---- Charts -----------------------------------------------------------------------
 

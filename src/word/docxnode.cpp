@@ -62,17 +62,16 @@ thread_local Integer DOCXWalkDepth = 0;
 thread_local const THtNode* DOCXWalkNode = nullptr;
 thread_local THtNode* DOCXWalkPrevious = nullptr;
 
-struct TDOCXWalkGuard {
-  TDOCXWalkGuard() {
-    if (++DOCXWalkDepth > kMaxDOCXWalkDepth) {
-      --DOCXWalkDepth;
-      throw EHtXML(u"DOCX nodes nested too deeply");
-    }
-  }
-  ~TDOCXWalkGuard() { --DOCXWalkDepth; }
-};
-
 }  // namespace
+
+TDOCXWalkGuard::TDOCXWalkGuard() {
+  if (++DOCXWalkDepth > kMaxDOCXWalkDepth) {
+    --DOCXWalkDepth;
+    throw EHtXML(u"DOCX nodes nested too deeply");
+  }
+}
+
+TDOCXWalkGuard::~TDOCXWalkGuard() { --DOCXWalkDepth; }
 
 // ---- Tag table ------------------------------------------------------------------
 
@@ -184,6 +183,11 @@ void TDOCXNode::ChildrenAsHTML(TFastString& Out) {
     }
     previous = c;
   }
+}
+
+void DOCXWalkAt(const THtNode* Node, THtNode* Previous) {
+  DOCXWalkNode = Node;
+  DOCXWalkPrevious = Previous;
 }
 
 THtNode* DOCXPreviousSibling(const THtNode* Node) {

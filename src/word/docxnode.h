@@ -1,7 +1,9 @@
 // The node tree of a WordprocessingML part: every element is made with the node
 // class that the tag table names for its tag, and each class writes its element as
-// HTML and as plain text. Converting a document is one depth-first walk from the
-// root's AsHTML.
+// plain text. The HTML comes from the Word document model, which the walk of
+// docxhtmlmodel.h fills from the tree and whose DOCX form writes it; the nodes of
+// drawings, pictures, formulas and charts write their own HTML where the form
+// reaches them, and the AsHTML of the other nodes hands them to that walk.
 #pragma once
 
 #include "convert/officeutils.h"
@@ -33,6 +35,14 @@ void DOCXReadTabs(THtXMLNode* Tabs, TWordParaProps& Para);
 // The walk of a node tree deeper than this raises EHtXML; parsed trees stay below
 // it (the XML reader's own nesting limit is lower).
 inline constexpr Integer kMaxDOCXWalkDepth = kMaxXMLNesting + 64;
+
+// One level of a walk of the node tree on this thread; EHtXML past the limit.
+struct TDOCXWalkGuard {
+  TDOCXWalkGuard();
+  ~TDOCXWalkGuard();
+  TDOCXWalkGuard(const TDOCXWalkGuard&) = delete;
+  TDOCXWalkGuard& operator=(const TDOCXWalkGuard&) = delete;
+};
 
 class TDOCXNode : public THtXMLNode {
   VM_CLASS(TDOCXNode, THtXMLNode)
@@ -138,6 +148,9 @@ class TDOCXHeaderFooterNode : public TDOCXNode {
   // Marks the part and its relationships changed, drops the relationship, and
   // frees the node.
   void Delete() override;
+  // The part's relationships when loaded; nil before.
+  TOORelations* OwnRelations() const { return FRelations.get(); }
+  std::unique_ptr<TOORelations>& RelationsSlot() { return FRelations; }
 
  private:
   THtXMLNode* Relationship();
@@ -172,11 +185,7 @@ class TDOCXTextInputNode : public TDOCXNode {
 class TDOCXFieldNode : public TDOCXNode {
   VM_CLASS(TDOCXFieldNode, TDOCXNode)
  public:
-  String InstructionText;
-  // A HYPERLINK field's begin opened a link, which its end closes.
-  bool LinkOpened = false;
   void Parse(THtmlParser* P) override;
-  // A begin character opens a link of a HYPERLINK field, its end closes it.
   void AsHTML(TFastString& Out) override;
 };
 
@@ -185,7 +194,6 @@ class TDOCXInstrNode : public TDOCXTNode {
   VM_CLASS(TDOCXInstrNode, TDOCXTNode)
  public:
   void Parse(THtmlParser* P) override;
-  // Page number and page count placeholders, today's date.
   void AsHTML(TFastString& Out) override;
 };
 
@@ -240,13 +248,11 @@ class TDOCXNumbering;
 class TDOCXPNode : public TDOCXNode {
   VM_CLASS(TDOCXPNode, TDOCXNode)
  public:
-  TCSSStyleSet ParaStyle;
-  TCSSStyleSet MarkStyle;
-
   void AsHTML(TFastString& Out) override;
   // The children's text, then CR LF.
   void AsText(TFastString& Out) override;
-  String HTMLTag();
+  // 1 to 6 for a paragraph of a heading style, else 0.
+  Integer HeadingLevel();
   // True unless the first run below the paragraph has children.
   bool IsEmpty() const;
   // A w:numPr of the paragraph, else of its style, with a level the lists hold.
@@ -306,11 +312,6 @@ class TDOCXTableCellNode;
 class TDOCXTableNode : public TDOCXNode {
   VM_CLASS(TDOCXTableNode, TDOCXNode)
  public:
-  // Declarations every cell starts with (small tables), or their shared class
-  // (tables of 20 or more child elements).
-  String CellCSS;
-  String CellClass;
-
   void AsHTML(TFastString& Out) override;
   // w:tblPr/w:tblStyle/@w:val.
   String GetStyleId() override;
@@ -333,16 +334,9 @@ class TDOCXTableNode : public TDOCXNode {
   // The rows a cell starting a vertical merge spans (1 for any other cell). All
   // spans of the table come from one pass over its rows, made on first use.
   Integer RowSpanOf(const TDOCXTableCellNode* Cell);
+  // The spans are made again on next use (the rows may have changed).
+  void ResetRowSpans();
 
-  // What every row and cell asks of the table, looked up once while the table
-  // writes its rows (a lookup among the table's children per cell would make long
-  // tables quadratic); nil otherwise.
-  struct TWalkInfo {
-    Integer GridColumns = 0;
-    THtXMLNode* Style = nullptr;
-    bool HBand = true, VBand = true;
-  };
-  const TWalkInfo* Walk = nullptr;
 
  private:
   Single CellMargin(StringView Path);
@@ -356,7 +350,6 @@ class TDOCXTableNode : public TDOCXNode {
 class TDOCXTableRowNode : public TDOCXNode {
   VM_CLASS(TDOCXTableRowNode, TDOCXNode)
  public:
-  void AsHTML(TFastString& Out) override;
   // "20px" from w:trHeight, or empty.
   String Height();
   // The row's index among the table's rows.
@@ -365,15 +358,12 @@ class TDOCXTableRowNode : public TDOCXNode {
   // The cell at the grid column; nil before the row's first cell or without cells.
   TDOCXTableCellNode* CellAt(Integer Column) const;
   TDOCXTableCellNode* AddCell();
-  // Set by the table while it writes its rows, so Row costs no search.
-  Integer WalkRow = -1;
 };
 
 // w:tc.
 class TDOCXTableCellNode : public TDOCXNode {
   VM_CLASS(TDOCXTableCellNode, TDOCXNode)
  public:
-  void AsHTML(TFastString& Out) override;
   // The w:tcPr child, made first when missing.
   THtXMLNode* Props();
   // EConvertError for a w:gridSpan without a number.
@@ -391,8 +381,6 @@ class TDOCXTableCellNode : public TDOCXNode {
   // Writes the borders, shading, alignment and margins of an HTML cell's computed
   // style into the cell's properties.
   void ApplyHTMLCellStyle(class TBaseElementStyle* Source);
-  // Set by the row while it writes its cells, so Column costs no search.
-  Integer WalkColumn = -1;
 };
 
 // The border value of a line style.
@@ -468,6 +456,8 @@ void ForEachDOCXDescendant(const THtNode* Node, StringView ATag, F&& Fn) {
 // The sibling written just before Node when the child walk writes Node, else
 // Node's previous sibling (a search of the parent's list).
 THtNode* DOCXPreviousSibling(const THtNode* Node);
+// A walk other than the child walk tells the node it writes and the one before.
+void DOCXWalkAt(const THtNode* Node, THtNode* Previous);
 
 // The class of a style: "s_" and the id with every character other than ASCII
 // letters, digits, "-", "_" and non-ASCII letters turned into "_" (so "My Style"

@@ -5,6 +5,7 @@
 #include "core/saxparser.h"
 #include "rtl/streams.h"
 #include "word/docxdocument.h"
+#include "word/docxhtmlmodel.h"
 
 namespace {
 
@@ -33,10 +34,12 @@ String TDOCXDocument::NoteMark(Integer Kind, const String& Id) {
 
 void TDOCXDocument::WriteNotes(TFastString& Out) {
   if (FNotes.empty()) return;
-  CloseLists(Out);
-  const Integer links = OpenLinks;
-  OpenLinks = 0;
-  Out.Add(u"<div class=\"docnotes\"><hr/>");
+  TWordDOCXWriter& writer = HTMLFiller().Writer();
+  writer.CloseLists(Out);
+  Integer& open = writer.OpenLinks();
+  const Integer links = open;
+  open = 0;
+  writer.NotesStart(Out);
   for (size_t i = 0; i < FNotes.size(); ++i) {
     const TDOCXNoteRef note = FNotes[i];
     std::unique_ptr<THtXMLNode>& part = FNoteParts[note.Kind];
@@ -53,49 +56,27 @@ void TDOCXDocument::WriteNotes(TFastString& Out) {
       return false;
     });
     if (!body) continue;
-    const String prefix = note.Kind == 0 ? u"fn" : u"en";
-    Out.Add(u"<div class=\"docnote\" id=\"" + prefix + EncodeHTMLAttr(note.Id) + u"\">");
     CurrentNoteMark = NoteMark(note.Kind, note.Id);
     // The note's links name its own relationships.
     std::unique_ptr<TOORelations> empty;
     std::unique_ptr<TOORelations>& own = FNoteRels[note.Kind] ? FNoteRels[note.Kind] : empty;
     std::swap(MainRelsSlot(), own);
     try {
-      body->AsHTML(Out);
+      HTMLFiller().Note(note.Kind, note.Id, body, Out);
     } catch (...) {
       std::swap(MainRelsSlot(), own);
       throw;
     }
     std::swap(MainRelsSlot(), own);
-    CloseLists(Out);
-    Out.Add(u"</div>");
   }
   CurrentNoteMark.clear();
-  OpenLinks = links;
-  Out.Add(u"</div>");
+  open = links;
+  writer.NotesEnd(Out);
 }
 
 // ---- Reference marks ------------------------------------------------------------------
 
-void TDOCXNoteRefNode::AsHTML(TFastString& Out) {
-  TDOCXDocument* d = GetDocument();
-  if (!d) return;
-  const String& tag = Tag();
-  // The mark at the head of a note's own text.
-  if (tag == u"w:footnoteRef" || tag == u"w:endnoteRef") {
-    Out.Add(u"<sup>" + EncodeHTMLText(d->CurrentNoteMark) + u"</sup> ");
-    return;
-  }
-  const Integer kind = DOCXNoteKind(tag);
-  const String id = Attr(u"w:id");
-  const String mark = EncodeHTMLText(d->NoteMark(kind, id));
-  const String target = (kind == 0 ? u"fn" : u"en") + EncodeHTMLAttr(id);
-  // Links do not nest: inside one the mark is plain.
-  if (d->OpenLinks > 0)
-    Out.Add(u"<sup class=\"noteref\">" + mark + u"</sup>");
-  else
-    Out.Add(u"<sup class=\"noteref\"><a href=\"#" + target + u"\">" + mark + u"</a></sup>");
-}
+void TDOCXNoteRefNode::AsHTML(TFastString& Out) { DOCXInlineAsHTML(this, Out); }
 
 void TDOCXNoteRefNode::AsText(TFastString& Out) {
   TDOCXDocument* d = GetDocument();

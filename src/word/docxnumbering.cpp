@@ -149,10 +149,3 @@ TDOCXNumbering* TDOCXDocument::GetNumbering(const String& NumId) {
   if (result->AbstractId >= 0) FAbstractInstances[result->AbstractId].push_back(result);
   return result;
 }
-
-TDOCXListStackItem TDOCXDocument::PopList() {
-  if (FListStack.empty()) throw EListError(u"Pop from empty DOCX list stack");
-  TDOCXListStackItem item = FListStack.back();
-  FListStack.pop_back();
-  return item;
-}

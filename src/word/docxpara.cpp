@@ -10,6 +10,7 @@
 #include "core/numutils.h"
 #include "rtl/sysutils.h"
 #include "word/docxdocument.h"
+#include "word/docxhtmlmodel.h"
 
 namespace {
 
@@ -26,19 +27,6 @@ THtXMLNode* DOCXOwnOrStyle(TDOCXPNode* P, StringView OwnPath, StringView StylePa
 }
 
 THtXMLNode* DOCXNumPr(TDOCXPNode* P) { return DOCXOwnOrStyle(P, u"w:pPr/w:numPr", u"w:pPr/w:numPr"); }
-
-void DOCXCloseList(TFastString& Out, const TDOCXListStackItem& Item) {
-  const Integer l = Item.Level;
-  const bool ordered = l >= 0 && l < TDOCXNumbering::kLevels && Item.Numbering->Levels[l].Ordered();
-  Out.Add(ordered ? u"</ol>" : u"</ul>");
-}
-
-// Pops and closes every open list, the top one's numbering marked interrupted.
-void DOCXInterruptLists(TDOCXDocument* D, TFastString& Out) {
-  if (D->ListStackEmpty()) return;
-  D->ListTop().Numbering->Interrupted = true;
-  while (!D->ListStackEmpty()) DOCXCloseList(Out, D->PopList());
-}
 
 String DOCXFrameToCSS(THtXMLNode* F, TDOCXDocument* D) {
   String s;
@@ -63,9 +51,7 @@ bool DOCXFrameContinues(TDOCXPNode* P, THtNode* Sibling, THtXMLNode* Frame) {
 
 }  // namespace
 
-void TDOCXDocument::CloseLists(TFastString& Out) {
-  while (!ListStackEmpty()) DOCXCloseList(Out, PopList());
-}
+void TDOCXDocument::CloseLists(TFastString& Out) { HTMLFiller().Writer().CloseLists(Out); }
 
 // ---- Lookups --------------------------------------------------------------------------
 
@@ -149,28 +135,16 @@ bool TDOCXPNode::ContextualSpacing() {
   return c && !DOCXValueIsOff(c->Attr(u"w:val"));
 }
 
-String TDOCXPNode::HTMLTag() {
-  String tag = u"div";
-  const String styleId = GetStyleId();
-  const String id = ReplaceAll(LowerCase(styleId), u" ", u"");
+Integer TDOCXPNode::HeadingLevel() {
+  const String id = ReplaceAll(LowerCase(GetStyleId()), u" ", u"");
   THtXMLNode* style = StyleNode();
   THtXMLNode* nameNode = style ? style->NodebyName(u"w:name") : nullptr;
   const String name = nameNode ? ReplaceAll(LowerCase(nameNode->Attr(u"w:val")), u" ", u"") : String();
-  bool heading = false;
-  for (Char level = u'1'; level <= u'6' && !heading; ++level) {
+  for (Char level = u'1'; level <= u'6'; ++level) {
     const String h = String(u"heading") + level;
-    if (id == h || name == h) {
-      tag = String(u"h") + level;
-      heading = true;
-    }
+    if (id == h || name == h) return level - u'0';
   }
-  if (!heading && IsNumbered()) {
-    TDOCXNumbering* n = Numbering();
-    if (n && !n->Interrupted) tag = u"li";
-  }
-  if (styleId.size() == 4 && UpperCase(styleId).starts_with(u"TOC"))
-    if (TDOCXDocument* d = GetDocument()) d->AddTOCEntry(this);
-  return tag;
+  return 0;
 }
 
 // ---- Writing ----------------------------------------------------------------------------
@@ -181,126 +155,119 @@ void TDOCXPNode::AsText(TFastString& Out) {
 }
 
 void TDOCXPNode::AsHTML(TFastString& Out) {
-  TDOCXDocument* d = GetDocument();
-  THtXMLNode* own = NodebyName(u"w:pPr");
-  if (own) {
-    ParseStyle(own, ParaStyle, d, !IsEmpty());
-    if (THtXMLNode* mark = own->NodebyName(u"w:rPr")) ParseStyle(mark, MarkStyle, d, false);
+  if (TDOCXDocument* d = GetDocument()) d->HTMLFiller().Paragraph(this, Out);
+}
+
+void TDOCXHTMLFiller::Paragraph(TDOCXPNode* P, TFastString& Out) {
+  TDOCXDocument* d = &FDocument;
+  // The story of the paragraph (a section it ends is still its own).
+  const TStory story = Story();
+  TWordParagraph para;
+  // Its DOCX form data (by index: a header written at its section end adds more).
+  para.DOCX = Integer(FModel.DOCXParagraphs.size());
+  FModel.DOCXParagraphs.emplace_back();
+  auto form = [&]() -> TWordDOCXParagraph& { return FModel.DOCXParagraphs[size_t(para.DOCX)]; };
+  TCSSStyleSet style;
+  if (THtXMLNode* own = P->NodebyName(u"w:pPr")) {
+    TDOCXNode::ParseStyle(own, style, d, !P->IsEmpty());
     if (THtXMLNode* cols = own->NodebyName(u"w:sectPr/w:cols")) {
-      if (!cols->Attr(u"w:num").empty()) ParaStyle.SetValue(u"column-count", cols->Attr(u"w:num"));
+      if (!cols->Attr(u"w:num").empty()) style.SetValue(u"column-count", cols->Attr(u"w:num"));
       if (!cols->Attr(u"w:space").empty())
-        ParaStyle.SetValue(u"column-gap", TDOCXDocument::DOCXMeasureText(cols->Attr(u"w:space"), 20, true) + u"pt");
+        style.SetValue(u"column-gap", TDOCXDocument::DOCXMeasureText(cols->Attr(u"w:space"), 20, true) + u"pt");
     }
   }
-  THtNode* prev = DOCXPreviousSibling(this);
-  THtNode* next = NextSibling();
+  THtNode* prev = DOCXPreviousSibling(P);
+  THtNode* next = P->NextSibling();
   // Frame group.
-  THtXMLNode* frame = FrameProps();
-  const bool framePrev = !frame || DOCXFrameContinues(this, prev, frame);
-  const bool frameNext = !frame || DOCXFrameContinues(this, next, frame);
-  if (!framePrev) Out.Add(u"<div style=\"" + EncodeHTMLAttr(DOCXFrameToCSS(frame, d)) + u"\">");
+  if (THtXMLNode* frame = P->FrameProps()) {
+    if (!DOCXFrameContinues(P, prev, frame)) {
+      form().Groups |= 1;
+      para.FrameStyle = DOCXFrameToCSS(frame, d);
+    }
+    if (!DOCXFrameContinues(P, next, frame)) form().Groups |= 2;
+  }
   // Border group.
-  const bool hasBorder = HasBorder();
-  auto* prevP = dynamic_cast<TDOCXPNode*>(prev);
-  auto* nextP = dynamic_cast<TDOCXPNode*>(next);
-  const bool samePrev = prevP && SameBorders(this, prevP);
-  bool sameNext = nextP && SameBorders(this, nextP);
-  if (hasBorder && (samePrev || sameNext)) {
-    if (!samePrev) Out.Add(u"<div style=\"" + EncodeHTMLAttr(BorderCSS()) + u"\">");
-    ParaStyle.SetValue(u"border", u"none");
-    ParaStyle.SetValue(u"border-top", u"");
-    ParaStyle.SetValue(u"border-bottom", u"");
-  } else {
-    sameNext = true;
+  if (P->HasBorder()) {
+    auto* prevP = dynamic_cast<TDOCXPNode*>(prev);
+    auto* nextP = dynamic_cast<TDOCXPNode*>(next);
+    const bool samePrev = prevP && TDOCXPNode::SameBorders(P, prevP);
+    const bool sameNext = nextP && TDOCXPNode::SameBorders(P, nextP);
+    if (samePrev || sameNext) {
+      if (!samePrev) {
+        form().Groups |= 4;
+        form().BorderStyle = P->BorderCSS();
+      }
+      if (!sameNext) form().Groups |= 8;
+      style.SetValue(u"border", u"none");
+      style.SetValue(u"border-top", u"");
+      style.SetValue(u"border-bottom", u"");
+    }
   }
   // Contextual spacing against siblings of the same style.
-  if (ContextualSpacing()) {
-    const String id = GetStyleId();
+  const String styleId = P->GetStyleId();
+  if (P->ContextualSpacing()) {
     auto styleOf = [](THtNode* N) {
       THtNode* s = N->NodebyName(u"w:pPr/w:pStyle");
       return s ? s->Attr(u"w:val") : String();
     };
-    if (prev && styleOf(prev) == id) ParaStyle.SetValue(u"margin-top", u"0");
-    if (next && styleOf(next) == id) ParaStyle.SetValue(u"margin-bottom", u"0");
+    if (prev && styleOf(prev) == styleId) style.SetValue(u"margin-top", u"0");
+    if (next && styleOf(next) == styleId) style.SetValue(u"margin-bottom", u"0");
   }
   // Readable text on dark shading.
-  if (ParaStyle.GetValue(u"color").empty() && !ParaStyle.GetValue(u"background-color").empty()) {
-    const THSVColor hsv = RGBToHSV(ParseColor(ParaStyle.GetValue(u"background-color")) | 0xFF000000u);
-    if (hsv.V < 30) ParaStyle.SetValue(u"color", u"white");
+  if (style.GetValue(u"color").empty() && !style.GetValue(u"background-color").empty()) {
+    const THSVColor hsv = RGBToHSV(ParseColor(style.GetValue(u"background-color")) | 0xFF000000u);
+    if (hsv.V < 30) style.SetValue(u"color", u"white");
   }
+  FWriter.ParagraphGroups(para, Out);
   // Section end.
-  if (auto* section = dynamic_cast<TDOCXSectionNode*>(NodebyName(u"w:pPr/w:sectPr"))) {
+  auto* section = dynamic_cast<TDOCXSectionNode*>(P->NodebyName(u"w:pPr/w:sectPr"));
+  if (section) {
     section->AsHTML(Out);
-    if (THtNode* following = d ? d->NextSection(section) : nullptr) {
+    if (THtNode* following = d->NextSection(section)) {
       THtNode* type = following->NodebyName(u"w:type");
-      if (!type || type->Attr(u"w:val") != u"continuous") ParaStyle.SetValue(u"page-break-after", u"always");
+      if (!type || type->Attr(u"w:val") != u"continuous") style.SetValue(u"page-break-after", u"always");
     }
   }
-  // Lists.
-  TDOCXNumbering* numbering = nullptr;
-  const Integer level = ListLevel();
-  const bool numbered = IsNumbered() && NumId() != 0;
-  if (numbered && d) {
-    numbering = Numbering();
-    numbering->NextNumber(level);
-    if (THtXMLNode* lp = ListProps()) {
-      TCSSStyleSet fromList;
-      ParseStyle(lp, fromList, d, false);
-      ParaStyle.AddMissing(fromList);
-    }
-    if (!numbering->Interrupted) {
-      if (!d->ListStackEmpty() && d->ListTop().Numbering != numbering) DOCXInterruptLists(d, Out);
-      while (!d->ListStackEmpty() && d->ListTop().Level > level) DOCXCloseList(Out, d->PopList());
-      if (d->ListStackEmpty() || d->ListTop().Level < level) {
-        d->PushList(numbering, level);
-        const TWordListLevel& lvl = numbering->Levels[level];
-        if (!lvl.Ordered()) {
-          Out.Add(u"<ul style=\"" + WordListContainerStyle(lvl) + u"\">");
-        } else {
-          const Integer start = std::max(lvl.StartAt, numbering->Counters[level]);
-          Out.Add(u"<ol start=\"" + IntToStr(start) + u"\" class=\"" + numbering->MarkerClasses[level] + u"\" style=\"" +
-                  WordListContainerStyle(lvl) + u"\">");
-        }
+  // Lists: a numbered paragraph counts its item; one whose list id is 0 names a list
+  // without taking part in it.
+  const Integer level = P->ListLevel();
+  if (P->IsNumbered()) {
+    TDOCXNumbering* numbering = P->Numbering();
+    para.List = {ListOf(numbering), level};
+    if (P->NumId() != 0) {
+      numbering->NextNumber(level);
+      if (THtXMLNode* lp = P->ListProps()) {
+        TCSSStyleSet fromList;
+        TDOCXNode::ParseStyle(lp, fromList, d, false);
+        style.AddMissing(fromList);
       }
+      form().ListCounted = true;
+      form().ListNumber = numbering->Counters[level];
+      form().ListLabel = numbering->MarkerPlainText(level);
     }
-  } else if (d) {
-    DOCXInterruptLists(d, Out);
   }
-  // Start tag.
-  const String tag = HTMLTag();
-  Out.AddChar(u'<');
-  Out.Add(tag);
-  Out.Add(u" class=\"");
-  if (tag == u"p" || tag == u"div") Out.Add(u"docpara ");
-  const String styleId = GetStyleId();
-  if (!styleId.empty() && d) Out.Add(EncodeHTMLAttr(d->Indexer()->ResolveClass(DOCXStyleClass(styleId))));
-  Out.AddChar(u'"');
-  if (UpTo(u"w:tc")) {
-    ParaStyle.SetValue(u"margin-top", u"0");
-    ParaStyle.SetValue(u"margin-bottom", u"0");
+  para.Heading = P->HeadingLevel();
+  if (styleId.size() == 4 && UpperCase(styleId).starts_with(u"TOC")) d->AddTOCEntry(P);
+  if (!styleId.empty()) para.StyleClass = DOCXStyleClass(styleId);
+  if (P->UpTo(u"w:tc")) {
+    style.SetValue(u"margin-top", u"0");
+    style.SetValue(u"margin-bottom", u"0");
   }
   Integer first = 0;
-  while (first < Count() && GetNode(first)->Tag() == u"w:pPr") ++first;
-  if (first < Count())
-    if (auto* run = dynamic_cast<TDOCXRNode*>(GetNode(first)); run && run->HasGraphic())
-      ParaStyle.SetValue(u"text-indent", u"0");
-  CalcTabStops(ParaStyle);
-  const String css = ParaStyle.AsString();
-  if (!css.empty()) Out.Add(u" style=\"" + EncodeHTMLAttr(css) + u"\"");
-  Out.AddChar(u'>');
-  if (numbered && numbering && numbering->Interrupted) Out.Add(numbering->MarkerText(level));
-  {
-    for (Integer i = first; i < Count(); ++i)
-      if (auto* c = dynamic_cast<TDOCXNode*>(GetNode(i))) c->AsHTML(Out);
-  }
-  if (IsEmpty() && !NodebyName(u"w:sectPr")) Out.Add(u"&nbsp;");
-  Out.Add(u"</");
-  Out.Add(tag);
-  Out.AddChar(u'>');
-  if (hasBorder && !sameNext) Out.Add(u"</div>");
-  if (frame && !frameNext) Out.Add(u"</div>");
+  while (first < P->Count() && P->GetNode(first)->Tag() == u"w:pPr") ++first;
+  if (first < P->Count())
+    if (auto* run = dynamic_cast<TDOCXRNode*>(P->GetNode(first)); run && run->HasGraphic())
+      style.SetValue(u"text-indent", u"0");
+  P->CalcTabStops(style);
+  form().Style = style.AsString();
+  form().Blank = P->IsEmpty() && !P->NodebyName(u"w:sectPr");
+  const Integer index = FModel.AddParagraph(std::move(para));
+  AddBlock(story, wbkParagraph, index);
+  FWriter.ParagraphStart(FModel.Paragraphs[size_t(index)], Out);
+  Fill(P, first, Out, index);
+  FWriter.ParagraphEnd(FModel.Paragraphs[size_t(index)], Out);
   // A paragraph without properties is no section end: no w:pPr is made for it.
-  if (d && NodebyName(u"w:pPr/w:sectPr")) ++d->SectionNumber;
+  if (section) ++d->SectionNumber;
 }
 
 // ---- Tab stops ------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "convert/activecontent.h"
 #include "convert/officeutils.h"
 #include "word/docxdocument.h"
+#include "word/docxhtmlmodel.h"
 
 namespace {
 
@@ -46,36 +47,34 @@ THtNode* TDOCXSectionNode::NextSection() {
 }
 
 void TDOCXSectionNode::AsHTML(TFastString& Out) {
-  ChildrenAsHTML(Out);
-  THtNode* s = SelfFlag ? this : NextSection();
+  if (TDOCXDocument* d = GetDocument()) d->HTMLFiller().Section(this, Out);
+}
+
+void TDOCXHTMLFiller::Section(TDOCXSectionNode* S, TFastString& Out) {
+  Blocks(S, Out);
+  THtNode* s = S->SelfFlag ? S : S->NextSection();
   if (!s) return;
-  TDOCXDocument* d = GetDocument();
-  if (d) d->CurrentSection = static_cast<THtXMLNode*>(s);
-  Out.Add(u"<doc-section");
+  FDocument.CurrentSection = static_cast<THtXMLNode*>(s);
+  TWordBodySection section;
   const THtNode* size = s->NodebyName(u"w:pgSz");
-  const Integer w = size ? DOCXSectionInt(size->Attr(u"w:w")) / 15 : 0;
-  const Integer h = size ? DOCXSectionInt(size->Attr(u"w:h")) / 15 : 0;
-  if (w != 0 && h != 0) Out.Add(u" size=\"" + EncodeHTMLAttr(THtOfficeDocument::GetPageSizeCSS(w, h)) + u"\"");
-  const THtNode* mar = s->NodebyName(u"w:pgMar");
-  Out.Add(u" margins=\"");
-  const char16_t* sides[] = {u"w:top", u"w:right", u"w:bottom", u"w:left"};
-  for (int i = 0; i < 4; ++i) {
-    Out.Add(IntToStr(mar ? DOCXSectionInt(mar->Attr(sides[i])) / 15 : 0));
-    Out.Add(i < 3 ? u"px " : u"px\"");
+  section.Props.PageWidth = size ? DOCXSectionInt(size->Attr(u"w:w")) : 0;
+  section.Props.PageHeight = size ? DOCXSectionInt(size->Attr(u"w:h")) : 0;
+  if (const THtNode* mar = s->NodebyName(u"w:pgMar")) {
+    section.Props.Margins[wsTop] = DOCXSectionInt(mar->Attr(u"w:top"));
+    section.Props.Margins[wsRight] = DOCXSectionInt(mar->Attr(u"w:right"));
+    section.Props.Margins[wsBottom] = DOCXSectionInt(mar->Attr(u"w:bottom"));
+    section.Props.Margins[wsLeft] = DOCXSectionInt(mar->Attr(u"w:left"));
   }
-  Out.Add(u">");
   const bool titlePage = DOCXTitlePageOn(s);
   for (THtNode* c : s->Children()) {
     const String& tag = c->Tag();
     if (tag != u"w:headerReference" && tag != u"w:footerReference") continue;
     const String type = c->Attr(u"w:type");
     if (type == u"first" && !titlePage) continue;
-    const String name = tag.substr(2, 6);
-    Out.Add(u"<" + name + u" ref=\"" + EncodeHTMLAttr(c->Attr(u"r:id")) + u"\"");
-    if (type != u"default") Out.Add(u" style=\"page:" + EncodeHTMLAttr(type) + u"\"");
-    Out.Add(u"></" + name + u">");
+    section.PageRefs.push_back({tag == u"w:footerReference", c->Attr(u"r:id"), type});
   }
-  Out.Add(u"</doc-section>");
+  FModel.Sections.push_back(std::move(section));
+  FWriter.Section(FModel.Sections.back(), Out);
 }
 
 // ---- Headers and footers ----------------------------------------------------------
@@ -146,39 +145,42 @@ void TDOCXHeaderFooterNode::Delete() {
 }
 
 void TDOCXHeaderFooterNode::AsHTML(TFastString& Out) {
-  const uint8_t type = PageType();
-  if (type == hfpFirst && !DOCXTitlePageOn(Parent())) return;
-  TDOCXDocument* d = GetDocument();
-  if (!d) return;
+  if (TDOCXDocument* d = GetDocument()) d->HTMLFiller().HeaderFooter(this, Out);
+}
+
+void TDOCXHTMLFiller::HeaderFooter(TDOCXHeaderFooterNode* H, TFastString& Out) {
+  const uint8_t type = H->PageType();
+  if (type == hfpFirst && !DOCXTitlePageOn(H->Parent())) return;
+  TDOCXDocument* d = &FDocument;
   // A part whose own section names it again would be written without end.
-  const String part = FileName();
+  const String part = H->FileName();
   auto& writing = d->PartsBeingWritten;
   if (std::find(writing.begin(), writing.end(), part) != writing.end()) return;
-  SectionNumber = d->SectionNumber;
-  const bool header = IsHeader();
-  Out.Add(header ? u"<div class=\"pageheader\" id=\"" : u"<div class=\"pagefooter\" id=\"");
-  Out.Add(EncodeHTMLAttr(Attr(u"r:id")));
-  Out.Add(u"\" style=\"");
+  H->SectionNumber = d->SectionNumber;
+  TWordHeaderFooter hf;
+  hf.Footer = !H->IsHeader();
+  hf.Id = H->Attr(u"r:id");
   IHtNodeList* sections = d->Sections();
   if (d->CurrentSection && sections && sections->GetCount() > 0 && sections->GetNode(0) != d->CurrentSection)
-    Out.Add(u"page:9922;");
+    hf.Style = u"page:9922;";
   else
-    Out.Add(type == hfpFirst ? u"page:1;" : type == hfpEven ? u"page:even;" : type == hfpOdd ? u"page:odd;" : u"page:0;");
-  Out.Add(u"padding-left:" + IntToStr(Integer(std::lround(d->PageMargins[0]))) +
-          u"px;padding-right:" + IntToStr(Integer(std::lround(d->PageMargins[2]))) + u"px;box-sizing:border-box;");
-  if (header)
-    Out.Add(u"padding-top:" + FloatToStrDot(d->PageMargins[4], 2) + u"px;");
+    hf.Style = type == hfpFirst ? u"page:1;" : type == hfpEven ? u"page:even;" : type == hfpOdd ? u"page:odd;" : u"page:0;";
+  hf.Style += u"padding-left:" + IntToStr(Integer(std::lround(d->PageMargins[0]))) +
+              u"px;padding-right:" + IntToStr(Integer(std::lround(d->PageMargins[2]))) + u"px;box-sizing:border-box;";
+  if (hf.Footer)
+    hf.Style += u"padding-bottom:" + FloatToStrDot(d->PageMargins[5], 2) + u"px;";
   else
-    Out.Add(u"padding-bottom:" + FloatToStrDot(d->PageMargins[5], 2) + u"px;");
-  Out.Add(u"\">");
+    hf.Style += u"padding-top:" + FloatToStrDot(d->PageMargins[4], 2) + u"px;";
+  FModel.HeadersFooters.push_back(std::move(hf));
+  FWriter.HeaderFooterStart(FModel.HeadersFooters.back(), Out);
 
   // The header's own relationships (an empty set when it has none, so lookups
   // find nothing) stand in for the main ones while its content is written.
-  TDOCXNode* content = Content();
+  TDOCXNode* content = H->Content();
   std::unique_ptr<TOORelations> empty;
-  TOORelations* own = FRelations ? FRelations.get() : nullptr;
+  TOORelations* own = H->OwnRelations();
   if (!own) empty = DOCXEmptyRelations();
-  std::unique_ptr<TOORelations>& slot = own ? FRelations : empty;
+  std::unique_ptr<TOORelations>& slot = own ? H->RelationsSlot() : empty;
   struct TRelsSwap {
     std::unique_ptr<TOORelations>& A;
     std::unique_ptr<TOORelations>& B;
@@ -197,33 +199,20 @@ void TDOCXHeaderFooterNode::AsHTML(TFastString& Out) {
     TRelsSwap swap(d->MainRelsSlot(), slot, writing, part);
     // The body's open lists are not the header's to close.
     struct TListsSwap {
-      TDOCXDocument* D;
-      std::vector<TDOCXListStackItem> Outer;
-      explicit TListsSwap(TDOCXDocument* AD) : D(AD) { D->SwapListStack(Outer); }
-      ~TListsSwap() { D->SwapListStack(Outer); }
-    } lists(d);
-    if (content) content->AsHTML(Out);
-    d->CloseLists(Out);
+      TWordDOCXWriter& W;
+      std::vector<TWordListRef> Outer;
+      explicit TListsSwap(TWordDOCXWriter& AW) : W(AW) { W.SwapLists(Outer); }
+      ~TListsSwap() { W.SwapLists(Outer); }
+    } lists(FWriter);
+    TStoryScope story(*this, {skPart, Integer(FModel.HeadersFooters.size()) - 1});
+    if (content) Blocks(content, Out);
+    FWriter.CloseLists(Out);
   }
-  Out.Add(u"</div>");
-  ChildrenAsHTML(Out);
+  FWriter.HeaderFooterEnd(Out);
+  Blocks(H, Out);
 }
 
 // ---- Links and form fields --------------------------------------------------------
-
-String TDOCXDocument::OpenLink(const String& Target, const String& Title) {
-  if (Target.empty() || !IsSafeLinkTarget(Target)) return String();
-  ++OpenLinks;
-  String a = u"<a href=\"" + EncodeHTMLAttr(Target) + u"\"";
-  if (!Title.empty()) a += u" title=\"" + EncodeHTMLAttr(Title) + u"\"";
-  return a + u">";
-}
-
-String TDOCXDocument::CloseLink() {
-  if (OpenLinks <= 0) return String();
-  --OpenLinks;
-  return u"</a>";
-}
 
 String TDOCXDocument::RelationTarget(const String& Id) {
   TOORelations* rels = MainRels();
@@ -231,19 +220,6 @@ String TDOCXDocument::RelationTarget(const String& Id) {
   return r ? r->Attr(u"Target") : String();
 }
 
-void TDOCXHyperlinkNode::AsHTML(TFastString& Out) {
-  TDOCXDocument* d = GetDocument();
-  // A web link names its target by relationship; a link inside the document by
-  // bookmark; both together point into the target.
-  String target = d ? d->RelationTarget(Attr(u"r:id")) : String();
-  const String& anchor = Attr(u"w:anchor");
-  if (!anchor.empty()) target += u"#" + anchor;
-  const String start = d ? d->OpenLink(target, Attr(u"w:tooltip")) : String();
-  Out.Add(start);
-  ChildrenAsHTML(Out);
-  if (!start.empty()) Out.Add(d->CloseLink());
-}
+void TDOCXHyperlinkNode::AsHTML(TFastString& Out) { DOCXInlineAsHTML(this, Out); }
 
-void TDOCXTextInputNode::AsHTML(TFastString& Out) {
-  if (THtNode* def = NodebyName(u"w:default")) Out.Add(EncodeHTMLText(def->Attr(u"w:val")));
-}
+void TDOCXTextInputNode::AsHTML(TFastString& Out) { DOCXInlineAsHTML(this, Out); }

@@ -12,6 +12,8 @@
 #include "rtl/floattext.h"
 #include "rtl/sysutils.h"
 #include "word/docxdocument.h"
+#include "word/docxhtmlmodel.h"
+#include "word/docxdrawing.h"
 
 namespace {
 
@@ -37,14 +39,6 @@ THtXMLNode* DOCXChildMade(THtXMLNode* Parent, const String& Tag) {
   THtXMLNode* n = Parent->NodebyName(Tag);
   return n ? n : DOCXNewChild(Parent, Tag, -1);
 }
-
-// Clears a walk index on the way out, also when writing fails.
-struct TDOCXWalkIndexReset {
-  std::vector<Integer*> Fields;
-  ~TDOCXWalkIndexReset() {
-    for (Integer* f : Fields) *f = -1;
-  }
-};
 
 // Range add and point query over the sorted columns of a table's merge starts.
 class TDOCXSpanCounter {
@@ -145,6 +139,11 @@ TDOCXTableRowNode* TDOCXTableNode::AddRow() {
   return static_cast<TDOCXTableRowNode*>(DOCXNewChild(this, u"w:tr", -1));
 }
 
+void TDOCXTableNode::ResetRowSpans() {
+  FRowSpans.clear();
+  FRowSpansBuilt = false;
+}
+
 Integer TDOCXTableNode::RowSpanOf(const TDOCXTableCellNode* Cell) {
   if (!FRowSpansBuilt) BuildRowSpans();
   auto it = FRowSpans.find(Cell);
@@ -237,21 +236,19 @@ void TDOCXTableNode::BuildRowSpans() {
 }
 
 void TDOCXTableNode::AsHTML(TFastString& Out) {
-  TDOCXDocument* d = GetDocument();
-  // A list cannot hold the table: it ends before it.
-  if (d) d->CloseLists(Out);
-  const Integer number = d ? d->NextTableNumber() : 1;
-  Out.Add(u"<table id=\"_t" + IntToStr(number) + u"\"");
-  const String styleId = GetStyleId();
-  if (!styleId.empty() && d) {
-    Out.Add(u" class=\"");
-    Out.Add(EncodeHTMLAttr(d->Indexer()->ResolveClass(DOCXStyleClass(styleId))));
-    Out.Add(u"\"");
-  }
+  if (TDOCXDocument* d = GetDocument()) d->HTMLFiller().Table(this, Out);
+}
+
+void TDOCXHTMLFiller::Table(TDOCXTableNode* T, TFastString& Out) {
+  TDOCXDocument* d = &FDocument;
+  const TStory story = Story();
+  TWordTable table;
+  table.Number = d->NextTableNumber();
+  if (const String styleId = T->GetStyleId(); !styleId.empty()) table.StyleClass = DOCXStyleClass(styleId);
   String css = u"border-collapse: collapse;";
-  const String width = TableWidth();
+  const String width = T->TableWidth();
   if (!width.empty()) css += u"width:" + width;
-  if (THtXMLNode* p = FindProperty(u"w:tblPr/w:tblpPr")) {
+  if (THtXMLNode* p = T->FindProperty(u"w:tblPr/w:tblpPr")) {
     const bool right = p->Attr(u"w:tblpXSpec") == u"right";
     css += right ? u"float:right;" : u"float:left;";
     const char16_t* side = right ? u"w:leftFromText" : u"w:rightFromText";
@@ -259,13 +256,13 @@ void TDOCXTableNode::AsHTML(TFastString& Out) {
       css += String(right ? u"margin-left:" : u"margin-right:") +
              FloatToStrDot(ParseFloat(p->Attr(side)) * 96 / 1440, 2) + u"px;";
   }
-  if (const Single indent = Indent(); indent != 0) css += u"margin-left:" + FloatToStrDot(indent, 2) + u"px;";
-  Out.Add(u" style=\"" + EncodeHTMLAttr(css) + u"\">");
+  if (const Single indent = T->Indent(); indent != 0) css += u"margin-left:" + FloatToStrDot(indent, 2) + u"px;";
+  table.Style = std::move(css);
 
   TCSSStyleSet cells;
-  if (THtXMLNode* b = FindProperty(u"w:tblPr/w:tblBorders")) ParseBorders(b, cells);
-  const Single top = CellMarginTop(), right = CellMarginRight(), bottom = CellMarginBottom(),
-               left = CellMarginLeft();
+  if (THtXMLNode* b = T->FindProperty(u"w:tblPr/w:tblBorders")) TDOCXNode::ParseBorders(b, cells);
+  const Single top = T->CellMarginTop(), right = T->CellMarginRight(), bottom = T->CellMarginBottom(),
+               left = T->CellMarginLeft();
   auto padding = [&](const char16_t* Name, Single V) {
     if (V != 0) cells.SetValue(Name, FloatToStrDot(V, 2) + u"px");
   };
@@ -277,53 +274,156 @@ void TDOCXTableNode::AsHTML(TFastString& Out) {
     padding(u"padding-right", right);
     padding(u"padding-bottom", bottom);
   }
-  CellCSS.clear();
-  CellClass.clear();
-  if (!cells.AsString().empty()) {
-    Integer elements = 0;
-    for (THtNode* c : Children()) elements += !c->Tag().empty();
-    if (elements >= 20 && d)
-      CellClass = d->Indexer()->AddStyle(cells.AsString(), String());
-    else
-      CellCSS = cells.AsString();
-  }
-
-  FRowSpansBuilt = false;
-  TWalkInfo info;
-  info.GridColumns = GridColumnCount();
-  info.Style = StyleNode();
-  info.HBand = UseHBand();
-  info.VBand = UseVBand();
-  {
-    struct TWalkReset {
-      TDOCXTableNode* Table;
-      ~TWalkReset() { Table->Walk = nullptr; }
-    } walkReset{this};
-    Walk = &info;
-    TDOCXWalkIndexReset reset;
-    Integer index = 0;
-    for (THtNode* c : Children())
-      if (DOCXIsExactly<TDOCXTableRowNode>(c)) {
-        auto* row = static_cast<TDOCXTableRowNode*>(c);
-        row->WalkRow = index++;
-        reset.Fields.push_back(&row->WalkRow);
-      }
-    ChildrenAsHTML(Out);
-  }
-  FRowSpans.clear();
-  FRowSpansBuilt = false;
-
-  if (THtXMLNode* grid = NodebyName(u"w:tblGrid"))
+  table.CellStyle = cells.AsString();
+  // A long table's cells share their declarations as a class.
+  Integer elements = 0;
+  for (THtNode* c : T->Children()) elements += !c->Tag().empty();
+  table.ShareCellStyle = elements >= 20;
+  if (THtXMLNode* grid = T->NodebyName(u"w:tblGrid"))
     for (THtNode* c : grid->Children()) {
       if (c->Tag() != u"w:gridCol") continue;
-      if (!c->HasAttribute(u"w:w")) {
-        Out.Add(u"<col/>");
-        continue;
-      }
-      const Int64 twips = StrToInt(c->Attr(u"w:w"));
-      Out.Add(u"<col width=\"" + IntToStr(Integer(Round(Extended(twips) * 96 / 1440))) + u"\"/>");
+      const bool set = c->HasAttribute(u"w:w");
+      table.Grid.push_back(set ? Integer(StrToInt(c->Attr(u"w:w"))) : 0);
+      table.GridSet.push_back(set);
     }
-  Out.Add(u"</table>");
+  const Integer index = FModel.AddTable(std::move(table));
+  AddBlock(story, wbkTable, index);
+  FWriter.TableStart(FModel.Tables[size_t(index)], Out);
+
+  TTableWalk walk;
+  walk.Table = T;
+  walk.Index = index;
+  walk.GridColumns = T->GridColumnCount();
+  walk.Style = T->StyleNode();
+  walk.HBand = T->UseHBand();
+  walk.VBand = T->UseVBand();
+  T->ResetRowSpans();
+  struct TSpansReset {
+    TDOCXTableNode* Table;
+    ~TSpansReset() { Table->ResetRowSpans(); }
+  } spansReset{T};
+  TDOCXWalkGuard guard;
+  FTables.push_back(&walk);
+  struct TWalkPop {
+    std::vector<TTableWalk*>& Tables;
+    ~TWalkPop() { Tables.pop_back(); }
+  } walkPop{FTables};
+  THtNode* previous = nullptr;
+  for (THtNode* c : T->Children()) {
+    DOCXWalkAt(c, previous);
+    if (DOCXIsExactly<TDOCXTableRowNode>(c))
+      Row(walk, static_cast<TDOCXTableRowNode*>(c), Out);
+    else
+      Block(c, Out);
+    previous = c;
+  }
+  FWriter.TableEnd(FModel.Tables[size_t(index)], Out);
+}
+
+void TDOCXHTMLFiller::Row(TTableWalk& AWalk, TDOCXTableRowNode* R, TFastString& Out) {
+  TWordRow row;
+  if (THtXMLNode* h = R->NodebyName(u"w:trPr/w:trHeight")) row.Height = DOCXTableInt(h->Attr(u"w:val"));
+  if (Integer skipped = R->SkippedColumns(); skipped > 0) {
+    // A damaged w:gridBefore must not write millions of cells: no more than the
+    // table's grid has columns (or the row has cells).
+    Integer cap = 0;
+    for (THtNode* c : R->Children()) cap += c->Tag() == u"w:tc";
+    row.Before = std::min(skipped, std::max(cap, AWalk.GridColumns));
+  }
+  std::vector<TWordRow>& rows = FModel.Tables[size_t(AWalk.Index)].Rows;
+  rows.push_back(std::move(row));
+  const size_t rowIndex = rows.size() - 1;
+  FWriter.RowStart(rows.back(), Out);
+  TDOCXWalkGuard guard;
+  Integer column = 0;
+  THtNode* previous = nullptr;
+  for (THtNode* c : R->Children()) {
+    DOCXWalkAt(c, previous);
+    if (DOCXIsExactly<TDOCXTableCellNode>(c)) {
+      auto* cell = static_cast<TDOCXTableCellNode*>(c);
+      Cell(AWalk, Integer(rowIndex), column, true, cell, previous, Out);
+      column += cell->GridSpan();
+    } else {
+      Block(c, Out);
+    }
+    previous = c;
+  }
+  ++AWalk.Row;
+  FWriter.RowEnd(Out);
+}
+
+void TDOCXHTMLFiller::Blocks(THtNode* AParent, TFastString& Out) {
+  TDOCXWalkGuard guard;
+  THtNode* previous = nullptr;
+  for (THtNode* c : AParent->Children()) {
+    DOCXWalkAt(c, previous);
+    Block(c, Out);
+    previous = c;
+  }
+}
+
+void TDOCXHTMLFiller::Block(THtNode* ANode, TFastString& Out) {
+  auto* n = dynamic_cast<TDOCXNode*>(ANode);
+  if (!n) return;
+  const std::type_info& type = typeid(*n);
+  if (type == typeid(TDOCXPNode)) {
+    Paragraph(static_cast<TDOCXPNode*>(n), Out);
+  } else if (type == typeid(TDOCXTableNode)) {
+    Table(static_cast<TDOCXTableNode*>(n), Out);
+  } else if (type == typeid(TDOCXTableRowNode) && !FTables.empty()) {
+    // A row or cell inside another element of its table (w:customXml).
+    Row(*FTables.back(), static_cast<TDOCXTableRowNode*>(n), Out);
+  } else if (type == typeid(TDOCXTableCellNode) && !FTables.empty() &&
+             !FModel.Tables[size_t(FTables.back()->Index)].Rows.empty()) {
+    TTableWalk& walk = *FTables.back();
+    auto* cell = static_cast<TDOCXTableCellNode*>(n);
+    Cell(walk, Integer(FModel.Tables[size_t(walk.Index)].Rows.size()) - 1, cell->Column(), false, cell,
+         DOCXPreviousSibling(cell), Out);
+  } else if (type == typeid(TDOCXNode) || type == typeid(TDOCXRootNode)) {
+    Blocks(n, Out);
+  } else if (type == typeid(TDOCXSectionNode)) {
+    Section(static_cast<TDOCXSectionNode*>(n), Out);
+  } else if (type == typeid(TDOCXHeaderFooterNode)) {
+    HeaderFooter(static_cast<TDOCXHeaderFooterNode*>(n), Out);
+  } else {
+    Inline(n, Out);
+  }
+}
+
+void TDOCXHTMLFiller::Cell(TTableWalk& AWalk, Integer ARow, Integer AColumn, bool AInRow, TDOCXTableCellNode* C,
+                           THtNode* APrevious, TFastString& Out) {
+  TWordCell cell;
+  cell.Continued = C->VMerged();
+  cell.ColSpan = C->GridSpan();
+  if (!cell.Continued) {
+    if (C->VMergeRestart()) cell.RowSpan = AWalk.Table->RowSpanOf(C);
+    TCSSStyleSet set;
+    if (THtXMLNode* style = AWalk.Style) {
+      auto band = [&](const char16_t* Type) {
+        for (THtNode* c : style->Children())
+          if (c->HasAttribute(u"w:type") && c->Attr(u"w:type") == Type) {
+            TDOCXNode::ParseStyle(static_cast<THtXMLNode*>(c), set, &FDocument, false);
+            return;
+          }
+      };
+      if (AWalk.VBand) band(AColumn % 2 != 0 ? u"band1Vert" : u"band2Vert");
+      if (AWalk.HBand && AInRow) band(AWalk.Row % 2 != 0 ? u"band1Horz" : u"band2Horz");
+    }
+    if (THtXMLNode* own = C->NodebyName(u"w:tcPr")) TDOCXNode::ParseStyle(own, set, &FDocument, false);
+    cell.Style = set.AsString();
+    // A bookmark among the row's cells is the next cell's.
+    if (DOCXIsExactly<TDOCXBookmarkNode>(APrevious)) {
+      FModel.Bookmarks.push_back({static_cast<TDOCXBookmarkNode*>(APrevious)->BookmarkName()});
+      cell.Bookmark = Integer(FModel.Bookmarks.size()) - 1;
+    }
+  }
+  std::vector<TWordCell>& cells = FModel.Tables[size_t(AWalk.Index)].Rows[size_t(ARow)].Cells;
+  cells.push_back(std::move(cell));
+  if (cells.back().Continued) return;
+  FWriter.CellStart(FModel.Tables[size_t(AWalk.Index)], cells.back(), Out);
+  TStoryScope story(*this, {skCell, AWalk.Index, ARow, Integer(cells.size()) - 1});
+  Blocks(C, Out);
+  FWriter.CellEnd(Out);
 }
 
 // ---- Rows -------------------------------------------------------------------------
@@ -335,7 +435,6 @@ String TDOCXTableRowNode::Height() {
 }
 
 Integer TDOCXTableRowNode::Row() const {
-  if (WalkRow >= 0) return WalkRow;
   Integer n = 0;
   for (THtNode* s = PreviousSibling(); s; s = s->PreviousSibling()) n += DOCXIsExactly<TDOCXTableRowNode>(s);
   return n;
@@ -367,39 +466,6 @@ TDOCXTableCellNode* TDOCXTableRowNode::AddCell() {
   return cell;
 }
 
-void TDOCXTableRowNode::AsHTML(TFastString& Out) {
-  Out.Add(u"<tr");
-  const String height = Height();
-  if (!height.empty()) Out.Add(u" style=\"height:" + height + u"\"");
-  Out.Add(u">");
-  if (Integer skipped = SkippedColumns(); skipped > 0) {
-    // A damaged w:gridBefore must not write millions of cells: no more than the
-    // table's grid has columns (or the row has cells).
-    Integer cap = 0;
-    for (THtNode* c : Children()) cap += c->Tag() == u"w:tc";
-    for (THtNode* p = Parent(); p; p = p->Parent())
-      if (DOCXIsExactly<TDOCXTableNode>(p)) {
-        auto* table = static_cast<TDOCXTableNode*>(p);
-        cap = std::max(cap, table->Walk ? table->Walk->GridColumns : table->GridColumnCount());
-        break;
-      }
-    for (Integer i = std::min(skipped, cap); i > 0; --i) Out.Add(u"<td></td>");
-  }
-  {
-    TDOCXWalkIndexReset reset;
-    Integer column = 0;
-    for (THtNode* c : Children())
-      if (DOCXIsExactly<TDOCXTableCellNode>(c)) {
-        auto* cell = static_cast<TDOCXTableCellNode*>(c);
-        cell->WalkColumn = column;
-        reset.Fields.push_back(&cell->WalkColumn);
-        column += cell->GridSpan();
-      }
-    ChildrenAsHTML(Out);
-  }
-  Out.Add(u"</tr>");
-}
-
 // ---- Cells ------------------------------------------------------------------------
 
 THtXMLNode* TDOCXTableCellNode::Props() {
@@ -413,7 +479,6 @@ Integer TDOCXTableCellNode::GridSpan() const {
 }
 
 Integer TDOCXTableCellNode::Column() const {
-  if (WalkColumn >= 0) return WalkColumn;
   Integer n = 0;
   for (THtNode* s = PreviousSibling(); s; s = s->PreviousSibling())
     if (DOCXIsExactly<TDOCXTableCellNode>(s)) n += static_cast<TDOCXTableCellNode*>(s)->GridSpan();
@@ -500,46 +565,4 @@ void TDOCXTableCellNode::ApplyHTMLCellStyle(TBaseElementStyle* Source) {
   m.End = Source->MarginRightPx() + padRight;
   m.Bottom = Source->MarginBottomPx() + Source->PaddingBottomPx();
   SetMargins(m);
-}
-
-void TDOCXTableCellNode::AsHTML(TFastString& Out) {
-  if (VMerged()) return;
-  Out.Add(u"<td");
-  if (const Integer span = GridSpan(); span > 1) Out.Add(u" colspan=\"" + IntToStr(span) + u"\"");
-  THtNode* row = Parent();
-  TDOCXTableNode* table = nullptr;
-  for (THtNode* p = row ? row->Parent() : nullptr; p && !table; p = p->Parent())
-    if (DOCXIsExactly<TDOCXTableNode>(p)) table = static_cast<TDOCXTableNode*>(p);
-  if (VMergeRestart() && table)
-    if (const Integer count = table->RowSpanOf(this); count > 1) Out.Add(u" rowspan=\"" + IntToStr(count) + u"\"");
-
-  TCSSStyleSet set;
-  TDOCXDocument* d = GetDocument();
-  if (table) {
-    const TDOCXTableNode::TWalkInfo* walk = table->Walk;
-    if (THtXMLNode* style = walk ? walk->Style : table->StyleNode()) {
-      auto band = [&](const char16_t* Type) {
-        for (THtNode* c : style->Children())
-          if (c->HasAttribute(u"w:type") && c->Attr(u"w:type") == Type) {
-            ParseStyle(static_cast<THtXMLNode*>(c), set, d, false);
-            return;
-          }
-      };
-      if (walk ? walk->VBand : table->UseVBand()) band(Column() % 2 != 0 ? u"band1Vert" : u"band2Vert");
-      auto* r = dynamic_cast<TDOCXTableRowNode*>(row);
-      if ((walk ? walk->HBand : table->UseHBand()) && r) band(r->Row() % 2 != 0 ? u"band1Horz" : u"band2Horz");
-    }
-  }
-  if (THtXMLNode* own = NodebyName(u"w:tcPr")) ParseStyle(own, set, d, false);
-  String style = table ? table->CellCSS : String();
-  if (table && !table->CellClass.empty()) Out.Add(u" class=\"" + EncodeHTMLAttr(table->CellClass) + u"\"");
-  style += set.AsString();
-  if (!style.empty()) Out.Add(u" style=\"" + EncodeHTMLAttr(style) + u"\"");
-  Out.Add(u">");
-  if (DOCXIsExactly<TDOCXBookmarkNode>(DOCXPreviousSibling(this))) {
-    const String name = EncodeHTMLAttr(static_cast<THtXMLNode*>(DOCXPreviousSibling(this))->Attr(u"w:name"));
-    Out.Add(u"<a class=\"bookmark\" id=\"" + name + u"\" _toc_id=\"" + name + u"\"></a>");
-  }
-  ChildrenAsHTML(Out);
-  Out.Add(u"</td>");
 }

@@ -13,6 +13,7 @@
 #include "rtl/dateutils.h"
 #include "rtl/sysutils.h"
 #include "word/docxdocument.h"
+#include "word/docxhtmlmodel.h"
 
 String DOCXStyleClass(const String& StyleId) {
   String s = u"s_";
@@ -38,103 +39,11 @@ THtXMLNode* TDOCXRNode::HasGraphic() const {
   return g ? g : NodebyName(u"w:drawing");
 }
 
-void TDOCXRNode::AsHTML(TFastString& Out) {
-  if (Count() == 0) return;
-  // A field character opens or closes a link that runs across runs: it stands
-  // outside the run's own element.
-  bool fieldOnly = true;
-  for (THtNode* c : Children())
-    if (c->Tag() != u"w:rPr" && c->Tag() != u"w:fldChar") fieldOnly = false;
-  if (fieldOnly) {
-    ChildrenAsHTML(Out);
-    return;
-  }
-  TDOCXDocument* d = GetDocument();
-  RunStyle.Clear();
-  SymbolFont = false;
-  // An empty w:rPr (LibreOffice writes one on every run) declares nothing, but the
-  // run may still stand in a comment's range.
-  if (THtXMLNode* props = NodebyName(u"w:rPr"))
-    if (props->Count() > 0) ParseStyle(props, RunStyle, d, false);
-  const String family = RunStyle.GetValue(u"font-family");
-  if (family == u"Symbol" || family == u"'Symbol'") {
-    SymbolFont = true;
-    RunStyle.SetValue(u"font-family", u"Cambria");
-  }
-  String cls;
-  const String id = GetStyleId();
-  if (!id.empty() && d) cls = d->Indexer()->ResolveClass(DOCXStyleClass(id));
-  if (RunStyle.Count() > 0 && d) {
-    String shared;
-    d->Indexer()->AddTextStyle(RunStyle, shared);
-    if (!shared.empty()) cls += u" " + shared;
-  }
-  const bool wrap = !cls.empty() || RunStyle.Count() > 0;
-  const bool comment = d && !d->CurrentCommentText.empty();
-  if (comment)
-    Out.Add(u"<abbr title=\"" + EncodeHTMLAttr(d->CurrentCommentText) + u"\"");
-  else if (wrap)
-    Out.Add(u"<span");
-  if (!cls.empty()) Out.Add(u" class=\"" + EncodeHTMLAttr(cls) + u"\"");
-  const String css = RunStyle.AsString();
-  if (!css.empty()) Out.Add(u" style=\"" + EncodeHTMLAttr(css) + u"\"");
-  if (comment || wrap) Out.AddChar(u'>');
-  ChildrenAsHTML(Out);
-  if (comment)
-    Out.Add(u"</abbr>");
-  else if (wrap)
-    Out.Add(u"</span>");
-}
+void TDOCXRNode::AsHTML(TFastString& Out) { DOCXInlineAsHTML(this, Out); }
 
 // ---- Text -----------------------------------------------------------------------------
 
-void TDOCXTNode::AsHTML(TFastString& Out) {
-  TDOCXDocument* d = GetDocument();
-  if (d && d->CurrentField) {
-    // Those fields write their own result.
-    const String instr = Trim(d->CurrentField->InstructionText);
-    if (instr.starts_with(u"PAGE") || instr.starts_with(u"NUMPAGES") || instr.starts_with(u"FORM")) return;
-  }
-  const String& tag = Tag();
-  const bool controls = d && d->EditableFields;
-  if (tag == u"w:tab") {
-    Out.Add(u"&#9;");
-    return;
-  }
-  if (tag == u"w:sym") {
-    const Integer code = HexStrToInt(Attr(u"w:char"));
-    const String& font = Attr(u"w:font");
-    if (font != u"Symbol") {
-      Integer n = code >= 0xF001 && code <= 0xFFFF ? code - 0xF000 : code;
-      // A code no character has is written as the replacement character.
-      if (n <= 0 || n > 0x10FFFF || (n >= 0xD800 && n <= 0xDFFF)) n = 0xFFFD;
-      Out.Add(u"<span style=\"" + EncodeHTMLAttr(u"font-family: '" + CSSStringText(font) + u"'") + u"\">&#" +
-              IntToStr(n) + u";</span>");
-    } else {
-      Out.Add(u"<span style=\"font-family: Cambria\">&#" + IntToStr(Integer(SymbolCharToUnicode(Char(code & 0xFFFF)))) +
-              u";</span>");
-    }
-    return;
-  }
-  if (tag == u"w14:checkbox" && controls) {
-    THtXMLNode* checked = NodebyName(u"w14:checked");
-    Out.Add(checked && checked->Attr(u"w14:val") != u"0" ? u"<input type=\"checkbox\" checked/>"
-                                                          : u"<input type=\"checkbox\"/>");
-    return;
-  }
-  if (tag == u"w:checkBox") {
-    THtXMLNode* checked = NodebyName(u"w:checked");
-    const bool on = checked && checked->Attr(u"w:val") != u"0";
-    if (controls)
-      Out.Add(on ? u"<input type=\"checkbox\" checked/>" : u"<input type=\"checkbox\"/>");
-    else
-      Out.Add(on ? u"&#9745;" : u"&#9744;");
-    return;
-  }
-  auto* run = dynamic_cast<TDOCXRNode*>(Parent());
-  Out.Add(EncodeHTMLText(run && run->SymbolFont ? SymbolText(Content()) : Content()));
-  ChildrenAsHTML(Out);
-}
+void TDOCXTNode::AsHTML(TFastString& Out) { DOCXInlineAsHTML(this, Out); }
 
 void TDOCXTNode::AsText(TFastString& Out) {
   // A run's tab; a paragraph's tab stops (w:tabs) are no text.
@@ -147,60 +56,15 @@ void TDOCXTNode::AsText(TFastString& Out) {
 
 void TDOCXBrNode::AsText(TFastString& Out) { Out.Add2Char(u'\r', u'\n'); }
 
-void TDOCXBrNode::AsHTML(TFastString& Out) {
-  Out.Add(Attr(u"w:type") == u"page" ? u"<div style=\"page-break-before: always;\"></div>" : u"<br/>");
-  ChildrenAsHTML(Out);
-}
+void TDOCXBrNode::AsHTML(TFastString& Out) { DOCXInlineAsHTML(this, Out); }
 
-void TDOCXSDTNode::AsHTML(TFastString& Out) {
-  THtXMLNode* id = NodebyName(u"w:sdtPr/w:id");
-  THtXMLNode* tag = NodebyName(u"w:sdtPr/w:tag");
-  Out.Add(u"<div class=\"sdt\" sd-id=\"" + EncodeHTMLAttr(id ? id->Attr(u"w:val") : String()) + u"\"");
-  if (tag && !tag->Attr(u"w:val").empty()) Out.Add(u" sd-tag=\"" + EncodeHTMLAttr(tag->Attr(u"w:val")) + u"\"");
-  Out.AddChar(u'>');
-  ChildrenAsHTML(Out);
-  Out.Add(u"</div>");
-}
+void TDOCXSDTNode::AsHTML(TFastString& Out) { DOCXInlineAsHTML(this, Out); }
 
 // ---- Fields ---------------------------------------------------------------------------
 
-void TDOCXFieldNode::AsHTML(TFastString& Out) {
-  ChildrenAsHTML(Out);
-  TDOCXDocument* d = GetDocument();
-  if (!d) return;
-  const String& type = Attr(u"w:fldCharType");
-  if (type == u"begin") {
-    InstructionText = Trim(Content());
-    d->CurrentField = this;
-    if (TWordLinkField link; WordParseLinkField(InstructionText, link)) {
-      const String start = d->OpenLink(link.Target(), link.Tip);
-      LinkOpened = !start.empty();
-      Out.Add(start);
-    }
-  } else if (type == u"end") {
-    if (d->CurrentField && d->CurrentField->LinkOpened) Out.Add(d->CloseLink());
-    d->CurrentField = nullptr;
-  }
-}
+void TDOCXFieldNode::AsHTML(TFastString& Out) { DOCXInlineAsHTML(this, Out); }
 
-void TDOCXInstrNode::AsHTML(TFastString& Out) {
-  const String instr = Trim(Content());
-  if (instr.starts_with(u"PAGE"))
-    Out.Add(u"<span class=\"pagenum\"></span>");
-  else if (instr.starts_with(u"NUMPAGES"))
-    Out.Add(u"<span class=\"pagecount\"></span>");
-  else if (instr.starts_with(u"DATE")) {
-    // The field's stored result, when it has one, is the date written.
-    for (THtNode* n = NextNode(); n; n = n->NextNode()) {
-      if (n->Tag() != u"w:fldChar") continue;
-      const String& type = n->Attr(u"w:fldCharType");
-      if (type == u"separate") return;
-      if (type == u"end") break;
-    }
-    TDOCXDocument* d = GetDocument();
-    Out.Add(EncodeHTMLText(DateToStr(d && d->Today ? d->Today() : Date())));
-  }
-}
+void TDOCXInstrNode::AsHTML(TFastString& Out) { DOCXInlineAsHTML(this, Out); }
 
 // ---- Run properties: reading and editing -------------------------------------------------
 

@@ -87,6 +87,83 @@ TWordDocModel WmSample() {
   return m;
 }
 
+// The DOCX form written run by run and paragraph by paragraph, as its reader feeds
+// it: links do not nest (a bookmark or note mark inside one is no link itself, a
+// link to a script is no link), a comment's range makes its runs abbr elements, and
+// a list ended by a paragraph of none shows its later items' labels instead.
+TEST(WordDocModel, DOCXForm) {
+  TWordDocModel m;
+  WmLists(m);
+  TWordField link;
+  link.Kind = wfkHyperlink;
+  link.Link.Bookmark = u"a";
+  m.AddField(std::move(link));
+  m.AddField(WordParseField(u" HYPERLINK \"javascript:alert(1)\" "));
+  m.Bookmarks.push_back({u"b"});
+  m.Notes.push_back({false, u"1", {}, u"7"});
+  m.Comments.push_back({u"Ann", String(), {}, u"Ann: look"});
+  TWordRunProps bold;
+  bold.Bold = true;
+  const Integer format = m.AddRunFormat(std::move(bold));
+  TWordListLevels levels(m);
+  TWordDOCXForm form;
+  form.Levels = [&](Integer AList) { return levels.Of(AList); };
+  TWordDOCXWriter w(m, form);
+
+  struct TCase {
+    const char* Name;
+    std::vector<TWmRun> Runs;
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {"links",
+       {WmMark(wrkLinkStart, 0), WmMark(wrkBookmarkStart, 0), WmMark(wrkNoteRef, 0), WmMark(wrkLinkEnd),
+        WmMark(wrkBookmarkStart, 0), WmMark(wrkNoteRef, 0), WmMark(wrkFieldStart, 1), WmText(u"x"), WmMark(wrkFieldEnd)},
+       "<a href=\"#a\"><span class=\"bookmark\" id=\"b\" _toc_id=\"b\"></span><sup class=\"noteref\">1</sup></a>"
+       "<a class=\"bookmark\" id=\"b\" _toc_id=\"b\"></a><sup class=\"noteref\"><a href=\"#fn7\">1</a></sup>x"},
+      {"comment",
+       {WmMark(wrkCommentStart, 0), WmText(u"a<", format), WmText(u"b", format), WmMark(wrkCommentEnd),
+        WmText(u"c", format)},
+       "<abbr title=\"Ann: look\" style=\"font-weight:bold;\">a&lt;b</abbr><span style=\"font-weight:bold;\">c</span>"},
+  };
+  for (const TCase& c : cases) {
+    TFastString out;
+    TWordParagraph p;
+    for (const TWmRun& r : c.Runs) {
+      m.AddMark(p, r.Kind, r.Index, r.Text);
+      m.Runs.back().Format = r.Format;
+      w.Run(m.Runs.back(), out);
+    }
+    w.EndGroup(out);
+    EXPECT_EQ(ToUTF8(out.AsString()), c.Expected) << c.Name;
+  }
+
+  TFastString out;
+  const auto para = [&](const String& AText, Integer ANumber) {
+    TWordParagraph p;
+    if (ANumber > 0) {
+      p.List = {0, 0};
+      p.DOCX = Integer(m.DOCXParagraphs.size());
+      TWordDOCXParagraph& x = m.DOCXParagraphs.emplace_back();
+      x.ListCounted = true;
+      x.ListNumber = ANumber;
+      x.ListLabel = IntToStr(ANumber) + u".";
+    }
+    w.ParagraphStart(p, out);
+    m.AddMark(p, wrkText, -1, AText);
+    w.Run(m.Runs.back(), out);
+    w.ParagraphEnd(p, out);
+  };
+  para(u"one", 1);
+  para(u"two", 2);
+  para(u"plain", 0);
+  para(u"three", 3);
+  const std::string container = ToUTF8(WordListContainerStyle(levels.Of(0)[0]));
+  EXPECT_EQ(ToUTF8(out.AsString()), "<ol start=\"1\" class=\"\" style=\"" + container +
+                                        "\"><li class=\"\">one</li><li class=\"\">two</li></ol>"
+                                        "<div class=\"docpara \">plain</div><div class=\"docpara \">3. three</div>");
+}
+
 }  // namespace
 
 TEST(WordDocModel, FieldKinds) {

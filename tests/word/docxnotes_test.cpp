@@ -2,7 +2,9 @@
 // conversion used to lose or mis-nest: notes, web links, a comment, breaks and
 // tabs in text output, a list before a table, a date field, a bookmark in a link.
 #include "convert/activecontent.h"
+#include "convert/wordmodel/worddocmodel.h"
 #include "docxtest.h"
+#include "word/docxhtmlmodel.h"
 
 namespace {
 
@@ -42,6 +44,39 @@ TEST_F(DOCXNotes, NotesLinksCommentsAndNesting) {
   ASSERT_NE(date, String::npos);
   const String dateText = html.substr(date, html.find(u"</div>", date) - date);
   EXPECT_EQ(std::count(dateText.begin(), dateText.end(), u'/'), 2) << ToUTF8(dateText);
+}
+
+// The HTML comes from the Word document model, which afterwards holds the document:
+// the body's blocks (the table's cells with their paragraphs), the notes with their
+// text, the comment and the links.
+TEST_F(DOCXNotes, TheModelHoldsWhatTheHTMLShows) {
+  TDOCXDocument d;
+  d.LoadFromFile(u"tests/fixtures/wordformats/notes.docx");
+  d.GetHTML();
+  const TWordDocModel& m = d.HTMLFiller().Model();
+  ASSERT_FALSE(m.Sections.empty());
+  Integer paragraphs = 0, tables = 0;
+  for (const TWordBodySection& s : m.Sections)
+    for (const TWordBlock& b : s.Blocks) (b.Kind == wbkTable ? tables : paragraphs) += 1;
+  EXPECT_GT(paragraphs, 5);
+  ASSERT_EQ(tables, 1);
+  ASSERT_EQ(m.Tables.size(), 1u);
+  for (const TWordRow& r : m.Tables[0].Rows)
+    for (const TWordCell& c : r.Cells) {
+      ASSERT_EQ(c.Blocks.size(), 1u);
+      EXPECT_EQ(c.Blocks[0].Kind, wbkParagraph);
+    }
+  ASSERT_EQ(m.Notes.size(), 2u);
+  EXPECT_FALSE(m.Notes[0].Endnote);
+  EXPECT_EQ(m.Notes[0].Mark, u"1");
+  EXPECT_TRUE(m.Notes[1].Endnote);
+  EXPECT_EQ(m.Notes[1].Mark, u"i");
+  for (const TWordNote& n : m.Notes) EXPECT_FALSE(n.Blocks.empty());
+  ASSERT_EQ(m.Comments.size(), 1u);
+  EXPECT_EQ(m.Comments[0].Tip, u"Ann: A remark on this.");
+  EXPECT_TRUE(std::any_of(m.Fields.begin(), m.Fields.end(), [](const TWordField& f) {
+    return f.Kind == wfkHyperlink && f.Link.Target() == u"https://example.org/page";
+  }));
 }
 
 TEST_F(DOCXNotes, TextKeepsBreaksTabsAndNotes) {

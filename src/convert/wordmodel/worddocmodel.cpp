@@ -5,9 +5,11 @@
 #include <type_traits>
 
 #include "convert/activecontent.h"
+#include "convert/officedocument.h"
 #include "convert/officeutils.h"
 #include "convert/symbolchars.h"
 #include "core/faststring.h"
+#include "rtl/floattext.h"
 #include "core/markupescape.h"
 #include "core/numutils.h"
 #include "core/serialize.h"
@@ -1020,4 +1022,377 @@ class TWordDocFormWriter {
 
 String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers, const TWordHTMLForm& AForm) {
   return TWordDocFormWriter(AModel, AMarkers, AForm).Write();
+}
+
+// ---- HTML in the DOCX form --------------------------------------------------------
+
+void TWordDOCXWriter::OpenGroup(Integer AFormat, TFastString& AOut) {
+  TGroup& g = FGroups.back();
+  g = TGroup();
+  g.Format = AFormat;
+  TCSSStyleSet set;
+  if (size_t(AFormat) < FModel.RunFormats.size()) WordRunPropsToCSS(FModel.RunFormats[size_t(AFormat)], set);
+  const String family = set.GetValue(u"font-family");
+  if (family == u"Symbol" || family == u"'Symbol'") {
+    g.Symbol = true;
+    set.SetValue(u"font-family", u"Cambria");
+  }
+  String cls;
+  if (size_t(AFormat) < FModel.RunClasses.size() && !FModel.RunClasses[size_t(AFormat)].empty() && FForm.Indexer)
+    cls = FForm.Indexer->ResolveClass(FModel.RunClasses[size_t(AFormat)]);
+  if (set.Count() > 0 && FForm.Indexer) {
+    String shared;
+    FForm.Indexer->AddTextStyle(set, shared);
+    if (!shared.empty()) cls += u" " + shared;
+  }
+  const bool wrap = !cls.empty() || set.Count() > 0;
+  const String* tip = size_t(FComment) < FModel.Comments.size() ? &FModel.Comments[size_t(FComment)].Tip : nullptr;
+  g.Comment = tip && !tip->empty();
+  g.Span = !g.Comment && wrap;
+  if (g.Comment)
+    AOut.Add(u"<abbr title=\"").Add(EncodeHTMLAttr(*tip)).AddChar(u'"');
+  else if (wrap)
+    AOut.Add(u"<span");
+  if (!cls.empty()) AOut.Add(u" class=\"").Add(EncodeHTMLAttr(cls)).AddChar(u'"');
+  const String css = set.AsString();
+  if (!css.empty()) AOut.Add(u" style=\"").Add(EncodeHTMLAttr(css)).AddChar(u'"');
+  if (g.Comment || wrap) AOut.AddChar(u'>');
+}
+
+void TWordDOCXWriter::EndGroup(TFastString& AOut) {
+  TGroup& g = FGroups.back();
+  if (g.Comment)
+    AOut.Add(u"</abbr>");
+  else if (g.Span)
+    AOut.Add(u"</span>");
+  g = TGroup();
+}
+
+String TWordDOCXWriter::OpenLink(const TWordField& AField) {
+  const String target = WmLinkTarget(AField);
+  if (target.empty()) return String();
+  ++FOpenLinks;
+  String a = u"<a href=\"" + EncodeHTMLAttr(target) + u"\"";
+  if (!AField.Link.Tip.empty()) a += u" title=\"" + EncodeHTMLAttr(AField.Link.Tip) + u"\"";
+  return a + u">";
+}
+
+void TWordDOCXWriter::CloseLink(TFastString& AOut) {
+  if (FOpenLinks <= 0) return;
+  --FOpenLinks;
+  AOut.Add(u"</a>");
+}
+
+void TWordDOCXWriter::Run(const TWordRun& ARun, TFastString& AOut) {
+  if (ARun.Format != FGroups.back().Format) {
+    EndGroup(AOut);
+    if (ARun.Format >= 0) OpenGroup(ARun.Format, AOut);
+  }
+  const StringView text = FModel.RunText(ARun);
+  const auto field = [&](Integer AIndex) -> const TWordField* {
+    return size_t(AIndex) < FModel.Fields.size() ? &FModel.Fields[size_t(AIndex)] : nullptr;
+  };
+  switch (ARun.Kind) {
+    case wrkText:
+      if (FSuppressing || text.empty()) break;
+      if (FGroups.back().Symbol) {
+        String mapped(text);
+        for (Char& c : mapped) c = SymbolCharToUnicode(c);
+        AOut.Add(EncodeHTMLText(mapped));
+      } else {
+        AOut.Add(EncodeHTMLText(String(text)));
+      }
+      break;
+    case wrkTab:
+      if (!FSuppressing) AOut.Add(u"&#9;");
+      break;
+    case wrkSymbol:
+      if (FSuppressing) break;
+      if (text == u"Symbol")
+        AOut.Add(u"<span style=\"font-family: Cambria\">&#");
+      else
+        AOut.Add(u"<span style=\"")
+            .Add(EncodeHTMLAttr(u"font-family: '" + CSSStringText(String(text)) + u"'"))
+            .Add(u"\">&#");
+      AOut.Add(IntToStr(ARun.Index)).Add(u";</span>");
+      break;
+    case wrkCheckBox:
+      if (FSuppressing) break;
+      if (FForm.EditableFields)
+        AOut.Add(ARun.Index & 1 ? u"<input type=\"checkbox\" checked/>" : u"<input type=\"checkbox\"/>");
+      else if (!(ARun.Index & 2))
+        AOut.Add(ARun.Index & 1 ? u"&#9745;" : u"&#9744;");
+      break;
+    case wrkLineBreak:
+    case wrkColumnBreak: AOut.Add(u"<br/>"); break;
+    case wrkPageBreak: AOut.Add(u"<div style=\"page-break-before: always;\"></div>"); break;
+    case wrkFieldStart:
+      FField = ARun.Index;
+      FSuppressing = false;
+      if (const TWordField* f = field(ARun.Index)) {
+        const String instr = Trim(f->Instruction);
+        FSuppressing = instr.starts_with(u"PAGE") || instr.starts_with(u"NUMPAGES") || instr.starts_with(u"FORM");
+        const String start = OpenLink(*f);
+        if (FLinkOpened.size() <= size_t(ARun.Index)) FLinkOpened.resize(size_t(ARun.Index) + 1);
+        FLinkOpened[size_t(ARun.Index)] = !start.empty();
+        AOut.Add(start);
+      }
+      break;
+    case wrkFieldEnd:
+      if (FField >= 0 && size_t(FField) < FLinkOpened.size() && FLinkOpened[size_t(FField)]) CloseLink(AOut);
+      FField = -1;
+      FSuppressing = false;
+      break;
+    case wrkFieldCode: {
+      const String instr = Trim(String(text));
+      if (instr.starts_with(u"PAGE"))
+        AOut.Add(u"<span class=\"pagenum\"></span>");
+      else if (instr.starts_with(u"NUMPAGES"))
+        AOut.Add(u"<span class=\"pagecount\"></span>");
+      else if (instr.starts_with(u"DATE") && ARun.Index == 1)
+        AOut.Add(EncodeHTMLText(FForm.Today));
+      break;
+    }
+    case wrkLinkStart: {
+      const TWordField* f = field(ARun.Index);
+      const String start = f ? OpenLink(*f) : String();
+      AOut.Add(start);
+      FElementLinks.push_back(!start.empty());
+      break;
+    }
+    case wrkLinkEnd:
+      if (!FElementLinks.empty()) {
+        if (FElementLinks.back()) CloseLink(AOut);
+        FElementLinks.pop_back();
+      }
+      break;
+    case wrkBookmarkStart:
+      if (size_t(ARun.Index) < FModel.Bookmarks.size()) {
+        const String name = EncodeHTMLAttr(FModel.Bookmarks[size_t(ARun.Index)].Name);
+        // Links do not nest: inside one the mark is a span.
+        const bool inLink = FOpenLinks > 0;
+        AOut.Add(inLink ? u"<span class=\"bookmark\" id=\"" : u"<a class=\"bookmark\" id=\"")
+            .Add(name)
+            .Add(u"\" _toc_id=\"")
+            .Add(name)
+            .Add(inLink ? u"\"></span>" : u"\"></a>");
+      }
+      break;
+    case wrkNoteRef:
+      if (size_t(ARun.Index) < FModel.Notes.size()) {
+        const TWordNote& n = FModel.Notes[size_t(ARun.Index)];
+        const String mark = EncodeHTMLText(n.Mark);
+        if (FOpenLinks > 0)
+          AOut.Add(u"<sup class=\"noteref\">").Add(mark).Add(u"</sup>");
+        else
+          AOut.Add(u"<sup class=\"noteref\"><a href=\"#")
+              .Add(n.Endnote ? u"en" : u"fn")
+              .Add(EncodeHTMLAttr(n.Id))
+              .Add(u"\">")
+              .Add(mark)
+              .Add(u"</a></sup>");
+      }
+      break;
+    case wrkNoteMark: AOut.Add(u"<sup>").Add(EncodeHTMLText(String(text))).Add(u"</sup> "); break;
+    case wrkCommentStart: FComment = ARun.Index; break;
+    case wrkCommentEnd: FComment = -1; break;
+    case wrkCommentRef:
+      if (size_t(ARun.Index) < FModel.Comments.size() && !FModel.Comments[size_t(ARun.Index)].Tip.empty())
+        AOut.Add(u"<abbr class=\"comment\" title=\"")
+            .Add(EncodeHTMLAttr(FModel.Comments[size_t(ARun.Index)].Tip))
+            .Add(u"\"><sup>&#8224;</sup></abbr>");
+      break;
+    case wrkControlStart:
+      if (size_t(ARun.Index) < FModel.Controls.size()) {
+        const TWordControl& c = FModel.Controls[size_t(ARun.Index)];
+        AOut.Add(u"<div class=\"sdt\" sd-id=\"").Add(EncodeHTMLAttr(c.Id)).AddChar(u'"');
+        if (!c.Tag.empty()) AOut.Add(u" sd-tag=\"").Add(EncodeHTMLAttr(c.Tag)).AddChar(u'"');
+        AOut.AddChar(u'>');
+      }
+      break;
+    case wrkControlEnd: AOut.Add(u"</div>"); break;
+    case wrkPicture:
+    case wrkShape:
+      if (ARun.TextLength > 0)
+        AOut.Add(text);
+      else if (FForm.Drawing)
+        FForm.Drawing(ARun, AOut);
+      break;
+    default: break;
+  }
+}
+
+const TWordListLevel* TWordDOCXWriter::LevelsOf(Integer AList) const {
+  return AList >= 0 && FForm.Levels ? FForm.Levels(AList) : nullptr;
+}
+
+void TWordDOCXWriter::CloseList(TFastString& AOut) {
+  const TWordListRef top = FLists.back();
+  FLists.pop_back();
+  const TWordListLevel* levels = LevelsOf(top.List);
+  const bool ordered = levels && top.Level >= 0 && top.Level < FForm.LevelCount && levels[top.Level].Ordered();
+  AOut.Add(ordered ? u"</ol>" : u"</ul>");
+}
+
+void TWordDOCXWriter::CloseLists(TFastString& AOut) {
+  while (!FLists.empty()) CloseList(AOut);
+}
+
+void TWordDOCXWriter::InterruptLists(TFastString& AOut) {
+  if (FLists.empty()) return;
+  const Integer list = FLists.back().List;
+  if (list >= 0) {
+    if (FInterrupted.size() <= size_t(list)) FInterrupted.resize(size_t(list) + 1);
+    FInterrupted[size_t(list)] = true;
+  }
+  CloseLists(AOut);
+}
+
+const TWordDOCXParagraph& TWordDOCXWriter::DOCXOf(const TWordParagraph& APara) const {
+  static const TWordDOCXParagraph kNone;
+  return size_t(APara.DOCX) < FModel.DOCXParagraphs.size() ? FModel.DOCXParagraphs[size_t(APara.DOCX)] : kNone;
+}
+
+void TWordDOCXWriter::ParagraphGroups(const TWordParagraph& APara, TFastString& AOut) {
+  const TWordDOCXParagraph& x = DOCXOf(APara);
+  if (x.Groups & 1) AOut.Add(u"<div style=\"").Add(EncodeHTMLAttr(APara.FrameStyle)).Add(u"\">");
+  if (x.Groups & 4) AOut.Add(u"<div style=\"").Add(EncodeHTMLAttr(x.BorderStyle)).Add(u"\">");
+}
+
+void TWordDOCXWriter::ParagraphStart(const TWordParagraph& APara, TFastString& AOut) {
+  const TWordDOCXParagraph& x = DOCXOf(APara);
+  const Integer list = APara.List.List, level = APara.List.Level;
+  if (x.ListCounted) {
+    if (!Interrupted(list)) {
+      if (!FLists.empty() && FLists.back().List != list) InterruptLists(AOut);
+      while (!FLists.empty() && FLists.back().Level > level) CloseList(AOut);
+      if (FLists.empty() || FLists.back().Level < level) {
+        FLists.push_back(APara.List);
+        const TWordListLevel* levels = LevelsOf(list);
+        if (levels && level >= 0 && level < FForm.LevelCount) {
+          const TWordListLevel& l = levels[level];
+          if (!l.Ordered()) {
+            AOut.Add(u"<ul style=\"").Add(WordListContainerStyle(l)).Add(u"\">");
+          } else {
+            const String cls = FForm.Markers ? FForm.Markers->ClassFor(levels, FForm.LevelCount, level) : String();
+            AOut.Add(u"<ol start=\"")
+                .Add(IntToStr(std::max(l.StartAt, x.ListNumber)))
+                .Add(u"\" class=\"")
+                .Add(cls)
+                .Add(u"\" style=\"")
+                .Add(WordListContainerStyle(l))
+                .Add(u"\">");
+          }
+        }
+      }
+    }
+  } else {
+    InterruptLists(AOut);
+  }
+  String tag = u"div";
+  if (APara.Heading >= 1 && APara.Heading <= 6)
+    tag = u"h" + IntToStr(APara.Heading);
+  else if (list >= 0 && !Interrupted(list))
+    tag = u"li";
+  AOut.AddChar(u'<').Add(tag).Add(u" class=\"");
+  if (tag == u"div") AOut.Add(u"docpara ");
+  if (!APara.StyleClass.empty() && FForm.Indexer) AOut.Add(EncodeHTMLAttr(FForm.Indexer->ResolveClass(APara.StyleClass)));
+  AOut.AddChar(u'"');
+  if (!x.Style.empty()) AOut.Add(u" style=\"").Add(EncodeHTMLAttr(x.Style)).AddChar(u'"');
+  AOut.AddChar(u'>');
+  if (x.ListCounted && Interrupted(list)) AOut.Add(EncodeHTMLText(x.ListLabel)).AddChar(u' ');
+  FTags.push_back(std::move(tag));
+}
+
+void TWordDOCXWriter::ParagraphEnd(const TWordParagraph& APara, TFastString& AOut) {
+  const TWordDOCXParagraph& x = DOCXOf(APara);
+  if (x.Blank) AOut.Add(u"&nbsp;");
+  if (!FTags.empty()) {
+    AOut.Add(u"</").Add(FTags.back()).AddChar(u'>');
+    FTags.pop_back();
+  }
+  if (x.Groups & 8) AOut.Add(u"</div>");
+  if (x.Groups & 2) AOut.Add(u"</div>");
+}
+
+void TWordDOCXWriter::TableStart(const TWordTable& ATable, TFastString& AOut) {
+  // A list cannot hold the table: it ends before it.
+  CloseLists(AOut);
+  AOut.Add(u"<table id=\"_t").Add(IntToStr(ATable.Number)).AddChar(u'"');
+  if (!ATable.StyleClass.empty() && FForm.Indexer)
+    AOut.Add(u" class=\"").Add(EncodeHTMLAttr(FForm.Indexer->ResolveClass(ATable.StyleClass))).Add(u"\"");
+  AOut.Add(u" style=\"").Add(EncodeHTMLAttr(ATable.Style)).Add(u"\">");
+  String cls;
+  if (ATable.ShareCellStyle && !ATable.CellStyle.empty() && FForm.Indexer)
+    cls = FForm.Indexer->AddStyle(ATable.CellStyle, String());
+  FCellClasses.push_back(cls);
+}
+
+void TWordDOCXWriter::RowStart(const TWordRow& ARow, TFastString& AOut) {
+  AOut.Add(u"<tr");
+  if (ARow.Height) AOut.Add(u" style=\"height:").Add(FloatToStrDot(*ARow.Height / 15.0, 2)).Add(u"px\"");
+  AOut.Add(u">");
+  for (Integer i = ARow.Before; i > 0; --i) AOut.Add(u"<td></td>");
+}
+
+void TWordDOCXWriter::CellStart(const TWordTable& ATable, const TWordCell& ACell, TFastString& AOut) {
+  AOut.Add(u"<td");
+  if (ACell.ColSpan > 1) AOut.Add(u" colspan=\"").Add(IntToStr(ACell.ColSpan)).AddChar(u'"');
+  if (ACell.RowSpan > 1) AOut.Add(u" rowspan=\"").Add(IntToStr(ACell.RowSpan)).AddChar(u'"');
+  const String& cls = FCellClasses.empty() ? String() : FCellClasses.back();
+  if (!cls.empty()) AOut.Add(u" class=\"").Add(EncodeHTMLAttr(cls)).AddChar(u'"');
+  const String style = (cls.empty() && !ATable.ShareCellStyle ? ATable.CellStyle : String()) + ACell.Style;
+  if (!style.empty()) AOut.Add(u" style=\"").Add(EncodeHTMLAttr(style)).AddChar(u'"');
+  AOut.Add(u">");
+  if (size_t(ACell.Bookmark) < FModel.Bookmarks.size()) {
+    const String name = EncodeHTMLAttr(FModel.Bookmarks[size_t(ACell.Bookmark)].Name);
+    AOut.Add(u"<a class=\"bookmark\" id=\"").Add(name).Add(u"\" _toc_id=\"").Add(name).Add(u"\"></a>");
+  }
+}
+
+void TWordDOCXWriter::TableEnd(const TWordTable& ATable, TFastString& AOut) {
+  for (size_t i = 0; i < ATable.Grid.size(); ++i)
+    if (i < ATable.GridSet.size() && ATable.GridSet[i])
+      AOut.Add(u"<col width=\"").Add(IntToStr(Integer(Round(Extended(ATable.Grid[i]) * 96 / 1440)))).Add(u"\"/>");
+    else
+      AOut.Add(u"<col/>");
+  AOut.Add(u"</table>");
+  if (!FCellClasses.empty()) FCellClasses.pop_back();
+}
+
+void TWordDOCXWriter::Section(const TWordBodySection& ASection, TFastString& AOut) {
+  const TWordSectionProps& p = ASection.Props;
+  AOut.Add(u"<doc-section");
+  const Integer w = p.PageWidth / 15, h = p.PageHeight / 15;
+  if (w != 0 && h != 0)
+    AOut.Add(u" size=\"").Add(EncodeHTMLAttr(THtOfficeDocument::GetPageSizeCSS(Single(w), Single(h)))).AddChar(u'"');
+  AOut.Add(u" margins=\"");
+  static const TWordSide kSides[4] = {wsTop, wsRight, wsBottom, wsLeft};
+  for (int i = 0; i < 4; ++i) {
+    AOut.Add(IntToStr(p.Margins[kSides[i]].value_or(0) / 15));
+    AOut.Add(i < 3 ? u"px " : u"px\"");
+  }
+  AOut.Add(u">");
+  for (const TWordPageRef& r : ASection.PageRefs) {
+    const char16_t* name = r.Footer ? u"footer" : u"header";
+    AOut.AddChar(u'<').Add(name).Add(u" ref=\"").Add(EncodeHTMLAttr(r.Id)).AddChar(u'"');
+    if (r.Type != u"default") AOut.Add(u" style=\"page:").Add(EncodeHTMLAttr(r.Type)).AddChar(u'"');
+    AOut.Add(u"></").Add(name).AddChar(u'>');
+  }
+  AOut.Add(u"</doc-section>");
+}
+
+void TWordDOCXWriter::HeaderFooterStart(const TWordHeaderFooter& APart, TFastString& AOut) {
+  AOut.Add(APart.Footer ? u"<div class=\"pagefooter\" id=\"" : u"<div class=\"pageheader\" id=\"")
+      .Add(EncodeHTMLAttr(APart.Id))
+      .Add(u"\" style=\"")
+      .Add(APart.Style)
+      .Add(u"\">");
+}
+
+void TWordDOCXWriter::NoteStart(const TWordNote& ANote, TFastString& AOut) {
+  AOut.Add(u"<div class=\"docnote\" id=\"")
+      .Add(ANote.Endnote ? u"en" : u"fn")
+      .Add(EncodeHTMLAttr(ANote.Id))
+      .Add(u"\">");
 }

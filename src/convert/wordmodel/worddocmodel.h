@@ -27,7 +27,18 @@ enum TWordRunKind : uint8_t {
   wrkBookmarkStart, // Index: the bookmark
   wrkBookmarkEnd,
   wrkPicture,  // Text: the HTML the reader made of the picture (an img, an svg)
-  wrkShape,    // Text: the HTML the reader made of the drawing
+  wrkShape,    // Text: the HTML the reader made of the drawing (none: the form writes it)
+  wrkSymbol,   // Index: the character's code; Text: its font
+  wrkCheckBox,  // Index: bit 0 checked; bit 1 a box shown only as a control (fields editable)
+  wrkFieldCode,  // Text: a piece of a field's instruction where the document holds it; Index: 1 for a
+                 // DATE without a stored result
+  wrkLinkStart,  // Index: the field (wfkHyperlink) of a link the document marks as an element
+  wrkLinkEnd,
+  wrkCommentStart,  // Index: the comment whose range starts
+  wrkCommentEnd,
+  wrkNoteMark,      // Text: the mark heading a note's own text
+  wrkControlStart,  // Index: the content control
+  wrkControlEnd,
 };
 
 // A run's text is a stretch of the document's Chars.
@@ -85,6 +96,28 @@ struct TWordParagraph {
   bool FrameOnly = false;
   // Its runs: RunCount of the document's Runs from FirstRun.
   Integer FirstRun = 0, RunCount = 0;
+  // What the DOCX form writes of it beyond this: an index into the document's
+  // DOCXParagraphs; -1 for none.
+  Integer DOCX = -1;
+};
+
+// What the DOCX form writes of a paragraph beyond the model's own, kept apart so
+// that paragraphs stay small for the other readers.
+struct TWordDOCXParagraph {
+  // The paragraph's declarations as the reader resolved them.
+  String Style;
+  // The divs paragraphs in one frame or within one border stand in: bit 0 the
+  // frame's opens before the paragraph (its FrameStyle the CSS), bit 1 it closes
+  // after it; bits 2 and 3 the same for the border's (BorderStyle).
+  Integer Groups = 0;
+  String BorderStyle;
+  // The item takes part in its list's containers (a list id 0 names none); its
+  // number at its level and its label as the reader counts them.
+  bool ListCounted = false;
+  Integer ListNumber = 0;
+  String ListLabel;
+  // A paragraph without runs shows a no-break space.
+  bool Blank = false;
 };
 
 enum TWordBlockKind : uint8_t { wbkParagraph, wbkTable };
@@ -109,6 +142,10 @@ struct TWordCell {
   TWordBorder Borders[4];  // by TWordSide
   std::optional<Cardinal> Shading;
   TWordCellAlign VAlign = wcaTop;
+  // The DOCX form: the cell's declarations as the reader resolved them, and the
+  // bookmark that stands before it in its row (-1 for none).
+  String Style;
+  Integer Bookmark = -1;
 };
 
 // A cell's borders (sides without a line left out), shading, width and vertical
@@ -121,6 +158,8 @@ struct TWordRow {
   bool Header = false;
   // The row's declarations the DOC form writes into each of its cells.
   String CellStyle;
+  // The DOCX form: empty cells before the row's first.
+  Integer Before = 0;
 };
 
 struct TWordTable {
@@ -130,10 +169,34 @@ struct TWordTable {
   std::optional<TWordAlign> Align;
   // The frame its cells stand in (DOC), as CSS.
   String FrameStyle;
+  // The DOCX form: the table's number (its id), its style's class and its own
+  // declarations; the declarations every cell starts with, given to the cells as a
+  // class of their own when ShareCellStyle (a long table); by grid column whether
+  // the grid names its width.
+  Integer Number = 0;
+  String StyleClass, Style, CellStyle;
+  bool ShareCellStyle = false;
+  std::vector<bool> GridSet;
+};
+
+// A running header or footer a section names (the DOCX form writes the names).
+struct TWordPageRef {
+  bool Footer = false;
+  String Id, Type;
 };
 
 struct TWordBodySection {
   TWordSectionProps Props;
+  TWordBlocks Blocks;
+  // The DOCX form: the running headers and footers of the section.
+  std::vector<TWordPageRef> PageRefs;
+};
+
+// A running header or footer with its content (the DOCX form: its name and its
+// declarations as the reader resolved them).
+struct TWordHeaderFooter {
+  bool Footer = false;
+  String Id, Style;
   TWordBlocks Blocks;
 };
 
@@ -142,15 +205,24 @@ struct TWordNote {
   // The mark the reference shows ("1", "*"); the writer numbers notes without one.
   String Mark;
   TWordBlocks Blocks;
+  // The reader's own name of the note (the DOCX form links to it).
+  String Id;
 };
 
 struct TWordComment {
   String Author, Initials;
   TWordBlocks Blocks;
+  // The author and the text in one line, as a mark's tip shows it.
+  String Tip;
 };
 
 struct TWordBookmark {
   String Name;
+};
+
+// A content control: the reader's id and tag of it.
+struct TWordControl {
+  String Id, Tag;
 };
 
 // A list definition: its nine levels.
@@ -177,6 +249,7 @@ class TWordDocModel {
  public:
   std::vector<TWordBodySection> Sections;
   std::vector<TWordParagraph> Paragraphs;
+  std::vector<TWordDOCXParagraph> DOCXParagraphs;
   // The runs of all paragraphs, each paragraph's together, and their text: a
   // document is filled without an allocation per run.
   std::vector<TWordRun> Runs;
@@ -184,13 +257,18 @@ class TWordDocModel {
   // The formattings paragraphs and runs name.
   std::vector<TWordParaProps> ParaFormats;
   std::vector<TWordRunProps> RunFormats;
+  // By RunFormats index: the class of the character style of the formatting (DOCX:
+  // a formatting per run element); empty or missing for none.
+  std::vector<String> RunClasses;
   std::vector<TWordTable> Tables;
   std::vector<TWordField> Fields;
   std::vector<TWordNote> Notes;
   std::vector<TWordComment> Comments;
   std::vector<TWordBookmark> Bookmarks;
+  std::vector<TWordControl> Controls;
   // The stories of text boxes, written after the comments.
   std::vector<TWordBlocks> TextBoxes;
+  std::vector<TWordHeaderFooter> HeadersFooters;
   std::vector<TWordAbstractList> AbstractLists;
   std::vector<TWordListInstance> Lists;
 
@@ -293,3 +371,118 @@ struct TWordHTMLForm {
 // the mark's formatting ends the paragraph; a wrkFieldStart stands at the field's
 // start (its code in no run); a wrkNoteRef's text is the note's.
 String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers, const TWordHTMLForm& AForm);
+
+// The forms of the DOCX HTML: runs as spans (a span per formatting index, a run
+// element of the document having one of its own) with the character style's class
+// and the indexer's class of their font, size and colours; runs in a comment's range
+// as abbr elements with the comment as their tip; the Symbol font mapped to Unicode;
+// symbols, check boxes, tabs and breaks as the DOCX reader has always written them;
+// paragraphs as div elements of the class "docpara" (headings h1 to h6, list items li)
+// with their style's class, inside the divs of their frame and border; list items in
+// ol/ul containers of their level, a list ended by a paragraph of another list or of
+// none showing the labels of its later items (as paragraphs) instead; tables with an
+// id of their number, their column widths in pixels after the rows; sections as
+// doc-section elements where they start, each running header or footer as a div
+// where its section names it; the notes after the body;
+// links as a elements (a link's bookmarks and note marks as spans and plain marks,
+// links do not nest); PAGE, NUMPAGES and DATE codes as placeholders; the text of
+// PAGE, NUMPAGES and FORM fields left to those; content controls as sdt divs.
+struct TWordDOCXForm {
+  TStyleIndexer* Indexer = nullptr;
+  TWordMarkerRules* Markers = nullptr;
+  // The levels of a list instance as the reader holds them (LevelCount of them).
+  std::function<const TWordListLevel*(Integer AList)> Levels;
+  Integer LevelCount = kWordListLevels;
+  // Check boxes as input elements rather than their characters.
+  bool EditableFields = false;
+  // What a DATE code without a stored result shows.
+  String Today;
+  // Writes the HTML of a drawing run that holds none (wrkShape; the reader's
+  // drawing writes itself where the writer reaches it, not copied into the model).
+  std::function<void(const TWordRun&, TFastString&)> Drawing;
+};
+
+// The DOCX form's writer, fed run by run as the reader fills the model: the state of
+// the writing (open links, the current field and comment) goes on from one run to
+// the next, and a run element (a group of runs of one formatting index) stays open
+// until a run of another index comes or the group is ended.
+class TWordDOCXWriter {
+ public:
+  TWordDOCXWriter(const TWordDocModel& AModel, const TWordDOCXForm& AForm) : FModel(AModel), FForm(AForm) {}
+  void Run(const TWordRun& ARun, TFastString& AOut);
+  // Closes the open run element.
+  void EndGroup(TFastString& AOut);
+  // Runs written inside a run (a text box's) group apart from those around them.
+  void PushGroups() { FGroups.push_back(TGroup()); }
+  void PopGroups(TFastString& AOut) {
+    EndGroup(AOut);
+    if (FGroups.size() > 1) FGroups.pop_back();
+  }
+  // The links open at the point of the writing (a note after the body starts
+  // outside any).
+  Integer& OpenLinks() { return FOpenLinks; }
+  // A paragraph: the divs that open before it; then its list containers and start
+  // tag; after its runs its end.
+  void ParagraphGroups(const TWordParagraph& APara, TFastString& AOut);
+  void ParagraphStart(const TWordParagraph& APara, TFastString& AOut);
+  void ParagraphEnd(const TWordParagraph& APara, TFastString& AOut);
+  // Closes the open lists (before a table, at the end of a part); their numbering
+  // goes on in the next list of the same numbering.
+  void CloseLists(TFastString& AOut);
+  // A table: its start tag (the open lists end before it); its rows' and cells'
+  // start and end tags around what their content writes; its column widths and end.
+  void TableStart(const TWordTable& ATable, TFastString& AOut);
+  void RowStart(const TWordRow& ARow, TFastString& AOut);
+  void CellStart(const TWordTable& ATable, const TWordCell& ACell, TFastString& AOut);
+  void CellEnd(TFastString& AOut) { AOut.Add(u"</td>"); }
+  void RowEnd(TFastString& AOut) { AOut.Add(u"</tr>"); }
+  void TableEnd(const TWordTable& ATable, TFastString& AOut);
+  // The body's div (its end after the notes); a section's doc-section element with
+  // its page size and margins in pixels and the names of its headers and footers; a
+  // header's or footer's div; the notes' div after a rule, and each note's.
+  void BodyStart(TFastString& AOut) { AOut.Add(u"<div class=\"docbody part\">\r\n"); }
+  void BodyEnd(TFastString& AOut) { AOut.Add(u"</div>"); }
+  void Section(const TWordBodySection& ASection, TFastString& AOut);
+  void HeaderFooterStart(const TWordHeaderFooter& APart, TFastString& AOut);
+  void HeaderFooterEnd(TFastString& AOut) { AOut.Add(u"</div>"); }
+  void NotesStart(TFastString& AOut) { AOut.Add(u"<div class=\"docnotes\"><hr/>"); }
+  void NoteStart(const TWordNote& ANote, TFastString& AOut);
+  void NoteEnd(TFastString& AOut) { AOut.Add(u"</div>"); }
+  void NotesEnd(TFastString& AOut) { AOut.Add(u"</div>"); }
+  // The open lists of a part written inside another (a header) kept apart.
+  void SwapLists(std::vector<TWordListRef>& AOther) { FLists.swap(AOther); }
+
+ private:
+  struct TGroup {
+    Integer Format = -1;
+    bool Comment = false, Span = false, Symbol = false;
+  };
+  const TWordDocModel& FModel;
+  const TWordDOCXForm& FForm;
+  std::vector<TGroup> FGroups{TGroup()};
+  Integer FOpenLinks = 0;
+  // The field whose code or result the runs are in (an end ends whatever field is
+  // current); -1 for none. Suppressing: a PAGE, NUMPAGES or FORM field, whose
+  // placeholder stands for its result.
+  Integer FField = -1;
+  bool FSuppressing = false;
+  // The fields whose start opened a link, and per open link element whether it did.
+  std::vector<bool> FLinkOpened;
+  std::vector<bool> FElementLinks;
+  Integer FComment = -1;
+  // The open list containers, the lists a paragraph of another list or of none
+  // ended, and the tags of the paragraphs being written.
+  std::vector<TWordListRef> FLists;
+  std::vector<bool> FInterrupted;
+  std::vector<String> FTags;
+  // The class the cells of each table being written share (empty for none).
+  std::vector<String> FCellClasses;
+  const TWordListLevel* LevelsOf(Integer AList) const;
+  const TWordDOCXParagraph& DOCXOf(const TWordParagraph& APara) const;
+  bool Interrupted(Integer AList) const { return size_t(AList) < FInterrupted.size() && FInterrupted[size_t(AList)]; }
+  void CloseList(TFastString& AOut);
+  void InterruptLists(TFastString& AOut);
+  void OpenGroup(Integer AFormat, TFastString& AOut);
+  String OpenLink(const TWordField& AField);
+  void CloseLink(TFastString& AOut);
+};

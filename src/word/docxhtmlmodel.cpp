@@ -1,0 +1,360 @@
+#include "word/docxhtmlmodel.h"
+
+#include <optional>
+#include <typeinfo>
+
+#include "convert/symbolchars.h"
+#include "core/numutils.h"
+#include "core/textutils.h"
+#include "rtl/dateutils.h"
+#include "rtl/sysutils.h"
+#include "word/docxdocument.h"
+#include "word/docxdrawing.h"
+
+TDOCXHTMLFiller::TDOCXHTMLFiller(TDOCXDocument& ADocument)
+    : FDocument(ADocument), FWriter(FModel, FForm) {
+  FForm.Indexer = ADocument.Indexer();
+  FForm.Markers = &ADocument.MarkerRules();
+  FForm.Levels = [this](Integer AList) -> const TWordListLevel* {
+    return size_t(AList) < FNumberings.size() ? FNumberings[size_t(AList)]->Levels : nullptr;
+  };
+  FForm.LevelCount = TDOCXNumbering::kLevels;
+  FForm.Drawing = [this](const TWordRun& ARun, TFastString& AOut) {
+    if (size_t(ARun.Index) < FDrawings.size()) FDrawings[size_t(ARun.Index)]->AsHTML(AOut);
+  };
+  FForm.EditableFields = ADocument.EditableFields;
+  FForm.Today = DateToStr(ADocument.Today ? ADocument.Today() : Date());
+}
+
+void DOCXInlineAsHTML(TDOCXNode* ANode, TFastString& AOut) {
+  if (TDOCXDocument* d = ANode->GetDocument()) d->HTMLFiller().Inline(ANode, AOut);
+}
+
+// ---- Frames: a paragraph's content, or one node's, written as it is filled ---------
+
+void TDOCXHTMLFiller::Begin(TFastString& AOut, Integer APara) {
+  // Content met while another is filled (a drawing's text) is a stretch of its own.
+  if (!FFrames.empty()) FWriter.PushGroups();
+  FFrames.push_back({APara >= 0 ? APara : FModel.AddParagraph(TWordParagraph()), &AOut});
+}
+
+TDOCXHTMLFiller::TStory TDOCXHTMLFiller::Story() {
+  if (FStories.empty()) return {skBody, Integer(FModel.Sections.empty() ? 0 : FModel.Sections.size() - 1)};
+  TStory& s = FStories.back();
+  if (s.Kind == skTextBox && s.A < 0) {
+    s.A = Integer(FModel.TextBoxes.size());
+    FModel.TextBoxes.emplace_back();
+  }
+  return s;
+}
+
+void TDOCXHTMLFiller::AddBlock(const TStory& AStory, TWordBlockKind AKind, Integer AIndex) {
+  const size_t a = size_t(AStory.A);
+  switch (AStory.Kind) {
+    case skBody:
+      FModel.CurrentSection();  // a document without sections has one
+      FModel.Sections[std::min(a, FModel.Sections.size() - 1)].Blocks.push_back({AKind, AIndex});
+      break;
+    case skCell:
+      FModel.Tables[a].Rows[size_t(AStory.B)].Cells[size_t(AStory.C)].Blocks.push_back({AKind, AIndex});
+      break;
+    case skPart: FModel.HeadersFooters[a].Blocks.push_back({AKind, AIndex}); break;
+    case skNote: FModel.Notes[a].Blocks.push_back({AKind, AIndex}); break;
+    case skTextBox: FModel.TextBoxes[a].push_back({AKind, AIndex}); break;
+  }
+}
+
+Integer TDOCXHTMLFiller::ListOf(TDOCXNumbering* ANumbering) {
+  auto [at, made] = FListIndex.try_emplace(ANumbering, Integer(FModel.Lists.size()));
+  if (made) {
+    TWordListInstance list;
+    list.CounterGroup = ANumbering->AbstractId;
+    FModel.Lists.push_back(list);
+    FNumberings.push_back(ANumbering);
+  }
+  return at->second;
+}
+
+void TDOCXHTMLFiller::End() {
+  TFastString& out = *FFrames.back().Out;
+  FFrames.pop_back();
+  if (FFrames.empty())
+    FWriter.EndGroup(out);
+  else
+    FWriter.PopGroups(out);
+}
+
+void TDOCXHTMLFiller::Inline(TDOCXNode* ANode, TFastString& AOut) { Fill(ANode, -1, AOut); }
+
+void TDOCXHTMLFiller::Fill(TDOCXNode* ANode, Integer AFirst, TFastString& AOut, Integer APara) {
+  // Blocks inside a paragraph's content are a text box's.
+  std::optional<TStoryScope> story;
+  if (APara >= 0) story.emplace(*this, TStory{skTextBox});
+  Begin(AOut, APara);
+  const Integer format = FFormat;
+  FFormat = -1;
+  try {
+    if (AFirst < 0)
+      Node(ANode);
+    else
+      for (Integer i = AFirst; i < ANode->Count(); ++i) Node(ANode->GetNode(i));
+  } catch (...) {
+    FFormat = format;
+    End();
+    throw;
+  }
+  FFormat = format;
+  End();
+}
+
+TWordRun& TDOCXHTMLFiller::Add(TWordRunKind AKind, Integer AIndex, StringView AText) {
+  TWordParagraph& p = FModel.Paragraphs[size_t(FFrames.back().Para)];
+  FModel.AddMark(p, AKind, AIndex, AText);
+  TWordRun& r = FModel.Runs.back();
+  r.Format = FFormat;
+  FWriter.Run(r, *FFrames.back().Out);
+  return r;
+}
+
+// ---- Notes and the body --------------------------------------------------------------
+
+void TDOCXHTMLFiller::Note(Integer AKind, const String& AId, TDOCXNode* ANote, TFastString& AOut) {
+  auto [at, made] = FNotes.try_emplace((AKind == 1 ? u"e" : u"f") + AId, Integer(FModel.Notes.size()));
+  if (made) {
+    TWordNote note;
+    note.Endnote = AKind == 1;
+    note.Id = AId;
+    note.Mark = FDocument.NoteMark(AKind, AId);
+    FModel.Notes.push_back(std::move(note));
+  }
+  FWriter.NoteStart(FModel.Notes[size_t(at->second)], AOut);
+  TStoryScope story(*this, {skNote, at->second});
+  Blocks(ANote, AOut);
+  FWriter.CloseLists(AOut);
+  FWriter.NoteEnd(AOut);
+}
+
+void TDOCXHTMLFiller::Body(THtXMLNode* AMain, Int64 ALimit, TFastString& AOut) {
+  FWriter.BodyStart(AOut);
+  if (IHtNodeList* sections = FDocument.Sections(); sections && sections->GetCount() > 0)
+    if (auto* s = dynamic_cast<TDOCXSectionNode*>(sections->GetNode(0))) {
+      s->SelfFlag = true;
+      try {
+        Section(s, AOut);
+      } catch (...) {
+        s->SelfFlag = false;
+        throw;
+      }
+      s->SelfFlag = false;
+    }
+  Int64 written = 0;
+  THtNode* previous = nullptr;
+  for (THtNode* c : AMain->Children()) {
+    if (written++ >= ALimit) break;
+    DOCXWalkAt(c, previous);
+    Block(c, AOut);
+    previous = c;
+  }
+  FWriter.CloseLists(AOut);
+  FDocument.WriteNotes(AOut);
+  FWriter.BodyEnd(AOut);
+}
+
+// ---- The walk -------------------------------------------------------------------------
+
+void TDOCXHTMLFiller::Children(THtNode* ANode) {
+  TDOCXWalkGuard guard;
+  THtNode* previous = nullptr;
+  for (THtNode* c : ANode->Children()) {
+    DOCXWalkAt(c, previous);
+    Node(c);
+    previous = c;
+  }
+}
+
+Integer TDOCXHTMLFiller::Comment(TDOCXNode* ANode) {
+  auto* c = static_cast<TDOCXCommentNode*>(ANode);
+  const String id = c->GetCommentId();
+  auto [at, made] = FComments.try_emplace(id, Integer(FModel.Comments.size()));
+  if (made) {
+    FModel.Comments.emplace_back();
+    FModel.Comments.back().Tip = c->Text();
+  }
+  return at->second;
+}
+
+void TDOCXHTMLFiller::Run(TDOCXNode* ARun) {
+  if (ARun->Count() == 0) return;
+  // A field character opens or closes a link that runs across runs: it stands
+  // outside the run's own element.
+  bool fieldOnly = true;
+  for (THtNode* c : ARun->Children())
+    if (c->Tag() != u"w:rPr" && c->Tag() != u"w:fldChar") fieldOnly = false;
+  if (fieldOnly) {
+    Children(ARun);
+    return;
+  }
+  TWordRunProps props;
+  // An empty w:rPr (LibreOffice writes one on every run) declares nothing, but the
+  // run may still stand in a comment's range.
+  if (THtXMLNode* rPr = ARun->NodebyName(u"w:rPr"))
+    if (rPr->Count() > 0) {
+      TWordParaProps para;
+      DOCXReadProps(rPr, props, para, &FDocument, false);
+    }
+  const Integer format = FModel.AddRunFormat(std::move(props));
+  const String id = ARun->GetStyleId();
+  if (!id.empty()) {
+    FModel.RunClasses.resize(FModel.RunFormats.size());
+    FModel.RunClasses.back() = DOCXStyleClass(id);
+  }
+  const Integer outer = FFormat;
+  FFormat = format;
+  // The run's element opens with it, before what its children make.
+  Add(wrkText);
+  try {
+    Children(ARun);
+  } catch (...) {
+    FFormat = outer;
+    throw;
+  }
+  FFormat = outer;
+  FWriter.EndGroup(*FFrames.back().Out);
+}
+
+void TDOCXHTMLFiller::Node(THtNode* ANode) {
+  auto* n = dynamic_cast<TDOCXNode*>(ANode);
+  if (!n) return;
+  const std::type_info& type = typeid(*n);
+  const String& tag = n->Tag();
+  if (type == typeid(TDOCXRNode)) {
+    Run(n);
+  } else if (type == typeid(TDOCXInstrNode)) {
+    // A DATE code shows today unless the field has a stored result.
+    Integer noResult = 0;
+    if (Trim(n->Content()).starts_with(u"DATE")) {
+      noResult = 1;
+      for (THtNode* x = n->NextNode(); x; x = x->NextNode()) {
+        if (x->Tag() != u"w:fldChar") continue;
+        const String& t = x->Attr(u"w:fldCharType");
+        if (t == u"separate") noResult = 0;
+        if (t == u"separate" || t == u"end") break;
+      }
+    }
+    Add(wrkFieldCode, noResult, n->Content());
+  } else if (type == typeid(TDOCXTNode)) {
+    if (tag == u"w:tab") {
+      Add(wrkTab);
+    } else if (tag == u"w:sym") {
+      const Integer code = HexStrToInt(n->Attr(u"w:char"));
+      const String& font = n->Attr(u"w:font");
+      Integer c = 0;
+      if (font != u"Symbol") {
+        c = code >= 0xF001 && code <= 0xFFFF ? code - 0xF000 : code;
+        // A code no character has is written as the replacement character.
+        if (c <= 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+      } else {
+        c = Integer(SymbolCharToUnicode(Char(code & 0xFFFF)));
+      }
+      Add(wrkSymbol, c, font);
+    } else if (tag == u"w14:checkbox") {
+      THtXMLNode* checked = n->NodebyName(u"w14:checked");
+      Add(wrkCheckBox, (checked && checked->Attr(u"w14:val") != u"0" ? 1 : 0) | 2);
+    } else if (tag == u"w:checkBox") {
+      THtXMLNode* checked = n->NodebyName(u"w:checked");
+      Add(wrkCheckBox, checked && checked->Attr(u"w:val") != u"0" ? 1 : 0);
+    } else {
+      Add(wrkText, -1, n->Content());
+      Children(n);
+    }
+  } else if (type == typeid(TDOCXBrNode)) {
+    Add(n->Attr(u"w:type") == u"page" ? wrkPageBreak : wrkLineBreak);
+    Children(n);
+  } else if (type == typeid(TDOCXFieldNode)) {
+    // A form field's default text comes before its start.
+    Children(n);
+    const String& kind = n->Attr(u"w:fldCharType");
+    if (kind == u"begin")
+      Add(wrkFieldStart, FModel.AddField(WordParseField(Trim(n->Content()))));
+    else if (kind == u"end")
+      Add(wrkFieldEnd);
+  } else if (type == typeid(TDOCXHyperlinkNode)) {
+    // A web link names its target by relationship; a link inside the document by
+    // bookmark; both together point into the target.
+    TWordField f;
+    f.Kind = wfkHyperlink;
+    f.Link.Address = FDocument.RelationTarget(n->Attr(u"r:id"));
+    f.Link.Bookmark = n->Attr(u"w:anchor");
+    f.Link.Tip = n->Attr(u"w:tooltip");
+    Add(wrkLinkStart, FModel.AddField(std::move(f)));
+    Children(n);
+    Add(wrkLinkEnd);
+  } else if (type == typeid(TDOCXTextInputNode)) {
+    if (THtNode* def = n->NodebyName(u"w:default")) Add(wrkText, -1, def->Attr(u"w:val"));
+  } else if (type == typeid(TDOCXNoteRefNode)) {
+    // The mark at the head of a note's own text.
+    if (tag == u"w:footnoteRef" || tag == u"w:endnoteRef") {
+      Add(wrkNoteMark, -1, FDocument.CurrentNoteMark);
+      return;
+    }
+    const bool endnote = tag.starts_with(u"w:endnote");
+    const String id = n->Attr(u"w:id");
+    const String mark = FDocument.NoteMark(endnote ? 1 : 0, id);
+    auto [at, made] = FNotes.try_emplace((endnote ? u"e" : u"f") + id, Integer(FModel.Notes.size()));
+    if (made) {
+      TWordNote note;
+      note.Endnote = endnote;
+      note.Id = id;
+      note.Mark = mark;
+      FModel.Notes.push_back(std::move(note));
+    }
+    Add(wrkNoteRef, at->second);
+  } else if (type == typeid(TDOCXCommentNode)) {
+    if (tag == u"w:commentRangeStart") {
+      FDocument.CommentRanges.insert(static_cast<TDOCXCommentNode*>(n)->GetCommentId());
+      Add(wrkCommentStart, Comment(n));
+    } else if (tag == u"w:commentRangeEnd") {
+      Add(wrkCommentEnd);
+    } else if (!FDocument.CommentRanges.count(static_cast<TDOCXCommentNode*>(n)->GetCommentId())) {
+      // A comment on a point (no range) is a mark that shows its text.
+      Add(wrkCommentRef, Comment(n));
+    }
+  } else if (type == typeid(TDOCXBookmarkNode)) {
+    // A bookmark among a row's cells is the next cell's.
+    if (!n->Parent() || n->Parent()->Tag() != u"w:tr") {
+      FModel.Bookmarks.push_back({static_cast<TDOCXBookmarkNode*>(n)->BookmarkName()});
+      Add(wrkBookmarkStart, Integer(FModel.Bookmarks.size()) - 1);
+    }
+    Children(n);
+  } else if (type == typeid(TDOCXAlternateNode)) {
+    auto* alt = static_cast<TDOCXAlternateNode*>(n);
+    THtXMLNode* choice = alt->Choice();
+    const bool drawingML = choice && (choice->Attr(u"Requires") == u"wps" || choice->Attr(u"Requires") == u"wpg");
+    THtXMLNode* branch = !drawingML && alt->Fallback() ? alt->Fallback() : choice;
+    if (branch)
+      Node(branch);
+    else
+      Children(n);
+  } else if (type == typeid(TDOCXSDTNode)) {
+    THtXMLNode* id = n->NodebyName(u"w:sdtPr/w:id");
+    THtXMLNode* sdtTag = n->NodebyName(u"w:sdtPr/w:tag");
+    FModel.Controls.push_back({id ? id->Attr(u"w:val") : String(), sdtTag ? sdtTag->Attr(u"w:val") : String()});
+    Add(wrkControlStart, Integer(FModel.Controls.size()) - 1);
+    Children(n);
+    Add(wrkControlEnd);
+  } else if (type == typeid(TDOCXNode) || type == typeid(TDOCXRootNode)) {
+    Children(n);
+  } else if (type == typeid(TDOCXSectionNode)) {
+    Section(static_cast<TDOCXSectionNode*>(n), *FFrames.back().Out);
+  } else if (type == typeid(TDOCXHeaderFooterNode)) {
+    HeaderFooter(static_cast<TDOCXHeaderFooterNode*>(n), *FFrames.back().Out);
+  } else if (type == typeid(TDOCXPNode)) {
+    Paragraph(static_cast<TDOCXPNode*>(n), *FFrames.back().Out);
+  } else if (type == typeid(TDOCXTableNode)) {
+    Table(static_cast<TDOCXTableNode*>(n), *FFrames.back().Out);
+  } else {
+    // A drawing, picture, formula, chart or whatever else writes itself.
+    FDrawings.push_back(n);
+    Add(wrkShape, Integer(FDrawings.size()) - 1);
+  }
+}
