@@ -58,16 +58,22 @@ int RunParas(const char* APath, bool ATextOnly) {
   doc.TextOnly = ATextOnly;
   TRTFProcessor p(bytes, &doc);
   p.Process();
-  p.EndParagraph();
-  if (p.Model) {
-    // Plain text is the model's.
-    p.FinishModel();
+  p.FinishModel();
+  if (!p.ModelHTML) {
     const std::string s = PlainTextLines(ToUTF8(WordModelToText(*p.Model)));
     fwrite(s.data(), 1, s.size(), stdout);
     return 0;
   }
+  // The runs of each paragraph as the HTML writes them in its element (an empty
+  // one outside a table shows a no-break space there).
+  TWordRTFHTMLForm form;
+  form.DocumentRun = p.DocumentRun();
   const TRTFParaList& paras = p.MainDestination->Paras;
-  for (Integer i = 0; i < paras.Count(); ++i) PrintLine(paras.GetItem(i)->HTML);
+  for (Integer i = 0; i < paras.Count(); ++i) {
+    const TRTFPara* para = paras.GetItem(i);
+    const String html = WordModelRunsToHTML(*p.Model, para->Runs.data(), para->Runs.size(), form);
+    PrintLine(html.empty() && para->State && !para->State->InTable ? String(u"&nbsp;") : html);
+  }
   return 0;
 }
 

@@ -1,12 +1,14 @@
 // The document model of an RTF file: runs as the processor reads them, notes,
 // comments and bookmarks, and after the reading the blocks of paragraphs, tables
-// and lists that the model's writers take.
+// and lists that the model's writers take (plain text, and HTML in the RTF form).
 #include "convert/rtf/rtfprocessor.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "convert/rtf/rtfwriter.h"
+#include "convert/officeutils.h"
+#include "convert/rtf/rtftables.h"
+#include "core/numutils.h"
 
 namespace {
 
@@ -44,7 +46,8 @@ void TRTFProcessor::AddModelText(StringView AText, Integer AFormat) {
   if (AText.empty()) return;
   String& chars = Model->Chars;
   std::vector<TWordRun>& runs = CurrentPara()->Runs;
-  if (!runs.empty()) {
+  // HTML writes each span of text as it came.
+  if (!runs.empty() && !ModelHTML) {
     TWordRun& last = runs.back();
     if (last.Kind == wrkText && last.Format == AFormat && size_t(last.TextStart + last.TextLength) == chars.size()) {
       chars.append(AText);
@@ -78,8 +81,8 @@ void TRTFProcessor::ListTextEnded() {
 }
 
 void TRTFProcessor::DoFootnote() {
-  if (!Model || !HandlerOpenedGroup) {
-    // Without a model a starred note goes as before, unread.
+  if (ModelHTML || !HandlerOpenedGroup) {
+    // In HTML a note's text stays where it stands, a starred one goes unread.
     if (GroupStarred && HandlerOpenedGroup) DoSkipGroup();
     return;
   }
@@ -103,7 +106,7 @@ void TRTFProcessor::DoNoteKind() {
 
 void TRTFProcessor::DoAnnotationAuthor() {
   if (!HandlerOpenedGroup) return;
-  if (!Model) {
+  if (ModelHTML) {
     if (GroupStarred) DoSkipGroup();
     return;
   }
@@ -118,7 +121,7 @@ void TRTFProcessor::DoAnnotationAuthor() {
 
 void TRTFProcessor::DoBookmark() {
   if (!HandlerOpenedGroup) return;
-  if (!Model) {
+  if (ModelHTML) {
     if (GroupStarred) DoSkipGroup();
     return;
   }
@@ -150,6 +153,26 @@ void TRTFProcessor::ForgetNoteParas(const TRTFParaList& AParas) {
 
 // ---- the blocks ------------------------------------------------------------------
 
+namespace {
+
+// The cell's declarations (what the row definition set before its edge, and its
+// borders) and its width attribute: fiftieths of a percent as a number, twips and
+// edges as pixels.
+void CellForm(TOfficeTableCell& AFrom, TWordCell& ATo) {
+  WordCellBordersToCSS(AFrom.Border.Sides, AFrom.Style);
+  ATo.FormStyle = AFrom.Style.AsString();
+  if (AFrom.WidthValue != 0) {
+    if (AFrom.WidthType == 2)
+      ATo.FormWidth = FormatFloatDot(u"0.#", AFrom.WidthValue / 50);
+    else if (AFrom.WidthType == 3)
+      ATo.FormWidth = IntToStr(TwipsToPixels(Integer(std::llround(AFrom.WidthValue))));
+  } else if (AFrom.RightEdge != 0) {
+    ATo.FormWidth = FormatFloatDot(u"0", AFrom.Width);
+  }
+}
+
+}  // namespace
+
 Integer TRTFProcessor::ModelList(Integer AOverride) {
   auto [it, made] = FModelLists.try_emplace(AOverride, -1);
   if (!made) return it->second;
@@ -180,8 +203,12 @@ Integer TRTFProcessor::ModelList(Integer AOverride) {
 Integer TRTFProcessor::ModelParagraph(TRTFPara& APara) {
   TWordParagraph para;
   Integer skip = 0;
+  para.Bullet = APara.BulletFormat != -1;
   if (const TRTFState* state = APara.State.get()) {
     para.Heading = state->Heading;
+    para.BorderStart = state->ResetMark;
+    std::copy(std::begin(state->Border.Sides), std::end(state->Border.Sides), std::begin(para.Border));
+    para.Style = state->ParaStyle;
     if (ModelFormatting)
       para.Format = FModelParas.Get(state->Para,
                                     [this](const TWordParaProps& A) { return Model->AddParaFormat(TWordParaProps(A)); });
@@ -227,11 +254,11 @@ TWordBlocks TRTFProcessor::ModelBlocks(TRTFParaList& AParas) {
     auto looseCells = [&](TWordRow& ARow) {
       while (reader.CanTake() && !reader.RowEnded()) fill(ARow.Cells.emplace_back());
     };
-    for (const TOfficeTableRow& row : layout.Rows) {
+    for (TOfficeTableRow& row : layout.Rows) {
       TWordRow& to = table.Rows.emplace_back();
       reader.StartRow();
       Integer left = 0;
-      for (const TOfficeTableCell& cell : row.Cells) {
+      for (TOfficeTableCell& cell : row.Cells) {
         TWordCell& c = to.Cells.emplace_back();
         c.ColSpan = cell.ColSpan;
         c.RowSpan = cell.RowSpan;
@@ -242,12 +269,11 @@ TWordBlocks TRTFProcessor::ModelBlocks(TRTFParaList& AParas) {
         else if (cell.RightTwips > left)
           c.Width = cell.RightTwips - left;
         left = std::max(left, cell.RightTwips);
-        // A merge's lower part: its text belongs to the cell above.
+        // A merge's lower part: its text belongs to the cell above (the writers
+        // leave it out).
         c.Continued = cell.VerticalMerge;
-        if (c.Continued)
-          reader.TakeCell([](TRTFPara*) {});
-        else
-          fill(c);
+        if (ModelHTML) CellForm(cell, c);
+        fill(c);
       }
       if (reader.K < reader.TableEnd) looseCells(to);
     }
@@ -260,8 +286,11 @@ TWordBlocks TRTFProcessor::ModelBlocks(TRTFParaList& AParas) {
 }
 
 void TRTFProcessor::FinishModel() {
-  if (!Model) return;
   EndParagraph();
+  if (ModelHTML) {
+    Model->Footer = ModelBlocks(FooterDestination->Paras);
+    Model->Header = ModelBlocks(HeaderDestination->Paras);
+  }
   Model->Paragraphs.reserve(size_t(MainDestination->Paras.Count()));
   Model->CurrentSection().Blocks = ModelBlocks(MainDestination->Paras);
   for (TModelNote& n : FNotes) {

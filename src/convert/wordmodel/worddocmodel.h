@@ -28,6 +28,7 @@ enum TWordRunKind : uint8_t {
   wrkBookmarkEnd,
   wrkPicture,  // Text: the HTML the reader made of the picture (an img, an svg)
   wrkShape,    // Text: the HTML the reader made of the drawing
+  wrkHTML,     // Text: markup written as it stands (the document's own, or a reader's)
 };
 
 // A run's text is a stretch of the document's Chars.
@@ -83,6 +84,14 @@ struct TWordParagraph {
   Integer Frame = 0;
   String FrameStyle;
   bool FrameOnly = false;
+  // The RTF form: a \pard began the paragraph (paragraphs that share its border
+  // words share one block), the border words, a bullet item the paragraph declares
+  // itself, and declarations its formatting does not hold (a page break after it,
+  // a cell's shading).
+  bool BorderStart = false;
+  TWordBorder Border[4];  // by TWordSide
+  bool Bullet = false;
+  TCSSStyleSet Style;
   // Its runs: RunCount of the document's Runs from FirstRun.
   Integer FirstRun = 0, RunCount = 0;
 };
@@ -109,6 +118,9 @@ struct TWordCell {
   TWordBorder Borders[4];  // by TWordSide
   std::optional<Cardinal> Shading;
   TWordCellAlign VAlign = wcaTop;
+  // The RTF form writes these in place of the cell's own: its declarations and
+  // its width attribute as the reader made them.
+  String FormStyle, FormWidth;
 };
 
 // A cell's borders (sides without a line left out), shading, width and vertical
@@ -191,6 +203,8 @@ class TWordDocModel {
   std::vector<TWordBookmark> Bookmarks;
   // The stories of text boxes, written after the comments.
   std::vector<TWordBlocks> TextBoxes;
+  // The running header and footer (the RTF form writes them before the body).
+  TWordBlocks Header, Footer;
   std::vector<TWordAbstractList> AbstractLists;
   std::vector<TWordListInstance> Lists;
 
@@ -293,3 +307,21 @@ struct TWordHTMLForm {
 // the mark's formatting ends the paragraph; a wrkFieldStart stands at the field's
 // start (its code in no run); a wrkNoteRef's text is the note's.
 String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers, const TWordHTMLForm& AForm);
+
+// The forms of the RTF reader's HTML: the running footer and header as divs
+// before the body; paragraphs as p (h1-h6 for headings) of class "MsoNormal"
+// carrying the document's font and size; runs as spans of what differs from it,
+// tabs as spans, an empty paragraph a no-break space; a link field as a; lists by
+// their numbering format's list-style-type, an item that a deeper level follows
+// holding that level's list, numbers going on where a list resumes; paragraphs
+// that share border words in one block; tables with the cells' own declarations
+// and widths; a text box (a wrkShape naming one of TextBoxes: its text opens the
+// box) holding its story.
+struct TWordRTFHTMLForm {
+  // The formatting text starts from: the paragraphs carry it, runs what differs.
+  TWordRunProps DocumentRun;
+};
+String WordModelToHTML(const TWordDocModel& AModel, const TWordRTFHTMLForm& AForm);
+// The runs as the RTF form writes them in their paragraph's element.
+String WordModelRunsToHTML(const TWordDocModel& AModel, const TWordRun* ARuns, size_t ACount,
+                           const TWordRTFHTMLForm& AForm);
