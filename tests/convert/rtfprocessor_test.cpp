@@ -450,13 +450,21 @@ TEST(RTFLists, TablesAndJoining) {
                 // Levels out of range count as the nearest of 0 to 8; a jump from 0
                 // to 8 opens one list inside the item, so the end closes two.
                 ul + li("g") + ol + li("h") + "</li></ol></li></ul>");
-  // A numbered list that goes on after a paragraph outside it numbers on.
+  // A numbered list that goes on after a paragraph outside it numbers on. A table
+  // ends it too, and an item in a cell is none (the cell writes no list): after
+  // the table the list starts again with its next number instead of an item
+  // without a list and a closing tag of the wrong kind.
   TRTFRun resumed(
       "{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat5}\\listid1}}"
       "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
-      "\\pard\\ls1 a\\par\\pard\\ls1 b\\par\\pard plain\\par\\pard\\ls1 c\\par");
+      "\\pard\\ls1 a\\par\\pard\\ls1 b\\par\\pard plain\\par\\pard\\ls1 c\\par"
+      "\\trowd\\cellx1000\\pard\\intbl\\ls1 t\\cell\\row\\pard\\ls1 d\\par");
   resumed.P->FinishModel();
-  EXPECT_NE(ToUTF8(WordModelToHTML(*resumed.P->Model, form)).find("<ol start=\"7\" "), std::string::npos);
+  const std::string html = ToUTF8(WordModelToHTML(*resumed.P->Model, form));
+  EXPECT_NE(html.find("<ol start=\"7\" "), std::string::npos) << html;
+  EXPECT_EQ(html.substr(html.find("</table>")),
+            "</table><ol start=\"8\" class=\"MsoNormal\" style=\"list-style-type:decimal;padding-left:0;"
+            "list-style-position:inside;\">" + li("d") + "</li></ol>");
 }
 
 TEST(RTFFields, Instructions) {

@@ -269,11 +269,13 @@ TWordBlocks TRTFProcessor::ModelBlocks(TRTFParaList& AParas) {
         else if (cell.RightTwips > left)
           c.Width = cell.RightTwips - left;
         left = std::max(left, cell.RightTwips);
-        // A merge's lower part: its text belongs to the cell above (the writers
-        // leave it out).
+        // A merge's lower part: its text belongs to the cell above.
         c.Continued = cell.VerticalMerge;
         if (ModelHTML) CellForm(cell, c);
-        fill(c);
+        if (c.Continued)
+          reader.TakeCell([](TRTFPara*) {});
+        else
+          fill(c);
       }
       if (reader.K < reader.TableEnd) looseCells(to);
     }

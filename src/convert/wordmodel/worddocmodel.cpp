@@ -1085,23 +1085,10 @@ class TWordRTFFormWriter {
     return a >= 0 && size_t(a) < FModel.AbstractLists.size() ? FModel.AbstractLists[size_t(a)].Levels : nullptr;
   }
 
-  // The body's paragraphs in document order, a table's rows each starting with a
-  // break (-1): a row ends the lists before it.
-  void Flatten(const TWordBlocks& ABlocks, std::vector<Integer>& AOut) const {
-    for (const TWordBlock& b : ABlocks) {
-      if (b.Kind == wbkParagraph) {
-        if (b.Index >= 0 && size_t(b.Index) < FModel.Paragraphs.size()) AOut.push_back(b.Index);
-        continue;
-      }
-      if (b.Index < 0 || size_t(b.Index) >= FModel.Tables.size()) continue;
-      for (const TWordRow& r : FModel.Tables[size_t(b.Index)].Rows) {
-        AOut.push_back(-1);
-        for (const TWordCell& c : r.Cells)
-          for (const TWordBlock& cb : c.Blocks)
-            if (cb.Kind == wbkParagraph && cb.Index >= 0 && size_t(cb.Index) < FModel.Paragraphs.size())
-              AOut.push_back(cb.Index);
-      }
-    }
+  // The body's paragraphs in document order, a table as a break (-1): it ends the
+  // lists before it, and its cells' paragraphs are no items (the cells write none).
+  static void Flatten(const TWordBlocks& ABlocks, std::vector<Integer>& AOut) {
+    for (const TWordBlock& b : ABlocks) AOut.push_back(b.Kind == wbkParagraph ? b.Index : -1);
   }
 
   // Joins the body's paragraphs to their lists: a deeper item opens one list inside
@@ -1120,7 +1107,7 @@ class TWordRTFFormWriter {
       for (Integer deeper = ALevel + 1; deeper < kWordListLevels; ++deeper) ACounts[size_t(deeper)] = 0;
     };
     for (size_t i = 0; i < seq.size(); ++i) {
-      if (seq[i] < 0) continue;
+      if (seq[i] < 0 || size_t(seq[i]) >= FModel.Paragraphs.size()) continue;
       const Integer list = FModel.Paragraphs[size_t(seq[i])].List.List;
       const TWordListLevel* levels = AbstractLevels(list);
       if (!levels || FItems[size_t(seq[i])].InList) continue;
@@ -1136,7 +1123,9 @@ class TWordRTFFormWriter {
       std::vector<Integer> open{levelOf(seq[i])};
       TItem* previous = &first;
       for (size_t j = i + 1; j < seq.size(); ++j) {
-        if (seq[j] < 0 || FModel.Paragraphs[size_t(seq[j])].List.List != list) break;
+        if (seq[j] < 0 || size_t(seq[j]) >= FModel.Paragraphs.size() ||
+            FModel.Paragraphs[size_t(seq[j])].List.List != list)
+          break;
         TItem& p = FItems[size_t(seq[j])];
         p.InList = true;
         const Integer c = levelOf(seq[j]);
