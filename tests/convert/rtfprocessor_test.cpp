@@ -16,13 +16,11 @@ class TRTFTestDocument : public THtOfficeDocument {
 };
 VM_IMPLEMENT_CLASS(TRTFTestDocument)
 
-// A paragraph's runs as the HTML writes them in its element; an empty one outside
-// a table shows a no-break space there.
+// A paragraph's runs as the HTML writes them in its element.
 std::string RTFParaHTML(TRTFProcessor& AP, const TRTFPara* APara) {
   TWordRTFHTMLForm form;
   form.DocumentRun = AP.DocumentRun();
-  const String html = WordModelRunsToHTML(*AP.Model, APara->Runs.data(), APara->Runs.size(), form);
-  return html.empty() && APara->State && !APara->State->InTable ? "&nbsp;" : ToUTF8(html);
+  return ToUTF8(WordModelRunsToHTML(*AP.Model, APara->Runs.data(), APara->Runs.size(), form));
 }
 
 std::string RTFParaLine(TRTFProcessor& AP, const TRTFParaList& AParas) {
@@ -110,6 +108,10 @@ TEST(RTFProcessor, CaseTable) {
       // The document's font and size are the paragraph's: a run in them says nothing.
       {"{\\fonttbl\\f0 Arial;}{\\f0\\fs24 x}{\\fs20 y}", false,
        "<span >x</span><span  style=\"font-size:10pt;\">y</span>"},
+      // A default font declared after text is the whole document's: text in the
+      // font it replaced keeps that font.
+      {"{\\fonttbl{\\f0 Times;}{\\f1 Arial;}}{\\f0 a}\\deff1 {\\f0 b}", false,
+       "<span  style=\"font-family:'Times';\">a</span><span  style=\"font-family:'Times';\">b</span>"},
       // Characters that would break out of the CSS string.
       {"\\deff1{\\fonttbl{\\f0 a'b\"<c>;}}\\f0 x", false,
        "<span  style=\"font-family:'a\\27 b\\22 \\3C c&gt;';\">x</span>"},

@@ -64,15 +64,13 @@ int RunParas(const char* APath, bool ATextOnly) {
     fwrite(s.data(), 1, s.size(), stdout);
     return 0;
   }
-  // The runs of each paragraph as the HTML writes them in its element (an empty
-  // one outside a table shows a no-break space there).
+  // The runs of each paragraph as the HTML writes them in its element.
   TWordRTFHTMLForm form;
   form.DocumentRun = p.DocumentRun();
   const TRTFParaList& paras = p.MainDestination->Paras;
   for (Integer i = 0; i < paras.Count(); ++i) {
     const TRTFPara* para = paras.GetItem(i);
-    const String html = WordModelRunsToHTML(*p.Model, para->Runs.data(), para->Runs.size(), form);
-    PrintLine(html.empty() && para->State && !para->State->InTable ? String(u"&nbsp;") : html);
+    PrintLine(WordModelRunsToHTML(*p.Model, para->Runs.data(), para->Runs.size(), form));
   }
   return 0;
 }

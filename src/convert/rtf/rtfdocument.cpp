@@ -52,15 +52,14 @@ void TRTFDocument::Parse() {
 void TRTFDocument::WriteHTML(TRTFProcessor& AProcessor) {
   TWordRTFHTMLForm form;
   form.DocumentRun = AProcessor.DocumentRun();
-  const String html = WordModelToHTML(*AProcessor.Model, form);
   // Encapsulated HTML (a mail body above all) is someone else's markup: it is
   // written through a tree that loses whatever could run.
   if (!AProcessor.HasHTMLMarkup) {
-    FHTML->Add(html);
+    WordModelToHTML(*AProcessor.Model, form, *FHTML);
     return;
   }
   THtmlNode root;
-  root.Parse(html, true);
+  root.Parse(WordModelToHTML(*AProcessor.Model, form), true);
   DisarmHTML(&root);
   FHTML->Add(root.InnerHTML());
 }

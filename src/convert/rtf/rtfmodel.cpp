@@ -59,11 +59,15 @@ void TRTFProcessor::AddModelText(StringView AText, Integer AFormat) {
   chars.append(AText);
 }
 
+void TRTFProcessor::AddRunTo(TRTFPara& APara, TWordRunKind AKind, Integer AIndex, StringView AText) {
+  String& chars = Model->Chars;
+  APara.Runs.push_back({AKind, -1, AIndex, Integer(chars.size()), Integer(AText.size())});
+  chars.append(AText);
+}
+
 void TRTFProcessor::AddModelMark(TWordRunKind AKind, Integer AIndex, StringView AText) {
   FlushRun();
-  String& chars = Model->Chars;
-  CurrentPara()->Runs.push_back({AKind, -1, AIndex, Integer(chars.size()), Integer(AText.size())});
-  chars.append(AText);
+  AddRunTo(*CurrentPara(), AKind, AIndex, AText);
 }
 
 void TRTFProcessor::EndModelFields() {
@@ -207,8 +211,14 @@ Integer TRTFProcessor::ModelParagraph(TRTFPara& APara) {
   if (const TRTFState* state = APara.State.get()) {
     para.Heading = state->Heading;
     para.BorderStart = state->ResetMark;
-    std::copy(std::begin(state->Border.Sides), std::end(state->Border.Sides), std::begin(para.Border));
-    para.Style = state->ParaStyle;
+    if (ModelHTML && (state->ParaStyle.Count() > 0 ||
+        std::any_of(std::begin(state->Border.Sides), std::end(state->Border.Sides),
+                    [](const TWordBorder& B) { return !(B == TWordBorder()); }))) {
+      TWordParaExtra& extra = Model->ParaExtras.emplace_back();
+      std::copy(std::begin(state->Border.Sides), std::end(state->Border.Sides), std::begin(extra.Border));
+      extra.Style = state->ParaStyle;
+      para.Extra = Integer(Model->ParaExtras.size()) - 1;
+    }
     if (ModelFormatting)
       para.Format = FModelParas.Get(state->Para,
                                     [this](const TWordParaProps& A) { return Model->AddParaFormat(TWordParaProps(A)); });

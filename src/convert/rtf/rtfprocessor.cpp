@@ -148,8 +148,9 @@ TRTFProcessor::TRTFProcessor(const TBytes& ABytes, THtOfficeDocument* ADocument)
       NoneDestination(new TRTFNoneDestination(this)) {
   ModelHTML = !IsTextOnly();
   ModelFormatting = ModelHTML;
-  // The text is never longer than the file: one buffer, never moved.
-  if (!ModelHTML) Model->Chars.reserve(ABytes.size());
+  // The text is never longer than the file: one buffer, never moved (in HTML only
+  // a picture's markup can outgrow it).
+  Model->Chars.reserve(ABytes.size());
   BuildCommandTable();
 }
 
@@ -436,6 +437,9 @@ void TRTFProcessor::EndParagraph() {
   p->BulletFormat = BulletFormat;
   p->State->ResetMark = ResetMark;
   p->LastRow = p->State->LastRow;
+  // In HTML an empty paragraph outside a table holds a no-break space (every run
+  // there writes something).
+  if (ModelHTML && p->Runs.empty() && !p->State->InTable) AddRunTo(*p, wrkHTML, -1, u"&nbsp;");
   Para = nullptr;
   ResetMark = false;
 }
@@ -459,11 +463,8 @@ void TRTFProcessor::WriteTextBox() {
     Model->TextBoxes.push_back(std::move(blocks));
     auto* box = new TRTFPara();
     box->State = std::make_unique<TRTFState>();
-    const String open =
-        u"<div class=\"textbox\" style=\"position:absolute; " + EncodeHTMLAttr(ShapeStyle.AsString()) + u"\">";
-    const Integer start = Integer(Model->Chars.size());
-    Model->Chars.append(open);
-    box->Runs.push_back({wrkShape, -1, Integer(Model->TextBoxes.size()) - 1, start, Integer(open.size())});
+    AddRunTo(*box, wrkShape, Integer(Model->TextBoxes.size()) - 1,
+             u"<div class=\"textbox\" style=\"position:absolute; " + EncodeHTMLAttr(ShapeStyle.AsString()) + u"\">");
     MainDestination->AddPara(box);
   } else if (!blocks.empty()) {
     Model->TextBoxes.push_back(std::move(blocks));

@@ -475,6 +475,8 @@ class TRTFProcessor : public TObject {
  public:
   void AddModelMark(TWordRunKind AKind, Integer AIndex = -1, StringView AText = StringView());
  private:
+  // Adds a run of another kind to the paragraph, its text to the model's.
+  void AddRunTo(TRTFPara& APara, TWordRunKind AKind, Integer AIndex, StringView AText);
   // The field ends at the end of its group.
   void EndModelFields();
   // The model's list instances by override number (-1: none), and its list

@@ -1030,13 +1030,14 @@ namespace {
 
 class TWordRTFFormWriter {
  public:
-  TWordRTFFormWriter(const TWordDocModel& AModel, const TWordRTFHTMLForm& AForm) : FModel(AModel), FForm(AForm) {
+  TWordRTFFormWriter(const TWordDocModel& AModel, const TWordRTFHTMLForm& AForm, TFastString& AOut)
+      : FModel(AModel), FForm(AForm), FOut(AOut) {
     TCSSStyleSet css;
     WordRunPropsToCSS(FForm.DocumentRun, css);
     FDocumentStyle = EncodeHTMLAttr(css.AsString());
   }
 
-  String Write() {
+  void Write() {
     if (!FModel.Footer.empty()) {
       FOut.Add(u"<div class=\"pagefooter\" style=\"position:running(footer);left: 0%; width: 100%;\">");
       Story(FModel.Footer);
@@ -1051,13 +1052,9 @@ class TWordRTFFormWriter {
       ResolveLists(s.Blocks);
       Story(s.Blocks);
     }
-    return FOut.AsString();
   }
 
-  String Runs(const TWordRun* ARuns, size_t ACount) {
-    WriteRuns(ARuns, ACount);
-    return FOut.AsString();
-  }
+  void Runs(const TWordRun* ARuns, size_t ACount) { WriteRuns(ARuns, ACount); }
 
  private:
   // A paragraph's place in the lists of the body.
@@ -1072,7 +1069,7 @@ class TWordRTFFormWriter {
   const TWordDocModel& FModel;
   const TWordRTFHTMLForm& FForm;
   String FDocumentStyle;
-  TFastString FOut;
+  TFastString& FOut;
   std::vector<TItem> FItems;
   std::vector<String> FSpanStyles;
   std::vector<bool> FSpanStyleMade;
@@ -1156,8 +1153,14 @@ class TWordRTFFormWriter {
   }
 
   // The paragraph's CSS; in a table cell without the spacing it has above and below.
+  const TWordParaExtra& Extra(const TWordParagraph& APara) const {
+    static const TWordParaExtra none;
+    return APara.Extra >= 0 && size_t(APara.Extra) < FModel.ParaExtras.size() ? FModel.ParaExtras[size_t(APara.Extra)]
+                                                                              : none;
+  }
+
   TCSSStyleSet ParaStyle(const TWordParagraph& APara, bool AInCell) const {
-    TCSSStyleSet style = APara.Style;
+    TCSSStyleSet style = Extra(APara).Style;
     if (APara.Format < 0 || size_t(APara.Format) >= FModel.ParaFormats.size()) return style;
     const TWordParaProps& props = FModel.ParaFormats[size_t(APara.Format)];
     WordParaPropsToCSS(props, style);
@@ -1177,19 +1180,15 @@ class TWordRTFFormWriter {
     FOut.Add(u" class=\"MsoNormal\" style=\"").Add(FDocumentStyle).Add(EncodeHTMLAttr(AOwn.AsString())).Add(u"\">");
   }
 
-  // The paragraph's runs; a paragraph outside a table that writes none shows a
-  // no-break space.
-  void ParaRuns(const TWordParagraph& APara, bool AInCell) {
-    const Integer before = FOut.TotalLength();
+  void ParaRuns(const TWordParagraph& APara) {
     WriteRuns(FModel.Runs.data() + APara.FirstRun, size_t(APara.RunCount));
-    if (!AInCell && FOut.TotalLength() == before) FOut.Add(u"&nbsp;");
   }
 
-  void Para(const TWordParagraph& APara, const TCSSStyleSet& AOwn, bool AInCell) {
+  void Para(const TWordParagraph& APara, const TCSSStyleSet& AOwn) {
     const char16_t* tag = Tag(APara);
     FOut.AddChar(u'<').Add(tag);
     ParaAttrs(AOwn);
-    ParaRuns(APara, AInCell);
+    ParaRuns(APara);
     FOut.Add(u"</").Add(tag).AddChar(u'>');
   }
 
@@ -1230,7 +1229,8 @@ class TWordRTFFormWriter {
       }
       if (p.BorderStart) {
         TCSSStyleSet border;
-        WordBordersToCSS(p.Border, border);
+        const TWordBorder* sides = Extra(p).Border;
+        WordBordersToCSS(sides, border);
         // A border around one paragraph is the paragraph's own; around several, a
         // block holds them.
         const TWordBlock* next = k + 1 < ABlocks.size() ? &ABlocks[k + 1] : nullptr;
@@ -1238,7 +1238,7 @@ class TWordRTFFormWriter {
             size_t(next->Index) >= FModel.Paragraphs.size() || FModel.Paragraphs[size_t(next->Index)].BorderStart) {
           // Sides without a line have no border of the paragraph's to undo.
           TCSSStyleSet lines;
-          WordCellBordersToCSS(p.Border, lines);
+          WordCellBordersToCSS(sides, lines);
           style.AddMissing(lines);
         } else if (border.Count() > 0) {
           FOut.Add(u"<div style=\"" + EncodeHTMLAttr(border.AsString()) + u"\">");
@@ -1251,16 +1251,16 @@ class TWordRTFFormWriter {
         if (p.Heading) {
           // A numbered heading: the item holds the heading element.
           FOut.Add(u"<li class=\"MsoNormal\" style=\"" + EncodeHTMLAttr(marker.AsString()) + u"\">");
-          Para(p, style, false);
+          Para(p, style);
         } else {
           style.AddMissing(marker);
           FOut.Add(u"<li");
           ParaAttrs(style);
-          ParaRuns(p, false);
+          ParaRuns(p);
         }
         if (!item.Continues) FOut.Add(u"</li>");
       } else {
-        Para(p, style, false);
+        Para(p, style);
       }
       for (Integer n = 0; n < item.Close; ++n) {
         const bool ordered = !open.empty() && open.back();
@@ -1293,7 +1293,7 @@ class TWordRTFFormWriter {
         for (const TWordBlock& b : c.Blocks)
           if (b.Kind == wbkParagraph && b.Index >= 0 && size_t(b.Index) < FModel.Paragraphs.size()) {
             const TWordParagraph& p = FModel.Paragraphs[size_t(b.Index)];
-            Para(p, ParaStyle(p, true), true);
+            Para(p, ParaStyle(p, true));
           }
         FOut.Add(u"</td>");
       }
@@ -1371,11 +1371,19 @@ class TWordRTFFormWriter {
 
 }  // namespace
 
+void WordModelToHTML(const TWordDocModel& AModel, const TWordRTFHTMLForm& AForm, TFastString& AOut) {
+  TWordRTFFormWriter(AModel, AForm, AOut).Write();
+}
+
 String WordModelToHTML(const TWordDocModel& AModel, const TWordRTFHTMLForm& AForm) {
-  return TWordRTFFormWriter(AModel, AForm).Write();
+  TFastString out;
+  WordModelToHTML(AModel, AForm, out);
+  return out.AsString();
 }
 
 String WordModelRunsToHTML(const TWordDocModel& AModel, const TWordRun* ARuns, size_t ACount,
                            const TWordRTFHTMLForm& AForm) {
-  return TWordRTFFormWriter(AModel, AForm).Runs(ARuns, ACount);
+  TFastString out;
+  TWordRTFFormWriter(AModel, AForm, out).Runs(ARuns, ACount);
+  return out.AsString();
 }

@@ -85,15 +85,21 @@ struct TWordParagraph {
   String FrameStyle;
   bool FrameOnly = false;
   // The RTF form: a \pard began the paragraph (paragraphs that share its border
-  // words share one block), the border words, a bullet item the paragraph declares
-  // itself, and declarations its formatting does not hold (a page break after it,
-  // a cell's shading).
+  // words share one block), a bullet item the paragraph declares itself, and its
+  // border words and declarations its formatting does not hold, an index into the
+  // document's ParaExtras (-1 for none: a paragraph stays small).
   bool BorderStart = false;
-  TWordBorder Border[4];  // by TWordSide
   bool Bullet = false;
-  TCSSStyleSet Style;
+  Integer Extra = -1;
   // Its runs: RunCount of the document's Runs from FirstRun.
   Integer FirstRun = 0, RunCount = 0;
+};
+
+// What the RTF form takes from a paragraph beside its formatting.
+struct TWordParaExtra {
+  TWordBorder Border[4];  // by TWordSide
+  // A page break after it, a cell's shading.
+  TCSSStyleSet Style;
 };
 
 enum TWordBlockKind : uint8_t { wbkParagraph, wbkTable };
@@ -196,6 +202,7 @@ class TWordDocModel {
   // The formattings paragraphs and runs name.
   std::vector<TWordParaProps> ParaFormats;
   std::vector<TWordRunProps> RunFormats;
+  std::vector<TWordParaExtra> ParaExtras;
   std::vector<TWordTable> Tables;
   std::vector<TWordField> Fields;
   std::vector<TWordNote> Notes;
@@ -311,7 +318,7 @@ String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers, 
 // The forms of the RTF reader's HTML: the running footer and header as divs
 // before the body; paragraphs as p (h1-h6 for headings) of class "MsoNormal"
 // carrying the document's font and size; runs as spans of what differs from it,
-// tabs as spans, an empty paragraph a no-break space; a link field as a; lists by
+// tabs as spans; a link field as a; lists by
 // their numbering format's list-style-type, an item that a deeper level follows
 // holding that level's list, numbers going on where a list resumes; paragraphs
 // that share border words in one block; tables with the cells' own declarations
@@ -322,6 +329,8 @@ struct TWordRTFHTMLForm {
   TWordRunProps DocumentRun;
 };
 String WordModelToHTML(const TWordDocModel& AModel, const TWordRTFHTMLForm& AForm);
+// The same, added to AOut.
+void WordModelToHTML(const TWordDocModel& AModel, const TWordRTFHTMLForm& AForm, TFastString& AOut);
 // The runs as the RTF form writes them in their paragraph's element.
 String WordModelRunsToHTML(const TWordDocModel& AModel, const TWordRun* ARuns, size_t ACount,
                            const TWordRTFHTMLForm& AForm);
