@@ -97,9 +97,11 @@ void TRTFProcessor::WriteFieldInstruction(const String& AInstruction) {
     LinkField = Model->AddField(std::move(field));
     AddModelMark(wrkFieldStart, LinkField);
   } else if (s.starts_with(u"PAGE") || s.starts_with(u"NUMPAGES")) {
-    // The live number of the page (a PAGEREF's too) or of the pages.
-    AddModelMark(wrkHTML, -1,
-                 s.starts_with(u"PAGE") ? u"<span class=\"pagenum\"></span>" : u"<span class=\"pagecount\"></span>");
+    // The live number of the page (a PAGEREF's too) or of the pages: the writer's
+    // result is left out, so the field holds none.
+    const Integer index = Model->AddField(std::move(field));
+    AddModelMark(wrkFieldStart, index);
+    AddModelMark(wrkFieldEnd, index);
     FieldResultPending = true;
   }
 }

@@ -341,7 +341,7 @@ class TRTFProcessor : public TObject {
   std::unique_ptr<TWordDocModel> Model;
   // The model is filled for HTML (not text only): it takes the runs' and
   // paragraphs' formatting, every span of text as a run of its own, the markup
-  // the HTML writes for symbols, page numbers and encapsulated HTML, links as
+  // the HTML writes for symbols and encapsulated HTML, links and page numbers as
   // fields, text boxes where they stand, header and footer; footnotes stay in the
   // text, comments, bookmarks and the writer's list numbers are left out.
   bool ModelHTML = false;

@@ -1338,12 +1338,17 @@ class TWordRTFFormWriter {
         case wrkTab: FOut.Add(u"<span style=\"font-family: Arial\">\t</span>"); break;
         case wrkLineBreak: FOut.Add(u"<br>"); break;
         case wrkFieldStart:
-          if (const TWordField* f = Field(r.Index))
+          if (const TWordField* f = Field(r.Index)) {
             if (const String target = WmLinkTarget(*f); !target.empty()) {
               FOut.Add(u"<a href=\"").Add(EncodeHTMLAttr(target)).AddChar(u'"');
               if (!f->Link.Tip.empty()) FOut.Add(u" title=\"").Add(EncodeHTMLAttr(f->Link.Tip)).AddChar(u'"');
               FOut.AddChar(u'>');
+            } else if (f->Instruction.starts_with(u"PAGE")) {
+              FOut.Add(u"<span class=\"pagenum\"></span>");
+            } else if (f->Instruction.starts_with(u"NUMPAGES")) {
+              FOut.Add(u"<span class=\"pagecount\"></span>");
             }
+          }
           break;
         case wrkFieldEnd:
           if (const TWordField* f = Field(r.Index); f && !WmLinkTarget(*f).empty()) FOut.Add(u"</a>");
