@@ -281,7 +281,7 @@ TWordBlocks TRTFProcessor::ModelBlocks(TRTFParaList& AParas) {
         left = std::max(left, cell.RightTwips);
         // A merge's lower part: its text belongs to the cell above.
         c.Continued = cell.VerticalMerge;
-        if (ModelHTML) CellForm(cell, c);
+        if (ModelHTML && !c.Continued) CellForm(cell, c);
         if (c.Continued)
           reader.TakeCell([](TRTFPara*) {});
         else

@@ -319,12 +319,12 @@ String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers, 
 // before the body; paragraphs as p (h1-h6 for headings) of class "MsoNormal"
 // carrying the document's font and size; runs as spans of what differs from it,
 // tabs as spans; a link field as a, a PAGE (PAGEREF) or NUMPAGES field as a live
-// number beside its result (the RTF reader keeps none); lists by
-// their numbering format's list-style-type, an item that a deeper level follows
-// holding that level's list, numbers going on where a list resumes; paragraphs
-// that share border words in one block; tables with the cells' own declarations
-// and widths; a text box (a wrkShape naming one of TextBoxes: its text opens the
-// box) holding its story.
+// number beside its result (the RTF reader keeps none); lists by their numbering
+// format's list-style-type, an item that a deeper level follows holding that
+// level's list, numbers going on where a list resumes, a table ending them;
+// paragraphs that share border words in one block; tables with the cells' own
+// declarations and widths; a text box (a wrkShape naming one of TextBoxes: its
+// text opens the box) holding its story.
 struct TWordRTFHTMLForm {
   // The formatting text starts from: the paragraphs carry it, runs what differs.
   TWordRunProps DocumentRun;
