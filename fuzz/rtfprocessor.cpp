@@ -25,12 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TBytes bytes(data + 1, data + size);
   try {
     TRTFProcessor p(bytes, &doc);
-    p.ModelFormatting = data[0] & 8;
+    if (doc.TextOnly) p.ModelFormatting = data[0] & 8;
     p.Process();
-    p.EndParagraph();
-    if (!doc.TextOnly) p.ResolveLists();
-    if (p.Model) {
-      p.FinishModel();
+    p.FinishModel();
+    if (p.ModelHTML) {
+      TWordRTFHTMLForm form;
+      form.DocumentRun = p.DocumentRun();
+      (void)WordModelToHTML(*p.Model, form);
+    } else {
       (void)WordModelToText(*p.Model);
     }
   } catch (const EEncodingError&) {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/rtf/rtfwriter.h"
+#include "convert/rtf/rtftables.h"
 #include "convert/symbolchars.h"
 #include "draw/docconverter.h"
 #include "rtl/streams.h"

@@ -16,11 +16,18 @@ class TRTFTestDocument : public THtOfficeDocument {
 };
 VM_IMPLEMENT_CLASS(TRTFTestDocument)
 
-std::string RTFParaLine(const TRTFParaList& AParas) {
+// A paragraph's runs as the HTML writes them in its element.
+std::string RTFParaHTML(TRTFProcessor& AP, const TRTFPara* APara) {
+  TWordRTFHTMLForm form;
+  form.DocumentRun = AP.DocumentRun();
+  return ToUTF8(WordModelRunsToHTML(*AP.Model, APara->Runs.data(), APara->Runs.size(), form));
+}
+
+std::string RTFParaLine(TRTFProcessor& AP, const TRTFParaList& AParas) {
   std::string out;
   for (Integer i = 0; i < AParas.Count(); ++i) {
     if (i) out += '|';
-    out += ToUTF8(AParas.GetItem(i)->HTML);
+    out += RTFParaHTML(AP, AParas.GetItem(i));
   }
   return out;
 }
@@ -51,7 +58,7 @@ struct TRTFRun {
     P->EndParagraph();
   }
   std::string Body() const {
-    return P->Model ? RTFModelLine(*P->Model, P->MainDestination->Paras) : RTFParaLine(P->MainDestination->Paras);
+    return P->ModelHTML ? RTFParaLine(*P, P->MainDestination->Paras) : RTFModelLine(*P->Model, P->MainDestination->Paras);
   }
 };
 
@@ -101,6 +108,10 @@ TEST(RTFProcessor, CaseTable) {
       // The document's font and size are the paragraph's: a run in them says nothing.
       {"{\\fonttbl\\f0 Arial;}{\\f0\\fs24 x}{\\fs20 y}", false,
        "<span >x</span><span  style=\"font-size:10pt;\">y</span>"},
+      // A default font declared after text is the whole document's: text in the
+      // font it replaced keeps that font.
+      {"{\\fonttbl{\\f0 Times;}{\\f1 Arial;}}{\\f0 a}\\deff1 {\\f0 b}", false,
+       "<span  style=\"font-family:'Times';\">a</span><span  style=\"font-family:'Times';\">b</span>"},
       // Characters that would break out of the CSS string.
       {"\\deff1{\\fonttbl{\\f0 a'b\"<c>;}}\\f0 x", false,
        "<span  style=\"font-family:'a\\27 b\\22 \\3C c&gt;';\">x</span>"},
@@ -117,7 +128,7 @@ TEST(RTFProcessor, ParagraphStateAndDestinations) {
   EXPECT_EQ(ToUTF8(r.Doc.Author), "A");
   EXPECT_EQ(ToUTF8(r.Doc.Keywords), "K");
   const TRTFParaList& body = r.P->MainDestination->Paras;
-  ASSERT_EQ(RTFParaLine(body), "<span >x</span>|<span >y</span>|<span  style=\"font-weight:bold;\">z</span>");
+  ASSERT_EQ(RTFParaLine(*r.P, body), "<span >x</span>|<span >y</span>|<span  style=\"font-weight:bold;\">z</span>");
   EXPECT_EQ(ToUTF8(body.GetItem(0)->State->ParaCSS().AsString()), "text-align:center;");
   // The mark tells a paragraph that a \\pard came since the one before it ended.
   EXPECT_TRUE(body.GetItem(0)->State->ResetMark);
@@ -125,8 +136,8 @@ TEST(RTFProcessor, ParagraphStateAndDestinations) {
   EXPECT_TRUE(body.GetItem(2)->State->ResetMark);
   EXPECT_EQ(body.GetItem(0)->BulletFormat, -1);
   EXPECT_EQ(body.GetItem(1)->BulletFormat, 23);
-  EXPECT_EQ(RTFParaLine(r.P->HeaderDestination->Paras), "<span >H</span>");
-  EXPECT_EQ(RTFParaLine(r.P->FooterDestination->Paras), "<span >F</span>");
+  EXPECT_EQ(RTFParaLine(*r.P, r.P->HeaderDestination->Paras), "<span >H</span>");
+  EXPECT_EQ(RTFParaLine(*r.P, r.P->FooterDestination->Paras), "<span >F</span>");
 }
 
 TEST(RTFProcessor, ColourTableAndStyles) {
@@ -136,7 +147,7 @@ TEST(RTFProcessor, ColourTableAndStyles) {
   const TRTFParaList& body = r.P->MainDestination->Paras;
   // The first style of a key: its paragraph formatting and its bold; an unknown
   // style changes nothing.
-  ASSERT_EQ(RTFParaLine(body),
+  ASSERT_EQ(RTFParaLine(*r.P, body),
             "<span  style=\"font-weight:bold;\">x</span>|<span  style=\"font-weight:bold;\">y</span>");
   EXPECT_EQ(ToUTF8(body.GetItem(0)->State->ParaCSS().AsString()), "text-align:center;");
   EXPECT_EQ(ToUTF8(body.GetItem(1)->State->ParaCSS().AsString()), "text-align:center;");
@@ -227,7 +238,7 @@ TEST(RTFProcessor, ShapeTextBoxTakesItsOpenParagraph) {
   p.GroupName = u"shpinst";
   p.PopState();
   EXPECT_EQ(p.Para, nullptr);
-  EXPECT_EQ(RTFParaLine(p.MainDestination->Paras),
+  EXPECT_EQ(RTFParaLine(p, p.MainDestination->Paras),
             "<div class=\"textbox\" style=\"position:absolute; left:1px&quot;&gt;&lt;script&gt;;\">"
             "<p class=\"MsoNormal\" style=\"font-size:12pt;\"><span >boxed</span></p></div>");
   EXPECT_EQ(p.ShapeDestination->Paras.Count(), 0);
@@ -421,41 +432,41 @@ TEST(RTFLists, TablesAndJoining) {
   EXPECT_EQ(r.P->ListOverrides.Find(2)->List, nullptr);
   EXPECT_EQ(r.P->ListOverrides.Find(3)->List, r.P->Lists.Find(8));
 
-  r.P->ResolveLists();
-  struct ParaCase {
-    const char* text;
-    Integer override, format;
-    bool continues;
-    Integer close, start;
-  } paras[] = {
-      // Levels 0 and 1: the first item stays open around the nested list; a
-      // paragraph outside the list ends both lists.
-      {"a", 1, 23, true, 0, 0},
-      {"b", 1, 0, false, 2, 0},
-      {"plain", 0, -1, false, 0, 0},
-      // The list goes on with its second item.
-      {"c", 1, 23, false, 1, 2},
-      // Undeclared lists, lists without levels and unknown overrides stay plain.
-      {"d", 0, -1, false, 0, 0},
-      {"e", 0, -1, false, 0, 0},
-      {"f", 0, -1, false, 0, 0},
-      // Levels out of range count as the nearest of 0 to 8; a jump from 0 to 8
-      // opens one list inside the item, so the end closes two.
-      {"g", 1, 23, true, 0, 3},
-      {"h", 1, 0, false, 2, 0},
-  };
-  const TRTFParaList& body = r.P->MainDestination->Paras;
-  ASSERT_EQ(body.Count(), Integer(std::size(paras)));
-  for (Integer i = 0; i < body.Count(); ++i) {
-    const TRTFPara* p = body.GetItem(i);
-    const ParaCase& k = paras[i];
-    EXPECT_EQ(ToUTF8(p->HTML), std::string("<span >") + k.text + "</span>") << k.text;
-    EXPECT_EQ(p->ListOverride ? p->ListOverride->Number : 0, k.override) << k.text;
-    EXPECT_EQ(p->ListFormat, k.format) << k.text;
-    EXPECT_EQ(p->ItemContinues, k.continues) << k.text;
-    EXPECT_EQ(p->ListsToClose, k.close) << k.text;
-    EXPECT_EQ(p->ListStart, k.start) << k.text;
-  }
+  // The HTML joins the body's paragraphs to their lists.
+  r.P->FinishModel();
+  TWordRTFHTMLForm form;
+  form.DocumentRun = r.P->DocumentRun();
+  const std::string ul = "<ul class=\"MsoNormal\" style=\"list-style-type:disc;padding-left:0;list-style-position:inside;\">";
+  const std::string ol =
+      "<ol class=\"MsoNormal\" style=\"list-style-type:decimal;padding-left:0;list-style-position:inside;\">";
+  auto li = [](const char* AText) { return "<li class=\"MsoNormal\" style=\"font-size:12pt;\"><span >" + std::string(AText) + "</span>"; };
+  auto p = [](const char* AText) { return "<p class=\"MsoNormal\" style=\"font-size:12pt;\"><span >" + std::string(AText) + "</span></p>"; };
+  EXPECT_EQ(ToUTF8(WordModelToHTML(*r.P->Model, form)),
+            // Levels 0 and 1: the first item stays open around the nested list; a
+            // paragraph outside the list ends both lists.
+            ul + li("a") + ol + li("b") + "</li></ol></li></ul>" + p("plain") +
+                // The list goes on with its second item.
+                ul + li("c") + "</li></ul>" +
+                // Undeclared lists, lists without levels and unknown overrides stay plain.
+                p("d") + p("e") + p("f") +
+                // Levels out of range count as the nearest of 0 to 8; a jump from 0
+                // to 8 opens one list inside the item, so the end closes two.
+                ul + li("g") + ol + li("h") + "</li></ol></li></ul>");
+  // A numbered list that goes on after a paragraph outside it numbers on. A table
+  // ends it too, and an item in a cell is none (the cell writes no list): after
+  // the table the list starts again with its next number instead of an item
+  // without a list and a closing tag of the wrong kind.
+  TRTFRun resumed(
+      "{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat5}\\listid1}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+      "\\pard\\ls1 a\\par\\pard\\ls1 b\\par\\pard plain\\par\\pard\\ls1 c\\par"
+      "\\trowd\\cellx1000\\pard\\intbl\\ls1 t\\cell\\row\\pard\\ls1 d\\par");
+  resumed.P->FinishModel();
+  const std::string html = ToUTF8(WordModelToHTML(*resumed.P->Model, form));
+  EXPECT_NE(html.find("<ol start=\"7\" "), std::string::npos) << html;
+  EXPECT_EQ(html.substr(html.find("</table>")),
+            "</table><ol start=\"8\" class=\"MsoNormal\" style=\"list-style-type:decimal;padding-left:0;"
+            "list-style-position:inside;\">" + li("d") + "</li></ol>");
 }
 
 TEST(RTFFields, Instructions) {
@@ -580,7 +591,7 @@ TEST(RTFPictures, PictureHTML) {
     TRTFProcessor p(bytes, &doc);
     p.Process();
     p.EndParagraph();
-    EXPECT_EQ(RTFParaLine(p.MainDestination->Paras), k.body) << k.input;
+    EXPECT_EQ(RTFParaLine(p, p.MainDestination->Paras), k.body) << k.input;
     if (!k.embed) EXPECT_EQ(p.Pictures, (std::vector<TBytes>{{1, 2}, {3}})) << k.input;
   }
 
@@ -655,7 +666,7 @@ TEST(RTFTables, RowDefinitionsAndCellMarks) {
   for (Integer i = 0; i < Integer(std::size(paras)); ++i) {
     const TRTFPara* p = body.GetItem(i + 1);
     const Case& k = paras[i];
-    EXPECT_EQ(ToUTF8(p->HTML), k.html);
+    EXPECT_EQ(RTFParaHTML(*r.P, p), k.html);
     EXPECT_EQ(p->State->InTable, k.inTable) << k.html;
     EXPECT_EQ(p->State->CellEnd, k.cellEnd) << k.html;
     EXPECT_EQ(p->State->RowEnd, k.rowEnd) << k.html;

@@ -58,16 +58,20 @@ int RunParas(const char* APath, bool ATextOnly) {
   doc.TextOnly = ATextOnly;
   TRTFProcessor p(bytes, &doc);
   p.Process();
-  p.EndParagraph();
-  if (p.Model) {
-    // Plain text is the model's.
-    p.FinishModel();
+  p.FinishModel();
+  if (!p.ModelHTML) {
     const std::string s = PlainTextLines(ToUTF8(WordModelToText(*p.Model)));
     fwrite(s.data(), 1, s.size(), stdout);
     return 0;
   }
+  // The runs of each paragraph as the HTML writes them in its element.
+  TWordRTFHTMLForm form;
+  form.DocumentRun = p.DocumentRun();
   const TRTFParaList& paras = p.MainDestination->Paras;
-  for (Integer i = 0; i < paras.Count(); ++i) PrintLine(paras.GetItem(i)->HTML);
+  for (Integer i = 0; i < paras.Count(); ++i) {
+    const TRTFPara* para = paras.GetItem(i);
+    PrintLine(WordModelRunsToHTML(*p.Model, para->Runs.data(), para->Runs.size(), form));
+  }
   return 0;
 }
 

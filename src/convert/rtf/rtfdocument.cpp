@@ -2,7 +2,6 @@
 
 #include "convert/activecontent.h"
 #include "convert/rtf/rtfprocessor.h"
-#include "convert/rtf/rtfwriter.h"
 #include "core/htmlnode.h"
 
 VM_IMPLEMENT_CLASS(TRTFDocument)
@@ -40,38 +39,27 @@ void TRTFDocument::Parse() {
   TRTFProcessor p(bytes, this);
   p.PictureBase = Integer(Pictures.size());
   p.Process();
-  p.EndParagraph();
-  if (p.Model) {
-    p.FinishModel();
-    WordModelToText(*p.Model, *FHTML);
-  } else {
-    p.ResolveLists();
+  p.FinishModel();
+  if (p.ModelHTML)
     WriteHTML(p);
-  }
+  else
+    WordModelToText(*p.Model, *FHTML);
   for (Integer i = 0; i < 4; ++i) Margins[i] = p.Margins[i];
   CSS = p.BuildCSS();
   for (TBytes& b : p.Pictures) Pictures.push_back(std::move(b));
 }
 
 void TRTFDocument::WriteHTML(TRTFProcessor& AProcessor) {
+  TWordRTFHTMLForm form;
+  form.DocumentRun = AProcessor.DocumentRun();
   // Encapsulated HTML (a mail body above all) is someone else's markup: it is
   // written through a tree that loses whatever could run.
-  TFastString foreign;
-  TFastString& out = AProcessor.HasHTMLMarkup ? foreign : *FHTML;
-  if (AProcessor.FooterDestination->Paras.Count() > 0) {
-    out.Add(u"<div class=\"pagefooter\" style=\"position:running(footer);left: 0%; width: 100%;\">");
-    WriteRTFParagraphs(AProcessor, *AProcessor.FooterDestination, out);
-    out.Add(u"</div>");
+  if (!AProcessor.HasHTMLMarkup) {
+    WordModelToHTML(*AProcessor.Model, form, *FHTML);
+    return;
   }
-  if (AProcessor.HeaderDestination->Paras.Count() > 0) {
-    out.Add(u"<div class=\"pageheader\" style=\"position:running(heading);left: 0%; width: 100%;\">");
-    WriteRTFParagraphs(AProcessor, *AProcessor.HeaderDestination, out);
-    out.Add(u"</div>");
-  }
-  WriteRTFParagraphs(AProcessor, *AProcessor.MainDestination, out);
-  if (!AProcessor.HasHTMLMarkup) return;
   THtmlNode root;
-  root.Parse(foreign.AsString(), true);
+  root.Parse(WordModelToHTML(*AProcessor.Model, form), true);
   DisarmHTML(&root);
   FHTML->Add(root.InnerHTML());
 }

@@ -79,30 +79,29 @@ void TRTFProcessor::WriteFieldInstruction(const String& AInstruction) {
       value = StrToInt64(String(code));
     }
     if (ref.empty()) return;
-    if (Model) {
-      if (value >= 0 && value <= 0xFFFF) Run += SymbolCharToUnicode(Char(value));
-      return;
-    }
-    FlushRun();
-    CurrentPara()->HTML += u"<span style=\"font-family: Symbol\">" + ref + u"</span>";
-  } else if (Model) {
+    if (ModelHTML)
+      AddModelMark(wrkHTML, -1, u"<span style=\"font-family: Symbol\">" + ref + u"</span>");
+    else if (value >= 0 && value <= 0xFFFF)
+      Run += SymbolCharToUnicode(Char(value));
+  } else if (!ModelHTML) {
     // Every field but a symbol: its result runs between its start and end marks.
     const bool page = s.starts_with(u"PAGE") || s.starts_with(u"NUMPAGES");
     AddModelMark(wrkFieldStart, Model->AddField(WordParseField(s)));
     FOpenFields.push_back(GroupDepth - 1);
     if (page) FieldResultPending = true;
-  } else if (TWordLinkField link; WordParseLinkField(s, link)) {
-    const String target = link.Target();
+  } else if (TWordField field = WordParseField(s); field.Kind == wfkHyperlink) {
+    const String target = field.Link.Target();
     FlushRun();
     // A target that could run script leaves the result as plain text.
     if (target.empty() || !IsSafeLinkTarget(target)) return;
-    CurrentPara()->HTML += u"<a href=\"" + EncodeHTMLAttr(target) + u"\"";
-    if (!link.Tip.empty()) CurrentPara()->HTML += u" title=\"" + EncodeHTMLAttr(link.Tip) + u"\"";
-    CurrentPara()->HTML += u">";
-    HyperlinkOpen = true;
+    LinkField = Model->AddField(std::move(field));
+    AddModelMark(wrkFieldStart, LinkField);
   } else if (s.starts_with(u"PAGE") || s.starts_with(u"NUMPAGES")) {
-    FlushRun();
-    CurrentPara()->HTML += s.starts_with(u"PAGE") ? u"<span class=\"pagenum\"></span>" : u"<span class=\"pagecount\"></span>";
+    // The live number of the page (a PAGEREF's too) or of the pages: the writer's
+    // result is left out, so the field holds none.
+    const Integer index = Model->AddField(std::move(field));
+    AddModelMark(wrkFieldStart, index);
+    AddModelMark(wrkFieldEnd, index);
     FieldResultPending = true;
   }
 }

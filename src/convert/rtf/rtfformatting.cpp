@@ -219,27 +219,21 @@ void TRTFProcessor::DoSpecialChar() {
 }
 
 void TRTFProcessor::DoBullet() {
-  if (Model) {
+  // HTML shows it outside the spans of text.
+  if (ModelHTML)
+    AddModelMark(wrkHTML, -1, u"\u2022");
+  else
     Run += u'\u2022';
-    return;
-  }
-  FlushRun();
-  CurrentPara()->HTML += u'\u2022';
 }
 
-void TRTFProcessor::DoLine() {
-  if (Model) {
-    AddModelMark(wrkLineBreak);
-    return;
-  }
-  FlushRun();
-  CurrentPara()->HTML += u"<br>";
-}
+void TRTFProcessor::DoLine() { AddModelMark(wrkLineBreak); }
 
 void TRTFProcessor::DoObjectPlaceholder() {
-  FlushRun();
   // Markup has no place in plain text.
-  if (!Model) CurrentPara()->HTML += u"<img src=\"_embedded\"/>";
+  if (ModelHTML)
+    AddModelMark(wrkPicture, -1, u"<img src=\"_embedded\"/>");
+  else
+    FlushRun();
 }
 
 void TRTFProcessor::DoDeleted() { State->Deleted = true; }

@@ -32,14 +32,7 @@ void TRTFProcessor::DoPar() {
   EndParagraph();
 }
 
-void TRTFProcessor::DoTab() {
-  if (Model) {
-    AddModelMark(wrkTab);
-    return;
-  }
-  FlushRun();
-  CurrentPara()->HTML += u"<span style=\"font-family: Arial\">\t</span>";
-}
+void TRTFProcessor::DoTab() { AddModelMark(wrkTab); }
 
 void TRTFProcessor::DoPard() {
   State->ParaStyle.Clear();
@@ -97,10 +90,7 @@ void TRTFProcessor::DoDefaultChar() {
   if (!Tokenizer->AtEnd) CloseGroup();
 }
 
-void TRTFProcessor::DefaultsChanged() {
-  FDocumentRunMade = false;
-  FSpanStyleMade = false;
-}
+void TRTFProcessor::DefaultsChanged() { FDocumentRunMade = false; }
 
 const TWordRunProps& TRTFProcessor::DocumentRun() {
   if (!FDocumentRunMade) {
@@ -110,17 +100,9 @@ const TWordRunProps& TRTFProcessor::DocumentRun() {
         FDocumentRun.FontName = font->Name;
     // Without a size of its own, RTF text is 12 points.
     if (!FDocumentRun.FontSize) FDocumentRun.FontSize = 24;
-    TCSSStyleSet css;
-    WordRunPropsToCSS(FDocumentRun, css);
-    FDocumentRunStyle = EncodeHTMLAttr(css.AsString());
     FDocumentRunMade = true;
   }
   return FDocumentRun;
-}
-
-const String& TRTFProcessor::DocumentRunStyle() {
-  DocumentRun();
-  return FDocumentRunStyle;
 }
 
 void TRTFProcessor::DoFontTable() {
@@ -333,7 +315,7 @@ void TRTFProcessor::DoBulletLevel() { BulletFormat = 23; }
 // A list item's number as the writer showed it: the plain text keeps it, the HTML
 // has its own markers.
 void TRTFProcessor::DoListNumberText() {
-  if (!Model) {
+  if (ModelHTML) {
     DoSkipGroup();
     return;
   }

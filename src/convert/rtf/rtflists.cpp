@@ -1,10 +1,7 @@
-// The list table, the list overrides, the paragraph list words and the joining of
-// paragraphs to lists.
+// The list table, the list overrides and the paragraph list words.
 #include "convert/rtf/rtfprocessor.h"
 
 #include <algorithm>
-#include <array>
-#include <unordered_map>
 
 VM_IMPLEMENT_CLASS(TRTFListStyle)
 VM_IMPLEMENT_CLASS(TRTFListOverride)
@@ -166,68 +163,3 @@ void TRTFProcessor::ReadListOverride() {
 void TRTFProcessor::DoListOverrideNumber() { State->ListOverride = Token().Parameter; }
 
 void TRTFProcessor::DoListLevel() { State->ListLevel = Token().Parameter; }
-
-void TRTFProcessor::ResolveLists() {
-  TRTFParaList& paras = MainDestination->Paras;
-  const Integer paraCount = paras.Count();
-  // Levels outside Word's nine count as the nearest one: each level opens or closes
-  // a list element, and a crafted level must not write millions of them.
-  auto levelOf = [](const TRTFPara* APara) { return std::clamp<Integer>(APara->State->ListLevel, 0, MaxListLevel); };
-  auto formatOf = [](const TRTFListOverride* AOverride, Integer ALevel) {
-    return AOverride->List->LevelAt(ALevel)->NumberFormat;
-  };
-  // The items counted so far at each level of each override: a list that goes on
-  // after a paragraph outside it numbers on.
-  std::unordered_map<Integer, std::array<Integer, MaxListLevel + 1>> counts;
-  auto count = [](std::array<Integer, MaxListLevel + 1>& ACounts, Integer ALevel) {
-    ++ACounts[size_t(ALevel)];
-    for (Integer deeper = ALevel + 1; deeper <= MaxListLevel; ++deeper) ACounts[size_t(deeper)] = 0;
-  };
-  for (Integer i = 0; i < paraCount; ++i) {
-    TRTFPara* first = paras.GetItem(i);
-    if (!first->State || first->State->ListOverride == 0 || first->ListOverride) continue;
-    const Integer number = first->State->ListOverride;
-    // An override of an undeclared list, or of one without levels, leaves plain
-    // paragraphs.
-    TRTFListOverride* entry = ListOverrides.Find(number);
-    if (!entry || !entry->List || entry->List->Levels.empty()) continue;
-    first->ListOverride = entry;
-    first->ListFormat = formatOf(entry, levelOf(first));
-    auto& counted = counts.try_emplace(number).first->second;
-    if (const Integer done = counted[size_t(levelOf(first))]) {
-      const Integer startAt = entry->List->LevelAt(levelOf(first))->StartAt;
-      first->ListStart = (startAt > 0 ? startAt : 1) + done;
-    }
-    count(counted, levelOf(first));
-    // The levels of the open lists, outermost first: a deeper item opens one list
-    // inside the item before it, whatever levels it skips; a shallower one closes
-    // the lists (and their parent items) down to its own.
-    std::vector<Integer> open{levelOf(first)};
-    TRTFPara* previous = first;
-    for (Integer j = i + 1; j < paraCount; ++j) {
-      TRTFPara* p = paras.GetItem(j);
-      if (!p->State) continue;
-      // A paragraph outside the list ends it, as it does in the DOCX reader.
-      if (p->State->ListOverride != number) break;
-      p->ListOverride = entry;
-      const Integer c = levelOf(p);
-      count(counted, c);
-      if (c > open.back()) {
-        previous->ItemContinues = true;
-        p->ListFormat = formatOf(entry, c);
-        open.push_back(c);
-      } else if (c < open.back()) {
-        Integer closed = 0;
-        while (open.size() > 1 && open[open.size() - 2] >= c) {
-          open.pop_back();
-          ++closed;
-        }
-        open.back() = c;
-        previous->ListsToClose = closed;
-      }
-      previous = p;
-    }
-    previous->ListsToClose = Integer(open.size());
-    previous->ListEnds = true;
-  }
-}

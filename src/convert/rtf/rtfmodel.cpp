@@ -1,12 +1,14 @@
 // The document model of an RTF file: runs as the processor reads them, notes,
 // comments and bookmarks, and after the reading the blocks of paragraphs, tables
-// and lists that the model's writers take.
+// and lists that the model's writers take (plain text, and HTML in the RTF form).
 #include "convert/rtf/rtfprocessor.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "convert/rtf/rtfwriter.h"
+#include "convert/officeutils.h"
+#include "convert/rtf/rtftables.h"
+#include "core/numutils.h"
 
 namespace {
 
@@ -44,7 +46,8 @@ void TRTFProcessor::AddModelText(StringView AText, Integer AFormat) {
   if (AText.empty()) return;
   String& chars = Model->Chars;
   std::vector<TWordRun>& runs = CurrentPara()->Runs;
-  if (!runs.empty()) {
+  // HTML writes each span of text as it came.
+  if (!runs.empty() && !ModelHTML) {
     TWordRun& last = runs.back();
     if (last.Kind == wrkText && last.Format == AFormat && size_t(last.TextStart + last.TextLength) == chars.size()) {
       chars.append(AText);
@@ -56,11 +59,15 @@ void TRTFProcessor::AddModelText(StringView AText, Integer AFormat) {
   chars.append(AText);
 }
 
+void TRTFProcessor::AddRunTo(TRTFPara& APara, TWordRunKind AKind, Integer AIndex, StringView AText) {
+  String& chars = Model->Chars;
+  APara.Runs.push_back({AKind, -1, AIndex, Integer(chars.size()), Integer(AText.size())});
+  chars.append(AText);
+}
+
 void TRTFProcessor::AddModelMark(TWordRunKind AKind, Integer AIndex, StringView AText) {
   FlushRun();
-  String& chars = Model->Chars;
-  CurrentPara()->Runs.push_back({AKind, -1, AIndex, Integer(chars.size()), Integer(AText.size())});
-  chars.append(AText);
+  AddRunTo(*CurrentPara(), AKind, AIndex, AText);
 }
 
 void TRTFProcessor::EndModelFields() {
@@ -78,8 +85,8 @@ void TRTFProcessor::ListTextEnded() {
 }
 
 void TRTFProcessor::DoFootnote() {
-  if (!Model || !HandlerOpenedGroup) {
-    // Without a model a starred note goes as before, unread.
+  if (ModelHTML || !HandlerOpenedGroup) {
+    // In HTML a note's text stays where it stands, a starred one goes unread.
     if (GroupStarred && HandlerOpenedGroup) DoSkipGroup();
     return;
   }
@@ -103,7 +110,7 @@ void TRTFProcessor::DoNoteKind() {
 
 void TRTFProcessor::DoAnnotationAuthor() {
   if (!HandlerOpenedGroup) return;
-  if (!Model) {
+  if (ModelHTML) {
     if (GroupStarred) DoSkipGroup();
     return;
   }
@@ -118,7 +125,7 @@ void TRTFProcessor::DoAnnotationAuthor() {
 
 void TRTFProcessor::DoBookmark() {
   if (!HandlerOpenedGroup) return;
-  if (!Model) {
+  if (ModelHTML) {
     if (GroupStarred) DoSkipGroup();
     return;
   }
@@ -150,6 +157,26 @@ void TRTFProcessor::ForgetNoteParas(const TRTFParaList& AParas) {
 
 // ---- the blocks ------------------------------------------------------------------
 
+namespace {
+
+// The cell's declarations (what the row definition set before its edge, and its
+// borders) and its width attribute: fiftieths of a percent as a number, twips and
+// edges as pixels.
+void CellForm(TOfficeTableCell& AFrom, TWordCell& ATo) {
+  WordCellBordersToCSS(AFrom.Border.Sides, AFrom.Style);
+  ATo.FormStyle = AFrom.Style.AsString();
+  if (AFrom.WidthValue != 0) {
+    if (AFrom.WidthType == 2)
+      ATo.FormWidth = FormatFloatDot(u"0.#", AFrom.WidthValue / 50);
+    else if (AFrom.WidthType == 3)
+      ATo.FormWidth = IntToStr(TwipsToPixels(Integer(std::llround(AFrom.WidthValue))));
+  } else if (AFrom.RightEdge != 0) {
+    ATo.FormWidth = FormatFloatDot(u"0", AFrom.Width);
+  }
+}
+
+}  // namespace
+
 Integer TRTFProcessor::ModelList(Integer AOverride) {
   auto [it, made] = FModelLists.try_emplace(AOverride, -1);
   if (!made) return it->second;
@@ -180,8 +207,18 @@ Integer TRTFProcessor::ModelList(Integer AOverride) {
 Integer TRTFProcessor::ModelParagraph(TRTFPara& APara) {
   TWordParagraph para;
   Integer skip = 0;
+  para.Bullet = APara.BulletFormat != -1;
   if (const TRTFState* state = APara.State.get()) {
     para.Heading = state->Heading;
+    para.BorderStart = state->ResetMark;
+    if (ModelHTML && (state->ParaStyle.Count() > 0 ||
+        std::any_of(std::begin(state->Border.Sides), std::end(state->Border.Sides),
+                    [](const TWordBorder& B) { return !(B == TWordBorder()); }))) {
+      TWordParaExtra& extra = Model->ParaExtras.emplace_back();
+      std::copy(std::begin(state->Border.Sides), std::end(state->Border.Sides), std::begin(extra.Border));
+      extra.Style = state->ParaStyle;
+      para.Extra = Integer(Model->ParaExtras.size()) - 1;
+    }
     if (ModelFormatting)
       para.Format = FModelParas.Get(state->Para,
                                     [this](const TWordParaProps& A) { return Model->AddParaFormat(TWordParaProps(A)); });
@@ -227,11 +264,11 @@ TWordBlocks TRTFProcessor::ModelBlocks(TRTFParaList& AParas) {
     auto looseCells = [&](TWordRow& ARow) {
       while (reader.CanTake() && !reader.RowEnded()) fill(ARow.Cells.emplace_back());
     };
-    for (const TOfficeTableRow& row : layout.Rows) {
+    for (TOfficeTableRow& row : layout.Rows) {
       TWordRow& to = table.Rows.emplace_back();
       reader.StartRow();
       Integer left = 0;
-      for (const TOfficeTableCell& cell : row.Cells) {
+      for (TOfficeTableCell& cell : row.Cells) {
         TWordCell& c = to.Cells.emplace_back();
         c.ColSpan = cell.ColSpan;
         c.RowSpan = cell.RowSpan;
@@ -244,6 +281,7 @@ TWordBlocks TRTFProcessor::ModelBlocks(TRTFParaList& AParas) {
         left = std::max(left, cell.RightTwips);
         // A merge's lower part: its text belongs to the cell above.
         c.Continued = cell.VerticalMerge;
+        if (ModelHTML && !c.Continued) CellForm(cell, c);
         if (c.Continued)
           reader.TakeCell([](TRTFPara*) {});
         else
@@ -260,15 +298,18 @@ TWordBlocks TRTFProcessor::ModelBlocks(TRTFParaList& AParas) {
 }
 
 void TRTFProcessor::FinishModel() {
-  if (!Model) return;
   EndParagraph();
+  if (ModelHTML) {
+    Model->Footer = ModelBlocks(FooterDestination->Paras);
+    Model->Header = ModelBlocks(HeaderDestination->Paras);
+  }
   Model->Paragraphs.reserve(size_t(MainDestination->Paras.Count()));
   Model->CurrentSection().Blocks = ModelBlocks(MainDestination->Paras);
   for (TModelNote& n : FNotes) {
     TWordBlocks blocks = ModelBlocks(n.Destination->Paras);
     if (n.Comment)
-      Model->Comments.push_back({n.Author, String(), std::move(blocks)});
+      Model->Comments.push_back({n.Author, String(), std::move(blocks), String()});
     else
-      Model->Notes.push_back({n.Endnote, String(), std::move(blocks)});
+      Model->Notes.push_back({n.Endnote, String(), std::move(blocks), String()});
   }
 }

@@ -271,11 +271,6 @@ bool TRTFProcessor::WritePicture() {
     html += u"/>";
   }
   if (pic.BehindDocument) return true;
-  if (Model) {
-    AddModelMark(wrkPicture, -1, html);
-    return true;
-  }
-  FlushRun();
-  CurrentPara()->HTML += html;
+  AddModelMark(wrkPicture, -1, html);
   return true;
 }

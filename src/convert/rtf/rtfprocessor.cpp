@@ -1,7 +1,5 @@
 #include "convert/rtf/rtfprocessor.h"
 
-#include "convert/rtf/rtfwriter.h"
-
 #include "core/markupescape.h"
 #include "core/serialize.h"
 
@@ -74,24 +72,26 @@ TRTFFont* TRTFFontTable::Find(Integer ANumber) const {
 void TRTFDestination::AddText(const String& AText) { Processor->Run += AText; }
 
 void TRTFDestination::AddHTML(const String& AHTML) {
-  Processor->FlushRun();
-  if (!Processor->Model) Processor->CurrentPara()->HTML += AHTML;
+  if (Processor->ModelHTML)
+    Processor->AddModelMark(wrkHTML, -1, AHTML);
+  else
+    Processor->FlushRun();
 }
 
 void TRTFDestination::EndGroup() {
   TRTFProcessor* p = Processor;
   // A page field without a result must not take the next field's result.
   if (p->GroupName == u"field") p->FieldResultPending = false;
-  if (p->Model) {
-    if (!p->FOpenFields.empty()) p->EndModelFields();
-    if (p->FListTextStart >= 0 && (p->GroupName == u"listtext" || p->GroupName == u"pntext")) p->ListTextEnded();
+  if (p->ModelHTML) {
+    // The link ends with the first field group that ends.
+    if (p->LinkField >= 0 && p->GroupName == u"field") {
+      p->AddModelMark(wrkFieldEnd, p->LinkField);
+      p->LinkField = -1;
+    }
     return;
   }
-  if (p->HyperlinkOpen && p->GroupName == u"field") {
-    p->FlushRun();
-    p->CurrentPara()->HTML += u"</a>";
-    p->HyperlinkOpen = false;
-  }
+  if (!p->FOpenFields.empty()) p->EndModelFields();
+  if (p->FListTextStart >= 0 && (p->GroupName == u"listtext" || p->GroupName == u"pntext")) p->ListTextEnded();
 }
 
 void TRTFDestination::AddPara(TRTFPara* APara) {
@@ -118,10 +118,10 @@ void TRTFHTMLDestination::AddText(const String& AText) {
   p->HasHTMLMarkup = true;
   p->FlushRun();
   // Plain text is the markup's source.
-  if (p->Model)
-    p->AddModelText(AText, -1);
+  if (p->ModelHTML)
+    p->AddModelMark(wrkHTML, -1, AText);
   else
-    p->CurrentPara()->HTML += AText;
+    p->AddModelText(AText, -1);
 }
 
 void TRTFHTMLDestination::AddPara(TRTFPara* APara) { Processor->MainDestination->AddPara(APara); }
@@ -135,6 +135,7 @@ void TRTFShapeDestination::EndGroup() {
 
 TRTFProcessor::TRTFProcessor(const TBytes& ABytes, THtOfficeDocument* ADocument)
     : Document(ADocument),
+      Model(std::make_unique<TWordDocModel>()),
       Tokenizer(new TRTFTokenizer(ABytes)),
       State(new TRTFState()),
       MainDestination(new TRTFMainDestination(this)),
@@ -145,11 +146,11 @@ TRTFProcessor::TRTFProcessor(const TBytes& ABytes, THtOfficeDocument* ADocument)
       ListDestination(new TRTFListDestination(this)),
       ShapeDestination(new TRTFShapeDestination(this)),
       NoneDestination(new TRTFNoneDestination(this)) {
-  if (IsTextOnly()) {
-    Model = std::make_unique<TWordDocModel>();
-    // The text is never longer than the file: one buffer, never moved.
-    Model->Chars.reserve(ABytes.size());
-  }
+  ModelHTML = !IsTextOnly();
+  ModelFormatting = ModelHTML;
+  // The text is never longer than the file: one buffer, never moved (in HTML only
+  // a picture's markup can outgrow it).
+  Model->Chars.reserve(ABytes.size());
   BuildCommandTable();
 }
 
@@ -367,8 +368,9 @@ void TRTFProcessor::PopState() {
   Destination->EndGroup();
   Stack.Pop(State);
   TRTFDestination* restored = State->Destination ? State->Destination : MainDestination.get();
-  // The model's paragraph around a shape goes on after it.
-  const bool inlineShape = Model && Para && Destination == ShapeDestination.get() && Para->Owner != Destination;
+  // The model's paragraph around a shape goes on after it (in HTML the box is a
+  // paragraph of its own between the two halves).
+  const bool inlineShape = !ModelHTML && Para && Destination == ShapeDestination.get() && Para->Owner != Destination;
   if (Destination != restored && !inlineShape) EndParagraph();
   Destination = restored;
   Tokenizer->FallbackCount = State->FallbackCount;
@@ -404,35 +406,10 @@ void TRTFProcessor::SetCodePage(Integer ACodePage) {
 
 void TRTFProcessor::FlushRun() {
   if (Run.empty()) return;
-  if (Model) {
-    // Only a paragraph that is not there yet is made, which ends none.
-    CurrentPara();
-    AddModelText(Run, ModelFormatting ? ModelRunFormat() : -1);
-    Run.clear();
-    return;
-  }
-  // Emptied first: making the paragraph must not see the run again.
-  FRunText.assign(Run);
+  // Only a paragraph that is not there yet is made, which ends none.
+  CurrentPara();
+  AddModelText(Run, ModelFormatting ? ModelRunFormat() : -1);
   Run.clear();
-  const String& text = FRunText;
-  String& html = CurrentPara()->HTML;
-  if (!FSpanStyleMade || !(FSpanRun == State->Run)) {
-    // The paragraph element carries the document's font and size.
-    TWordRunProps run = State->Run;
-    const TWordRunProps& document = DocumentRun();
-    if (run.FontName == document.FontName) run.FontName.reset();
-    if (run.FontSize == document.FontSize) run.FontSize.reset();
-    TCSSStyleSet css;
-    WordRunPropsToCSS(run, css);
-    FSpanStyle = css.AsStyleAttribute();
-    FSpanRun = State->Run;
-    FSpanStyleMade = true;
-  }
-  html += u"<span ";
-  html += FSpanStyle;
-  html += u">";
-  html += EncodeHTMLText(text);
-  html += u"</span>";
 }
 
 TRTFPara* TRTFProcessor::CurrentPara() {
@@ -457,42 +434,41 @@ void TRTFProcessor::EndParagraph() {
   next->Assign(*State);
   p->State = std::move(State);
   State = std::move(next);
-  p->ListFormat = -1;
   p->BulletFormat = BulletFormat;
   p->State->ResetMark = ResetMark;
   p->LastRow = p->State->LastRow;
-  // Plain text has no use for the empty paragraph's placeholder.
-  if (p->HTML.empty() && !p->State->InTable && !Model) p->HTML = u"&nbsp;";
+  // In HTML an empty paragraph outside a table holds a no-break space (every run
+  // there writes something).
+  if (ModelHTML && p->Runs.empty() && !p->State->InTable) AddRunTo(*p, wrkHTML, -1, u"&nbsp;");
   Para = nullptr;
   ResetMark = false;
 }
 
 void TRTFProcessor::WriteTextBox() {
   // The shape's last paragraph belongs in the box; left open it would outlive the
-  // list that owns it. The model's paragraph that holds the shape goes on after it.
+  // list that owns it. The model's paragraph that holds the shape goes on after it
+  // in plain text.
   TRTFParaList& paras = ShapeDestination->Paras;
-  if (Para && (!Model || Para->Owner == ShapeDestination.get())) EndParagraph();
+  if (Para && (ModelHTML || Para->Owner == ShapeDestination.get())) EndParagraph();
   // A row holder among the freed paragraphs goes with them, and so do pointers
   // saved by groups still open around this one.
   if (RowPara && paras.IndexOf(RowPara) >= 0) RowPara = nullptr;
   for (TRTFPara** held : HeldParas)
     if (*held && paras.IndexOf(*held) >= 0) *held = nullptr;
-  if (Model) {
-    // The box's text follows the body, as the other word-processing readers give it.
-    ForgetNoteParas(paras);
-    TWordBlocks blocks = ModelBlocks(paras);
-    if (!blocks.empty()) Model->TextBoxes.push_back(std::move(blocks));
-    ShapeStyle.Clear();
-    paras.Clear();
-    return;
+  // The box's text follows the body, as the other word-processing readers give it;
+  // in HTML the box is a paragraph of the body where the shape stands.
+  ForgetNoteParas(paras);
+  TWordBlocks blocks = ModelBlocks(paras);
+  if (ModelHTML) {
+    Model->TextBoxes.push_back(std::move(blocks));
+    auto* box = new TRTFPara();
+    box->State = std::make_unique<TRTFState>();
+    AddRunTo(*box, wrkShape, Integer(Model->TextBoxes.size()) - 1,
+             u"<div class=\"textbox\" style=\"position:absolute; " + EncodeHTMLAttr(ShapeStyle.AsString()) + u"\">");
+    MainDestination->AddPara(box);
+  } else if (!blocks.empty()) {
+    Model->TextBoxes.push_back(std::move(blocks));
   }
-  TFastString out;
-  WriteRTFParagraphs(*this, *ShapeDestination, out);
-  auto* box = new TRTFPara();
-  box->State = std::make_unique<TRTFState>();
-  box->HTML = u"<div class=\"textbox\" style=\"position:absolute; " + EncodeHTMLAttr(ShapeStyle.AsString()) + u"\">" +
-              out.AsString() + u"</div>";
-  MainDestination->AddPara(box);
   ShapeStyle.Clear();
   paras.Clear();
 }

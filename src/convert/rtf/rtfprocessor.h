@@ -1,5 +1,5 @@
 // The RTF reader's one pass: formatting states per group, the keyword table and its
-// handlers, destinations, and paragraphs that already hold their HTML.
+// handlers, destinations, and the paragraphs' runs for the document model.
 #pragma once
 
 #include <memory>
@@ -141,32 +141,19 @@ class TRTFPara : public TObject {
   VM_CLASS(TRTFPara, TObject)
  public:
   std::unique_ptr<TRTFState> State;  // nil while the paragraph is open
-  String HTML;
-  TRTFListOverride* ListOverride = nullptr;
-  Integer ListFormat = -1;
+  // \pnlvlblt's bullet format (23) when the paragraph declared one, else -1.
   Integer BulletFormat = -1;
-  // The lists closed after the paragraph: inside a list each with its parent item;
-  // where the list ends (ListEnds) the outermost without one.
-  Integer ListsToClose = 0;
-  bool ListEnds = false;
-  bool ItemContinues = false;
-  // The number of the first item of a list that goes on from an earlier part of
-  // its list (a paragraph outside the list came between); 0 when it starts afresh.
-  Integer ListStart = 0;
   bool RowHolder = false;
   bool LastRow = false;
   std::vector<TRTFCellProp> Cells;  // of a row holder
   String RowAlign;
   // The destination whose list holds it.
   TRTFDestination* Owner = nullptr;
-  // Its runs, whose text is the model's (filled for plain text). Held here until the
-  // paragraph joins the model: a note or text box read in the middle of it must not
-  // move them.
+  // Its runs, whose text is the model's. Held here until the paragraph joins the
+  // model: a note or text box read in the middle of it must not move them.
   std::vector<TWordRun> Runs;
   // Of them, the first ones that hold the marker the writer showed (\listtext).
   Integer MarkerRuns = 0;
-  // The list type of the item's marker; "none" when the format has no type.
-  String ListStyleType() const;
 };
 
 class TRTFParaList : public THtObjectList {
@@ -182,7 +169,7 @@ class TRTFDestination : public TObject {
   explicit TRTFDestination(TRTFProcessor* AProcessor) : Processor(AProcessor) {}
   // Character text: into the processor's pending run.
   virtual void AddText(const String& AText);
-  // Flushes the run and appends the HTML to the current paragraph (not as text only).
+  // Flushes the run and adds the markup to the current paragraph (for HTML only).
   virtual void AddHTML(const String& AHTML);
   // A group ends while the destination is current.
   virtual void EndGroup();
@@ -295,8 +282,8 @@ class TRTFProcessor : public TObject {
   // Returns at the end of the input or at the closing brace of the group it started
   // in, which stays the current token.
   void ProcessGroup();
-  // The document model of what was read: the body, notes, comments and text boxes.
-  // Kept only when the processor fills one (plain text); call after Process.
+  // The document model of what was read: the body, notes, comments and text boxes
+  // (for HTML the running header and footer); call after Process.
   void FinishModel();
 
   void PushState();
@@ -309,9 +296,6 @@ class TRTFProcessor : public TObject {
   // For a handler that read its group to the closing brace: consumes the brace,
   // pops what the group's opening pushed and reads the next token.
   void CloseGroup();
-
-  // Joins the body's paragraphs to the lists their states name (for HTML output).
-  void ResolveLists();
 
   void FlushRun();
   // Adds text to the current paragraph's runs in the model (the last one goes on
@@ -353,9 +337,14 @@ class TRTFProcessor : public TObject {
   bool NextToken() { return Tokenizer->NextToken(); }
 
   THtOfficeDocument* Document;
-  // The model the text goes to instead of the paragraphs' HTML: made for plain text
-  // (or by a caller before Process).
+  // The model the text goes to.
   std::unique_ptr<TWordDocModel> Model;
+  // The model is filled for HTML (not text only): it takes the runs' and
+  // paragraphs' formatting, every span of text as a run of its own, the markup
+  // the HTML writes for symbols and encapsulated HTML, links and page numbers as
+  // fields, text boxes where they stand, header and footer; footnotes stay in the
+  // text, comments, bookmarks and the writer's list numbers are left out.
+  bool ModelHTML = false;
   // The model takes the runs' and paragraphs' formatting (property model) too,
   // which plain text does without.
   bool ModelFormatting = false;
@@ -417,22 +406,17 @@ class TRTFProcessor : public TObject {
   // are among them.
   std::vector<TRTFPara**> HeldParas;
   Integer CellCount = 0;
-  bool HyperlinkOpen = false;
+  // HTML: the link field whose result is being read; its field group's end ends it.
+  Integer LinkField = -1;
   // The group began with "\\*" (the handler may skip what it does not fill).
   bool GroupStarred = false;
   bool FieldResultPending = false;
   Integer BulletFormat = -1;
-  // The style attribute of the last run written, and its formatting: runs in a row
-  // share one.
-  TWordRunProps FSpanRun;
-  String FSpanStyle;
-  bool FSpanStyleMade = false;
   // The kind of the next tab stop (\tqr, \tqc, \tqdec).
   TWordTabKind TabKind = wtkLeft;
   TCSSStyleSet ShapeStyle;
   // The page background as "#rrggbb", empty when the file sets none.
   String Background;
-  bool BorderBlockOpen = false;
   // The last shape picture was shown, so the plain copy after it is not.
   bool ShapePictureShown = false;
   // Page margins in pixels: top, right, bottom, left.
@@ -441,8 +425,6 @@ class TRTFProcessor : public TObject {
   // The formatting \plain returns to, which every paragraph element carries: a run
   // writes only the font and size that differ from it.
   const TWordRunProps& DocumentRun();
-  // Its declarations as the text of a style attribute (escaped).
-  const String& DocumentRunStyle();
 
   // The style sheet: page margins, running header and footer, body font, page
   // number counters, text boxes and the paragraph defaults.
@@ -490,7 +472,11 @@ class TRTFProcessor : public TObject {
   String FCommentAuthor;
   Integer ModelRunFormat();
   // Adds a run of another kind to the current paragraph (the text before it first).
+ public:
   void AddModelMark(TWordRunKind AKind, Integer AIndex = -1, StringView AText = StringView());
+ private:
+  // Adds a run of another kind to the paragraph, its text to the model's.
+  void AddRunTo(TRTFPara& APara, TWordRunKind AKind, Integer AIndex, StringView AText);
   // The field ends at the end of its group.
   void EndModelFields();
   // The model's list instances by override number (-1: none), and its list
@@ -512,9 +498,7 @@ class TRTFProcessor : public TObject {
   // The model's list instance of an override; -1 for none.
   Integer ModelList(Integer AOverride);
   void WriteTextBox();
-  String FRunText;
   TWordRunProps FDocumentRun;
-  String FDocumentRunStyle;
   bool FDocumentRunMade = false;
   // The default font or character formatting changed: the runs' styles are made
   // anew.

@@ -39,6 +39,7 @@ enum TWordRunKind : uint8_t {
   wrkNoteMark,      // Text: the mark heading a note's own text
   wrkControlStart,  // Index: the content control
   wrkControlEnd,
+  wrkHTML,     // Text: markup written as it stands (the document's own, or a reader's)
 };
 
 // A run's text is a stretch of the document's Chars.
@@ -94,6 +95,13 @@ struct TWordParagraph {
   Integer Frame = 0;
   String FrameStyle;
   bool FrameOnly = false;
+  // The RTF form: a \pard began the paragraph (paragraphs that share its border
+  // words share one block), a bullet item the paragraph declares itself, and its
+  // border words and declarations its formatting does not hold, an index into the
+  // document's ParaExtras (-1 for none: a paragraph stays small).
+  bool BorderStart = false;
+  bool Bullet = false;
+  Integer Extra = -1;
   // Its runs: RunCount of the document's Runs from FirstRun.
   Integer FirstRun = 0, RunCount = 0;
   // What the DOCX form writes of it beyond this: an index into the document's
@@ -118,6 +126,13 @@ struct TWordDOCXParagraph {
   String ListLabel;
   // A paragraph without runs shows a no-break space.
   bool Blank = false;
+};
+
+// What the RTF form takes from a paragraph beside its formatting.
+struct TWordParaExtra {
+  TWordBorder Border[4];  // by TWordSide
+  // A page break after it, a cell's shading.
+  TCSSStyleSet Style;
 };
 
 enum TWordBlockKind : uint8_t { wbkParagraph, wbkTable };
@@ -146,6 +161,9 @@ struct TWordCell {
   // bookmark that stands before it in its row (-1 for none).
   String Style;
   Integer Bookmark = -1;
+  // The RTF form writes these in place of the cell's own: its declarations and
+  // its width attribute as the reader made them.
+  String FormStyle, FormWidth;
 };
 
 // A cell's borders (sides without a line left out), shading, width and vertical
@@ -260,6 +278,7 @@ class TWordDocModel {
   // By RunFormats index: the class of the character style of the formatting (DOCX:
   // a formatting per run element); empty or missing for none.
   std::vector<String> RunClasses;
+  std::vector<TWordParaExtra> ParaExtras;
   std::vector<TWordTable> Tables;
   std::vector<TWordField> Fields;
   std::vector<TWordNote> Notes;
@@ -269,6 +288,8 @@ class TWordDocModel {
   // The stories of text boxes, written after the comments.
   std::vector<TWordBlocks> TextBoxes;
   std::vector<TWordHeaderFooter> HeadersFooters;
+  // The running header and footer (the RTF form writes them before the body).
+  TWordBlocks Header, Footer;
   std::vector<TWordAbstractList> AbstractLists;
   std::vector<TWordListInstance> Lists;
 
@@ -486,3 +507,23 @@ class TWordDOCXWriter {
   String OpenLink(const TWordField& AField);
   void CloseLink(TFastString& AOut);
 };
+// The forms of the RTF reader's HTML: the running footer and header as divs
+// before the body; paragraphs as p (h1-h6 for headings) of class "MsoNormal"
+// carrying the document's font and size; runs as spans of what differs from it,
+// tabs as spans; a link field as a, a PAGE (PAGEREF) or NUMPAGES field as a live
+// number beside its result (the RTF reader keeps none); lists by their numbering
+// format's list-style-type, an item that a deeper level follows holding that
+// level's list, numbers going on where a list resumes, a table ending them;
+// paragraphs that share border words in one block; tables with the cells' own
+// declarations and widths; a text box (a wrkShape naming one of TextBoxes: its
+// text opens the box) holding its story.
+struct TWordRTFHTMLForm {
+  // The formatting text starts from: the paragraphs carry it, runs what differs.
+  TWordRunProps DocumentRun;
+};
+String WordModelToHTML(const TWordDocModel& AModel, const TWordRTFHTMLForm& AForm);
+// The same, added to AOut.
+void WordModelToHTML(const TWordDocModel& AModel, const TWordRTFHTMLForm& AForm, TFastString& AOut);
+// The runs as the RTF form writes them in their paragraph's element.
+String WordModelRunsToHTML(const TWordDocModel& AModel, const TWordRun* ARuns, size_t ACount,
+                           const TWordRTFHTMLForm& AForm);

@@ -1,5 +1,5 @@
-// The RTF reader's HTML writers: paragraphs with their lists and border blocks, and
-// tables laid out on the column edges of their cells.
+// The RTF reader's tables: rows whose cells give only their right edges or widths,
+// laid out on the column edges of their cells.
 #pragma once
 
 #include <set>
@@ -7,18 +7,11 @@
 
 #include "convert/rtf/rtfprocessor.h"
 
-struct TOfficeTableCell {
-  Double RightEdge = 0;
-  Integer RightTwips = 0;
-  Double WidthValue = 0;
+// A row definition's cell with its place in the layout.
+struct TOfficeTableCell : TRTFCellProp {
   Double Width = 0;  // computed, pixels
-  Integer WidthType = 0;
   Integer ColSpan = 1;
   Integer RowSpan = 1;
-  bool VerticalMerge = false;
-  TRTFBorder Border;
-  TCSSStyleSet Style;
-  std::optional<Cardinal> Shading;
 };
 
 struct TOfficeTableRow {
@@ -93,10 +86,3 @@ struct TRTFCellReader {
     return K < TableEnd;
   }
 };
-
-// The CSS of a border: solid lines of the sides with a width; nothing without one.
-void RTFBorderToCSS(const TRTFBorder& ABorder, TCSSStyleSet& AStyle);
-// Writes the table whose first paragraph is at AIndex and moves AIndex past it.
-void WriteRTFTable(TRTFProcessor& AProcessor, TRTFDestination& ADestination, TFastString& AOut, Integer& AIndex);
-// Writes a destination's paragraphs as HTML: tables, lists, border blocks.
-void WriteRTFParagraphs(TRTFProcessor& AProcessor, TRTFDestination& ADestination, TFastString& AOut);
