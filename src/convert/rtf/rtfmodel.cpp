@@ -16,12 +16,12 @@ namespace {
 // back, so the text after the reference goes on in it.
 class TRTFNoteDestination : public TRTFDestination {
  public:
-  TRTFNoteDestination(TRTFProcessor* AProcessor, TRTFDestination* AOuter, TRTFPara* AOuterPara, String AGroup)
-      : TRTFDestination(AProcessor), Outer(AOuter), OuterPara(AOuterPara), Group(std::move(AGroup)) {}
+  TRTFNoteDestination(TRTFProcessor* AProcessor, TRTFDestination* AOuter, TRTFPara* AOuterPara, bool AComment)
+      : TRTFDestination(AProcessor), Outer(AOuter), OuterPara(AOuterPara), Comment(AComment) {}
   void EndGroup() override {
     TRTFDestination::EndGroup();
     TRTFProcessor* p = Processor;
-    if (Ended || p->GroupName != Group || p->Destination != this) return;
+    if (Ended || p->GroupName != (Comment ? u"annotation" : u"footnote") || p->Destination != this) return;
     Ended = true;
     std::erase(p->OpenNotes, this);
     p->EndParagraph();
@@ -32,7 +32,8 @@ class TRTFNoteDestination : public TRTFDestination {
   }
   TRTFDestination* Outer;
   TRTFPara* OuterPara;
-  String Group;
+  // The group's word: \annotation or \footnote.
+  bool Comment;
   bool Ended = false;
 };
 
@@ -94,7 +95,7 @@ void TRTFProcessor::DoFootnote() {
   AddModelMark(comment ? wrkCommentRef : wrkNoteRef, comment ? FCommentCount++ : FNoteCount++);
   FlushRun();
   TModelNote& note = FNotes.emplace_back();
-  note.Destination = std::make_unique<TRTFNoteDestination>(this, Destination, Para, Token().Text);
+  note.Destination = std::make_unique<TRTFNoteDestination>(this, Destination, Para, comment);
   note.Comment = comment;
   if (comment) note.Author = std::move(FCommentAuthor);
   FCommentAuthor.clear();
