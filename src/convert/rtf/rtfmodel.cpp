@@ -178,6 +178,22 @@ void CellForm(TOfficeTableCell& AFrom, TWordCell& ATo) {
 
 }  // namespace
 
+void TRTFProcessor::ModelTableForm(TWordTable& ATable) {
+  ATable.Number = ++FTableCount;
+  TCSSStyleSet css;
+  css.SetValue(u"border-collapse", u"collapse");
+  if (ATable.Align == walCenter || ATable.Align == walRight) css.SetValue(u"margin-left", u"auto");
+  if (ATable.Align == walCenter) css.SetValue(u"margin-right", u"auto");
+  ATable.Style = css.AsString();
+  ATable.GridSet.assign(ATable.Grid.size(), true);
+  for (TWordRow& row : ATable.Rows)
+    for (TWordCell& cell : row.Cells) {
+      TCSSStyleSet cellCSS;
+      WordCellToCSS(cell, cellCSS);
+      cell.Style = cellCSS.AsString();
+    }
+}
+
 Integer TRTFProcessor::ModelList(Integer AOverride) {
   auto [it, made] = FModelLists.try_emplace(AOverride, -1);
   if (!made) return it->second;
@@ -205,7 +221,49 @@ Integer TRTFProcessor::ModelList(Integer AOverride) {
   return it->second;
 }
 
-Integer TRTFProcessor::ModelParagraph(TRTFPara& APara) {
+Integer TRTFProcessor::ModelBulletList() {
+  if (FBulletList >= 0) return FBulletList;
+  TWordAbstractList& list = Model->AbstractLists.emplace_back();
+  for (TWordListLevel& l : list.Levels) l.Format = wnfBullet;
+  TWordListInstance instance;
+  instance.Abstract = Integer(Model->AbstractLists.size()) - 1;
+  Model->Lists.push_back(std::move(instance));
+  return FBulletList = Integer(Model->Lists.size()) - 1;
+}
+
+Integer TRTFProcessor::ModelParagraphForm(const TRTFPara& APara, const TWordParagraph& AModelPara,
+                                          const TRTFParaPlace& APlace) {
+  TWordDOCXParagraph& x = Model->DOCXParagraphs.emplace_back();
+  // The document's font and size stand on every paragraph: its runs leave them out.
+  TCSSStyleSet css;
+  WordRunPropsToCSS(DocumentRun(), css);
+  if (const TRTFState* state = APara.State.get()) {
+    css.Merge(state->ParaStyle);
+    if (size_t(AModelPara.Format) < Model->ParaFormats.size())
+      WordParaPropsToCSS(Model->ParaFormats[size_t(AModelPara.Format)], css);
+    if (APlace.OwnBorder) {
+      // Sides without a line have no border of the paragraph's to undo.
+      TCSSStyleSet lines;
+      WordCellBordersToCSS(state->Border.Sides, lines);
+      css.AddMissing(lines);
+    }
+    if (APlace.Groups & 4) {
+      TCSSStyleSet border;
+      WordBordersToCSS(state->Border.Sides, border);
+      x.BorderStyle = border.AsString();
+    }
+  }
+  if (APlace.InCell) {
+    css.SetValue(u"margin-top", u"0");
+    css.SetValue(u"margin-bottom", u"0");
+  }
+  x.Style = css.AsString();
+  x.Groups = APlace.Groups;
+  x.Blank = AModelPara.RunCount == 0;
+  return Integer(Model->DOCXParagraphs.size()) - 1;
+}
+
+Integer TRTFProcessor::ModelParagraph(TRTFPara& APara, const TRTFParaPlace& APlace) {
   TWordParagraph para;
   Integer skip = 0;
   para.Bullet = APara.BulletFormat != -1;
@@ -233,20 +291,59 @@ Integer TRTFProcessor::ModelParagraph(TRTFPara& APara) {
   para.FirstRun = Integer(Model->Runs.size());
   para.RunCount = Integer(APara.Runs.size()) - skip;
   Model->Runs.insert(Model->Runs.end(), APara.Runs.begin() + skip, APara.Runs.end());
+  if (ModelHTML) para.DOCX = ModelParagraphForm(APara, para, APlace);
   return Model->AddParagraph(std::move(para));
+}
+
+void TRTFProcessor::ModelListNumbers() {
+  TWordListNumbers numbers(*Model);
+  for (const TWordParagraph& p : Model->Paragraphs) {
+    if (p.List.List < 0 || size_t(p.DOCX) >= Model->DOCXParagraphs.size()) continue;
+    TWordDOCXParagraph& x = Model->DOCXParagraphs[size_t(p.DOCX)];
+    x.ListLabel = numbers.Next(p.List);
+    x.ListNumber = numbers.Number(p.List);
+    x.ListCounted = true;
+  }
 }
 
 TWordBlocks TRTFProcessor::ModelBlocks(TRTFParaList& AParas) {
   TWordBlocks blocks;
   Integer i = 0;
+  // A \pard begins a block of the paragraphs up to the next one (or a table) that
+  // share its border words: one border around them, or the paragraph's own.
+  bool borderOpen = false;
+  auto inBody = [&AParas](Integer AIndex) {
+    const TRTFPara* p = AIndex < AParas.Count() ? AParas.GetItem(AIndex) : nullptr;
+    return p && (!p->State || !p->State->InTable) && (p->State || !p->Runs.empty());
+  };
   while (i < AParas.Count()) {
     TRTFPara* p = AParas.GetItem(i);
     // A paragraph still open (a note around it never ended) keeps its text.
     if (!p->State || !p->State->InTable) {
       ++i;
-      if (p->State || !p->Runs.empty()) blocks.push_back({wbkParagraph, ModelParagraph(*p)});
+      if (!p->State && p->Runs.empty()) continue;
+      TRTFParaPlace place;
+      if (ModelHTML) {
+        const bool blockGoesOn = inBody(i) && !(AParas.GetItem(i)->State && AParas.GetItem(i)->State->ResetMark);
+        if (p->State && p->State->ResetMark) {
+          borderOpen = false;
+          const TWordBorder* sides = p->State->Border.Sides;
+          if (!blockGoesOn) {
+            place.OwnBorder = true;
+          } else if (std::any_of(sides, sides + 4, [](const TWordBorder& B) { return B.Set; })) {
+            place.Groups |= 4;
+            borderOpen = true;
+          }
+        }
+        if (borderOpen && !blockGoesOn) {
+          place.Groups |= 8;
+          borderOpen = false;
+        }
+      }
+      blocks.push_back({wbkParagraph, ModelParagraph(*p, place)});
       continue;
     }
+    borderOpen = false;
     TOfficeTable layout;
     String align;
     const Integer end = RTFCollectTable(AParas, i, layout, align);
@@ -258,7 +355,7 @@ TWordBlocks TRTFProcessor::ModelBlocks(TRTFParaList& AParas) {
     TRTFCellReader reader{AParas, end, i};
     auto fill = [this, &reader](TWordCell& ACell) {
       reader.TakeCell([&](TRTFPara* AP) {
-        ACell.Blocks.push_back({wbkParagraph, ModelParagraph(*AP)});
+        ACell.Blocks.push_back({wbkParagraph, ModelParagraph(*AP, {true, 0, false})});
       });
     };
     // Paragraphs of a row beyond its defined cells are cells of their own.
@@ -293,6 +390,7 @@ TWordBlocks TRTFProcessor::ModelBlocks(TRTFParaList& AParas) {
     // In-table paragraphs that no row took still get a row.
     while (reader.NextLooseRow()) looseCells(table.Rows.emplace_back());
     i = std::max(reader.K, end);
+    if (ModelHTML) ModelTableForm(table);
     blocks.push_back({wbkTable, Model->AddTable(std::move(table))});
   }
   return blocks;

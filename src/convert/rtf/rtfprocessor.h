@@ -265,6 +265,15 @@ struct TRTFStyleRun {
   bool Visiting = false;
 };
 
+// Where a paragraph stands, for what the HTML writes of it: in a table cell; the
+// divs of its border block that open before it and close after it (the DOCX form's
+// group bits 4 and 8), or its border words its own.
+struct TRTFParaPlace {
+  bool InCell = false;
+  Integer Groups = 0;
+  bool OwnBorder = false;
+};
+
 class TRTFProcessor : public TObject {
   VM_CLASS(TRTFProcessor, TObject)
  public:
@@ -494,9 +503,20 @@ class TRTFProcessor : public TObject {
   void ForgetNoteParas(const TRTFParaList& AParas);
   // The blocks of a destination's paragraphs, tables and lists resolved.
   TWordBlocks ModelBlocks(TRTFParaList& AParas);
-  Integer ModelParagraph(TRTFPara& APara);
+  Integer ModelParagraph(TRTFPara& APara, const TRTFParaPlace& APlace = TRTFParaPlace());
+  // The HTML's data of the paragraph: its declarations, border block and blank mark.
+  Integer ModelParagraphForm(const TRTFPara& APara, const TWordParagraph& AModelPara, const TRTFParaPlace& APlace);
+  // The paragraphs' list numbers and labels, counted in the model's order once
+  // every list is made.
+  void ModelListNumbers();
   // The model's list instance of an override; -1 for none.
   Integer ModelList(Integer AOverride);
+  // The one list of the paragraphs that declare a bullet (\pnlvlblt) without one.
+  Integer ModelBulletList();
+  Integer FBulletList = -1;
+  // A table's number, style, column widths and its cells' declarations.
+  void ModelTableForm(TWordTable& ATable);
+  Integer FTableCount = 0;
   void WriteTextBox();
   TWordRunProps FDocumentRun;
   bool FDocumentRunMade = false;

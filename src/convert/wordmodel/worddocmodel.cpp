@@ -147,6 +147,13 @@ String TWordListNumbers::Next(const TWordListRef& ARef) {
   return entry->second.Counter.Next(entry->second.Levels, ARef.Level);
 }
 
+Integer TWordListNumbers::Number(const TWordListRef& ARef) const {
+  if (ARef.List < 0 || size_t(ARef.List) >= FModel.Lists.size()) return 0;
+  const Integer group = FModel.Lists[size_t(ARef.List)].CounterGroup;
+  const auto entry = FCounters.find(group >= 0 ? group : -1 - ARef.List);
+  return entry == FCounters.end() ? 0 : entry->second.Counter.Number(ARef.Level);
+}
+
 void WordCellToCSS(const TWordCell& ACell, TCSSStyleSet& ASet) {
   WordCellBordersToCSS(ACell.Borders, ASet);
   if (ACell.Shading && *ACell.Shading != kWordAutoColor) ASet.SetValue(u"background-color", WordColorToCSS(*ACell.Shading));

@@ -336,6 +336,8 @@ class TWordListNumbers {
   // The marker text of the next item of the list at the level ("4.", "a)", a bullet);
   // empty for none.
   String Next(const TWordListRef& ARef);
+  // The number Next gave the last item of the list at the level.
+  Integer Number(const TWordListRef& ARef) const;
   // The instance's levels (as TWordListLevels::Of).
   const TWordListLevel* LevelsOf(Integer AList) { return FLevels.Of(AList); }
 
