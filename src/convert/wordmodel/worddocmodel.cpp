@@ -1417,6 +1417,128 @@ void TWordDOCXWriter::NoteStart(const TWordNote& ANote, TFastString& AOut) {
       .Add(u"\">");
 }
 
+// ---- The DOCX form's walk ----------------------------------------------------------
+
+void TWordDOCXWalk::Document(TFastString& AOut) {
+  FWriter.BodyStart(AOut);
+  for (const TWordBodySection& s : FModel.Sections) Blocks(s.Blocks, AOut);
+  FWriter.CloseLists(AOut);
+  Notes(AOut);
+  FWriter.BodyEnd(AOut);
+}
+
+void TWordDOCXWalk::Blocks(const TWordBlocks& ABlocks, TFastString& AOut) {
+  for (const TWordBlock& b : ABlocks) Block(b, AOut);
+}
+
+void TWordDOCXWalk::Block(const TWordBlock& ABlock, TFastString& AOut) {
+  const size_t i = size_t(ABlock.Index);
+  switch (ABlock.Kind) {
+    case wbkParagraph:
+      if (i < FModel.Paragraphs.size()) Paragraph(FModel.Paragraphs[i], AOut);
+      break;
+    case wbkTable:
+      if (i < FModel.Tables.size()) Table(FModel.Tables[i], AOut);
+      break;
+    case wbkRuns:
+      if (i < FModel.Paragraphs.size()) Runs(FModel.Paragraphs[i], AOut);
+      break;
+    case wbkPart:
+      if (i < FModel.HeadersFooters.size()) Part(FModel.HeadersFooters[i], AOut);
+      break;
+    case wbkSection:
+      if (i < FModel.Sections.size()) FWriter.Section(FModel.Sections[i], AOut);
+      break;
+  }
+}
+
+void TWordDOCXWalk::Paragraph(const TWordParagraph& APara, TFastString& AOut) {
+  FWriter.ParagraphGroups(APara, AOut);
+  if (size_t(APara.DOCX) < FModel.DOCXParagraphs.size()) Blocks(FModel.DOCXParagraphs[size_t(APara.DOCX)].Lead, AOut);
+  FWriter.ParagraphStart(APara, AOut);
+  Runs(APara, AOut);
+  FWriter.ParagraphEnd(APara, AOut);
+}
+
+void TWordDOCXWalk::Runs(const TWordParagraph& APara, TFastString& AOut) {
+  if (FDepth > 0) FWriter.PushGroups();
+  ++FDepth;
+  const size_t first = size_t(std::max(APara.FirstRun, 0));
+  const size_t end = std::min(first + size_t(std::max(APara.RunCount, 0)), FModel.Runs.size());
+  for (size_t r = first; r < end; ++r) FWriter.Run(FModel.Runs[r], AOut);
+  --FDepth;
+  if (FDepth == 0)
+    FWriter.EndGroup(AOut);
+  else
+    FWriter.PopGroups(AOut);
+}
+
+void TWordDOCXWalk::Table(const TWordTable& ATable, TFastString& AOut) {
+  FWriter.TableStart(ATable, AOut);
+  size_t next = 0;
+  const auto between = [&](Integer ARow, Integer ACell) {
+    for (; next < ATable.Between.size() && ATable.Between[next].Row == ARow && ATable.Between[next].Cell == ACell; ++next)
+      Block(ATable.Between[next].Block, AOut);
+  };
+  for (size_t r = 0; r < ATable.Rows.size(); ++r) {
+    const TWordRow& row = ATable.Rows[r];
+    between(Integer(r), -1);
+    FWriter.RowStart(row, AOut);
+    for (size_t c = 0; c < row.Cells.size(); ++c) {
+      between(Integer(r), Integer(c));
+      const TWordCell& cell = row.Cells[c];
+      if (cell.Continued) continue;
+      FWriter.CellStart(ATable, cell, AOut);
+      Blocks(cell.Blocks, AOut);
+      FWriter.CellEnd(AOut);
+    }
+    between(Integer(r), Integer(row.Cells.size()));
+    FWriter.RowEnd(AOut);
+  }
+  between(Integer(ATable.Rows.size()), -1);
+  // What stands out of that order is not lost.
+  for (; next < ATable.Between.size(); ++next) Block(ATable.Between[next].Block, AOut);
+  FWriter.TableEnd(ATable, AOut);
+}
+
+void TWordDOCXWalk::Part(const TWordHeaderFooter& APart, TFastString& AOut) {
+  FWriter.HeaderFooterStart(APart, AOut);
+  // The body's open lists are not the part's to close.
+  std::vector<TWordListRef> outer;
+  FWriter.SwapLists(outer);
+  Blocks(APart.Blocks, AOut);
+  FWriter.CloseLists(AOut);
+  FWriter.SwapLists(outer);
+  FWriter.HeaderFooterEnd(AOut);
+}
+
+void TWordDOCXWalk::Notes(TFastString& AOut) {
+  if (FModel.Notes.empty()) return;
+  Integer& open = FWriter.OpenLinks();
+  const Integer links = open;
+  open = 0;
+  FWriter.NotesStart(AOut);
+  for (const TWordNote& n : FModel.Notes) {
+    if (n.Missing) continue;
+    FWriter.NoteStart(n, AOut);
+    Blocks(n.Blocks, AOut);
+    FWriter.CloseLists(AOut);
+    FWriter.NoteEnd(AOut);
+  }
+  open = links;
+  FWriter.NotesEnd(AOut);
+}
+
+void WordModelToHTML(const TWordDocModel& AModel, const TWordDOCXForm& AForm, TFastString& AOut) {
+  TWordDOCXWalk(AModel, AForm).Document(AOut);
+}
+
+String WordModelToHTML(const TWordDocModel& AModel, const TWordDOCXForm& AForm) {
+  TFastString out;
+  WordModelToHTML(AModel, AForm, out);
+  return out.AsString();
+}
+
 // ---- HTML in the RTF form ---------------------------------------------------------
 
 namespace {
