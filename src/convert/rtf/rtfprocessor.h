@@ -145,6 +145,9 @@ class TRTFPara : public TObject {
   Integer BulletFormat = -1;
   bool RowHolder = false;
   bool LastRow = false;
+  // In HTML: the runs of a text box that stands between the halves of the paragraph
+  // it interrupted, which are no paragraph of their own (a list goes on around them).
+  bool Box = false;
   std::vector<TRTFCellProp> Cells;  // of a row holder
   String RowAlign;
   // The destination whose list holds it.
@@ -272,6 +275,8 @@ struct TRTFParaPlace {
   bool InCell = false;
   Integer Groups = 0;
   bool OwnBorder = false;
+  // A note's mark the paragraph starts with.
+  String NoteMark;
 };
 
 class TRTFProcessor : public TObject {
@@ -349,10 +354,10 @@ class TRTFProcessor : public TObject {
   // The model the text goes to.
   std::unique_ptr<TWordDocModel> Model;
   // The model is filled for HTML (not text only): it takes the runs' and
-  // paragraphs' formatting, every span of text as a run of its own, the markup
-  // the HTML writes for symbols and encapsulated HTML, links and page numbers as
-  // fields, text boxes where they stand, header and footer; footnotes stay in the
-  // text, comments, bookmarks and the writer's list numbers are left out.
+  // paragraphs' formatting with what the DOCX form writes of paragraphs and tables,
+  // encapsulated HTML as markup, fields' codes, comment ranges, text boxes where
+  // they stand, header, footer and the section; the writer's list numbers are left
+  // out (the lists number their items).
   bool ModelHTML = false;
   // The model takes the runs' and paragraphs' formatting (property model) too,
   // which plain text does without.
@@ -415,8 +420,6 @@ class TRTFProcessor : public TObject {
   // are among them.
   std::vector<TRTFPara**> HeldParas;
   Integer CellCount = 0;
-  // HTML: the link field whose result is being read; its field group's end ends it.
-  Integer LinkField = -1;
   // The group began with "\\*" (the handler may skip what it does not fill).
   bool GroupStarred = false;
   bool FieldResultPending = false;
@@ -496,13 +499,22 @@ class TRTFProcessor : public TObject {
   void DoFootnote();
   void DoNoteKind();
   void DoAnnotationAuthor();
+  // \atrfstart and \atrfend: the text a comment is about.
+  void DoCommentRange();
+  std::unordered_map<String, Integer> FCommentRanges;
+  Integer FPendingRanges = 0;
+  // The text of the group the handler's word opened, trimmed; the group is closed.
+  String ReadGroupText();
   void DoBookmark();
   void ListTextEnded();
   // Notes whose reference stands in one of the paragraphs (about to be freed) give
   // no paragraph back at their end.
   void ForgetNoteParas(const TRTFParaList& AParas);
-  // The blocks of a destination's paragraphs, tables and lists resolved.
-  TWordBlocks ModelBlocks(TRTFParaList& AParas);
+  // The blocks of a destination's paragraphs, tables and lists resolved; the first
+  // paragraph of a note starts with ANoteMark.
+  TWordBlocks ModelBlocks(TRTFParaList& AParas, const String& ANoteMark = String());
+  // The text of the blocks' paragraphs, a line each (a comment's tip).
+  String ModelBlocksText(const TWordBlocks& ABlocks) const;
   Integer ModelParagraph(TRTFPara& APara, const TRTFParaPlace& APlace = TRTFParaPlace());
   // The HTML's data of the paragraph: its declarations, border block and blank mark.
   Integer ModelParagraphForm(const TRTFPara& APara, const TWordParagraph& AModelPara, const TRTFParaPlace& APlace);
@@ -514,8 +526,9 @@ class TRTFProcessor : public TObject {
   // The one list of the paragraphs that declare a bullet (\pnlvlblt) without one.
   Integer ModelBulletList();
   Integer FBulletList = -1;
-  // A table's number, style, column widths and its cells' declarations.
-  void ModelTableForm(TWordTable& ATable);
+  // A table's number, style, column widths (when the grid's are known) and its
+  // cells' declarations.
+  void ModelTableForm(TWordTable& ATable, bool AGridSet);
   Integer FTableCount = 0;
   void WriteTextBox();
   TWordRunProps FDocumentRun;
@@ -588,6 +601,7 @@ class TRTFProcessor : public TObject {
   void DoAlign();
   void DoPar();
   void DoMargin();
+  void DoPaperSize();
   void DoTab();
   void DoPard();
   void DoPlain();
