@@ -99,7 +99,10 @@ void TRTFProcessor::DoDefaultChar() {
   if (!Tokenizer->AtEnd) CloseGroup();
 }
 
-void TRTFProcessor::DefaultsChanged() { FDocumentRunMade = false; }
+void TRTFProcessor::DefaultsChanged() {
+  FDocumentRunMade = false;
+  FParaForms.clear();
+}
 
 const TWordRunProps& TRTFProcessor::DocumentRun() {
   if (!FDocumentRunMade) {

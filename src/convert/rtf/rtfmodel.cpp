@@ -169,11 +169,23 @@ void TRTFProcessor::ModelTableForm(TWordTable& ATable, bool AGridSet) {
   if (ATable.Align == walCenter) css.SetValue(u"margin-right", u"auto");
   ATable.Style = css.AsString();
   ATable.GridSet.assign(ATable.Grid.size(), AGridSet);
+  // Cells without borders or shading differ in their width alone: their
+  // declarations are made once per width.
+  std::unordered_map<Integer, String> byWidth;
   for (TWordRow& row : ATable.Rows)
     for (TWordCell& cell : row.Cells) {
+      const bool plain = !cell.Shading && cell.VAlign == wcaTop &&
+                         std::none_of(std::begin(cell.Borders), std::end(cell.Borders),
+                                      [](const TWordBorder& B) { return B.Set; });
+      if (plain)
+        if (const auto it = byWidth.find(cell.Width.value_or(-1)); it != byWidth.end()) {
+          cell.Style = it->second;
+          continue;
+        }
       TCSSStyleSet cellCSS;
       WordCellToCSS(cell, cellCSS);
       cell.Style = cellCSS.AsString();
+      if (plain) byWidth.emplace(cell.Width.value_or(-1), cell.Style);
     }
 }
 
@@ -218,11 +230,22 @@ Integer TRTFProcessor::ModelBulletList() {
 
 Integer TRTFProcessor::ModelParagraphForm(const TRTFPara& APara, const TWordParagraph& AModelPara,
                                           const TRTFParaPlace& APlace) {
+  const TRTFState* state = APara.State.get();
+  // Most paragraphs differ in their formatting alone: those share one entry per
+  // formatting and place (a list item has its own, for its number).
+  const bool shared = AModelPara.Format >= 0 && AModelPara.List.List < 0 && !APlace.OwnBorder &&
+                      !(APlace.Groups & 4) && (!state || state->ParaStyle.Count() == 0);
+  const Integer key = ((AModelPara.Format * 2 + (APlace.InCell ? 1 : 0)) * 2 + (AModelPara.RunCount == 0 ? 1 : 0)) * 16 +
+                      APlace.Groups;
+  if (shared)
+    if (const auto it = FParaForms.find(key); it != FParaForms.end()) return it->second;
   TWordDOCXParagraph& x = Model->DOCXParagraphs.emplace_back();
+  x.Groups = APlace.Groups;
+  x.Blank = AModelPara.RunCount == 0;
   // The document's font and size stand on every paragraph: its runs leave them out.
   TCSSStyleSet css;
   WordRunPropsToCSS(DocumentRun(), css);
-  if (const TRTFState* state = APara.State.get()) {
+  if (state) {
     css.Merge(state->ParaStyle);
     if (size_t(AModelPara.Format) < Model->ParaFormats.size())
       WordParaPropsToCSS(Model->ParaFormats[size_t(AModelPara.Format)], css);
@@ -243,9 +266,9 @@ Integer TRTFProcessor::ModelParagraphForm(const TRTFPara& APara, const TWordPara
     css.SetValue(u"margin-bottom", u"0");
   }
   x.Style = css.AsString();
-  x.Groups = APlace.Groups;
-  x.Blank = AModelPara.RunCount == 0;
-  return Integer(Model->DOCXParagraphs.size()) - 1;
+  const Integer index = Integer(Model->DOCXParagraphs.size()) - 1;
+  if (shared) FParaForms.emplace(key, index);
+  return index;
 }
 
 Integer TRTFProcessor::ModelParagraph(TRTFPara& APara, const TRTFParaPlace& APlace) {
@@ -311,11 +334,13 @@ TWordBlocks TRTFProcessor::ModelBlocks(TRTFParaList& AParas, const String& ANote
         if (p->State && p->State->ResetMark) {
           borderOpen = false;
           const TWordBorder* sides = p->State->Border.Sides;
-          if (!blockGoesOn) {
-            place.OwnBorder = true;
-          } else if (std::any_of(sides, sides + 4, [](const TWordBorder& B) { return B.Set; })) {
-            place.Groups |= 4;
-            borderOpen = true;
+          if (std::any_of(sides, sides + 4, [](const TWordBorder& B) { return B.Set; })) {
+            if (!blockGoesOn) {
+              place.OwnBorder = true;
+            } else {
+              place.Groups |= 4;
+              borderOpen = true;
+            }
           }
         }
         if (borderOpen && !blockGoesOn) {

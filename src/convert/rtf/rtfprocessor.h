@@ -526,6 +526,9 @@ class TRTFProcessor : public TObject {
   // The one list of the paragraphs that declare a bullet (\pnlvlblt) without one.
   Integer ModelBulletList();
   Integer FBulletList = -1;
+  // The shared DOCX form entries of paragraphs that have nothing of their own
+  // beside their formatting, by formatting, place in a cell, blank and groups.
+  std::unordered_map<Integer, Integer> FParaForms;
   // A table's number, style, column widths (when the grid's are known) and its
   // cells' declarations.
   void ModelTableForm(TWordTable& ATable, bool AGridSet);

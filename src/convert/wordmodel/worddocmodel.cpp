@@ -1046,26 +1046,43 @@ String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers, 
 
 // ---- HTML in the DOCX form --------------------------------------------------------
 
-void TWordDOCXWriter::OpenGroup(Integer AFormat, TFastString& AOut) {
-  TGroup& g = FGroups.back();
-  g = TGroup();
-  g.Format = AFormat;
+const TWordDOCXWriter::TGroupForm& TWordDOCXWriter::GroupForm(Integer AFormat) {
+  const size_t formats = std::max(FModel.RunFormats.size(), FModel.RunClasses.size());
+  if (size_t(AFormat) >= formats) {
+    static const TGroupForm kNone{true};
+    return kNone;
+  }
+  if (FGroupForms.size() < formats) FGroupForms.resize(formats);
+  TGroupForm& form = FGroupForms[size_t(AFormat)];
+  if (form.Made) return form;
+  form.Made = true;
   TCSSStyleSet set;
   if (size_t(AFormat) < FModel.RunFormats.size()) WordRunPropsToCSS(FModel.RunFormats[size_t(AFormat)], set);
   const String family = set.GetValue(u"font-family");
   if (family == u"Symbol" || family == u"'Symbol'") {
-    g.Symbol = true;
+    form.Symbol = true;
     set.SetValue(u"font-family", u"Cambria");
   }
-  String cls;
   if (size_t(AFormat) < FModel.RunClasses.size() && !FModel.RunClasses[size_t(AFormat)].empty() && FForm.Indexer)
-    cls = FForm.Indexer->ResolveClass(FModel.RunClasses[size_t(AFormat)]);
+    form.Class = FForm.Indexer->ResolveClass(FModel.RunClasses[size_t(AFormat)]);
   if (set.Count() > 0 && FForm.Indexer) {
     String shared;
     FForm.Indexer->AddTextStyle(set, shared);
-    if (!shared.empty()) cls += u" " + shared;
+    if (!shared.empty()) form.Class += u" " + shared;
   }
-  const bool wrap = !cls.empty() || set.Count() > 0;
+  form.Wrap = !form.Class.empty() || set.Count() > 0;
+  form.Style = set.AsString();
+  return form;
+}
+
+void TWordDOCXWriter::OpenGroup(Integer AFormat, TFastString& AOut) {
+  TGroup& g = FGroups.back();
+  g = TGroup();
+  g.Format = AFormat;
+  const TGroupForm& form = GroupForm(AFormat);
+  g.Symbol = form.Symbol;
+  const String& cls = form.Class;
+  const bool wrap = form.Wrap;
   const String* tip = size_t(FComment) < FModel.Comments.size() ? &FModel.Comments[size_t(FComment)].Tip : nullptr;
   g.Comment = tip && !tip->empty();
   g.Span = !g.Comment && wrap;
@@ -1074,8 +1091,7 @@ void TWordDOCXWriter::OpenGroup(Integer AFormat, TFastString& AOut) {
   else if (wrap)
     AOut.Add(u"<span");
   if (!cls.empty()) AOut.Add(u" class=\"").Add(EncodeHTMLAttr(cls)).AddChar(u'"');
-  const String css = set.AsString();
-  if (!css.empty()) AOut.Add(u" style=\"").Add(EncodeHTMLAttr(css)).AddChar(u'"');
+  if (!form.Style.empty()) AOut.Add(u" style=\"").Add(EncodeHTMLAttr(form.Style)).AddChar(u'"');
   if (g.Comment || wrap) AOut.AddChar(u'>');
 }
 
@@ -1367,8 +1383,11 @@ void TWordDOCXWriter::CellStart(const TWordTable& ATable, const TWordCell& ACell
   if (ACell.RowSpan > 1) AOut.Add(u" rowspan=\"").Add(IntToStr(ACell.RowSpan)).AddChar(u'"');
   const String& cls = FCellClasses.empty() ? String() : FCellClasses.back();
   if (!cls.empty()) AOut.Add(u" class=\"").Add(EncodeHTMLAttr(cls)).AddChar(u'"');
-  const String style = (cls.empty() && !ATable.ShareCellStyle ? ATable.CellStyle : String()) + ACell.Style;
-  if (!style.empty()) AOut.Add(u" style=\"").Add(EncodeHTMLAttr(style)).AddChar(u'"');
+  const bool tableStyle = cls.empty() && !ATable.ShareCellStyle && !ATable.CellStyle.empty();
+  if (tableStyle || !ACell.Style.empty())
+    AOut.Add(u" style=\"")
+        .Add(EncodeHTMLAttr(tableStyle ? ATable.CellStyle + ACell.Style : ACell.Style))
+        .AddChar(u'"');
   AOut.Add(u">");
   if (size_t(ACell.Bookmark) < FModel.Bookmarks.size()) {
     const String name = EncodeHTMLAttr(FModel.Bookmarks[size_t(ACell.Bookmark)].Name);

@@ -486,6 +486,14 @@ class TWordDOCXWriter {
   const TWordDocModel& FModel;
   const TWordDOCXForm& FForm;
   std::vector<TGroup> FGroups{TGroup()};
+  // By formatting index, what its run elements write, made when the first of them
+  // is (the indexer's classes come in that order): the class and declarations.
+  struct TGroupForm {
+    bool Made = false, Symbol = false, Wrap = false;
+    String Class, Style;
+  };
+  std::vector<TGroupForm> FGroupForms;
+  const TGroupForm& GroupForm(Integer AFormat);
   Integer FOpenLinks = 0;
   // The field whose code or result the runs are in (an end ends whatever field is
   // current); -1 for none. Suppressing: a PAGE, NUMPAGES or FORM field, whose
