@@ -381,11 +381,6 @@ String WordModelToText(const TWordDocModel& AModel, const TWordTextProgress& APr
 // The same, added to AOut.
 void WordModelToText(const TWordDocModel& AModel, TFastString& AOut, const TWordTextProgress& AProgress = nullptr);
 
-// The document as HTML: the sections' blocks as p/h1-h6, ol/ul with li items and
-// tables, runs as spans with their formatting, links as a, notes after the body.
-// The list markers' rules go to AMarkers.
-String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers);
-
 class TStyleIndexer;
 // The forms of the binary Word (DOC) HTML, which the writer keeps for that reader:
 // the body as a "part docbody" div; paragraphs as div elements whose paragraph mark
