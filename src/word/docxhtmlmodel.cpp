@@ -115,14 +115,6 @@ bool DOCXIsInline(TDOCXNode* ANode) {
          dynamic_cast<TDOCXBookmarkNode*>(ANode);
 }
 
-// The branch of an alternate content that its HTML writes (the drawing of a Word
-// shape or group, else the fallback); none for the alternate's children.
-THtXMLNode* DOCXAlternateBranch(TDOCXAlternateNode* AAlternate) {
-  THtXMLNode* choice = AAlternate->Choice();
-  const bool drawingML = choice && (choice->Attr(u"Requires") == u"wps" || choice->Attr(u"Requires") == u"wpg");
-  return !drawingML && AAlternate->Fallback() ? AAlternate->Fallback() : choice;
-}
-
 }  // namespace
 
 void TDOCXHTMLFiller::Reach(TDOCXNode* ANode) {
@@ -140,7 +132,7 @@ void TDOCXHTMLFiller::Reach(TDOCXNode* ANode) {
   } else if (DOCXIsInline(ANode)) {
     AddBlock(Story(), wbkRuns, Inline(ANode));
   } else if (auto* alternate = dynamic_cast<TDOCXAlternateNode*>(ANode)) {
-    THtXMLNode* branch = DOCXAlternateBranch(alternate);
+    THtXMLNode* branch = alternate->Branch();
     if (auto* b = dynamic_cast<TDOCXNode*>(branch))
       Reach(b);
     else if (!branch)
@@ -448,7 +440,7 @@ void TDOCXHTMLFiller::Node(THtNode* ANode) {
     }
     Children(n);
   } else if (type == typeid(TDOCXAlternateNode)) {
-    if (THtXMLNode* branch = DOCXAlternateBranch(static_cast<TDOCXAlternateNode*>(n)))
+    if (THtXMLNode* branch = static_cast<TDOCXAlternateNode*>(n)->Branch())
       Node(branch);
     else
       Children(n);
