@@ -1,6 +1,5 @@
 #include "word/docxhtmlmodel.h"
 
-#include <optional>
 #include <typeinfo>
 
 #include "convert/symbolchars.h"
@@ -167,13 +166,7 @@ void TDOCXHTMLFiller::Placed(TDOCXNode* ANode, TFastString& AOut) {
       TStoryScope story(*this, {skTextBox, box});
       Reach(ANode);
     }
-    TWordDOCXWalk walk(FModel, FForm);
-    FWalk = &walk;
-    struct TReset {
-      TWordDOCXWalk*& Walk;
-      ~TReset() { Walk = nullptr; }
-    } reset{FWalk};
-    walk.Blocks(FModel.TextBoxes[size_t(box)], AOut);
+    Write([&](TWordDOCXWalk& AWalk) { AWalk.Blocks(FModel.TextBoxes[size_t(box)], AOut); });
     return;
   }
   auto it = FPlaced.find(ANode);
@@ -265,13 +258,17 @@ void TDOCXHTMLFiller::Body(THtXMLNode* AMain, Int64 ALimit, TFastString& AOut) {
     previous = c;
   }
   FDocument.FillNotes();
+  Write([&](TWordDOCXWalk& AWalk) { AWalk.Document(AOut); });
+}
+
+void TDOCXHTMLFiller::Write(const std::function<void(TWordDOCXWalk&)>& AWrite) {
   TWordDOCXWalk walk(FModel, FForm);
   FWalk = &walk;
   struct TReset {
     TWordDOCXWalk*& Walk;
     ~TReset() { Walk = nullptr; }
   } reset{FWalk};
-  walk.Document(AOut);
+  AWrite(walk);
 }
 
 // ---- The walk -------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -79,6 +80,7 @@ class TDOCXHTMLFiller {
   TWordDOCXForm FForm;
   // The walk writing the model; none while filling.
   TWordDOCXWalk* FWalk = nullptr;
+  void Write(const std::function<void(TWordDOCXWalk&)>& AWrite);
   // The paragraphs being filled, innermost last.
   std::vector<Integer> FFrames;
   // The formatting index of the run element being filled; -1 outside one.
