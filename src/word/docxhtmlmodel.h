@@ -96,6 +96,8 @@ class TDOCXHTMLFiller {
     std::unique_ptr<TOORelations>* Relations = nullptr;
   };
   std::vector<TDrawing> FDrawings;
+  // The slot whose relationships stand in for the main ones now (a header's or a
+  // note's being filled or written); none for the main ones.
   std::unique_ptr<TOORelations>* FRelations = nullptr;
   // The slots a header without relationships and a note part without them put in
   // place of the main ones.
