@@ -140,9 +140,6 @@ class TDOCXDocument : public TOODocument {
   THtXMLNode* AbstractNumById(const String& Id);
   // The w:num element of the id; null when none.
   THtXMLNode* NumById(const String& Id);
-  // Closes the open lists (a table follows): their numbering goes on in the next
-  // list of the same numbering.
-  void CloseLists(TFastString& Out);
 
   // ---- Style sheet ----
   void BuildDefaultParagraphCSS();
@@ -190,8 +187,8 @@ class TDOCXDocument : public TOODocument {
   // ---- Notes ----
   // The mark of the note (numbered in order of first reference).
   String NoteMark(Integer Kind, const String& Id);
-  // The referred notes' text after the body.
-  void WriteNotes(TFastString& Out);
+  // The referred notes' text into the model, after the body.
+  void FillNotes();
   // The referred notes into the model (text-only reading).
   void ExtractNotesText(TWordDocModel& AModel);
   // The mark of the note being written.

@@ -1,6 +1,5 @@
 #include "word/docxhtmlmodel.h"
 
-#include <optional>
 #include <typeinfo>
 
 #include "convert/symbolchars.h"
@@ -11,41 +10,29 @@
 #include "word/docxdocument.h"
 #include "word/docxdrawing.h"
 
-TDOCXHTMLFiller::TDOCXHTMLFiller(TDOCXDocument& ADocument)
-    : FDocument(ADocument), FWriter(FModel, FForm) {
+TDOCXHTMLFiller::TDOCXHTMLFiller(TDOCXDocument& ADocument) : FDocument(ADocument) {
   FForm.Indexer = ADocument.Indexer();
   FForm.Markers = &ADocument.MarkerRules();
   FForm.Levels = [this](Integer AList) -> const TWordListLevel* {
     return size_t(AList) < FNumberings.size() ? FNumberings[size_t(AList)]->Levels : nullptr;
   };
   FForm.LevelCount = TDOCXNumbering::kLevels;
-  FForm.Drawing = [this](const TWordRun& ARun, TFastString& AOut) {
-    if (size_t(ARun.Index) < FDrawings.size()) FDrawings[size_t(ARun.Index)]->AsHTML(AOut);
-  };
+  FForm.Drawing = [this](const TWordRun& ARun, TFastString& AOut) { WriteDrawing(ARun.Index, AOut); };
   FForm.EditableFields = ADocument.EditableFields;
   FForm.Today = DateToStr(ADocument.Today ? ADocument.Today() : Date());
 }
 
+TDOCXHTMLFiller::~TDOCXHTMLFiller() = default;
+
 void DOCXInlineAsHTML(TDOCXNode* ANode, TFastString& AOut) {
-  if (TDOCXDocument* d = ANode->GetDocument()) d->HTMLFiller().Inline(ANode, AOut);
+  if (TDOCXDocument* d = ANode->GetDocument()) d->HTMLFiller().Placed(ANode, AOut);
 }
 
-// ---- Frames: a paragraph's content, or one node's, written as it is filled ---------
-
-void TDOCXHTMLFiller::Begin(TFastString& AOut, Integer APara) {
-  // Content met while another is filled (a drawing's text) is a stretch of its own.
-  if (!FFrames.empty()) FWriter.PushGroups();
-  FFrames.push_back({APara >= 0 ? APara : FModel.AddParagraph(TWordParagraph()), &AOut});
-}
+// ---- Stories -------------------------------------------------------------------------
 
 TDOCXHTMLFiller::TStory TDOCXHTMLFiller::Story() {
   if (FStories.empty()) return {skBody, Integer(FModel.Sections.empty() ? 0 : FModel.Sections.size() - 1)};
-  TStory& s = FStories.back();
-  if (s.Kind == skTextBox && s.A < 0) {
-    s.A = Integer(FModel.TextBoxes.size());
-    FModel.TextBoxes.emplace_back();
-  }
-  return s;
+  return FStories.back();
 }
 
 void TDOCXHTMLFiller::AddBlock(const TStory& AStory, TWordBlockKind AKind, Integer AIndex) {
@@ -61,6 +48,14 @@ void TDOCXHTMLFiller::AddBlock(const TStory& AStory, TWordBlockKind AKind, Integ
     case skPart: FModel.HeadersFooters[a].Blocks.push_back({AKind, AIndex}); break;
     case skNote: FModel.Notes[a].Blocks.push_back({AKind, AIndex}); break;
     case skTextBox: FModel.TextBoxes[a].push_back({AKind, AIndex}); break;
+    case skBetween: {
+      TWordTable& t = FModel.Tables[a];
+      const Integer row = AStory.B < 0 ? Integer(t.Rows.size()) : AStory.B;
+      const Integer cell = AStory.B < 0 ? -1 : Integer(t.Rows[size_t(AStory.B)].Cells.size());
+      t.Between.push_back({row, cell, {AKind, AIndex}});
+      break;
+    }
+    case skGather: AStory.Gathered->push_back({AKind, AIndex}); break;
   }
 }
 
@@ -75,22 +70,16 @@ Integer TDOCXHTMLFiller::ListOf(TDOCXNumbering* ANumbering) {
   return at->second;
 }
 
-void TDOCXHTMLFiller::End() {
-  TFastString& out = *FFrames.back().Out;
-  FFrames.pop_back();
-  if (FFrames.empty())
-    FWriter.EndGroup(out);
-  else
-    FWriter.PopGroups(out);
-}
+// ---- Paragraph content ----------------------------------------------------------------
 
-void TDOCXHTMLFiller::Inline(TDOCXNode* ANode, TFastString& AOut) { Fill(ANode, -1, AOut); }
+Integer TDOCXHTMLFiller::Inline(TDOCXNode* ANode) { return Fill(ANode, -1); }
 
-void TDOCXHTMLFiller::Fill(TDOCXNode* ANode, Integer AFirst, TFastString& AOut, Integer APara) {
-  // Blocks inside a paragraph's content are a text box's.
-  std::optional<TStoryScope> story;
-  if (APara >= 0) story.emplace(*this, TStory{skTextBox});
-  Begin(AOut, APara);
+Integer TDOCXHTMLFiller::Fill(TDOCXNode* ANode, Integer AFirst, Integer APara) {
+  const Integer para = APara >= 0 ? APara : FModel.AddParagraph(TWordParagraph());
+  const size_t depth = FFrames.size();
+  FFrames.push_back(para);
+  if (FFrameRuns.size() <= depth) FFrameRuns.emplace_back();
+  FFrameRuns[depth].clear();
   const Integer format = FFormat;
   FFormat = -1;
   try {
@@ -100,25 +89,136 @@ void TDOCXHTMLFiller::Fill(TDOCXNode* ANode, Integer AFirst, TFastString& AOut, 
       for (Integer i = AFirst; i < ANode->Count(); ++i) Node(ANode->GetNode(i));
   } catch (...) {
     FFormat = format;
-    End();
+    FFrames.pop_back();
     throw;
   }
   FFormat = format;
-  End();
+  FFrames.pop_back();
+  // The paragraph's runs go to the model together, after those of the paragraphs
+  // filled inside it (a text box's).
+  const std::vector<TWordRun>& runs = FFrameRuns[depth];
+  TWordParagraph& p = FModel.Paragraphs[size_t(para)];
+  p.FirstRun = Integer(FModel.Runs.size());
+  p.RunCount = Integer(runs.size());
+  FModel.Runs.insert(FModel.Runs.end(), runs.begin(), runs.end());
+  return para;
 }
 
 TWordRun& TDOCXHTMLFiller::Add(TWordRunKind AKind, Integer AIndex, StringView AText) {
-  TWordParagraph& p = FModel.Paragraphs[size_t(FFrames.back().Para)];
-  FModel.AddMark(p, AKind, AIndex, AText);
-  TWordRun& r = FModel.Runs.back();
+  TWordRun& r = FFrameRuns[FFrames.size() - 1].emplace_back();
+  r.Kind = AKind;
   r.Format = FFormat;
-  FWriter.Run(r, *FFrames.back().Out);
+  r.Index = AIndex;
+  r.TextStart = Integer(FModel.Chars.size());
+  r.TextLength = Integer(AText.size());
+  FModel.Chars.append(AText);
   return r;
+}
+
+// ---- What writes itself ---------------------------------------------------------------
+
+namespace {
+
+bool DOCXIsInline(TDOCXNode* ANode) {
+  return dynamic_cast<TDOCXTNode*>(ANode) || dynamic_cast<TDOCXRNode*>(ANode) || dynamic_cast<TDOCXBrNode*>(ANode) ||
+         dynamic_cast<TDOCXSDTNode*>(ANode) || dynamic_cast<TDOCXFieldNode*>(ANode) ||
+         dynamic_cast<TDOCXHyperlinkNode*>(ANode) || dynamic_cast<TDOCXTextInputNode*>(ANode) ||
+         dynamic_cast<TDOCXNoteRefNode*>(ANode) || dynamic_cast<TDOCXCommentNode*>(ANode) ||
+         dynamic_cast<TDOCXBookmarkNode*>(ANode);
+}
+
+}  // namespace
+
+void TDOCXHTMLFiller::Reach(TDOCXNode* ANode) {
+  const Integer box = FStories.back().A;
+  const Integer first = Integer(FModel.TextBoxes[size_t(box)].size());
+  if (auto* p = dynamic_cast<TDOCXPNode*>(ANode)) {
+    Paragraph(p);
+  } else if (auto* t = dynamic_cast<TDOCXTableNode*>(ANode)) {
+    Table(t);
+  } else if (auto* s = dynamic_cast<TDOCXSectionNode*>(ANode)) {
+    const TStory story = Story();
+    for (const TWordBlock& b : Section(s)) AddBlock(story, b.Kind, b.Index);
+  } else if (auto* h = dynamic_cast<TDOCXHeaderFooterNode*>(ANode)) {
+    HeaderFooter(h);
+  } else if (DOCXIsInline(ANode)) {
+    AddBlock(Story(), wbkRuns, Inline(ANode));
+  } else if (auto* alternate = dynamic_cast<TDOCXAlternateNode*>(ANode)) {
+    THtXMLNode* branch = alternate->Branch();
+    if (auto* b = dynamic_cast<TDOCXNode*>(branch))
+      Reach(b);
+    else if (!branch)
+      Descend(ANode);
+    return;
+  } else {
+    Descend(ANode);
+    return;
+  }
+  const Integer count = Integer(FModel.TextBoxes[size_t(box)].size()) - first;
+  FPlaced[ANode].Made.push_back({box, first, count});
+}
+
+void TDOCXHTMLFiller::Descend(TDOCXNode* ANode) {
+  TDOCXWalkGuard guard;
+  THtNode* previous = nullptr;
+  for (THtNode* c : ANode->Children()) {
+    if (auto* d = dynamic_cast<TDOCXNode*>(c)) {
+      DOCXWalkAt(c, previous);
+      Reach(d);
+    }
+    previous = c;
+  }
+}
+
+void TDOCXHTMLFiller::Placed(TDOCXNode* ANode, TFastString& AOut) {
+  if (!FWalk) {
+    // Asked outside the writing: filled and written on the spot.
+    const Integer box = Integer(FModel.TextBoxes.size());
+    FModel.TextBoxes.emplace_back();
+    {
+      TStoryScope story(*this, {skTextBox, box});
+      Reach(ANode);
+    }
+    Write([&](TWordDOCXWalk& AWalk) { AWalk.Blocks(FModel.TextBoxes[size_t(box)], AOut); });
+    return;
+  }
+  auto it = FPlaced.find(ANode);
+  if (it == FPlaced.end() || it->second.Made.empty()) return;
+  TPlaced& p = it->second;
+  // A node written more often than filled (a header's, written twice) writes its last.
+  const auto& [box, first, count] = p.Made[std::min(p.Written, p.Made.size() - 1)];
+  ++p.Written;
+  const TWordBlocks& blocks = FModel.TextBoxes[size_t(box)];
+  for (Integer i = first; i < first + count && size_t(i) < blocks.size(); ++i) FWalk->Block(blocks[size_t(i)], AOut);
+}
+
+void TDOCXHTMLFiller::WriteDrawing(Integer AIndex, TFastString& AOut) {
+  if (size_t(AIndex) >= FDrawings.size()) return;
+  const TDrawing d = FDrawings[size_t(AIndex)];
+  // The drawing reads the section and relationships that stood where it was met.
+  THtXMLNode* section = FDocument.CurrentSection;
+  std::unique_ptr<TOORelations>* relations = FRelations;
+  const auto enter = [&](THtXMLNode* ASection, std::unique_ptr<TOORelations>* ARelations) {
+    FDocument.CurrentSection = ASection;
+    if (ARelations == FRelations) return;
+    if (FRelations) std::swap(FDocument.MainRelsSlot(), *FRelations);
+    if (ARelations) std::swap(FDocument.MainRelsSlot(), *ARelations);
+    FRelations = ARelations;
+  };
+  enter(d.Section, d.Relations);
+  try {
+    d.Node->AsHTML(AOut);
+  } catch (...) {
+    enter(section, relations);
+    throw;
+  }
+  enter(section, relations);
 }
 
 // ---- Notes and the body --------------------------------------------------------------
 
-void TDOCXHTMLFiller::Note(Integer AKind, const String& AId, TDOCXNode* ANote, TFastString& AOut) {
+void TDOCXHTMLFiller::Note(Integer AKind, const String& AId, TDOCXNode* ANote,
+                           std::unique_ptr<TOORelations>& ARelations) {
   auto [at, made] = FNotes.try_emplace((AKind == 1 ? u"e" : u"f") + AId, Integer(FModel.Notes.size()));
   if (made) {
     TWordNote note;
@@ -127,37 +227,61 @@ void TDOCXHTMLFiller::Note(Integer AKind, const String& AId, TDOCXNode* ANote, T
     note.Mark = FDocument.NoteMark(AKind, AId);
     FModel.Notes.push_back(std::move(note));
   }
-  FWriter.NoteStart(FModel.Notes[size_t(at->second)], AOut);
   TStoryScope story(*this, {skNote, at->second});
-  Blocks(ANote, AOut);
-  FWriter.CloseLists(AOut);
-  FWriter.NoteEnd(AOut);
+  std::unique_ptr<TOORelations>& slot = ARelations ? ARelations : FNoRelations;
+  std::swap(FDocument.MainRelsSlot(), slot);
+  std::unique_ptr<TOORelations>* outer = FRelations;
+  FRelations = &slot;
+  try {
+    Blocks(ANote);
+  } catch (...) {
+    FRelations = outer;
+    std::swap(FDocument.MainRelsSlot(), slot);
+    throw;
+  }
+  FRelations = outer;
+  std::swap(FDocument.MainRelsSlot(), slot);
+}
+
+void TDOCXHTMLFiller::MissingNote(Integer AKind, const String& AId) {
+  auto at = FNotes.find((AKind == 1 ? u"e" : u"f") + AId);
+  if (at != FNotes.end()) FModel.Notes[size_t(at->second)].Missing = true;
 }
 
 void TDOCXHTMLFiller::Body(THtXMLNode* AMain, Int64 ALimit, TFastString& AOut) {
-  FWriter.BodyStart(AOut);
   if (IHtNodeList* sections = FDocument.Sections(); sections && sections->GetCount() > 0)
     if (auto* s = dynamic_cast<TDOCXSectionNode*>(sections->GetNode(0))) {
       s->SelfFlag = true;
+      TWordBlocks start;
       try {
-        Section(s, AOut);
+        start = Section(s);
       } catch (...) {
         s->SelfFlag = false;
         throw;
       }
       s->SelfFlag = false;
+      FModel.Sections.back().Blocks = std::move(start);
     }
   Int64 written = 0;
   THtNode* previous = nullptr;
   for (THtNode* c : AMain->Children()) {
     if (written++ >= ALimit) break;
     DOCXWalkAt(c, previous);
-    Block(c, AOut);
+    Block(c);
     previous = c;
   }
-  FWriter.CloseLists(AOut);
-  FDocument.WriteNotes(AOut);
-  FWriter.BodyEnd(AOut);
+  FDocument.FillNotes();
+  Write([&](TWordDOCXWalk& AWalk) { AWalk.Document(AOut); });
+}
+
+void TDOCXHTMLFiller::Write(const std::function<void(TWordDOCXWalk&)>& AWrite) {
+  TWordDOCXWalk walk(FModel, FForm);
+  FWalk = &walk;
+  struct TReset {
+    TWordDOCXWalk*& Walk;
+    ~TReset() { Walk = nullptr; }
+  } reset{FWalk};
+  AWrite(walk);
 }
 
 // ---- The walk -------------------------------------------------------------------------
@@ -219,7 +343,6 @@ void TDOCXHTMLFiller::Run(TDOCXNode* ARun) {
     throw;
   }
   FFormat = outer;
-  FWriter.EndGroup(*FFrames.back().Out);
 }
 
 void TDOCXHTMLFiller::Node(THtNode* ANode) {
@@ -327,11 +450,7 @@ void TDOCXHTMLFiller::Node(THtNode* ANode) {
     }
     Children(n);
   } else if (type == typeid(TDOCXAlternateNode)) {
-    auto* alt = static_cast<TDOCXAlternateNode*>(n);
-    THtXMLNode* choice = alt->Choice();
-    const bool drawingML = choice && (choice->Attr(u"Requires") == u"wps" || choice->Attr(u"Requires") == u"wpg");
-    THtXMLNode* branch = !drawingML && alt->Fallback() ? alt->Fallback() : choice;
-    if (branch)
+    if (THtXMLNode* branch = static_cast<TDOCXAlternateNode*>(n)->Branch())
       Node(branch);
     else
       Children(n);
@@ -344,17 +463,18 @@ void TDOCXHTMLFiller::Node(THtNode* ANode) {
     Add(wrkControlEnd);
   } else if (type == typeid(TDOCXNode) || type == typeid(TDOCXRootNode)) {
     Children(n);
-  } else if (type == typeid(TDOCXSectionNode)) {
-    Section(static_cast<TDOCXSectionNode*>(n), *FFrames.back().Out);
-  } else if (type == typeid(TDOCXHeaderFooterNode)) {
-    HeaderFooter(static_cast<TDOCXHeaderFooterNode*>(n), *FFrames.back().Out);
-  } else if (type == typeid(TDOCXPNode)) {
-    Paragraph(static_cast<TDOCXPNode*>(n), *FFrames.back().Out);
-  } else if (type == typeid(TDOCXTableNode)) {
-    Table(static_cast<TDOCXTableNode*>(n), *FFrames.back().Out);
   } else {
-    // A drawing, picture, formula, chart or whatever else writes itself.
-    FDrawings.push_back(n);
+    // A drawing, picture, formula or chart (or a block inside a paragraph's content)
+    // writes itself where the walk reaches its run; the model's content its HTML
+    // reaches is filled now, in document order, as a text box of its own.
+    FDrawings.push_back({n, FDocument.CurrentSection, FRelations});
     Add(wrkShape, Integer(FDrawings.size()) - 1);
+    const Integer box = Integer(FModel.TextBoxes.size());
+    FModel.TextBoxes.emplace_back();
+    {
+      TStoryScope story(*this, {skTextBox, box});
+      Reach(n);
+    }
+    if (FModel.TextBoxes.back().empty() && size_t(box) + 1 == FModel.TextBoxes.size()) FModel.TextBoxes.pop_back();
   }
 }

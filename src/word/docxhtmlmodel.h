@@ -1,11 +1,16 @@
 // The DOCX reader's HTML through the Word document model: the body's sections,
 // paragraphs, runs, fields, links, notes, comments, bookmarks, content controls,
-// lists, tables, headers and footers go into the model, whose DOCX form writes each
-// as it is filled (the reader's numbering and style sheet are consulted in document
-// order, as the form's classes and counters need). Drawings, pictures, formulas and
-// charts go in as runs that their nodes write where the form reaches them.
+// lists, tables, headers and footers are filled into the model first (the reader's
+// numbering is consulted in document order, as the list numbers need), then the
+// DOCX form's walk writes it. Drawings, pictures, formulas and charts go in as runs
+// that their nodes write where the walk reaches them; the model's content they
+// hold (a text box's paragraphs) is filled where they stand, and written by the
+// walk where their HTML reaches it.
 #pragma once
 
+#include <array>
+#include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -23,28 +28,24 @@ class TDOCXTableNode;
 class TDOCXTableRowNode;
 class THtNode;
 class THtXMLNode;
+class TOORelations;
 
 class TDOCXHTMLFiller {
  public:
   explicit TDOCXHTMLFiller(TDOCXDocument& ADocument);
-  // A paragraph with its frame and border groups, list containers and section end.
-  void Paragraph(TDOCXPNode* AParagraph, TFastString& AOut);
-  // A table: rows, cells (spans, banding, own properties) and their content.
-  void Table(TDOCXTableNode* ATable, TFastString& AOut);
-  // A section element: its headers and footers, then the start of the section it
-  // describes (its own at the start of the body, else the next one).
-  void Section(TDOCXSectionNode* ASection, TFastString& AOut);
-  void HeaderFooter(TDOCXHeaderFooterNode* APart, TFastString& AOut);
-  // A note's text after the body, by its reference's kind (0 footnote) and id.
-  void Note(Integer AKind, const String& AId, TDOCXNode* ANote, TFastString& AOut);
-  // The body of the main part (up to ALimit of its children) with its first
-  // section's start, then the notes.
+  ~TDOCXHTMLFiller();
+  // Fills the model with the body of the main part (up to ALimit of its children)
+  // with its sections' starts, then with the notes; then writes it.
   void Body(THtXMLNode* AMain, Int64 ALimit, TFastString& AOut);
-  // One node of paragraph content met outside a paragraph's own walk (a bookmark
-  // between paragraphs, a run a drawing's text holds).
-  void Inline(TDOCXNode* ANode, TFastString& AOut);
+  // Fills the model with a note's text, by its reference's kind (0 footnote) and id,
+  // its part's relationships standing in for the main ones; a note whose text the
+  // document lacks is marked so.
+  void Note(Integer AKind, const String& AId, TDOCXNode* ANote, std::unique_ptr<TOORelations>& ARelations);
+  void MissingNote(Integer AKind, const String& AId);
+  // A node of the model's content that a drawing's HTML reaches (a paragraph of its
+  // text box, a run of its text): what the filling made of it, written by the walk.
+  void Placed(TDOCXNode* ANode, TFastString& AOut);
   const TWordDocModel& Model() const { return FModel; }
-  TWordDOCXWriter& Writer() { return FWriter; }
 
  private:
   // What the rows and cells of a table being filled ask of it, looked up once.
@@ -56,23 +57,19 @@ class TDOCXHTMLFiller {
     bool HBand = true, VBand = true;
     Integer Row = 0;  // the row being filled, among the table's own rows
   };
-  struct TFrame {
-    Integer Para = -1;
-    TFastString* Out = nullptr;
-  };
-  // The story blocks go to: a body section, a cell, a header or footer, a note or a
-  // text box (made with its first block).
-  enum TStoryKind : uint8_t { skBody, skCell, skPart, skNote, skTextBox };
+  // The story blocks go to: a body section, a cell, a header or footer, a note, a
+  // text box, the rows of a table (B -1) or the cells of its row B, or a list of
+  // blocks being gathered (a section's start).
+  enum TStoryKind : uint8_t { skBody, skCell, skPart, skNote, skTextBox, skBetween, skGather };
   struct TStory {
     TStoryKind Kind = skBody;
     Integer A = -1, B = -1, C = -1;
+    TWordBlocks* Gathered = nullptr;
   };
   std::vector<TStory> FStories;
-  // The story the next block goes to, made concrete (the body's current section, a
-  // text box made).
   TStory Story();
   void AddBlock(const TStory& AStory, TWordBlockKind AKind, Integer AIndex);
-  // Stories entered and left on the way out, also when writing fails.
+  // Stories entered and left on the way out, also when filling fails.
   struct TStoryScope {
     TDOCXHTMLFiller& Filler;
     TStoryScope(TDOCXHTMLFiller& AFiller, const TStory& AStory) : Filler(AFiller) { Filler.FStories.push_back(AStory); }
@@ -81,38 +78,77 @@ class TDOCXHTMLFiller {
   TDOCXDocument& FDocument;
   TWordDocModel FModel;
   TWordDOCXForm FForm;
-  TWordDOCXWriter FWriter;
-  std::vector<TFrame> FFrames;
+  // The walk writing the model; none while filling.
+  TWordDOCXWalk* FWalk = nullptr;
+  void Write(const std::function<void(TWordDOCXWalk&)>& AWrite);
+  // The paragraphs being filled, innermost last, and by depth the runs each has so
+  // far (a paragraph filled inside another would otherwise move the outer one's
+  // runs after its own each time: a body inside one content control).
+  std::vector<Integer> FFrames;
+  std::vector<std::vector<TWordRun>> FFrameRuns;
   // The formatting index of the run element being filled; -1 outside one.
   Integer FFormat = -1;
   std::unordered_map<String, Integer> FComments, FNotes;
-  // The nodes that write themselves (drawings, formulas, charts), by the index of
-  // their wrkShape run.
-  std::vector<TDOCXNode*> FDrawings;
+  // The nodes that write themselves (drawings, formulas, charts, blocks inside a
+  // paragraph's content), by the index of their wrkShape run, with what their HTML
+  // reads of the reading's state where they stand: the section, and the slot whose
+  // relationships stand in for the main ones (a header's, a note's; none).
+  struct TDrawing {
+    TDOCXNode* Node = nullptr;
+    THtXMLNode* Section = nullptr;
+    std::unique_ptr<TOORelations>* Relations = nullptr;
+  };
+  std::vector<TDrawing> FDrawings;
+  // The slot whose relationships stand in for the main ones now (a header's or a
+  // note's being filled or written); none for the main ones.
+  std::unique_ptr<TOORelations>* FRelations = nullptr;
+  // The slots a header without relationships and a note part without them put in
+  // place of the main ones.
+  std::unique_ptr<TOORelations> FEmptyRelations, FNoRelations;
+  void WriteDrawing(Integer AIndex, TFastString& AOut);
+  // By node a drawing's HTML reaches: what the filling made of it each time, as a
+  // stretch of a text box's blocks, and how many of them the walk has written.
+  struct TPlaced {
+    std::vector<std::array<Integer, 3>> Made;  // text box, first block, count
+    size_t Written = 0;
+  };
+  std::unordered_map<const THtNode*, TPlaced> FPlaced;
   // The model's lists by the numbering they are (whose levels the form reads).
   std::vector<TDOCXNumbering*> FNumberings;
   std::unordered_map<const TDOCXNumbering*, Integer> FListIndex;
   Integer ListOf(TDOCXNumbering* ANumbering);
 
-  // The node (AFirst < 0) or its children from AFirst on, written to AOut: the runs
-  // of the model's paragraph APara (a new one for -1).
-  void Fill(TDOCXNode* ANode, Integer AFirst, TFastString& AOut, Integer APara = -1);
-  void Begin(TFastString& AOut, Integer APara);
-  void End();
+  // The node (AFirst < 0) or its children from AFirst on, as the runs of the model's
+  // paragraph APara (a new one for -1); the paragraph.
+  Integer Fill(TDOCXNode* ANode, Integer AFirst, Integer APara = -1);
   TWordRun& Add(TWordRunKind AKind, Integer AIndex = -1, StringView AText = StringView());
   void Node(THtNode* ANode);
+  // The blocks: a paragraph, a table, a section element (its running parts and the
+  // start of the section it describes, its own at the start of the body, else the
+  // next one's; gathered, for the caller to place), a header or footer, content
+  // standing among blocks (as a paragraph's runs). Each but the section's adds itself
+  // to the story.
+  Integer Paragraph(TDOCXPNode* AParagraph);
+  Integer Table(TDOCXTableNode* ATable);
+  TWordBlocks Section(TDOCXSectionNode* ASection);
+  void HeaderFooter(TDOCXHeaderFooterNode* APart);
+  Integer Inline(TDOCXNode* ANode);
   // A node among blocks (a body's, a cell's): paragraphs and tables, rows and cells
   // of the table being filled, the rest as inline content.
-  void Block(THtNode* ANode, TFastString& AOut);
-  void Blocks(THtNode* AParent, TFastString& AOut);
-  void Row(TTableWalk& AWalk, TDOCXTableRowNode* ARow, TFastString& AOut);
+  void Block(THtNode* ANode);
+  void Blocks(THtNode* AParent);
+  void Row(TTableWalk& AWalk, TDOCXTableRowNode* ARow);
   void Cell(TTableWalk& AWalk, Integer ARow, Integer AColumn, bool AInRow, TDOCXTableCellNode* ACell,
-            THtNode* APrevious, TFastString& AOut);
+            THtNode* APrevious);
   std::vector<TTableWalk*> FTables;
   void Children(THtNode* ANode);
   void Run(TDOCXNode* ARun);
   Integer Comment(TDOCXNode* ANode);
+  // What a self-writing node's HTML reaches of the model's content, filled into the
+  // text box story being filled and kept by node.
+  void Reach(TDOCXNode* ANode);
+  void Descend(TDOCXNode* ANode);
 };
 
-// A node of paragraph content as HTML, through the document's filler.
+// A node of the model's content as HTML, through the document's filler.
 void DOCXInlineAsHTML(TDOCXNode* ANode, TFastString& AOut);

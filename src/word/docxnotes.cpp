@@ -32,14 +32,8 @@ String TDOCXDocument::NoteMark(Integer Kind, const String& Id) {
   return WordNumberLabel(format, it->second);
 }
 
-void TDOCXDocument::WriteNotes(TFastString& Out) {
-  if (FNotes.empty()) return;
-  TWordDOCXWriter& writer = HTMLFiller().Writer();
-  writer.CloseLists(Out);
-  Integer& open = writer.OpenLinks();
-  const Integer links = open;
-  open = 0;
-  writer.NotesStart(Out);
+void TDOCXDocument::FillNotes() {
+  TDOCXHTMLFiller& filler = HTMLFiller();
   for (size_t i = 0; i < FNotes.size(); ++i) {
     const TDOCXNoteRef note = FNotes[i];
     std::unique_ptr<THtXMLNode>& part = FNoteParts[note.Kind];
@@ -55,23 +49,15 @@ void TDOCXDocument::WriteNotes(TFastString& Out) {
       body = dynamic_cast<TDOCXNode*>(n);
       return false;
     });
-    if (!body) continue;
-    CurrentNoteMark = NoteMark(note.Kind, note.Id);
-    // The note's links name its own relationships.
-    std::unique_ptr<TOORelations> empty;
-    std::unique_ptr<TOORelations>& own = FNoteRels[note.Kind] ? FNoteRels[note.Kind] : empty;
-    std::swap(MainRelsSlot(), own);
-    try {
-      HTMLFiller().Note(note.Kind, note.Id, body, Out);
-    } catch (...) {
-      std::swap(MainRelsSlot(), own);
-      throw;
+    if (!body) {
+      filler.MissingNote(note.Kind, note.Id);
+      continue;
     }
-    std::swap(MainRelsSlot(), own);
+    CurrentNoteMark = NoteMark(note.Kind, note.Id);
+    // The note's links and pictures name its own relationships (none: nothing found).
+    filler.Note(note.Kind, note.Id, body, FNoteRels[note.Kind]);
   }
   CurrentNoteMark.clear();
-  open = links;
-  writer.NotesEnd(Out);
 }
 
 // ---- Reference marks ------------------------------------------------------------------

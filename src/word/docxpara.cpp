@@ -51,8 +51,6 @@ bool DOCXFrameContinues(TDOCXPNode* P, THtNode* Sibling, THtXMLNode* Frame) {
 
 }  // namespace
 
-void TDOCXDocument::CloseLists(TFastString& Out) { HTMLFiller().Writer().CloseLists(Out); }
-
 // ---- Lookups --------------------------------------------------------------------------
 
 bool TDOCXPNode::IsEmpty() const {
@@ -154,11 +152,9 @@ void TDOCXPNode::AsText(TFastString& Out) {
   Out.Add2Char(u'\r', u'\n');
 }
 
-void TDOCXPNode::AsHTML(TFastString& Out) {
-  if (TDOCXDocument* d = GetDocument()) d->HTMLFiller().Paragraph(this, Out);
-}
+void TDOCXPNode::AsHTML(TFastString& Out) { DOCXInlineAsHTML(this, Out); }
 
-void TDOCXHTMLFiller::Paragraph(TDOCXPNode* P, TFastString& Out) {
+Integer TDOCXHTMLFiller::Paragraph(TDOCXPNode* P) {
   TDOCXDocument* d = &FDocument;
   // The story of the paragraph (a section it ends is still its own).
   const TStory story = Story();
@@ -218,11 +214,12 @@ void TDOCXHTMLFiller::Paragraph(TDOCXPNode* P, TFastString& Out) {
     const THSVColor hsv = RGBToHSV(ParseColor(style.GetValue(u"background-color")) | 0xFF000000u);
     if (hsv.V < 30) style.SetValue(u"color", u"white");
   }
-  FWriter.ParagraphGroups(para, Out);
-  // Section end.
+  // Section end: its running parts and the next section's start stand between the
+  // paragraph's groups and its start tag.
   auto* section = dynamic_cast<TDOCXSectionNode*>(P->NodebyName(u"w:pPr/w:sectPr"));
   if (section) {
-    section->AsHTML(Out);
+    TWordBlocks lead = Section(section);
+    form().Lead = std::move(lead);
     if (THtNode* following = d->NextSection(section)) {
       THtNode* type = following->NodebyName(u"w:type");
       if (!type || type->Attr(u"w:val") != u"continuous") style.SetValue(u"page-break-after", u"always");
@@ -263,11 +260,10 @@ void TDOCXHTMLFiller::Paragraph(TDOCXPNode* P, TFastString& Out) {
   form().Blank = P->IsEmpty() && !P->NodebyName(u"w:sectPr");
   const Integer index = FModel.AddParagraph(std::move(para));
   AddBlock(story, wbkParagraph, index);
-  FWriter.ParagraphStart(FModel.Paragraphs[size_t(index)], Out);
-  Fill(P, first, Out, index);
-  FWriter.ParagraphEnd(FModel.Paragraphs[size_t(index)], Out);
+  Fill(P, first, index);
   // A paragraph without properties is no section end: no w:pPr is made for it.
   if (section) ++d->SectionNumber;
+  return index;
 }
 
 // ---- Tab stops ------------------------------------------------------------------------

@@ -46,14 +46,16 @@ THtNode* TDOCXSectionNode::NextSection() {
   return d ? d->NextSection(this) : nullptr;
 }
 
-void TDOCXSectionNode::AsHTML(TFastString& Out) {
-  if (TDOCXDocument* d = GetDocument()) d->HTMLFiller().Section(this, Out);
-}
+void TDOCXSectionNode::AsHTML(TFastString& Out) { DOCXInlineAsHTML(this, Out); }
 
-void TDOCXHTMLFiller::Section(TDOCXSectionNode* S, TFastString& Out) {
-  Blocks(S, Out);
+TWordBlocks TDOCXHTMLFiller::Section(TDOCXSectionNode* S) {
+  TWordBlocks made;
+  {
+    TStoryScope story(*this, {skGather, -1, -1, -1, &made});
+    Blocks(S);
+  }
   THtNode* s = S->SelfFlag ? S : S->NextSection();
-  if (!s) return;
+  if (!s) return made;
   FDocument.CurrentSection = static_cast<THtXMLNode*>(s);
   TWordBodySection section;
   const THtNode* size = s->NodebyName(u"w:pgSz");
@@ -74,7 +76,8 @@ void TDOCXHTMLFiller::Section(TDOCXSectionNode* S, TFastString& Out) {
     section.PageRefs.push_back({tag == u"w:footerReference", c->Attr(u"r:id"), type});
   }
   FModel.Sections.push_back(std::move(section));
-  FWriter.Section(FModel.Sections.back(), Out);
+  made.push_back({wbkSection, Integer(FModel.Sections.size()) - 1});
+  return made;
 }
 
 // ---- Headers and footers ----------------------------------------------------------
@@ -144,11 +147,9 @@ void TDOCXHeaderFooterNode::Delete() {
   TDOCXNode::Delete();
 }
 
-void TDOCXHeaderFooterNode::AsHTML(TFastString& Out) {
-  if (TDOCXDocument* d = GetDocument()) d->HTMLFiller().HeaderFooter(this, Out);
-}
+void TDOCXHeaderFooterNode::AsHTML(TFastString& Out) { DOCXInlineAsHTML(this, Out); }
 
-void TDOCXHTMLFiller::HeaderFooter(TDOCXHeaderFooterNode* H, TFastString& Out) {
+void TDOCXHTMLFiller::HeaderFooter(TDOCXHeaderFooterNode* H) {
   const uint8_t type = H->PageType();
   if (type == hfpFirst && !DOCXTitlePageOn(H->Parent())) return;
   TDOCXDocument* d = &FDocument;
@@ -172,44 +173,41 @@ void TDOCXHTMLFiller::HeaderFooter(TDOCXHeaderFooterNode* H, TFastString& Out) {
   else
     hf.Style += u"padding-top:" + FloatToStrDot(d->PageMargins[4], 2) + u"px;";
   FModel.HeadersFooters.push_back(std::move(hf));
-  FWriter.HeaderFooterStart(FModel.HeadersFooters.back(), Out);
+  const Integer index = Integer(FModel.HeadersFooters.size()) - 1;
+  AddBlock(Story(), wbkPart, index);
 
   // The header's own relationships (an empty set when it has none, so lookups
   // find nothing) stand in for the main ones while its content is written.
   TDOCXNode* content = H->Content();
-  std::unique_ptr<TOORelations> empty;
   TOORelations* own = H->OwnRelations();
-  if (!own) empty = DOCXEmptyRelations();
-  std::unique_ptr<TOORelations>& slot = own ? H->RelationsSlot() : empty;
+  if (!own && !FEmptyRelations) FEmptyRelations = DOCXEmptyRelations();
+  std::unique_ptr<TOORelations>& slot = own ? H->RelationsSlot() : FEmptyRelations;
+  // Drawings in the part read its relationships when they are written.
   struct TRelsSwap {
     std::unique_ptr<TOORelations>& A;
     std::unique_ptr<TOORelations>& B;
     std::vector<String>& Writing;
-    TRelsSwap(std::unique_ptr<TOORelations>& X, std::unique_ptr<TOORelations>& Y, std::vector<String>& W, const String& P)
-        : A(X), B(Y), Writing(W) {
+    std::unique_ptr<TOORelations>*& Current;
+    std::unique_ptr<TOORelations>* Outer;
+    TRelsSwap(std::unique_ptr<TOORelations>& X, std::unique_ptr<TOORelations>& Y, std::vector<String>& W,
+              const String& P, std::unique_ptr<TOORelations>*& C)
+        : A(X), B(Y), Writing(W), Current(C), Outer(C) {
       std::swap(A, B);
       Writing.push_back(P);
+      Current = &B;
     }
     ~TRelsSwap() {
+      Current = Outer;
       Writing.pop_back();
       std::swap(A, B);
     }
   };
   {
-    TRelsSwap swap(d->MainRelsSlot(), slot, writing, part);
-    // The body's open lists are not the header's to close.
-    struct TListsSwap {
-      TWordDOCXWriter& W;
-      std::vector<TWordListRef> Outer;
-      explicit TListsSwap(TWordDOCXWriter& AW) : W(AW) { W.SwapLists(Outer); }
-      ~TListsSwap() { W.SwapLists(Outer); }
-    } lists(FWriter);
-    TStoryScope story(*this, {skPart, Integer(FModel.HeadersFooters.size()) - 1});
-    if (content) Blocks(content, Out);
-    FWriter.CloseLists(Out);
+    TRelsSwap swap(d->MainRelsSlot(), slot, writing, part, FRelations);
+    TStoryScope story(*this, {skPart, index});
+    if (content) Blocks(content);
   }
-  FWriter.HeaderFooterEnd(Out);
-  Blocks(H, Out);
+  Blocks(H);
 }
 
 // ---- Links and form fields --------------------------------------------------------

@@ -235,11 +235,9 @@ void TDOCXTableNode::BuildRowSpans() {
   for (size_t k : active) finish(k);
 }
 
-void TDOCXTableNode::AsHTML(TFastString& Out) {
-  if (TDOCXDocument* d = GetDocument()) d->HTMLFiller().Table(this, Out);
-}
+void TDOCXTableNode::AsHTML(TFastString& Out) { DOCXInlineAsHTML(this, Out); }
 
-void TDOCXHTMLFiller::Table(TDOCXTableNode* T, TFastString& Out) {
+Integer TDOCXHTMLFiller::Table(TDOCXTableNode* T) {
   TDOCXDocument* d = &FDocument;
   const TStory story = Story();
   TWordTable table;
@@ -288,7 +286,6 @@ void TDOCXHTMLFiller::Table(TDOCXTableNode* T, TFastString& Out) {
     }
   const Integer index = FModel.AddTable(std::move(table));
   AddBlock(story, wbkTable, index);
-  FWriter.TableStart(FModel.Tables[size_t(index)], Out);
 
   TTableWalk walk;
   walk.Table = T;
@@ -308,19 +305,21 @@ void TDOCXHTMLFiller::Table(TDOCXTableNode* T, TFastString& Out) {
     std::vector<TTableWalk*>& Tables;
     ~TWalkPop() { Tables.pop_back(); }
   } walkPop{FTables};
+  // What stands among the rows is written there.
+  TStoryScope between(*this, {skBetween, index});
   THtNode* previous = nullptr;
   for (THtNode* c : T->Children()) {
     DOCXWalkAt(c, previous);
     if (DOCXIsExactly<TDOCXTableRowNode>(c))
-      Row(walk, static_cast<TDOCXTableRowNode*>(c), Out);
+      Row(walk, static_cast<TDOCXTableRowNode*>(c));
     else
-      Block(c, Out);
+      Block(c);
     previous = c;
   }
-  FWriter.TableEnd(FModel.Tables[size_t(index)], Out);
+  return index;
 }
 
-void TDOCXHTMLFiller::Row(TTableWalk& AWalk, TDOCXTableRowNode* R, TFastString& Out) {
+void TDOCXHTMLFiller::Row(TTableWalk& AWalk, TDOCXTableRowNode* R) {
   TWordRow row;
   if (THtXMLNode* h = R->NodebyName(u"w:trPr/w:trHeight")) row.Height = DOCXTableInt(h->Attr(u"w:val"));
   if (Integer skipped = R->SkippedColumns(); skipped > 0) {
@@ -333,65 +332,66 @@ void TDOCXHTMLFiller::Row(TTableWalk& AWalk, TDOCXTableRowNode* R, TFastString& 
   std::vector<TWordRow>& rows = FModel.Tables[size_t(AWalk.Index)].Rows;
   rows.push_back(std::move(row));
   const size_t rowIndex = rows.size() - 1;
-  FWriter.RowStart(rows.back(), Out);
   TDOCXWalkGuard guard;
+  TStoryScope between(*this, {skBetween, AWalk.Index, Integer(rowIndex)});
   Integer column = 0;
   THtNode* previous = nullptr;
   for (THtNode* c : R->Children()) {
     DOCXWalkAt(c, previous);
     if (DOCXIsExactly<TDOCXTableCellNode>(c)) {
       auto* cell = static_cast<TDOCXTableCellNode*>(c);
-      Cell(AWalk, Integer(rowIndex), column, true, cell, previous, Out);
+      Cell(AWalk, Integer(rowIndex), column, true, cell, previous);
       column += cell->GridSpan();
     } else {
-      Block(c, Out);
+      Block(c);
     }
     previous = c;
   }
   ++AWalk.Row;
-  FWriter.RowEnd(Out);
 }
 
-void TDOCXHTMLFiller::Blocks(THtNode* AParent, TFastString& Out) {
+void TDOCXHTMLFiller::Blocks(THtNode* AParent) {
   TDOCXWalkGuard guard;
   THtNode* previous = nullptr;
   for (THtNode* c : AParent->Children()) {
     DOCXWalkAt(c, previous);
-    Block(c, Out);
+    Block(c);
     previous = c;
   }
 }
 
-void TDOCXHTMLFiller::Block(THtNode* ANode, TFastString& Out) {
+void TDOCXHTMLFiller::Block(THtNode* ANode) {
   auto* n = dynamic_cast<TDOCXNode*>(ANode);
   if (!n) return;
   const std::type_info& type = typeid(*n);
   if (type == typeid(TDOCXPNode)) {
-    Paragraph(static_cast<TDOCXPNode*>(n), Out);
+    Paragraph(static_cast<TDOCXPNode*>(n));
   } else if (type == typeid(TDOCXTableNode)) {
-    Table(static_cast<TDOCXTableNode*>(n), Out);
+    Table(static_cast<TDOCXTableNode*>(n));
   } else if (type == typeid(TDOCXTableRowNode) && !FTables.empty()) {
     // A row or cell inside another element of its table (w:customXml).
-    Row(*FTables.back(), static_cast<TDOCXTableRowNode*>(n), Out);
+    Row(*FTables.back(), static_cast<TDOCXTableRowNode*>(n));
   } else if (type == typeid(TDOCXTableCellNode) && !FTables.empty() &&
              !FModel.Tables[size_t(FTables.back()->Index)].Rows.empty()) {
     TTableWalk& walk = *FTables.back();
     auto* cell = static_cast<TDOCXTableCellNode*>(n);
     Cell(walk, Integer(FModel.Tables[size_t(walk.Index)].Rows.size()) - 1, cell->Column(), false, cell,
-         DOCXPreviousSibling(cell), Out);
+         DOCXPreviousSibling(cell));
   } else if (type == typeid(TDOCXNode) || type == typeid(TDOCXRootNode)) {
-    Blocks(n, Out);
+    Blocks(n);
   } else if (type == typeid(TDOCXSectionNode)) {
-    Section(static_cast<TDOCXSectionNode*>(n), Out);
+    const TStory story = Story();
+    for (const TWordBlock& b : Section(static_cast<TDOCXSectionNode*>(n))) AddBlock(story, b.Kind, b.Index);
   } else if (type == typeid(TDOCXHeaderFooterNode)) {
-    HeaderFooter(static_cast<TDOCXHeaderFooterNode*>(n), Out);
+    HeaderFooter(static_cast<TDOCXHeaderFooterNode*>(n));
   } else {
-    Inline(n, Out);
+    const TStory story = Story();
+    AddBlock(story, wbkRuns, Inline(n));
   }
 }
 
 void TDOCXHTMLFiller::Cell(TTableWalk& AWalk, Integer ARow, Integer AColumn, bool AInRow, TDOCXTableCellNode* C,
-                           THtNode* APrevious, TFastString& Out) {
+                           THtNode* APrevious) {
   TWordCell cell;
   cell.Continued = C->VMerged();
   cell.ColSpan = C->GridSpan();
@@ -420,10 +420,8 @@ void TDOCXHTMLFiller::Cell(TTableWalk& AWalk, Integer ARow, Integer AColumn, boo
   std::vector<TWordCell>& cells = FModel.Tables[size_t(AWalk.Index)].Rows[size_t(ARow)].Cells;
   cells.push_back(std::move(cell));
   if (cells.back().Continued) return;
-  FWriter.CellStart(FModel.Tables[size_t(AWalk.Index)], cells.back(), Out);
   TStoryScope story(*this, {skCell, AWalk.Index, ARow, Integer(cells.size()) - 1});
-  Blocks(C, Out);
-  FWriter.CellEnd(Out);
+  Blocks(C);
 }
 
 // ---- Rows -------------------------------------------------------------------------

@@ -192,10 +192,6 @@ TEST_F(DOCXHTML, ListsOpenCloseAndContinue) {
   n->Counters[2] = 14;
   EXPECT_EQ(n->MarkerText(2), u"4.xiv&lt; ");
   EXPECT_EQ(d->GetNumbering(u"4")->MarkerText(0), u"\u2022 ");
-  // No list open: closing writes nothing.
-  TFastString none;
-  d->CloseLists(none);
-  EXPECT_EQ(none.AsString(), u"");
 
   // A paragraph naming only its level takes the list from its style; a definition
   // linked to a numbering style has the levels of that style's numbering.

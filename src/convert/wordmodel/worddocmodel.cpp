@@ -303,237 +303,7 @@ String WmLinkTarget(const TWordField& AField) {
   return !target.empty() && IsSafeLinkTarget(target) ? target : String();
 }
 
-class TWordHTMLWriter {
- public:
-  TWordHTMLWriter(const TWordDocModel& AModel, TWordMarkerRules& AMarkers)
-      : FModel(AModel), FMarkers(AMarkers), FNumbers(AModel) {}
-
-  String Write() {
-    for (const TWordBodySection& s : FModel.Sections) {
-      FOut.Add(u"<div class=\"section\">");
-      Blocks(s.Blocks, false);
-      CloseLists(0);
-      FOut.Add(u"</div>");
-    }
-    if (!FModel.Notes.empty()) {
-      FOut.Add(u"<div class=\"notes\">");
-      for (size_t i = 0; i < FModel.Notes.size(); ++i) {
-        const TWordNote& n = FModel.Notes[i];
-        FOut.Add(u"<div class=\"note\" id=\"note" + IntToStr(Integer(i) + 1) + u"\"><sup>")
-            .Add(EncodeHTMLText(FModel.NoteMark(Integer(i))))
-            .Add(u"</sup>");
-        Blocks(n.Blocks, false);
-        CloseLists(0);
-        FOut.Add(u"</div>");
-      }
-      FOut.Add(u"</div>");
-    }
-    return FOut.AsString();
-  }
-
- private:
-  struct TOpenList {
-    Integer List = -1;
-    Integer Level = 0;
-    bool Ordered = false;
-  };
-  const TWordDocModel& FModel;
-  TWordMarkerRules& FMarkers;
-  TWordListNumbers FNumbers;
-  TFastString FOut;
-  std::vector<TOpenList> FLists;
-  Integer FDepth = 0;
-
-  const TWordRunProps* RunFormat(Integer AIndex) const {
-    return AIndex >= 0 && size_t(AIndex) < FModel.RunFormats.size() ? &FModel.RunFormats[size_t(AIndex)] : nullptr;
-  }
-
-  void CloseLists(size_t AKeep) {
-    while (FLists.size() > AKeep) {
-      FOut.Add(FLists.back().Ordered ? u"</li></ol>" : u"</li></ul>");
-      FLists.pop_back();
-    }
-  }
-
-  void Blocks(const TWordBlocks& ABlocks, bool AInCell) {
-    const size_t outer = FLists.size();
-    for (const TWordBlock& b : ABlocks) {
-      if (b.Kind == wbkTable) {
-        CloseLists(outer);
-        if (b.Index >= 0 && size_t(b.Index) < FModel.Tables.size() && FDepth < 16) {
-          ++FDepth;
-          Table(FModel.Tables[size_t(b.Index)]);
-          --FDepth;
-        }
-        continue;
-      }
-      if (b.Index < 0 || size_t(b.Index) >= FModel.Paragraphs.size()) continue;
-      const TWordParagraph& p = FModel.Paragraphs[size_t(b.Index)];
-      if (p.List.List >= 0)
-        ListItem(p, outer, AInCell);
-      else {
-        CloseLists(outer);
-        Paragraph(p, AInCell, u"");
-      }
-    }
-    CloseLists(outer);
-  }
-
-  // Opens or continues the list of the item's level: a deeper level nests inside
-  // the open item, a shallower one or another list closes what is deeper.
-  void ListItem(const TWordParagraph& APara, size_t AOuter, bool AInCell) {
-    const TWordListLevel* levels = FNumbers.LevelsOf(APara.List.List);
-    const bool known = levels != nullptr;
-    const Integer level = std::clamp<Integer>(APara.List.Level, 0, kWordListLevels - 1);
-    while (FLists.size() > AOuter &&
-           (FLists.back().List != APara.List.List || FLists.back().Level > level))
-      CloseLists(FLists.size() - 1);
-    const String marker = FNumbers.Next(APara.List);
-    if (FLists.size() > AOuter && FLists.back().Level == level) {
-      FOut.Add(u"</li>");
-    } else {
-      const bool ordered = known && levels[level].Ordered();
-      String attrs;
-      if (known) {
-        attrs = u" style=\"" + EncodeHTMLAttr(WordListContainerStyle(levels[level])) + u"\"";
-        if (const String cls = FMarkers.ClassFor(levels, kWordListLevels, level); !cls.empty())
-          attrs += u" class=\"" + cls + u"\"";
-        if (ordered && levels[level].StartAt != 1 && !marker.empty())
-          attrs += u" start=\"" + IntToStr(levels[level].StartAt) + u"\"";
-      }
-      FOut.Add(ordered ? u"<ol" : u"<ul").Add(attrs).AddChar(u'>');
-      FLists.push_back({APara.List.List, level, ordered});
-    }
-    FOut.Add(u"<li>");
-    Paragraph(APara, AInCell, u"");
-  }
-
-  void Paragraph(const TWordParagraph& APara, bool AInCell, const String& AClass) {
-    const String tag = APara.Heading >= 1 && APara.Heading <= 6 ? u"h" + IntToStr(APara.Heading) : u"p";
-    TCSSStyleSet set;
-    const TWordRunProps* run = RunFormat(APara.RunFormat);
-    if (APara.Format >= 0 && size_t(APara.Format) < FModel.ParaFormats.size())
-      WordParaPropsToCSS(FModel.ParaFormats[size_t(APara.Format)], set, AInCell,
-                         run ? run->FontSize.value_or(0) : 0);
-    if (run) WordRunPropsToCSS(*run, set);
-    FOut.AddChar(u'<').Add(tag);
-    String cls = APara.StyleClass;
-    if (!AClass.empty()) cls = cls.empty() ? AClass : cls + u" " + AClass;
-    if (!cls.empty()) FOut.Add(u" class=\"").Add(EncodeHTMLAttr(cls)).AddChar(u'"');
-    FOut.Add(set.AsStyleAttribute()).AddChar(u'>');
-    Runs(APara);
-    FOut.Add(u"</").Add(tag).AddChar(u'>');
-  }
-
-  void Runs(const TWordParagraph& APara) {
-    // Links open at the point: a field's end closes the link its start opened.
-    std::vector<bool> fieldLinks;
-    for (Integer i = 0; i < APara.RunCount; ++i) {
-      const TWordRun& r = FModel.Runs[size_t(APara.FirstRun + i)];
-      switch (r.Kind) {
-        case wrkText: {
-          TCSSStyleSet set;
-          if (const TWordRunProps* run = RunFormat(r.Format)) WordRunPropsToCSS(*run, set);
-          const String style = set.AsStyleAttribute();
-          if (!style.empty()) FOut.Add(u"<span").Add(style).AddChar(u'>');
-          FOut.Add(EncodeHTMLText(String(FModel.RunText(r))));
-          if (!style.empty()) FOut.Add(u"</span>");
-          break;
-        }
-        case wrkTab: FOut.AddChar(u'\t'); break;
-        case wrkLineBreak: FOut.Add(u"<br>"); break;
-        case wrkPageBreak: FOut.Add(u"<br style=\"page-break-before:always\">"); break;
-        case wrkColumnBreak: FOut.Add(u"<br>"); break;
-        case wrkFieldStart: {
-          bool link = false;
-          if (r.Index >= 0 && size_t(r.Index) < FModel.Fields.size()) {
-            const TWordField& f = FModel.Fields[size_t(r.Index)];
-            if (const String target = WmLinkTarget(f); !target.empty()) {
-              link = true;
-              FOut.Add(u"<a href=\"").Add(EncodeHTMLAttr(target)).AddChar(u'"');
-              if (!f.Link.Tip.empty()) FOut.Add(u" title=\"").Add(EncodeHTMLAttr(f.Link.Tip)).AddChar(u'"');
-              FOut.AddChar(u'>');
-            }
-          }
-          fieldLinks.push_back(link);
-          break;
-        }
-        case wrkFieldEnd:
-          if (!fieldLinks.empty()) {
-            if (fieldLinks.back()) FOut.Add(u"</a>");
-            fieldLinks.pop_back();
-          }
-          break;
-        case wrkNoteRef:
-          if (r.Index >= 0 && size_t(r.Index) < FModel.Notes.size())
-            FOut.Add(u"<sup><a href=\"#note" + IntToStr(r.Index + 1) + u"\">")
-                .Add(EncodeHTMLText(FModel.NoteMark(r.Index)))
-                .Add(u"</a></sup>");
-          break;
-        case wrkCommentRef:
-          if (r.Index >= 0 && size_t(r.Index) < FModel.Comments.size()) {
-            const TWordComment& c = FModel.Comments[size_t(r.Index)];
-            FOut.Add(u"<span class=\"comment\" title=\"").Add(EncodeHTMLAttr(c.Author)).Add(u"\"></span>");
-          }
-          break;
-        case wrkBookmarkStart:
-          if (r.Index >= 0 && size_t(r.Index) < FModel.Bookmarks.size())
-            FOut.Add(u"<a id=\"").Add(EncodeHTMLAttr(FModel.Bookmarks[size_t(r.Index)].Name)).Add(u"\"></a>");
-          break;
-        case wrkBookmarkEnd: break;
-        case wrkPicture:
-        case wrkShape:
-        case wrkHTML: FOut.Add(FModel.RunText(r)); break;
-        // The DOCX form's own kinds: its reader alone makes them.
-        case wrkSymbol:
-        case wrkCheckBox:
-        case wrkFieldCode:
-        case wrkLinkStart:
-        case wrkLinkEnd:
-        case wrkCommentStart:
-        case wrkCommentEnd:
-        case wrkNoteMark:
-        case wrkControlStart:
-        case wrkControlEnd: break;
-      }
-    }
-    for (bool open : fieldLinks)
-      if (open) FOut.Add(u"</a>");
-  }
-
-  void Table(const TWordTable& ATable) {
-    FOut.Add(u"<table style=\"border-collapse:collapse");
-    if (ATable.Width) FOut.Add(u";width:").Add(WordTwipsToPt(*ATable.Width));
-    if (ATable.Align == walCenter) FOut.Add(u";margin-left:auto;margin-right:auto");
-    if (ATable.Align == walRight) FOut.Add(u";margin-left:auto");
-    FOut.Add(u"\">");
-    for (const TWordRow& r : ATable.Rows) {
-      FOut.Add(u"<tr");
-      if (r.Height) FOut.Add(u" style=\"height:").Add(WordTwipsToPt(*r.Height)).AddChar(u'"');
-      FOut.AddChar(u'>');
-      for (const TWordCell& c : r.Cells) {
-        if (c.Continued) continue;
-        const String tag = r.Header ? u"th" : u"td";
-        FOut.AddChar(u'<').Add(tag);
-        if (c.ColSpan > 1) FOut.Add(u" colspan=\"").Add(IntToStr(c.ColSpan)).AddChar(u'"');
-        if (c.RowSpan > 1) FOut.Add(u" rowspan=\"").Add(IntToStr(c.RowSpan)).AddChar(u'"');
-        TCSSStyleSet set;
-        WordCellToCSS(c, set);
-        FOut.Add(set.AsStyleAttribute()).AddChar(u'>');
-        Blocks(c.Blocks, true);
-        FOut.Add(u"</").Add(tag).AddChar(u'>');
-      }
-      FOut.Add(u"</tr>");
-    }
-    FOut.Add(u"</table>");
-  }
-};
-
 }  // namespace
-
-String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers) {
-  return TWordHTMLWriter(AModel, AMarkers).Write();
-}
 
 // ---- HTML in the DOC form ---------------------------------------------------------
 
@@ -1408,6 +1178,128 @@ void TWordDOCXWriter::NoteStart(const TWordNote& ANote, TFastString& AOut) {
       .Add(ANote.Endnote ? u"en" : u"fn")
       .Add(EncodeHTMLAttr(ANote.Id))
       .Add(u"\">");
+}
+
+// ---- The DOCX form's walk ----------------------------------------------------------
+
+void TWordDOCXWalk::Document(TFastString& AOut) {
+  FWriter.BodyStart(AOut);
+  for (const TWordBodySection& s : FModel.Sections) Blocks(s.Blocks, AOut);
+  FWriter.CloseLists(AOut);
+  Notes(AOut);
+  FWriter.BodyEnd(AOut);
+}
+
+void TWordDOCXWalk::Blocks(const TWordBlocks& ABlocks, TFastString& AOut) {
+  for (const TWordBlock& b : ABlocks) Block(b, AOut);
+}
+
+void TWordDOCXWalk::Block(const TWordBlock& ABlock, TFastString& AOut) {
+  const size_t i = size_t(ABlock.Index);
+  switch (ABlock.Kind) {
+    case wbkParagraph:
+      if (i < FModel.Paragraphs.size()) Paragraph(FModel.Paragraphs[i], AOut);
+      break;
+    case wbkTable:
+      if (i < FModel.Tables.size()) Table(FModel.Tables[i], AOut);
+      break;
+    case wbkRuns:
+      if (i < FModel.Paragraphs.size()) Runs(FModel.Paragraphs[i], AOut);
+      break;
+    case wbkPart:
+      if (i < FModel.HeadersFooters.size()) Part(FModel.HeadersFooters[i], AOut);
+      break;
+    case wbkSection:
+      if (i < FModel.Sections.size()) FWriter.Section(FModel.Sections[i], AOut);
+      break;
+  }
+}
+
+void TWordDOCXWalk::Paragraph(const TWordParagraph& APara, TFastString& AOut) {
+  FWriter.ParagraphGroups(APara, AOut);
+  if (size_t(APara.DOCX) < FModel.DOCXParagraphs.size()) Blocks(FModel.DOCXParagraphs[size_t(APara.DOCX)].Lead, AOut);
+  FWriter.ParagraphStart(APara, AOut);
+  Runs(APara, AOut);
+  FWriter.ParagraphEnd(APara, AOut);
+}
+
+void TWordDOCXWalk::Runs(const TWordParagraph& APara, TFastString& AOut) {
+  if (FDepth > 0) FWriter.PushGroups();
+  ++FDepth;
+  const size_t first = size_t(std::max(APara.FirstRun, 0));
+  const size_t end = std::min(first + size_t(std::max(APara.RunCount, 0)), FModel.Runs.size());
+  for (size_t r = first; r < end; ++r) FWriter.Run(FModel.Runs[r], AOut);
+  --FDepth;
+  if (FDepth == 0)
+    FWriter.EndGroup(AOut);
+  else
+    FWriter.PopGroups(AOut);
+}
+
+void TWordDOCXWalk::Table(const TWordTable& ATable, TFastString& AOut) {
+  FWriter.TableStart(ATable, AOut);
+  size_t next = 0;
+  const auto between = [&](Integer ARow, Integer ACell) {
+    for (; next < ATable.Between.size() && ATable.Between[next].Row == ARow && ATable.Between[next].Cell == ACell; ++next)
+      Block(ATable.Between[next].Block, AOut);
+  };
+  for (size_t r = 0; r < ATable.Rows.size(); ++r) {
+    const TWordRow& row = ATable.Rows[r];
+    between(Integer(r), -1);
+    FWriter.RowStart(row, AOut);
+    for (size_t c = 0; c < row.Cells.size(); ++c) {
+      between(Integer(r), Integer(c));
+      const TWordCell& cell = row.Cells[c];
+      if (cell.Continued) continue;
+      FWriter.CellStart(ATable, cell, AOut);
+      Blocks(cell.Blocks, AOut);
+      FWriter.CellEnd(AOut);
+    }
+    between(Integer(r), Integer(row.Cells.size()));
+    FWriter.RowEnd(AOut);
+  }
+  between(Integer(ATable.Rows.size()), -1);
+  // What stands out of that order is not lost.
+  for (; next < ATable.Between.size(); ++next) Block(ATable.Between[next].Block, AOut);
+  FWriter.TableEnd(ATable, AOut);
+}
+
+void TWordDOCXWalk::Part(const TWordHeaderFooter& APart, TFastString& AOut) {
+  FWriter.HeaderFooterStart(APart, AOut);
+  // The body's open lists are not the part's to close.
+  std::vector<TWordListRef> outer;
+  FWriter.SwapLists(outer);
+  Blocks(APart.Blocks, AOut);
+  FWriter.CloseLists(AOut);
+  FWriter.SwapLists(outer);
+  FWriter.HeaderFooterEnd(AOut);
+}
+
+void TWordDOCXWalk::Notes(TFastString& AOut) {
+  if (FModel.Notes.empty()) return;
+  Integer& open = FWriter.OpenLinks();
+  const Integer links = open;
+  open = 0;
+  FWriter.NotesStart(AOut);
+  for (const TWordNote& n : FModel.Notes) {
+    if (n.Missing) continue;
+    FWriter.NoteStart(n, AOut);
+    Blocks(n.Blocks, AOut);
+    FWriter.CloseLists(AOut);
+    FWriter.NoteEnd(AOut);
+  }
+  open = links;
+  FWriter.NotesEnd(AOut);
+}
+
+void WordModelToHTML(const TWordDocModel& AModel, const TWordDOCXForm& AForm, TFastString& AOut) {
+  TWordDOCXWalk(AModel, AForm).Document(AOut);
+}
+
+String WordModelToHTML(const TWordDocModel& AModel, const TWordDOCXForm& AForm) {
+  TFastString out;
+  WordModelToHTML(AModel, AForm, out);
+  return out.AsString();
 }
 
 // ---- HTML in the RTF form ---------------------------------------------------------

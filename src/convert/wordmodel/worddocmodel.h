@@ -75,6 +75,19 @@ struct TWordListRef {
   Integer Level = 0;
 };
 
+// A block of a story: a paragraph or table; the runs of a paragraph that stand
+// among blocks with no paragraph of their own (a bookmark between paragraphs),
+// written without its element; a running header or footer (HeadersFooters) and the
+// start of a section, written where they stand.
+enum TWordBlockKind : uint8_t { wbkParagraph, wbkTable, wbkRuns, wbkPart, wbkSection };
+
+// A block of a story, by its index into the document's arrays.
+struct TWordBlock {
+  TWordBlockKind Kind = wbkParagraph;
+  Integer Index = 0;
+};
+using TWordBlocks = std::vector<TWordBlock>;
+
 struct TWordParagraph {
   // The style's class for the style sheet; empty for none.
   String StyleClass;
@@ -126,6 +139,9 @@ struct TWordDOCXParagraph {
   String ListLabel;
   // A paragraph without runs shows a no-break space.
   bool Blank = false;
+  // What stands between the divs that open before it and its start tag: the running
+  // headers and footers and the start of the section its mark ends into.
+  TWordBlocks Lead;
 };
 
 // What the RTF form takes from a paragraph beside its formatting.
@@ -135,14 +151,6 @@ struct TWordParaExtra {
   TCSSStyleSet Style;
 };
 
-enum TWordBlockKind : uint8_t { wbkParagraph, wbkTable };
-
-// A paragraph or table of a story, by its index into the document's arrays.
-struct TWordBlock {
-  TWordBlockKind Kind = wbkParagraph;
-  Integer Index = 0;
-};
-using TWordBlocks = std::vector<TWordBlock>;
 
 enum TWordCellAlign : uint8_t { wcaTop, wcaMiddle, wcaBottom };
 
@@ -195,6 +203,14 @@ struct TWordTable {
   String StyleClass, Style, CellStyle;
   bool ShareCellStyle = false;
   std::vector<bool> GridSet;
+  // Blocks that stand among the rows or among a row's cells (a bookmark between
+  // rows), in document order: each before row Row's start (Cell -1) or before the
+  // row's cell Cell; a count there for after the last.
+  struct TInsert {
+    Integer Row = 0, Cell = -1;
+    TWordBlock Block;
+  };
+  std::vector<TInsert> Between;
 };
 
 // A running header or footer a section names (the DOCX form writes the names).
@@ -225,6 +241,8 @@ struct TWordNote {
   TWordBlocks Blocks;
   // The reader's own name of the note (the DOCX form links to it).
   String Id;
+  // A reference names it, but the document holds no text for it: nothing is written.
+  bool Missing = false;
 };
 
 struct TWordComment {
@@ -285,7 +303,8 @@ class TWordDocModel {
   std::vector<TWordComment> Comments;
   std::vector<TWordBookmark> Bookmarks;
   std::vector<TWordControl> Controls;
-  // The stories of text boxes, written after the comments.
+  // The stories of text boxes, written after the comments (the DOCX form: where the
+  // drawing holding one writes it).
   std::vector<TWordBlocks> TextBoxes;
   std::vector<TWordHeaderFooter> HeadersFooters;
   // The running header and footer (the RTF form writes them before the body).
@@ -362,11 +381,6 @@ String WordModelToText(const TWordDocModel& AModel, const TWordTextProgress& APr
 // The same, added to AOut.
 void WordModelToText(const TWordDocModel& AModel, TFastString& AOut, const TWordTextProgress& AProgress = nullptr);
 
-// The document as HTML: the sections' blocks as p/h1-h6, ol/ul with li items and
-// tables, runs as spans with their formatting, links as a, notes after the body.
-// The list markers' rules go to AMarkers.
-String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers);
-
 class TStyleIndexer;
 // The forms of the binary Word (DOC) HTML, which the writer keeps for that reader:
 // the body as a "part docbody" div; paragraphs as div elements whose paragraph mark
@@ -403,8 +417,9 @@ String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers, 
 // ol/ul containers of their level, a list ended by a paragraph of another list or of
 // none showing the labels of its later items (as paragraphs) instead; tables with an
 // id of their number, their column widths in pixels after the rows; sections as
-// doc-section elements where they start, each running header or footer as a div
-// where its section names it; the notes after the body;
+// doc-section elements naming their running headers and footers, and each header or
+// footer as a div, where the blocks place them (wbkSection, wbkPart); the notes
+// after the body;
 // links as a elements (a link's bookmarks and note marks as spans and plain marks,
 // links do not nest); PAGE, NUMPAGES and DATE codes as placeholders; the text of
 // PAGE, NUMPAGES and FORM fields left to those; content controls as sdt divs.
@@ -423,10 +438,10 @@ struct TWordDOCXForm {
   std::function<void(const TWordRun&, TFastString&)> Drawing;
 };
 
-// The DOCX form's writer, fed run by run as the reader fills the model: the state of
-// the writing (open links, the current field and comment) goes on from one run to
-// the next, and a run element (a group of runs of one formatting index) stays open
-// until a run of another index comes or the group is ended.
+// The DOCX form's writer, fed run by run by the walk below: the state of the writing
+// (open links, the current field and comment) goes on from one run to the next, and
+// a run element (a group of runs of one formatting index) stays open until a run of
+// another index comes or the group is ended.
 class TWordDOCXWriter {
  public:
   TWordDOCXWriter(const TWordDocModel& AModel, const TWordDOCXForm& AForm) : FModel(AModel), FForm(AForm) {}
@@ -507,6 +522,36 @@ class TWordDOCXWriter {
   String OpenLink(const TWordField& AField);
   void CloseLink(TFastString& AOut);
 };
+// The DOCX form's walk of a filled model: the body's div holding the sections'
+// blocks (a section's start and its running headers and footers where the blocks
+// place them, a paragraph's lead between its groups and its start tag), tables with
+// the blocks among their rows, the lists closed before a table and at the end of a
+// part (a header's apart from the body's), then the notes after a rule, starting
+// outside any link. A drawing run's Drawing may write blocks of the model where it
+// stands (a text box's) through Block: their runs are grouped apart from those
+// around them.
+class TWordDOCXWalk {
+ public:
+  TWordDOCXWalk(const TWordDocModel& AModel, const TWordDOCXForm& AForm) : FModel(AModel), FWriter(AModel, AForm) {}
+  void Document(TFastString& AOut);
+  void Blocks(const TWordBlocks& ABlocks, TFastString& AOut);
+  void Block(const TWordBlock& ABlock, TFastString& AOut);
+
+ private:
+  const TWordDocModel& FModel;
+  TWordDOCXWriter FWriter;
+  // The paragraphs whose runs are being written (a text box's inside another's).
+  Integer FDepth = 0;
+  void Paragraph(const TWordParagraph& APara, TFastString& AOut);
+  void Runs(const TWordParagraph& APara, TFastString& AOut);
+  void Table(const TWordTable& ATable, TFastString& AOut);
+  void Part(const TWordHeaderFooter& APart, TFastString& AOut);
+  void Notes(TFastString& AOut);
+};
+// The whole model through the walk.
+void WordModelToHTML(const TWordDocModel& AModel, const TWordDOCXForm& AForm, TFastString& AOut);
+String WordModelToHTML(const TWordDocModel& AModel, const TWordDOCXForm& AForm);
+
 // The forms of the RTF reader's HTML: the running footer and header as divs
 // before the body; paragraphs as p (h1-h6 for headings) of class "MsoNormal"
 // carrying the document's font and size; runs as spans of what differs from it,
