@@ -1,6 +1,5 @@
 #include "word/docxhtmlmodel.h"
 
-#include <optional>
 #include <typeinfo>
 
 #include "convert/symbolchars.h"
@@ -77,7 +76,10 @@ Integer TDOCXHTMLFiller::Inline(TDOCXNode* ANode) { return Fill(ANode, -1); }
 
 Integer TDOCXHTMLFiller::Fill(TDOCXNode* ANode, Integer AFirst, Integer APara) {
   const Integer para = APara >= 0 ? APara : FModel.AddParagraph(TWordParagraph());
+  const size_t depth = FFrames.size();
   FFrames.push_back(para);
+  if (FFrameRuns.size() <= depth) FFrameRuns.emplace_back();
+  FFrameRuns[depth].clear();
   const Integer format = FFormat;
   FFormat = -1;
   try {
@@ -92,14 +94,24 @@ Integer TDOCXHTMLFiller::Fill(TDOCXNode* ANode, Integer AFirst, Integer APara) {
   }
   FFormat = format;
   FFrames.pop_back();
+  // The paragraph's runs go to the model together, after those of the paragraphs
+  // filled inside it (a text box's).
+  const std::vector<TWordRun>& runs = FFrameRuns[depth];
+  TWordParagraph& p = FModel.Paragraphs[size_t(para)];
+  p.FirstRun = Integer(FModel.Runs.size());
+  p.RunCount = Integer(runs.size());
+  FModel.Runs.insert(FModel.Runs.end(), runs.begin(), runs.end());
   return para;
 }
 
 TWordRun& TDOCXHTMLFiller::Add(TWordRunKind AKind, Integer AIndex, StringView AText) {
-  TWordParagraph& p = FModel.Paragraphs[size_t(FFrames.back())];
-  FModel.AddMark(p, AKind, AIndex, AText);
-  TWordRun& r = FModel.Runs.back();
+  TWordRun& r = FFrameRuns[FFrames.size() - 1].emplace_back();
+  r.Kind = AKind;
   r.Format = FFormat;
+  r.Index = AIndex;
+  r.TextStart = Integer(FModel.Chars.size());
+  r.TextLength = Integer(AText.size());
+  FModel.Chars.append(AText);
   return r;
 }
 
@@ -113,14 +125,6 @@ bool DOCXIsInline(TDOCXNode* ANode) {
          dynamic_cast<TDOCXHyperlinkNode*>(ANode) || dynamic_cast<TDOCXTextInputNode*>(ANode) ||
          dynamic_cast<TDOCXNoteRefNode*>(ANode) || dynamic_cast<TDOCXCommentNode*>(ANode) ||
          dynamic_cast<TDOCXBookmarkNode*>(ANode);
-}
-
-// The branch of an alternate content that its HTML writes (the drawing of a Word
-// shape or group, else the fallback); none for the alternate's children.
-THtXMLNode* DOCXAlternateBranch(TDOCXAlternateNode* AAlternate) {
-  THtXMLNode* choice = AAlternate->Choice();
-  const bool drawingML = choice && (choice->Attr(u"Requires") == u"wps" || choice->Attr(u"Requires") == u"wpg");
-  return !drawingML && AAlternate->Fallback() ? AAlternate->Fallback() : choice;
 }
 
 }  // namespace
@@ -140,7 +144,7 @@ void TDOCXHTMLFiller::Reach(TDOCXNode* ANode) {
   } else if (DOCXIsInline(ANode)) {
     AddBlock(Story(), wbkRuns, Inline(ANode));
   } else if (auto* alternate = dynamic_cast<TDOCXAlternateNode*>(ANode)) {
-    THtXMLNode* branch = DOCXAlternateBranch(alternate);
+    THtXMLNode* branch = alternate->Branch();
     if (auto* b = dynamic_cast<TDOCXNode*>(branch))
       Reach(b);
     else if (!branch)
@@ -175,13 +179,7 @@ void TDOCXHTMLFiller::Placed(TDOCXNode* ANode, TFastString& AOut) {
       TStoryScope story(*this, {skTextBox, box});
       Reach(ANode);
     }
-    TWordDOCXWalk walk(FModel, FForm);
-    FWalk = &walk;
-    struct TReset {
-      TWordDOCXWalk*& Walk;
-      ~TReset() { Walk = nullptr; }
-    } reset{FWalk};
-    walk.Blocks(FModel.TextBoxes[size_t(box)], AOut);
+    Write([&](TWordDOCXWalk& AWalk) { AWalk.Blocks(FModel.TextBoxes[size_t(box)], AOut); });
     return;
   }
   auto it = FPlaced.find(ANode);
@@ -273,13 +271,17 @@ void TDOCXHTMLFiller::Body(THtXMLNode* AMain, Int64 ALimit, TFastString& AOut) {
     previous = c;
   }
   FDocument.FillNotes();
+  Write([&](TWordDOCXWalk& AWalk) { AWalk.Document(AOut); });
+}
+
+void TDOCXHTMLFiller::Write(const std::function<void(TWordDOCXWalk&)>& AWrite) {
   TWordDOCXWalk walk(FModel, FForm);
   FWalk = &walk;
   struct TReset {
     TWordDOCXWalk*& Walk;
     ~TReset() { Walk = nullptr; }
   } reset{FWalk};
-  walk.Document(AOut);
+  AWrite(walk);
 }
 
 // ---- The walk -------------------------------------------------------------------------
@@ -448,7 +450,7 @@ void TDOCXHTMLFiller::Node(THtNode* ANode) {
     }
     Children(n);
   } else if (type == typeid(TDOCXAlternateNode)) {
-    if (THtXMLNode* branch = DOCXAlternateBranch(static_cast<TDOCXAlternateNode*>(n)))
+    if (THtXMLNode* branch = static_cast<TDOCXAlternateNode*>(n)->Branch())
       Node(branch);
     else
       Children(n);
