@@ -559,6 +559,7 @@ TEST(RTFFields, Instructions) {
 }
 
 TEST(RTFShapes, TextBoxesAndProperties) {
+  const std::string decimal = "style=\"list-style-position:inside;marker-offset:1em;list-style-type:decimal;\">";
   struct Case {
     std::string input;
     std::string html;
@@ -579,6 +580,13 @@ TEST(RTFShapes, TextBoxesAndProperties) {
        "<div class=\"textbox\" style=\"position:absolute; \"><ul style=\"list-style-type:disc\">"
        "<li class=\"\" style=\"font-size:12pt;\">in</li></ul></div>"
        "<li class=\"\" style=\"font-size:12pt;\">b</li></ul>"},
+      // Its items are numbered where it stands (the box's story is read first).
+      {"{\\*\\listtable{\\list\\listid1{\\listlevel\\levelnfc0\\levelstartat1}}}"
+       "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+       "\\pard\\ls1 a\\par{\\shp{\\*\\shpinst{\\shptxt\\pard\\ls1 in\\par}}}\\pard\\ls1 b\\par",
+       "<ol start=\"1\" class=\"lm0\" " + decimal + "<li class=\"\" style=\"font-size:12pt;\">a</li>"
+       "<div class=\"textbox\" style=\"position:absolute; \"><ol start=\"2\" class=\"lm0\" " + decimal +
+       "<li class=\"\" style=\"font-size:12pt;\">in</li></ol></div><li class=\"\" style=\"font-size:12pt;\">b</li></ol>"},
       // A property without its parts ends with its group.
       {"{\\sp}x", RTFDiv("x")},
       {"{\\sp{\\sn fLine}}x", RTFDiv("x")},

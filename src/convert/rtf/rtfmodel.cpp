@@ -301,14 +301,49 @@ Integer TRTFProcessor::ModelParagraph(TRTFPara& APara, const TRTFParaPlace& APla
 }
 
 void TRTFProcessor::ModelListNumbers() {
+  // In the order the HTML writes the items: the running parts where the section
+  // starts, a text box's story where its run stands, cells in their rows, the notes
+  // after the body.
   TWordListNumbers numbers(*Model);
-  for (const TWordParagraph& p : Model->Paragraphs) {
-    if (p.List.List < 0 || size_t(p.DOCX) >= Model->DOCXParagraphs.size()) continue;
-    TWordDOCXParagraph& x = Model->DOCXParagraphs[size_t(p.DOCX)];
-    x.ListLabel = numbers.Next(p.List);
-    x.ListNumber = numbers.Number(p.List);
-    x.ListCounted = true;
-  }
+  std::vector<std::pair<const TWordBlocks*, size_t>> stack;
+  auto story = [&](const TWordBlocks& ABlocks) {
+    stack.emplace_back(&ABlocks, 0);
+    while (!stack.empty()) {
+      auto& [blocks, next] = stack.back();
+      if (next >= blocks->size()) {
+        stack.pop_back();
+        continue;
+      }
+      const TWordBlock b = (*blocks)[next++];
+      const size_t i = size_t(b.Index);
+      if (b.Kind == wbkPart && i < Model->HeadersFooters.size()) {
+        stack.emplace_back(&Model->HeadersFooters[i].Blocks, 0);
+      } else if (b.Kind == wbkTable && i < Model->Tables.size()) {
+        // A table's cells, last first, so that the first is numbered first.
+        const TWordTable& t = Model->Tables[i];
+        for (auto r = t.Rows.rbegin(); r != t.Rows.rend(); ++r)
+          for (auto c = r->Cells.rbegin(); c != r->Cells.rend(); ++c) stack.emplace_back(&c->Blocks, 0);
+      } else if ((b.Kind == wbkParagraph || b.Kind == wbkRuns) && i < Model->Paragraphs.size()) {
+        const TWordParagraph& p = Model->Paragraphs[i];
+        if (p.List.List >= 0 && size_t(p.DOCX) < Model->DOCXParagraphs.size()) {
+          TWordDOCXParagraph& x = Model->DOCXParagraphs[size_t(p.DOCX)];
+          x.ListLabel = numbers.Next(p.List);
+          x.ListNumber = numbers.Number(p.List);
+          x.ListCounted = true;
+        }
+        // A text box's story stands where its run does (stories hold no boxes, the
+        // body holds them all, so the stack stays shallow).
+        for (Integer r = std::min<Integer>(p.FirstRun + p.RunCount, Integer(Model->Runs.size())) - 1; r >= p.FirstRun;
+             --r) {
+          const TWordRun& run = Model->Runs[size_t(r)];
+          if (run.Kind == wrkShape && size_t(run.Index) < Model->TextBoxes.size() && stack.size() < 64)
+            stack.emplace_back(&Model->TextBoxes[size_t(run.Index)], 0);
+        }
+      }
+    }
+  };
+  for (const TWordBodySection& s : Model->Sections) story(s.Blocks);
+  for (const TWordNote& n : Model->Notes) story(n.Blocks);
 }
 
 TWordBlocks TRTFProcessor::ModelBlocks(TRTFParaList& AParas, const String& ANoteMark) {
@@ -433,7 +468,7 @@ void TRTFProcessor::FinishModel() {
     if (n.Comment) {
       TWordBlocks blocks = ModelBlocks(n.Destination->Paras);
       String tip = n.Author.empty() ? String() : n.Author + u": ";
-      if (ModelHTML) tip += ModelBlocksText(blocks);
+      if (ModelHTML) tip += Trim(ModelBlocksText(blocks));
       Model->Comments.push_back({n.Author, String(), std::move(blocks), ModelHTML ? tip : String()});
       continue;
     }
