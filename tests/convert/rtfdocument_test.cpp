@@ -6,6 +6,7 @@
 #include "convert/rtf/rtftables.h"
 #include "convert/symbolchars.h"
 #include "draw/docconverter.h"
+#include "rtfbodyhtml.h"
 #include "rtl/streams.h"
 
 namespace {
@@ -17,15 +18,7 @@ struct TRTFDocRun {
     Doc.EmbedImages = AEmbed;
     Doc.LoadFromBytes(TBytes(AInput.begin(), AInput.end()));
   }
-  // The body's blocks: without the body's div and the section's start.
-  std::string HTML() {
-    std::string html = ToUTF8(Doc.GetHTML());
-    const std::string start = "<div class=\"docbody part\">\r\n";
-    if (html.starts_with(start)) html = html.substr(start.size());
-    if (html.ends_with("</div>")) html.resize(html.size() - 6);
-    if (html.starts_with("<doc-section")) html = html.substr(html.find("</doc-section>") + 14);
-    return html;
-  }
+  std::string HTML() { return RTFBodyBlocks(ToUTF8(Doc.GetHTML())); }
   std::string CSS() { return ToUTF8(Doc.GetCSS()); }
 };
 

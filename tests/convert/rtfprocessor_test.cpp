@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/rtf/rtfdocument.h"
-
 #include <chrono>
 #include <map>
 
+#include "convert/rtf/rtfdocument.h"
 #include "recordingimageconverter.h"
+#include "rtfbodyhtml.h"
 
 namespace {
 
@@ -38,17 +38,11 @@ std::string RTFParaLine(TRTFProcessor& AP, const TRTFParaList& AParas) {
   return out;
 }
 
-// The document's HTML body (between the body's div and its end).
+// The document's HTML body blocks.
 std::string RTFDocumentHTML(const std::string& AInput) {
   TRTFDocument doc;
   doc.LoadFromBytes(TBytes(AInput.begin(), AInput.end()));
-  std::string html = ToUTF8(doc.GetHTML());
-  const std::string start = "<div class=\"docbody part\">\r\n";
-  if (html.starts_with(start)) html = html.substr(start.size());
-  if (html.ends_with("</div>")) html.resize(html.size() - 6);
-  // The section's start, its page size and margins (a test of its own).
-  if (html.starts_with("<doc-section")) html = html.substr(html.find("</doc-section>") + 14);
-  return html;
+  return RTFBodyBlocks(ToUTF8(doc.GetHTML()));
 }
 std::string RTFDocumentHTML(const TBytes& ABytes) { return RTFDocumentHTML(std::string(ABytes.begin(), ABytes.end())); }
 // A body paragraph as the HTML writes it, with the document's 12 points.

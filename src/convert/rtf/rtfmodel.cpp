@@ -1,6 +1,6 @@
 // The document model of an RTF file: runs as the processor reads them, notes,
 // comments and bookmarks, and after the reading the blocks of paragraphs, tables
-// and lists that the model's writers take (plain text, and HTML in the RTF form).
+// and lists that the model's writers take (plain text, and HTML in the DOCX form).
 #include "convert/rtf/rtfprocessor.h"
 
 #include <algorithm>
