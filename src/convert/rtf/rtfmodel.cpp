@@ -354,7 +354,7 @@ TWordBlocks TRTFProcessor::ModelBlocks(TRTFParaList& AParas, const String& ANote
   bool borderOpen = false;
   auto inBody = [&AParas](Integer AIndex) {
     const TRTFPara* p = AIndex < AParas.Count() ? AParas.GetItem(AIndex) : nullptr;
-    return p && (!p->State || !p->State->InTable) && (p->State || !p->Runs.empty());
+    return p && !p->Box && (!p->State || !p->State->InTable) && (p->State || !p->Runs.empty());
   };
   while (i < AParas.Count()) {
     TRTFPara* p = AParas.GetItem(i);
@@ -364,7 +364,8 @@ TWordBlocks TRTFProcessor::ModelBlocks(TRTFParaList& AParas, const String& ANote
       if (!p->State && p->Runs.empty()) continue;
       TRTFParaPlace place;
       if (blocks.empty()) place.NoteMark = ANoteMark;
-      if (ModelHTML) {
+      // A text box's runs stand outside any block (a block ends before them).
+      if (ModelHTML && !p->Box) {
         const bool blockGoesOn = inBody(i) && !(AParas.GetItem(i)->State && AParas.GetItem(i)->State->ResetMark);
         if (p->State && p->State->ResetMark) {
           borderOpen = false;
