@@ -489,17 +489,21 @@ TEST(RTFLists, TablesAndJoining) {
                 "<table id=\"_t1\" style=\"border-collapse:collapse;\"><tr><td style=\"vertical-align:top;width:50pt;\">" +
                 RTFDiv("8. t", "font-size:12pt;margin-bottom:0;margin-top:0;") + "</td></tr><col width=\"67\"/></table>" +
                 RTFDiv("9. d"));
-  // A list that another list (a deeper level's, as RTF writers give each level
-  // its own) interrupted goes on in a list of its own, numbering on.
-  EXPECT_EQ(RTFDocumentHTML(
-                "{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat1}\\listid1}{\\list{\\listlevel\\levelnfc0}"
-                "{\\listlevel\\levelnfc4\\levelstartat1}\\listid2}}"
-                "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}}"
-                "\\pard\\ls1 a\\par\\pard\\ls2\\ilvl1 b\\par\\pard\\ls1 c\\par"),
+  // A list that another list at another level interrupted (RTF writers give each
+  // level its own) goes on in a list of its own, numbering on; one that a list at
+  // its own level interrupted shows its labels, as DOCX's does.
+  const std::string two =
+      "{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat1}\\listid1}{\\list{\\listlevel\\levelnfc0}"
+      "{\\listlevel\\levelnfc4\\levelstartat1}\\listid2}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}}";
+  EXPECT_EQ(RTFDocumentHTML(two + "\\pard\\ls1 a\\par\\pard\\ls2\\ilvl1 b\\par\\pard\\ls1 c\\par"),
             "<ol start=\"1\" class=\"lm0\" " + decimal + li("a") +
                 "</ol><ol start=\"1\" class=\"lm1\" style=\"list-style-position:inside;marker-offset:1em;"
                 "list-style-type:lower-alpha;\">" + li("b") + "</ol><ol start=\"2\" class=\"lm0\" " + decimal + li("c") +
                 "</ol>");
+  const std::string sibling = RTFDocumentHTML(two + "\\pard\\ls1 a\\par\\pard\\ls2 b\\par\\pard\\ls1 c\\par");
+  EXPECT_NE(sibling.find(RTFDiv("2. c")), std::string::npos) << sibling;
+  EXPECT_EQ(sibling.find(li("c")), std::string::npos) << sibling;
 }
 
 TEST(RTFFields, Instructions) {

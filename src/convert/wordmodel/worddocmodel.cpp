@@ -1072,7 +1072,7 @@ void TWordDOCXWriter::ParagraphStart(const TWordParagraph& APara, TFastString& A
   if (x.ListCounted) {
     if (!Interrupted(list)) {
       if (!FLists.empty() && FLists.back().List != list) {
-        if (FForm.ResumeLists)
+        if (FForm.ResumeLists && FLists.back().Level != level)
           CloseLists(AOut);
         else
           InterruptLists(AOut);

@@ -413,9 +413,9 @@ struct TWordDOCXForm {
   Integer LevelCount = kWordListLevels;
   // Check boxes as input elements rather than their characters.
   bool EditableFields = false;
-  // A list that a paragraph of another list ended goes on in a container of its own,
-  // numbering on, rather than as labelled paragraphs (RTF, whose writers give each
-  // level its own list).
+  // A list that a paragraph of another list at another level ended goes on in a
+  // container of its own, numbering on, rather than as labelled paragraphs (RTF,
+  // whose writers give each level its own list).
   bool ResumeLists = false;
   // What a DATE code without a stored result shows.
   String Today;
