@@ -544,16 +544,16 @@ void TWordDocument::ResolveParagraphStyle(Integer Index) {
   // The chain ends with the default paragraph style (istd 0), whose spacing is
   // every paragraph's unless a nearer style says otherwise; its character
   // formatting is the document's (a rule of the style sheet), not each paragraph's.
-  const Integer count = Integer(StyleSheet.Styles.size());
+  const Integer count = Integer(std::max(StyleSheet.Styles.size(), FStyleAt.size()));
   if (count > 0 && FNormalPara.Items.empty())
-    for (const TWordProperty& p : StyleSheet.Styles[0].Props.Items)
+    for (const TWordProperty& p : StyleAt(0).Props.Items)
       if (((p.Sprm >> 10) & 7) == 1) FNormalPara.Items.push_back(p);
   // Calls Take with each style of the chain from the paragraph's own outwards.
   auto chain = [&](auto&& Take) {
     Integer a = ps->Own.StyleIndex;
     for (Integer step = 0; step < 6; ++step) {
       if (a < 0 || a >= count) break;
-      const TWordStyleItem& s = StyleSheet.Styles[size_t(a)];
+      const TWordStyleItem& s = StyleAt(size_t(a));
       Take(a == 0 ? FNormalPara : s.Props);
       const Integer b = s.IstdBase();
       if (a == 0 || b == 4095 || b == a) break;

@@ -407,6 +407,11 @@ class TWordDocument : public THtOfficeBinaryDocument {
   void ReadParagraphs();
   void ReadRuns();
   void ReadStyleSheet();
+  // The style of Size bytes at Bytes (an STD).
+  void ReadStyle(const uint8_t* Bytes, size_t Size, TWordStyleItem& Style);
+  // The style sheet's style at Istd (< its count), read when plain text first asks
+  // for it.
+  const TWordStyleItem& StyleAt(size_t Istd);
   void ReadFonts();
   void ReadLists();
   void ReadPropertyBlock(TWordPropertyList& List, Int64 Pos, const TBytes& Stream);
@@ -473,6 +478,9 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // Plain text: each paragraph style's chain as its paragraphs take it (base styles
   // first), made when a paragraph first names the style.
   std::vector<std::optional<std::vector<TWordProperty>>> FTextChains;
+  // Plain text: where each style's bytes lie in the table stream (from, to) until
+  // StyleAt reads it; from is SIZE_MAX for a style read or empty.
+  std::vector<std::pair<size_t, size_t>> FStyleAt;
   // The fonts and lists are read (text-only reading reads them at the first list item).
   bool FListsRead = false;
   // Where each of ListLevels starts in the table stream, until it is read (SIZE_MAX

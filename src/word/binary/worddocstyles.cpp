@@ -89,50 +89,72 @@ bool WsReadListLevel(const TBytes& D, size_t& Pos, TLVLF& Level, bool ATextOnly)
 
 void TWordDocument::ReadStyleSheet() {
   // The style sheet usually opens the table stream: its fc may be 0.
-  const TBytes d = TableData(WsFibStshf, true);
-  if (d.empty()) return;
-  const size_t cbStshi = size_t(WordLE16(d, 0));
-  WsCopy(d, 2, StyleSheet.Stshi, 18);
+  const size_t at = TableAt(WsFibStshf, true);
+  if (at == SIZE_MAX) return;
+  const TBytes& t = FTableStream->Bytes();
+  const uint8_t* const d = t.data() + at;
+  const size_t size = size_t(Cardinal(FibLong(WsFibStshf + 4)));
+  const size_t cbStshi = size >= 2 ? size_t(d[0] | (d[1] << 8)) : 0;
+  WsCopy(d, size, 2, StyleSheet.Stshi, 18);
   DefaultFont = StyleSheet.Stshi[12] | (StyleSheet.Stshi[13] << 8);
   DefaultFontFE = StyleSheet.Stshi[14] | (StyleSheet.Stshi[15] << 8);
-  const Integer baseSize = StyleSheet.Stshi[2] | (StyleSheet.Stshi[3] << 8);
   size_t pos = cbStshi + 2;
   // The count the header gives (each style takes two bytes at least), so that the
   // styles are not moved as they are added.
-  StyleSheet.Styles.reserve(std::min<size_t>(StyleSheet.Stshi[0] | (StyleSheet.Stshi[1] << 8), d.size() / 2));
-  while (d.size() > 1 && pos < d.size() - 1) {
-    const size_t cbStd = size_t(WordLE16(d, pos));
-    StyleSheet.Styles.emplace_back();
+  const size_t room = std::min<size_t>(StyleSheet.Stshi[0] | (StyleSheet.Stshi[1] << 8), size / 2);
+  // Plain text reads a style when a paragraph's chain first reaches it (a document
+  // uses few of the styles it defines): until then only where its bytes lie.
+  if (TextOnly)
+    FStyleAt.reserve(room);
+  else
+    StyleSheet.Styles.reserve(room);
+  while (size > 1 && pos < size - 1) {
+    const size_t cbStd = size_t(d[pos] | (d[pos + 1] << 8));
     pos += 2;
-    if (cbStd == 0) continue;
-    TWordStyleItem& s = StyleSheet.Styles.back();
-    s.Empty = false;
-    // The style's bytes: positions from its start, nothing read past its end.
-    const size_t end = std::min(pos + cbStd, d.size()), size = end - pos;
-    const uint8_t* bytes = d.data() + pos;
-    auto word = [&](size_t q) { return q + 2 <= size ? size_t(bytes[q] | (bytes[q + 1] << 8)) : 0; };
-    WsCopy(bytes, size, 0, s.Stdf, 10);
-    size_t q = 10;
-    if (baseSize == 18) {
-      WsCopy(bytes, size, 10, s.StdfPost2000, 8);
-      q = 18;
-    }
-    const size_t nameLen = word(q);
-    // Plain text needs no names and no character formatting: the paragraph
-    // properties it reads of a paragraph style.
-    if (!TextOnly) s.Name = WsChars(d, pos + q + 2, nameLen, end);
-    q += 2 + 2 * nameLen + 2;
-    const Integer stk = s.Stk();
-    if (stk != 3 && stk != 4)
-      for (Integer u = 0; u < s.Cupx() && q + 2 <= size; ++u) {
-        const size_t len = word(q);
-        q += 2;
-        if (!TextOnly || (stk == 1 && u == 0))
-          s.Props.Parse(bytes, size, q, Integer(len), stk != 2 && u == 0, TextOnly ? WordTextSprm : nullptr);
-        q += len + (len & 1);
-      }
+    // The style's bytes: nothing read past their end.
+    const size_t end = std::min(pos + cbStd, size);
+    if (TextOnly)
+      FStyleAt.emplace_back(cbStd ? at + pos : SIZE_MAX, at + end);
+    else if (TWordStyleItem& s = StyleSheet.Styles.emplace_back(); cbStd)
+      ReadStyle(d + pos, end - pos, s);
     pos += cbStd + (cbStd & 1);
   }
+}
+
+void TWordDocument::ReadStyle(const uint8_t* Bytes, size_t Size, TWordStyleItem& Style) {
+  TWordStyleItem& s = Style;
+  s.Empty = false;
+  auto word = [&](size_t q) { return q + 2 <= Size ? size_t(Bytes[q] | (Bytes[q + 1] << 8)) : 0; };
+  WsCopy(Bytes, Size, 0, s.Stdf, 10);
+  size_t q = 10;
+  if ((StyleSheet.Stshi[2] | (StyleSheet.Stshi[3] << 8)) == 18) {
+    WsCopy(Bytes, Size, 10, s.StdfPost2000, 8);
+    q = 18;
+  }
+  const size_t nameLen = word(q);
+  // Plain text needs no names and no character formatting: the paragraph
+  // properties it reads of a paragraph style.
+  if (!TextOnly && q + 2 < Size) WordDecodeUTF16LE(s.Name, Bytes + q + 2, std::min(nameLen, (Size - q - 2) / 2));
+  q += 2 + 2 * nameLen + 2;
+  const Integer stk = s.Stk();
+  if (stk != 3 && stk != 4)
+    for (Integer u = 0; u < s.Cupx() && q + 2 <= Size; ++u) {
+      const size_t len = word(q);
+      q += 2;
+      if (!TextOnly || (stk == 1 && u == 0))
+        s.Props.Parse(Bytes, Size, q, Integer(len), stk != 2 && u == 0, TextOnly ? WordTextSprm : nullptr);
+      q += len + (len & 1);
+    }
+}
+
+const TWordStyleItem& TWordDocument::StyleAt(size_t Istd) {
+  if (StyleSheet.Styles.size() < FStyleAt.size()) StyleSheet.Styles.resize(FStyleAt.size());
+  TWordStyleItem& s = StyleSheet.Styles[Istd];
+  if (Istd < FStyleAt.size() && FStyleAt[Istd].first != SIZE_MAX) {
+    const auto [from, to] = std::exchange(FStyleAt[Istd], {SIZE_MAX, SIZE_MAX});
+    ReadStyle(FTableStream->Bytes().data() + from, to - from, s);
+  }
+  return s;
 }
 
 void TWordDocument::ReadFonts() {
