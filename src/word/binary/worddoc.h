@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "convert/outlookmessage.h"
@@ -486,10 +487,10 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // Where each of ListLevels starts in the table stream, until it is read (SIZE_MAX
   // after).
   std::vector<size_t> FListLevelAt;
-  // The font table when the fonts are not read, where each font starts and the names
-  // read from it so far (FontNameAt).
+  // The font table when the fonts are not read (in the table stream), where each font
+  // starts and the names read from it so far (FontNameAt).
   bool FFontsWalked = false;
-  TBytes FFontData;
+  std::span<const uint8_t> FFontData;
   std::vector<size_t> FFontAt;
   std::vector<std::optional<String>> FFontNames;
   // Document-wide: the page-break characters met.

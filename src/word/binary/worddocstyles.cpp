@@ -2,6 +2,7 @@
 // elements that numbered paragraphs join.
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <utility>
 
 #include "convert/officeutils.h"
@@ -20,13 +21,16 @@ constexpr size_t WsFibSttbfFfn = 274;
 constexpr size_t WsFibPlcfLst = 738;
 constexpr size_t WsFibPlfLfo = 746;
 
-inline Byte WsByte(const TBytes& D, size_t Pos) { return Pos < D.size() ? D[Pos] : 0; }
+// Bytes of the table stream, read in place.
+using TWsBytes = std::span<const uint8_t>;
+
+inline Byte WsByte(TWsBytes D, size_t Pos) { return Pos < D.size() ? D[Pos] : 0; }
 
 // Count bytes from Pos into Out, as far as the data reaches.
 void WsCopy(const uint8_t* D, size_t Size, size_t Pos, Byte* Out, size_t Count) {
   if (Pos < Size) std::memcpy(Out, D + Pos, std::min(Count, Size - Pos));
 }
-void WsCopy(const TBytes& D, size_t Pos, Byte* Out, size_t Count) { WsCopy(D.data(), D.size(), Pos, Out, Count); }
+void WsCopy(TWsBytes D, size_t Pos, Byte* Out, size_t Count) { WsCopy(D.data(), D.size(), Pos, Out, Count); }
 
 // Count UTF-16 characters at Pos, cut at End.
 String WsChars(const TBytes& D, size_t Pos, size_t Count, size_t End) {
@@ -37,34 +41,34 @@ String WsChars(const TBytes& D, size_t Pos, size_t Count, size_t End) {
 }
 
 // Where the null-terminated UTF-16 text at Pos ends; the end of the data ends it too.
-size_t WsZEnd(const TBytes& D, size_t Pos) {
+size_t WsZEnd(TWsBytes D, size_t Pos) {
   size_t end = Pos;
   while (end + 2 <= D.size() && (D[end] | D[end + 1]) != 0) end += 2;
   return end;
 }
 
-String WsUTF16(const TBytes& D, size_t Pos, size_t End) {
+String WsUTF16(TWsBytes D, size_t Pos, size_t End) {
   String s;
   if (End > Pos) WordDecodeUTF16LE(s, D.data() + Pos, (End - Pos) / 2);
   return s;
 }
 
-// The font record at Pos, read into AFont when one is given; gives where the next
-// record starts.
-size_t WsFont(const TBytes& D, size_t Pos, TWordFont* AFont) {
+// The font record (FFN) at Pos.
+void WsFont(TWsBytes D, size_t Pos, TWordFont& AFont) {
   const size_t nameEnd = WsZEnd(D, Pos + 40), altEnd = WsByte(D, Pos + 5) ? WsZEnd(D, nameEnd + 2) : 0;
-  if (AFont) {
-    TWordFont& f = *AFont;
-    WsCopy(D, Pos, f.Ffn, 39);
-    f.Name = WsUTF16(D, Pos + 40, nameEnd);
-    if ((f.Name.size() > 1 && f.Name[0] == 0x6977 && f.Name[1] == 0x4F53) || f.Name.rfind(u"KaiTi", 0) == 0) f.Name = u"KaiTi";
-    if (altEnd) {
-      f.AltName = WsUTF16(D, nameEnd + 2, altEnd);
-      if (HasCJKChars(f.Name) && !f.AltName.empty() && !HasCJKChars(f.AltName)) f.Name = f.AltName;
-    }
+  TWordFont& f = AFont;
+  WsCopy(D, Pos, f.Ffn, 39);
+  f.Name = WsUTF16(D, Pos + 40, nameEnd);
+  if ((f.Name.size() > 1 && f.Name[0] == 0x6977 && f.Name[1] == 0x4F53) || f.Name.rfind(u"KaiTi", 0) == 0) f.Name = u"KaiTi";
+  if (altEnd) {
+    f.AltName = WsUTF16(D, nameEnd + 2, altEnd);
+    if (HasCJKChars(f.Name) && !f.AltName.empty() && !HasCJKChars(f.AltName)) f.Name = f.AltName;
   }
-  return (altEnd ? altEnd : nameEnd) + 2;
 }
+
+// Where the next font record starts: the table gives each record's length in its
+// first byte.
+size_t WsFontEnd(TWsBytes D, size_t Pos) { return Pos + 1 + WsByte(D, Pos); }
 
 // Reads one LVL at Pos and moves Pos past it; false when its fixed part is missing.
 // Plain text (ATextOnly) needs no paragraph properties of the level, and its
@@ -162,29 +166,31 @@ void TWordDocument::ReadFonts() {
   if (d.empty()) return;
   const Integer count = WordLE16(d, 0);
   Fonts.reserve(std::min<size_t>(size_t(count), d.size() / 42));
-  for (size_t i = 0, pos = 4; i < size_t(count) && pos < d.size(); ++i) pos = WsFont(d, pos, &Fonts.emplace_back());
+  for (size_t i = 0, pos = 4; i < size_t(count) && pos < d.size(); ++i, pos = WsFontEnd(d, pos))
+    WsFont(d, pos, Fonts.emplace_back());
 }
 
 String TWordDocument::FontNameAt(size_t Index) {
   if (!Fonts.empty()) return Index < Fonts.size() ? Fonts[Index].Name : String();
-  // Plain text needs the fonts of bullets only: the table is walked once and a font
-  // read when asked for.
+  // Plain text needs the fonts of bullets only: the table (read in place) is walked
+  // once and a font read when asked for.
   if (!FFontsWalked) {
     FFontsWalked = true;
-    FFontData = TableData(WsFibSttbfFfn);
-    const size_t count = size_t(WordLE16(FFontData, 0));
+    if (const size_t at = TableAt(WsFibSttbfFfn); at != SIZE_MAX)
+      FFontData = TWsBytes(FTableStream->Bytes()).subspan(at, size_t(Cardinal(FibLong(WsFibSttbfFfn + 4))));
+    const size_t count = size_t(WsByte(FFontData, 0) | (WsByte(FFontData, 1) << 8));
     // A font record takes 42 bytes at least.
     FFontAt.reserve(std::min(count, FFontData.size() / 42));
     for (size_t i = 0, pos = 4; i < count && pos < FFontData.size(); ++i) {
       FFontAt.push_back(pos);
-      pos = WsFont(FFontData, pos, nullptr);
+      pos = WsFontEnd(FFontData, pos);
     }
     FFontNames.resize(FFontAt.size());
   }
   if (Index >= FFontAt.size()) return String();
   if (!FFontNames[Index]) {
     TWordFont f;
-    WsFont(FFontData, FFontAt[Index], &f);
+    WsFont(FFontData, FFontAt[Index], f);
     FFontNames[Index] = std::move(f.Name);
   }
   return *FFontNames[Index];
