@@ -119,9 +119,8 @@ TWordBlocks WdtStoryBlocks(const String& AText, TWordModelRuns& ARuns, TWordDocM
   while (start < AText.size()) {
     size_t end = AText.find(Char(13), start);
     if (end == String::npos) end = AText.size();
-    TWordParagraph p;
-    ARuns.Add(AText.substr(start, end - start), p);
-    blocks.push_back({wbkParagraph, AModel.AddParagraph(std::move(p))});
+    blocks.push_back({wbkParagraph, Integer(AModel.Paragraphs.size())});
+    ARuns.Add(AText.substr(start, end - start), AModel.Paragraphs.emplace_back());
     start = end + 1;
   }
   // Word ends the notes' and comments' stories with a paragraph mark of their own,
@@ -334,9 +333,11 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
     StringView text = GetFCRange(p.StartPos, p.EndPos, scratch);
     // The HTML leaves out what has no text and the empty paragraph that ends a table.
     if (FHTMLRuns && (text.empty() || (afterTable && text == u"\r"))) continue;
-    TWordParagraph para;
+    // The paragraph is filled where the model keeps it: no other one is added meanwhile.
+    const Integer index = Integer(AModel.Paragraphs.size());
+    TWordParagraph& para = AModel.Paragraphs.emplace_back();
     if (FHTMLRuns && FHTMLRuns->Frame(props, text, inCell ? &levels.back().Table : nullptr, para)) {
-      blocksAt(depth).push_back({wbkParagraph, AModel.AddParagraph(std::move(para))});
+      blocksAt(depth).push_back({wbkParagraph, index});
       continue;
     }
     if (props && !FListsRead && props->Find(sprmPIlfo)) {
@@ -390,7 +391,7 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
       addRuns(p, last == 13 || last == 7, para);
     else
       runs.Add(text, para);
-    blocksAt(depth).push_back({wbkParagraph, AModel.AddParagraph(std::move(para))});
+    blocksAt(depth).push_back({wbkParagraph, index});
     // A cell ends with its mark; a nested table's cells with a flag.
     if (inCell && (last == 7 || (FHTMLRuns && props->IsOn(sprmPFInnerTableCell)))) endCell(levels.back());
   }
