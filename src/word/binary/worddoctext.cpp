@@ -356,8 +356,10 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
         }
         TWordListLevel* levels = AModel.AbstractLists.emplace_back().Levels;
         if (AFormatting) ListLevelsOf(override, levels);
-        AModel.Lists.push_back({Integer(AModel.AbstractLists.size()) - 1, {}, -1});
-        AModel.Lists.back().Id = override;
+        // Made in place: an instance's nine overrides are large to move.
+        TWordListInstance& list = AModel.Lists.emplace_back();
+        list.Abstract = Integer(AModel.AbstractLists.size()) - 1;
+        list.Id = override;
       }
       at->second.Deepest = std::max(at->second.Deepest, level);
       para.List = {at->second.List, level};
