@@ -117,10 +117,14 @@ size_t TWordDocument::TableAt(size_t FcOffset, bool ZeroFc) const {
 }
 
 TBytes TWordDocument::TableData(size_t FcOffset, bool ZeroFc) const {
+  const std::span<const uint8_t> v = TableView(FcOffset, ZeroFc);
+  return TBytes(v.begin(), v.end());
+}
+
+std::span<const uint8_t> TWordDocument::TableView(size_t FcOffset, bool ZeroFc) const {
   const size_t fc = TableAt(FcOffset, ZeroFc);
-  if (fc == SIZE_MAX) return TBytes();
-  const TBytes& t = FTableStream->Bytes();
-  return TBytes(t.begin() + Int64(fc), t.begin() + Int64(fc) + Int64(Cardinal(FibLong(FcOffset + 4))));
+  if (fc == SIZE_MAX) return {};
+  return std::span<const uint8_t>(FTableStream->Bytes()).subspan(fc, size_t(Cardinal(FibLong(FcOffset + 4))));
 }
 
 void TWordDocument::ReadFib() {
@@ -245,7 +249,7 @@ void TWordDocument::ReadText() {
   if (IsWord6()) {
     ReadWord6Text();
   } else {
-    const TBytes clx = TableData(WdFibClx);
+    const std::span<const uint8_t> clx = TableView(WdFibClx);
     const TBytes& m = MainBytes();
     size_t pos = 0;
     while (pos < clx.size()) {
@@ -387,7 +391,7 @@ namespace {
 // Calls Page(fkp, crun) for every 512-byte FKP of the main stream that a bin table
 // names; a BX entry takes EntrySize bytes after the page's crun + 1 positions.
 template <class F>
-void WdForEachFKP(const TBytes& Bte, const TBytes& Main, size_t EntrySize, F&& Page) {
+void WdForEachFKP(std::span<const uint8_t> Bte, const TBytes& Main, size_t EntrySize, F&& Page) {
   if (Bte.size() < 4) return;
   const size_t n = (Bte.size() - 4) / 8;
   for (size_t k = 0; k < n; ++k) {
@@ -450,7 +454,7 @@ void TWordDocument::ReadParagraphs() {
   // mostly repeats the one before.
   std::string_view lastRecord;
   TWordParaStyle* lastStyle = nullptr;
-  const TBytes bte = TableData(WdFibBtePapx);
+  const std::span<const uint8_t> bte = TableView(WdFibBtePapx);
   // Plain text looks records up by their bytes for the pages after the first only: a
   // document of one page shares them by their place in it. (The HTML makes a
   // paragraph format per shared record.)
@@ -512,7 +516,7 @@ void TWordDocument::ReadParagraphs() {
 
 void TWordDocument::ReadRuns() {
   TWdPageRecords shared;
-  WdForEachFKP(TableData(WdFibBteChpx), MainBytes(), 1, [&](const uint8_t* fkp, size_t crun) {
+  WdForEachFKP(TableView(WdFibBteChpx), MainBytes(), 1, [&](const uint8_t* fkp, size_t crun) {
     shared.NextPage();
     for (size_t i = 0; i < crun; ++i) {
       const Byte offset = fkp[4 * (crun + 1) + i];

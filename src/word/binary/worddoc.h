@@ -419,6 +419,8 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // The table-stream bytes an fc/lcb pair names; empty when lcb is 0, fc is 0
   // (unless ZeroFc allows it) or the range lies outside the stream.
   TBytes TableData(size_t FcOffset, bool ZeroFc = false) const;
+  // The same bytes read in place (empty for none).
+  std::span<const uint8_t> TableView(size_t FcOffset, bool ZeroFc = false) const;
   // Where in the table stream those bytes start; SIZE_MAX when there are none. What
   // follows some tables up to the stream's end belongs to them.
   size_t TableAt(size_t FcOffset, bool ZeroFc = false) const;

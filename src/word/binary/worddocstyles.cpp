@@ -162,9 +162,9 @@ const TWordStyleItem& TWordDocument::StyleAt(size_t Istd) {
 }
 
 void TWordDocument::ReadFonts() {
-  const TBytes d = TableData(WsFibSttbfFfn);
+  const TWsBytes d = TableView(WsFibSttbfFfn);
   if (d.empty()) return;
-  const Integer count = WordLE16(d, 0);
+  const Integer count = WsByte(d, 0) | (WsByte(d, 1) << 8);
   Fonts.reserve(std::min<size_t>(size_t(count), d.size() / 42));
   for (size_t i = 0, pos = 4; i < size_t(count) && pos < d.size(); ++i, pos = WsFontEnd(d, pos))
     WsFont(d, pos, Fonts.emplace_back());
@@ -176,8 +176,7 @@ String TWordDocument::FontNameAt(size_t Index) {
   // once and a font read when asked for.
   if (!FFontsWalked) {
     FFontsWalked = true;
-    if (const size_t at = TableAt(WsFibSttbfFfn); at != SIZE_MAX)
-      FFontData = TWsBytes(FTableStream->Bytes()).subspan(at, size_t(Cardinal(FibLong(WsFibSttbfFfn + 4))));
+    FFontData = TableView(WsFibSttbfFfn);
     const size_t count = size_t(WsByte(FFontData, 0) | (WsByte(FFontData, 1) << 8));
     // A font record takes 42 bytes at least.
     FFontAt.reserve(std::min(count, FFontData.size() / 42));
