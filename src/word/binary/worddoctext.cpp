@@ -292,10 +292,11 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
   // index in the model's lists and the deepest level its items take. The plain text
   // reads the levels down to that one after the paragraphs (an item's marker names
   // its own level and higher ones), the formatted model all nine as they come.
+  // By override (an item's override is one of the document's).
   struct TListUse {
-    Integer List = 0, Deepest = 0;
+    Integer List = -1, Deepest = 0;
   };
-  std::unordered_map<Integer, TListUse> lists;
+  std::vector<TListUse> lists;
   // The text is about the pieces' text and a run or two a paragraph, each paragraph
   // a block.
   AModel.Paragraphs.reserve(Paragraphs.size());
@@ -346,8 +347,10 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
     }
     Integer override = 0, level = 0;
     if (props && ListItemOf(*props, override, level) && level < kWordListLevels) {
-      auto [at, made] = lists.try_emplace(override, TListUse{Integer(AModel.Lists.size()), level});
-      if (made) {
+      if (lists.empty()) lists.resize(Overrides.size() + 1);
+      TListUse& use = lists[size_t(override)];
+      if (use.List < 0) {
+        use.List = Integer(AModel.Lists.size());
         // A list's nine levels are large to move: room for as many lists as a
         // document usually uses.
         if (AModel.AbstractLists.empty()) {
@@ -361,8 +364,8 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
         list.Abstract = Integer(AModel.AbstractLists.size()) - 1;
         list.Id = override;
       }
-      at->second.Deepest = std::max(at->second.Deepest, level);
-      para.List = {at->second.List, level};
+      use.Deepest = std::max(use.Deepest, level);
+      para.List = {use.List, level};
     }
     if (AFormatting && props) {
       auto [format, made] = formats.try_emplace(p.Style);
@@ -399,8 +402,10 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
   }
   tablesTo(0);
   if (!AFormatting)
-    for (const auto& [override, use] : lists)
-      ListLevelsOf(override, AModel.AbstractLists[size_t(AModel.Lists[size_t(use.List)].Abstract)].Levels, use.Deepest + 1);
+    for (size_t o = 0; o < lists.size(); ++o)
+      if (const TListUse& use = lists[o]; use.List >= 0)
+        ListLevelsOf(Integer(o), AModel.AbstractLists[size_t(AModel.Lists[size_t(use.List)].Abstract)].Levels,
+                     use.Deepest + 1);
   // The HTML writes footnotes where they are referred to.
   if (FHTMLRuns) return;
   // The notes, comments and text boxes after the body; the running headers are no
