@@ -368,16 +368,6 @@ String TWordDocument::GetCPRangeText(Integer First, Integer Last) const {
 
 // ---- Paragraph and run tables -----------------------------------------------------
 
-bool WordTextSprm(Word Sprm) {
-  switch (Sprm) {
-    case sprmPFInTable: case sprmPFTtp: case sprmPFInnerTtp: case sprmPItap: case sprmPDtap:
-    case sprmPOutLvl: case sprmPIlfo: case sprmPIlvl: case sprmPHugePapx:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void TWordDocument::ReadPropertyBlock(TWordPropertyList& List, Int64 Pos, const TBytes& Stream) {
   List.Clear();
   if (!WdInside(Pos, 2, Stream.size())) return;
@@ -500,7 +490,7 @@ void TWordDocument::ReadParagraphs() {
           if (!para.Style) {
             para.Style = new TWordParaStyle();
             ParaStyles.Add(para.Style);
-            if (inPage) para.Style->Own.Parse(fkp, 511, p, len, true, TextOnly ? WordTextSprm : nullptr);
+            if (inPage) para.Style->Own.Parse(fkp, 511, p, len, true, TextOnly);
             if (same) *same = para.Style;
           }
           lastRecord = same && end == p + size_t(len) ? record : std::string_view();

@@ -91,10 +91,9 @@ class TWordPropertyList {
   // Operand size of a sprm by its spra; -1 for a variable size.
   static Integer SprmOperandSize(Word Sprm);
   // Appends the sprms of Length bytes at Pos of Data (Size bytes), the istd first
-  // when WithIstd, only those that Keep takes when given. Operands past the data are
-  // kept zero-filled.
-  void Parse(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd,
-             bool (*Keep)(Word Sprm) = nullptr);
+  // when WithIstd, only those plain text reads (WordTextSprm) when TextOnly. Operands
+  // past the data are kept zero-filled.
+  void Parse(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd, bool TextOnly = false);
   // The end of the bytes that Parse with these arguments reads (records with the same
   // bytes up to it parse the same); SIZE_MAX when an operand runs past the data.
   static size_t ParsedEnd(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd);

@@ -146,7 +146,7 @@ void TWordDocument::ReadStyle(const uint8_t* Bytes, size_t Size, TWordStyleItem&
       const size_t len = word(q);
       q += 2;
       if (!TextOnly || (stk == 1 && u == 0))
-        s.Props.Parse(Bytes, Size, q, Integer(len), stk != 2 && u == 0, TextOnly ? WordTextSprm : nullptr);
+        s.Props.Parse(Bytes, Size, q, Integer(len), stk != 2 && u == 0, TextOnly);
       q += len + (len & 1);
     }
 }
