@@ -219,7 +219,8 @@ void TWordDocument::ReadLists() {
       pos += 28 + size_t(t[pos + 25]) + size_t(t[pos + 24]);
       pos += 2 + 2 * size_t(WordLE16(t, pos));
     }
-    ListLevels.resize(FListLevelAt.size());
+    // Made as far as a level is asked for, never moved.
+    ListLevels.reserve(FListLevelAt.size());
   }
   if (lfo == SIZE_MAX) return;
   // The lists by lsid, the first of an lsid found first.
@@ -264,8 +265,9 @@ const TLVLF* TWordDocument::FindListLevel(Integer Override, Integer Level) {
   if (o.ListIndex < 0) return nullptr;
   size_t index = size_t(Level);
   for (Integer i = 0; i < o.ListIndex; ++i) index += Lists[size_t(i)].SimpleList() ? 1 : 9;
-  if (index >= ListLevels.size()) return nullptr;
+  if (index >= std::max(ListLevels.size(), FListLevelAt.size())) return nullptr;
   if (index < FListLevelAt.size() && FListLevelAt[index] != SIZE_MAX) {
+    if (ListLevels.size() <= index) ListLevels.resize(index + 1);
     size_t pos = std::exchange(FListLevelAt[index], SIZE_MAX);
     WsReadListLevel(FTableStream->Bytes(), pos, ListLevels[index], TextOnly);
   }
