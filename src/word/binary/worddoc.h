@@ -190,6 +190,8 @@ struct TWordOverrideLevel {
 struct TWordListOverrideData {
   Integer Lsid = 0;
   Word Byte13 = 0;
+  // The override levels the record announces (read after all the records).
+  Byte LevelCount = 0;
   std::vector<TWordOverrideLevel> Levels;
   std::array<Integer, 12> Counters = {};
   Integer ListIndex = -1;  // into the document's lists; -1 when no lsid matches

@@ -229,22 +229,19 @@ void TWordDocument::ReadLists() {
   std::sort(byLsid.begin(), byLsid.end());
   const Int64 lfoMac = Cardinal(WordLE32(t, lfo));
   size_t pos = lfo + 4;
-  std::vector<Integer> levelCounts;
   Overrides.reserve(size_t(std::min<Int64>(lfoMac, Int64((t.size() - lfo) / 16))));
-  levelCounts.reserve(Overrides.capacity());
   for (Int64 i = 0; i < lfoMac && pos + 16 <= t.size(); ++i, pos += 16) {
-    TWordListOverrideData o;
+    TWordListOverrideData& o = Overrides.emplace_back();
     o.Lsid = WordLE32(t, pos);
     o.Byte13 = WsByte(t, pos + 13);
     if (auto it = std::lower_bound(byLsid.begin(), byLsid.end(), std::pair<Integer, Integer>{o.Lsid, INT32_MIN});
         it != byLsid.end() && it->first == o.Lsid)
       o.ListIndex = it->second;
-    levelCounts.push_back(WsByte(t, pos + 12));
-    Overrides.push_back(std::move(o));
+    o.LevelCount = WsByte(t, pos + 12);
   }
   for (size_t i = 0; i < Overrides.size() && pos < t.size(); ++i) {
     pos += 4;
-    for (Integer k = 0; k < levelCounts[i] && pos + 8 <= t.size(); ++k) {
+    for (Integer k = 0; k < Overrides[i].LevelCount && pos + 8 <= t.size(); ++k) {
       TWordOverrideLevel l;
       l.StartAt = WordLE32(t, pos);
       l.Flags = Cardinal(WordLE32(t, pos + 4));
