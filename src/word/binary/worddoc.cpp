@@ -436,7 +436,7 @@ class TWdRecordIndex {
 }  // namespace
 
 void TWordDocument::ReadParagraphs() {
-  const size_t firstStyle = size_t(ParaStyles.Count());
+  const size_t firstStyle = ParaStyles.size();
   TWdPageRecords records;
   // The keys are views of the main stream, which outlives the index.
   TWdRecordIndex byBytes;
@@ -452,9 +452,6 @@ void TWordDocument::ReadParagraphs() {
   size_t count = 0;
   WdForEachFKP(bte, MainBytes(), 13, [&](const uint8_t*, size_t crun) { count += crun; });
   Paragraphs.reserve(Paragraphs.size() + count);
-  // A document has a few dozen distinct records at most, mostly.
-  const Integer room = ParaStyles.Count() + Integer(std::min<size_t>(count, 32));
-  if (ParaStyles.Capacity() < room) ParaStyles.SetCapacity(room);
   WdForEachFKP(bte, MainBytes(), 13, [&](const uint8_t* fkp, size_t crun) {
     records.NextPage();
     for (size_t i = 0; i < crun; ++i) {
@@ -488,8 +485,7 @@ void TWordDocument::ReadParagraphs() {
           if (end != SIZE_MAX)
             para.Style = *(same = &byBytes[std::string_view(reinterpret_cast<const char*>(fkp + p), end - p)]);
           if (!para.Style) {
-            para.Style = new TWordParaStyle();
-            ParaStyles.Add(para.Style);
+            para.Style = &ParaStyles.emplace_back();
             if (inPage) para.Style->Own.Parse(fkp, 511, p, len, true, TextOnly);
             if (same) *same = para.Style;
           }
@@ -501,7 +497,7 @@ void TWordDocument::ReadParagraphs() {
       Paragraphs.push_back(para);
     }
   });
-  for (size_t i = firstStyle; i < size_t(ParaStyles.Count()); ++i) ResolveParagraphStyle(Integer(i));
+  for (size_t i = firstStyle; i < ParaStyles.size(); ++i) ResolveParagraphStyle(Integer(i));
 }
 
 void TWordDocument::ReadRuns() {
@@ -518,8 +514,7 @@ void TWordDocument::ReadRuns() {
       run.EndPos = WordClampInt(Int64(WdLong(fkp + 4 * (i + 1))) - 1);
       run.Style = shared.At(p);
       if (!run.Style) {
-        run.Style = new TWordParaStyle();
-        ParaStyles.Add(run.Style);
+        run.Style = &ParaStyles.emplace_back();
         shared.Put(p, run.Style);
         const Integer len = fkp[p];
         if (p + 1 + size_t(len) <= 511) run.Style->Own.Parse(fkp, 511, p + 1, len, false);
@@ -530,8 +525,8 @@ void TWordDocument::ReadRuns() {
 }
 
 void TWordDocument::ResolveParagraphStyle(Integer Index) {
-  if (Index < 0 || Index >= ParaStyles.Count()) return;
-  auto* ps = static_cast<TWordParaStyle*>(ParaStyles.Items(Index));
+  if (Index < 0 || size_t(Index) >= ParaStyles.size()) return;
+  TWordParaStyle* ps = &ParaStyles[size_t(Index)];
   TWordPropertyList& merged = ps->Merged;
   merged.Clear();
   merged.StyleIndex = ps->Own.StyleIndex;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -376,7 +377,9 @@ class TWordDocument : public THtOfficeBinaryDocument {
   std::vector<TWordTextBlock> Text;
   std::vector<TWordPara> Paragraphs;
   std::vector<TWordPara> Runs;
-  THtObjectList ParaStyles{true};
+  // The property records' styles, which paragraphs and runs point to: a deque keeps
+  // them in place without an allocation each.
+  std::deque<TWordParaStyle> ParaStyles;
   TWordStyleSheet StyleSheet;
   Integer DefaultFont = 0;
   Integer DefaultFontFE = 0;
