@@ -58,7 +58,6 @@ void WordDecodeUTF16LE(String& Out, const uint8_t* P, size_t Count) {
 }
 
 VM_IMPLEMENT_CLASS(TWordDocument)
-VM_IMPLEMENT_CLASS(TWordParaStyle)
 
 // The style indexer serves the HTML only: Parse makes it when it writes that.
 TWordDocument::TWordDocument() = default;

@@ -118,9 +118,7 @@ bool WordTextSprm(Word Sprm);
 
 // The properties of a paragraph or run, shared by the entries of one FKP that
 // point at the same record.
-class TWordParaStyle : public TObject {
-  VM_CLASS(TWordParaStyle, TObject)
- public:
+struct TWordParaStyle {
   TWordPropertyList Own;
   // Paragraphs: own, style chain and huge PAPX together; runs use Own.
   TWordPropertyList Merged;
