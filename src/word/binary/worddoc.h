@@ -412,8 +412,8 @@ class TWordDocument : public THtOfficeBinaryDocument {
   void ReadStyleSheet();
   // The style of Size bytes at Bytes (an STD).
   void ReadStyle(const uint8_t* Bytes, size_t Size, TWordStyleItem& Style);
-  // The style sheet's style at Istd (< its count), read when plain text first asks
-  // for it.
+  // The style sheet's style at Istd (< its count); plain text reads it when first
+  // asked for.
   const TWordStyleItem& StyleAt(size_t Istd);
   void ReadFonts();
   void ReadLists();
@@ -483,9 +483,15 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // Plain text: each paragraph style's chain as its paragraphs take it (base styles
   // first), made when a paragraph first names the style.
   std::vector<std::optional<std::vector<TWordProperty>>> FTextChains;
-  // Plain text: where each style's bytes lie in the table stream (from, to) until
-  // StyleAt reads it; from is SIZE_MAX for a style read or empty.
-  std::vector<std::pair<size_t, size_t>> FStyleAt;
+  // Plain text: where each style's bytes lie in the table stream (From SIZE_MAX for
+  // an empty one) and, once StyleAt has read it, its place in FTextStyles (the
+  // styles read, apart from the sheet's list).
+  struct TWordStylePlace {
+    size_t From = SIZE_MAX, To = 0;
+    Integer Read = -1;
+  };
+  std::vector<TWordStylePlace> FStyleAt;
+  std::vector<TWordStyleItem> FTextStyles;
   // The fonts and lists are read (text-only reading reads them at the first list item).
   bool FListsRead = false;
   // Where each of ListLevels starts in the table stream, until it is read (SIZE_MAX

@@ -118,11 +118,13 @@ void TWordDocument::ReadStyleSheet() {
     // The style's bytes: nothing read past their end.
     const size_t end = std::min(pos + cbStd, size);
     if (TextOnly)
-      FStyleAt.emplace_back(cbStd ? at + pos : SIZE_MAX, at + end);
+      FStyleAt.push_back({cbStd ? at + pos : SIZE_MAX, at + end});
     else if (TWordStyleItem& s = StyleSheet.Styles.emplace_back(); cbStd)
       ReadStyle(d + pos, end - pos, s);
     pos += cbStd + (cbStd & 1);
   }
+  // Room for every style read, taken once: none moves.
+  FTextStyles.reserve(FStyleAt.size());
 }
 
 void TWordDocument::ReadStyle(const uint8_t* Bytes, size_t Size, TWordStyleItem& Style) {
@@ -152,13 +154,16 @@ void TWordDocument::ReadStyle(const uint8_t* Bytes, size_t Size, TWordStyleItem&
 }
 
 const TWordStyleItem& TWordDocument::StyleAt(size_t Istd) {
-  if (StyleSheet.Styles.size() < FStyleAt.size()) StyleSheet.Styles.resize(FStyleAt.size());
-  TWordStyleItem& s = StyleSheet.Styles[Istd];
-  if (Istd < FStyleAt.size() && FStyleAt[Istd].first != SIZE_MAX) {
-    const auto [from, to] = std::exchange(FStyleAt[Istd], {SIZE_MAX, SIZE_MAX});
-    ReadStyle(FTableStream->Bytes().data() + from, to - from, s);
+  if (FStyleAt.empty()) return StyleSheet.Styles[Istd];
+  // An empty style reads as a style of nothing.
+  static const TWordStyleItem none;
+  TWordStylePlace& at = FStyleAt[Istd];
+  if (at.Read < 0) {
+    if (at.From == SIZE_MAX) return none;
+    at.Read = Integer(FTextStyles.size());
+    ReadStyle(FTableStream->Bytes().data() + at.From, at.To - at.From, FTextStyles.emplace_back());
   }
-  return s;
+  return FTextStyles[size_t(at.Read)];
 }
 
 void TWordDocument::ReadFonts() {
