@@ -306,8 +306,10 @@ TEST_F(WordDocTest, GrpprlParsing) {
               {t, Integer(t.size()), false, t.size()},
               {h, 2, true, 2},
               {h, 8, true, SIZE_MAX}};
-  for (const auto& e : ends)
-    EXPECT_EQ(TWordPropertyList::ParsedEnd(e.Data.data(), e.Data.size(), 0, e.Length, e.WithIstd), e.End) << e.Length;
+  for (const auto& e : ends) {
+    TWordPropertyList l;
+    EXPECT_EQ(l.Parse(e.Data.data(), e.Data.size(), 0, e.Length, e.WithIstd), e.End) << e.Length;
+  }
 }
 
 TEST_F(WordDocTest, TableDepthAndPrepend) {

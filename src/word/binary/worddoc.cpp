@@ -472,23 +472,21 @@ void TWordDocument::ReadParagraphs() {
         const bool inPage = p + size_t(len) <= 511;
         // Records of the same bytes (most paragraphs repeat a few) share one style,
         // parsed and resolved once. A record ending two bytes or more before its
-        // page, whose parse stays inside it, parses the same wherever it lies: the
-        // next record of its bytes takes its style straight away.
+        // page, whose parse reads nothing past it, parses the same wherever it lies:
+        // the next record of its bytes takes its style.
         const bool clear = pages && inPage && p + size_t(len) <= 509;
         const std::string_view record(reinterpret_cast<const char*>(fkp + p), clear ? size_t(len) : 0);
         if (clear && record == lastRecord) {
           para.Style = lastStyle;
         } else {
-          const size_t end = pages && inPage ? TWordPropertyList::ParsedEnd(fkp, 511, p, len, true) : SIZE_MAX;
-          TWordParaStyle** same = nullptr;
-          if (end != SIZE_MAX)
-            para.Style = *(same = &byBytes[std::string_view(reinterpret_cast<const char*>(fkp + p), end - p)]);
+          TWordParaStyle** same = clear ? &byBytes[record] : nullptr;
+          para.Style = same ? *same : nullptr;
           if (!para.Style) {
             para.Style = &ParaStyles.emplace_back();
-            if (inPage) para.Style->Own.Parse(fkp, 511, p, len, true, TextOnly);
-            if (same) *same = para.Style;
+            const size_t end = inPage ? para.Style->Own.Parse(fkp, 511, p, len, true, TextOnly) : SIZE_MAX;
+            if (same && end == p + size_t(len)) *same = para.Style;
           }
-          lastRecord = same && end == p + size_t(len) ? record : std::string_view();
+          lastRecord = same && *same == para.Style ? record : std::string_view();
           lastStyle = para.Style;
         }
         records.Put(p, para.Style);

@@ -93,11 +93,10 @@ class TWordPropertyList {
   static Integer SprmOperandSize(Word Sprm);
   // Appends the sprms of Length bytes at Pos of Data (Size bytes), the istd first
   // when WithIstd, only those plain text reads (WordTextSprm) when TextOnly. Operands
-  // past the data are kept zero-filled.
-  void Parse(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd, bool TextOnly = false);
-  // The end of the bytes that Parse with these arguments reads (records with the same
-  // bytes up to it parse the same); SIZE_MAX when an operand runs past the data.
-  static size_t ParsedEnd(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd);
+  // past the data are kept zero-filled. Gives the end of the bytes it read (records
+  // of the same bytes up to it parse the same); SIZE_MAX when an operand ran past
+  // the data.
+  size_t Parse(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd, bool TextOnly = false);
   // The last entry with that sprm; null when absent.
   const TWordProperty* Find(Word Sprm) const;
   bool IsOn(Word Sprm) const;

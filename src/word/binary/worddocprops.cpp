@@ -84,13 +84,16 @@ constexpr bool WpTextSprm(Word Sprm) {
   }
 }
 
-// The sprms of Left bytes from Pos into Items; plain text's only when ATextOnly.
+// The sprms of Left bytes from Pos into Items, plain text's only when ATextOnly;
+// whether an operand reached past the data.
 template <bool ATextOnly>
-void WpParse(std::vector<TWordProperty>& Items, const uint8_t* Data, size_t Size, size_t Pos, Int64 Left) {
+bool WpParse(std::vector<TWordProperty>& Items, const uint8_t* Data, size_t Size, size_t& Pos, Int64 Left) {
+  bool past = false;
   while (Left > 0 && Pos + 2 < Size) {
     size_t op;
     Int64 size, header;
     const Word sprm = WpSprmAt(Data, Size, Pos, op, size, header);
+    past = past || op + size_t(size) > Size;
     if (!ATextOnly || WpTextSprm(sprm)) {
       if (ATextOnly && Items.capacity() == 0) Items.reserve(4);
       TWordProperty& prop = Items.emplace_back();
@@ -103,40 +106,25 @@ void WpParse(std::vector<TWordProperty>& Items, const uint8_t* Data, size_t Size
     Pos = op + size_t(size);
     Left -= header + size;
   }
+  return past;
 }
 
 }  // namespace
 
 bool WordTextSprm(Word Sprm) { return WpTextSprm(Sprm); }
 
-void TWordPropertyList::Parse(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd,
-                              bool TextOnly) {
+size_t TWordPropertyList::Parse(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd,
+                                bool TextOnly) {
+  const size_t start = Pos;
   if (WithIstd) {
     StyleIndex = WpWord(Data, Size, Pos);
     Pos += 2;
     Length -= 2;
   }
-  if (TextOnly) return WpParse<true>(Items, Data, Size, Pos, Length);
   // A sprm takes at least three bytes (a list that keeps a few grows as it needs).
-  if (Length > 0) Items.reserve(Items.size() + size_t(std::min<Int64>(Length, Int64(Size))) / 3 + 1);
-  WpParse<false>(Items, Data, Size, Pos, Length);
-}
-
-size_t TWordPropertyList::ParsedEnd(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd) {
-  const size_t start = Pos;
-  if (WithIstd) {
-    Pos += 2;
-    Length -= 2;
-  }
-  Int64 left = Length;
-  while (left > 0 && Pos + 2 < Size) {
-    size_t op;
-    Int64 size, header;
-    WpSprmAt(Data, Size, Pos, op, size, header);
-    if (op + size_t(size) > Size) return SIZE_MAX;
-    Pos = op + size_t(size);
-    left -= header + size;
-  }
+  if (!TextOnly && Length > 0) Items.reserve(Items.size() + size_t(std::min<Int64>(Length, Int64(Size))) / 3 + 1);
+  if (TextOnly ? WpParse<true>(Items, Data, Size, Pos, Length) : WpParse<false>(Items, Data, Size, Pos, Length))
+    return SIZE_MAX;
   return std::min(std::max(Pos, start + (WithIstd ? 2 : 0)), Size);
 }
 
