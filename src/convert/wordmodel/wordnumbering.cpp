@@ -220,7 +220,9 @@ String TWordListCounter::Next(const TWordListLevel* ALevels, Integer ALevel) {
       FCounters[l] = ALevels[l].StartAt - (l == ALevel ? 1 : 0);
     }
   ++FCounters[ALevel];
+  // Only a deeper level counting already can start again (most never started).
   for (Integer deeper = ALevel + 1; deeper < kWordListLevels; ++deeper) {
+    if (!FStarted[deeper]) continue;
     const Integer after = ALevels[deeper].RestartAfter;
     if (after == -1 || (after >= 0 && ALevel <= after)) FStarted[deeper] = false;
   }
