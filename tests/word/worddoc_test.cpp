@@ -309,6 +309,7 @@ TEST_F(WordDocTest, GrpprlParsing) {
   for (const auto& e : ends) {
     TWordPropertyList l;
     EXPECT_EQ(l.Parse(e.Data.data(), e.Data.size(), 0, e.Length, e.WithIstd), e.End) << e.Length;
+    EXPECT_EQ(TWordPropertyList::ParsedEnd(e.Data.data(), e.Data.size(), 0, e.Length, e.WithIstd), e.End) << e.Length;
   }
 }
 

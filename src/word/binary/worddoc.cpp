@@ -479,14 +479,23 @@ void TWordDocument::ReadParagraphs() {
         if (clear && record == lastRecord) {
           para.Style = lastStyle;
         } else {
-          TWordParaStyle** same = clear ? &byBytes[record] : nullptr;
+          // A record at its page's end (each page's first) is told by the bytes its
+          // parse reads, found without parsing; another by its own bytes, which name
+          // its parse when the parse reads nothing past them.
+          TWordParaStyle** same = nullptr;
+          if (clear) {
+            same = &byBytes[record];
+          } else if (const size_t end = pages && inPage ? TWordPropertyList::ParsedEnd(fkp, 511, p, len, true) : SIZE_MAX;
+                     end != SIZE_MAX) {
+            same = &byBytes[std::string_view(reinterpret_cast<const char*>(fkp + p), end - p)];
+          }
           para.Style = same ? *same : nullptr;
           if (!para.Style) {
             para.Style = &ParaStyles.emplace_back();
             const size_t end = inPage ? para.Style->Own.Parse(fkp, 511, p, len, true, TextOnly) : SIZE_MAX;
-            if (same && end == p + size_t(len)) *same = para.Style;
+            if (same && (!clear || end == p + size_t(len))) *same = para.Style;
           }
-          lastRecord = same && *same == para.Style ? record : std::string_view();
+          lastRecord = clear && *same == para.Style ? record : std::string_view();
           lastStyle = para.Style;
         }
         records.Put(p, para.Style);

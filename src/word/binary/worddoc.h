@@ -97,6 +97,8 @@ class TWordPropertyList {
   // of the same bytes up to it parse the same); SIZE_MAX when an operand ran past
   // the data.
   size_t Parse(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd, bool TextOnly = false);
+  // The end of the bytes that Parse with these arguments reads, without parsing.
+  static size_t ParsedEnd(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd);
   // The last entry with that sprm; null when absent.
   const TWordProperty* Find(Word Sprm) const;
   bool IsOn(Word Sprm) const;

@@ -128,6 +128,24 @@ size_t TWordPropertyList::Parse(const uint8_t* Data, size_t Size, size_t Pos, In
   return std::min(std::max(Pos, start + (WithIstd ? 2 : 0)), Size);
 }
 
+size_t TWordPropertyList::ParsedEnd(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd) {
+  const size_t start = Pos;
+  if (WithIstd) {
+    Pos += 2;
+    Length -= 2;
+  }
+  Int64 left = Length;
+  while (left > 0 && Pos + 2 < Size) {
+    size_t op;
+    Int64 size, header;
+    WpSprmAt(Data, Size, Pos, op, size, header);
+    if (op + size_t(size) > Size) return SIZE_MAX;
+    Pos = op + size_t(size);
+    left -= header + size;
+  }
+  return std::min(std::max(Pos, start + (WithIstd ? 2 : 0)), Size);
+}
+
 const TWordProperty* TWordPropertyList::Find(Word Sprm) const {
   for (auto it = Items.rbegin(); it != Items.rend(); ++it)
     if (it->Sprm == Sprm) return &*it;
