@@ -138,20 +138,27 @@ const TWordListLevel* TWordListLevels::Of(Integer AList) {
 String TWordListNumbers::Next(const TWordListRef& ARef) {
   if (ARef.List < 0 || size_t(ARef.List) >= FModel.Lists.size()) return String();
   const TWordListInstance& list = FModel.Lists[size_t(ARef.List)];
-  // Groups and lone instances are told apart by sign.
-  const Integer key = list.CounterGroup >= 0 ? list.CounterGroup : -1 - ARef.List;
-  auto [entry, made] = FCounters.try_emplace(key);
-  if (made) entry->second.Levels = FLevels.Of(ARef.List);
+  // A group's counter by its number (any the document gives), a lone instance's by
+  // its index.
+  if (list.CounterGroup < 0 && FListCounters.empty()) FListCounters.resize(FModel.Lists.size());
+  TEntry& entry = list.CounterGroup >= 0 ? FGroupCounters[list.CounterGroup] : FListCounters[size_t(ARef.List)];
+  if (!entry.Made) {
+    entry.Made = true;
+    entry.Levels = FLevels.Of(ARef.List);
+  }
   // A group whose first instance has no definition numbers none of its items.
-  if (!entry->second.Levels) return String();
-  return entry->second.Counter.Next(entry->second.Levels, ARef.Level);
+  if (!entry.Levels) return String();
+  return entry.Counter.Next(entry.Levels, ARef.Level);
 }
 
 Integer TWordListNumbers::Number(const TWordListRef& ARef) const {
   if (ARef.List < 0 || size_t(ARef.List) >= FModel.Lists.size()) return 0;
   const Integer group = FModel.Lists[size_t(ARef.List)].CounterGroup;
-  const auto entry = FCounters.find(group >= 0 ? group : -1 - ARef.List);
-  return entry == FCounters.end() ? 0 : entry->second.Counter.Number(ARef.Level);
+  if (group >= 0) {
+    const auto entry = FGroupCounters.find(group);
+    return entry == FGroupCounters.end() ? 0 : entry->second.Counter.Number(ARef.Level);
+  }
+  return size_t(ARef.List) < FListCounters.size() ? FListCounters[size_t(ARef.List)].Counter.Number(ARef.Level) : 0;
 }
 
 void WordCellToCSS(const TWordCell& ACell, TCSSStyleSet& ASet) {

@@ -341,12 +341,14 @@ class TWordListNumbers {
 
  private:
   struct TEntry {
+    bool Made = false;
     const TWordListLevel* Levels = nullptr;
     TWordListCounter Counter;
   };
   const TWordDocModel& FModel;
   TWordListLevels FLevels;
-  std::unordered_map<Integer, TEntry> FCounters;
+  std::unordered_map<Integer, TEntry> FGroupCounters;
+  std::vector<TEntry> FListCounters;
 };
 
 class TFastString;
