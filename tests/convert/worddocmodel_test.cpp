@@ -258,10 +258,11 @@ TEST(WordDocModel, DOCXWalk) {
   EXPECT_EQ(ToUTF8(out.AsString()),
             "<div class=\"docbody part\">\r\n" + part +
                 "<doc-section size=\"letter portrait\" margins=\"0px 0px 0px 0px\"></doc-section>"
-                "<ol start=\"1\" class=\"\" style=\"" + container + "\"><li class=\"\">one</li>"
+                "<ol start=\"1\" class=\"\" style=\"" + container + "\"><li class=\"\">one</li></ol>"
                 "<div style=\"width:1pt;\">" + part +
                 "<doc-section size=\"A4 portrait\" margins=\"0px 0px 0px 0px\"><header ref=\"rH\"></header></doc-section>"
-                "<li class=\"\">two</li></div><li class=\"\">three</li></ol>"
+                "<ol start=\"2\" class=\"\" style=\"" + container + "\"><li class=\"\">two</li></ol></div>"
+                "<ol start=\"3\" class=\"\" style=\"" + container + "\"><li class=\"\">three</li></ol>"
                 "<table id=\"_t1\" style=\"\">" + mark + "<tr>" + "<td><div class=\"docpara \">cell</div></td>" +
                 mark + "</tr>" + mark + "<col width=\"96\"/></table>" + mark +
                 "<div class=\"docpara \"><span style=\"font-weight:bold;\">a<box0><div class=\"docpara \">"

@@ -149,6 +149,32 @@ std::string Item(const std::string& Text, int NumId, int Level) {
          std::to_string(NumId) + "\"/></w:numPr></w:pPr><w:r><w:t>" + Text + "</w:t></w:r></w:p>";
 }
 
+// A border's div never straddles a list container: the lists end before it opens
+// and those opened inside it end with it (the div's end closed the body before).
+TEST_F(DOCXHTML, BorderGroupsAndListsNest) {
+  const std::string styles =
+      "<w:style w:type=\"paragraph\" w:styleId=\"Boxed\"><w:pPr><w:pBdr><w:top w:val=\"single\" w:sz=\"4\"/>"
+      "<w:bottom w:val=\"single\" w:sz=\"4\"/></w:pBdr></w:pPr></w:style>";
+  const auto boxed = [](const std::string& Text, int NumId) {
+    const std::string num = NumId ? "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"" + std::to_string(NumId) +
+                                        "\"/></w:numPr>"
+                                  : "";
+    return "<w:p><w:pPr><w:pStyle w:val=\"Boxed\"/>" + num + "</w:pPr><w:r><w:t>" + Text + "</w:t></w:r></w:p>";
+  };
+  const String html = BodyHTML(Item("a", 3, 0) + boxed("A", 0) + boxed("B", 0) + Item("b", 5, 0) +
+                                   boxed("C", 5) + boxed("D", 5) + Item("c", 5, 0),
+                               styles, kDOCXTwoLevels);
+  const String ol = u"class=\"lm0\" style=\"list-style-position:inside;marker-offset:1em;list-style-type:decimal;\">";
+  const String box = u"<div style=\"border-bottom:solid black .5pt;border-top:solid black .5pt;\">";
+  EXPECT_EQ(html, u"<ol start=\"1\" " + ol + u"<li class=\"\">a</li></ol>" + box +
+                      u"<div class=\"docpara s_Boxed\" style=\"border:none;\">A</div>"
+                      u"<div class=\"docpara s_Boxed\" style=\"border:none;\">B</div></div>"
+                      u"<ol start=\"2\" " + ol + u"<li class=\"\">b</li></ol>" + box +
+                      u"<ol start=\"3\" " + ol + u"<li class=\"s_Boxed\" style=\"border:none;\">C</li>"
+                      u"<li class=\"s_Boxed\" style=\"border:none;\">D</li></ol></div>"
+                      u"<ol start=\"5\" " + ol + u"<li class=\"\">c</li></ol>");
+}
+
 TEST_F(DOCXHTML, ListsOpenCloseAndContinue) {
   TDOCXDocument* raw = nullptr;
   const String html = BodyHTML(Item("a", 3, 0) + Item("b", 3, 1) + Item("c", 3, 0) + Item("d", 4, 0) +

@@ -1069,6 +1069,15 @@ const TWordDOCXParagraph& TWordDOCXWriter::DOCXOf(const TWordParagraph& APara) c
 
 void TWordDOCXWriter::ParagraphGroups(const TWordParagraph& APara, TFastString& AOut) {
   const TWordDOCXParagraph& x = DOCXOf(APara);
+  // A frame's or border's div cannot open inside a list container that closes
+  // before it does: the open lists end first (a paragraph of none ends them as its
+  // start would; an item's list opens again inside the div, numbered on).
+  if (x.Groups & 5) {
+    if (x.ListCounted)
+      CloseLists(AOut);
+    else
+      InterruptLists(AOut);
+  }
   if (x.Groups & 1) AOut.Add(u"<div style=\"").Add(EncodeHTMLAttr(APara.FrameStyle)).Add(u"\">");
   if (x.Groups & 4) AOut.Add(u"<div style=\"").Add(EncodeHTMLAttr(x.BorderStyle)).Add(u"\">");
 }
@@ -1130,6 +1139,8 @@ void TWordDOCXWriter::ParagraphEnd(const TWordParagraph& APara, TFastString& AOu
     AOut.Add(u"</").Add(FTags.back()).AddChar(u'>');
     FTags.pop_back();
   }
+  // Lists opened inside the group end with it.
+  if (x.Groups & 10) CloseLists(AOut);
   if (x.Groups & 8) AOut.Add(u"</div>");
   if (x.Groups & 2) AOut.Add(u"</div>");
 }
