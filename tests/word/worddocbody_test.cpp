@@ -151,26 +151,30 @@ class WordBodyTest : public ::testing::Test {
 
 TEST_F(WordBodyTest, HeadingsLinksAndWordsAsTheExport) {
   auto d = WbtLoad("body.doc");
-  const std::set<std::string> ours = WbtFacts(d->GetHTML());
+  std::set<std::string> ours = WbtFacts(d->GetHTML());
+  // The footnote's reference links to its text after the body.
+  EXPECT_EQ(ours.erase("href\t#fn1"), 1u);
   for (auto kinds : {std::initializer_list<const char*>{"h1", "h2", "h3"}, {"href"}, {"bold"}, {"italic"}, {"underline"}})
     EXPECT_EQ(WbtOnly(ours, kinds), WbtGolden("body", kinds));
   // The first heading titles the document.
   EXPECT_EQ(d->Title, u"Body title");
-  // The footnote's text floats after its reference.
   THtmlNode root;
   root.Parse(d->GetHTML());
-  THtNode* note = root.FindNodebyAttr(u"span", u"style", u"float:footnote");
-  ASSERT_NE(note, nullptr);
-  EXPECT_NE(ToUTF8(note->TextContent()).find("The footnote says this."), std::string::npos);
+  THtNode* notes = root.FindNodebyAttr(u"div", u"class", u"docnotes");
+  ASSERT_NE(notes, nullptr);
+  EXPECT_NE(ToUTF8(notes->TextContent()).find("1 The footnote says this."), std::string::npos);
   // Its reference mark (character 2) is no text: a page may not hold it.
-  for (Char c : note->TextContent()) EXPECT_TRUE(c == u'\t' || c == u'\r' || c == u'\n' || c >= 32) << int(c);
+  for (Char c : notes->TextContent()) EXPECT_TRUE(c == u'\t' || c == u'\r' || c == u'\n' || c >= 32) << int(c);
   // The visible words are antiword's, less its heading number, footnote mark and
   // footnote section.
   std::string aw = WbtRead("tests/fixtures/doc/body.antiword.txt");
   aw = aw.substr(0, aw.find("----"));
   for (const char* cut : {"[1]", "1 Second"})
     if (size_t at = aw.find(cut); at != std::string::npos) aw.erase(at, cut[0] == '[' ? 3 : 2);
-  note->Parent()->DeleteChild(note);
+  notes->Parent()->DeleteChild(notes);
+  THtNode* ref = root.FindNodebyAttr(u"sup", u"class", u"noteref");
+  ASSERT_NE(ref, nullptr);
+  ref->Parent()->DeleteChild(ref);
   std::string text = ToUTF8(root.GetInnerText());
   for (size_t at; (at = text.find("\xC2\xA0")) != std::string::npos;) text.replace(at, 2, " ");
   EXPECT_EQ(WbtSquash(text), WbtSquash(aw));
@@ -234,10 +238,8 @@ TEST_F(WordBodyTest, TheModelsTableAsTheExport) {
       columns += c.ColSpan;
       if (c.Continued) continue;
       facts += (facts.size() > 3 ? " " : "") + cellText(c) + "/" + std::to_string(c.ColSpan) + "/" + std::to_string(c.RowSpan);
-      TWordCell css = c;
-      css.Width.reset();
       TCSSStyleSet set;
-      WordCellToCSS(css, set);
+      WordCellToCSS(c, set);
       ASSERT_LT(td, tdStyles.size());
       EXPECT_TRUE(tdStyles[td].ends_with(set.AsString())) << ToUTF8(tdStyles[td]) << " | " << ToUTF8(set.AsString());
       // The row's height goes into its cells' style.
@@ -303,7 +305,7 @@ TEST_F(WordBodyTest, TheModelsParagraphsAsTheExport) {
     EXPECT_EQ(facts, WbtGolden(name, {"href", "bold", "italic", "underline"}));
     THtmlNode root;
     root.Parse(d->GetHTML());
-    THtmlNode* body = static_cast<THtmlNode*>(root.FindNodebyAttr(u"div", u"class", u"part docbody"));
+    THtmlNode* body = static_cast<THtmlNode*>(root.FindNodebyAttr(u"div", u"class", u"docbody part"));
     ASSERT_NE(body, nullptr);
     std::map<std::string, String> styles;
     for (Integer i = 0; i < body->GetCount(); ++i) {
@@ -345,16 +347,18 @@ TEST_F(WordBodyTest, RunsFieldsAndSpecialCharacters) {
     std::vector<String> Paras;
     const char* HTML;
   } cases[] = {
-      {{u"Hello\r"}, "<div><div>Hello&nbsp;</div></div>"},
-      {{u"a  b\tc\r"}, "<div><div><span>a &nbsp;b\tc&nbsp;</span></div></div>"},
-      {{u"go \x13 HYPERLINK \"http://x/\" \x14there\x15 now\r"}, "<div><div>go <a href=\"http://x/\">there</a> now&nbsp;</div></div>"},
+      // The paragraph mark is no text; a paragraph of nothing else shows a space.
+      {{u"Hello\r"}, "<div><div class=\"docpara \">Hello</div></div>"},
+      {{u"\r"}, "<div><div class=\"docpara \">&nbsp;</div></div>"},
+      {{u"a  b\tc\r"}, "<div><div class=\"docpara \">a  b\tc</div></div>"},
+      {{u"go \x13 HYPERLINK \"http://x/\" \x14there\x15 now\r"}, "<div><div class=\"docpara \">go <a href=\"http://x/\">there</a> now</div></div>"},
       // A picture (1) without a picture location and a drawn object (8) without an anchor write nothing.
-      {{u"p\x01q\x08r\x0Bs\r"}, "<div><div>pqr<br/>s&nbsp;</div></div>"},
+      {{u"p\x01q\x08r\x0Bs\r"}, "<div><div class=\"docpara \">pqr<br/>s</div></div>"},
       // A field end without a begin is ignored.
-      {{u"x\x15y\r"}, "<div><div>xy&nbsp;</div></div>"},
+      {{u"x\x15y\r"}, "<div><div class=\"docpara \">xy</div></div>"},
       // A field whose result goes on into the next paragraph (a table of contents)
       // ends with its first one: the next paragraph is no part of it.
-      {{u"\x13 TOC \x14" u"a\r", u"b\x15" u"c\r"}, "<div><div><span>a&nbsp;</span></div><div>bc&nbsp;</div></div>"},
+      {{u"\x13 TOC \x14" u"a\r", u"b\x15" u"c\r"}, "<div><div class=\"docpara \">a</div><div class=\"docpara \">bc</div></div>"},
   };
   for (const auto& c : cases) {
     TWordTestDoc d;

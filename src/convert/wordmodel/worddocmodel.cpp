@@ -135,7 +135,7 @@ const TWordListLevel* TWordListLevels::Of(Integer AList) {
   return at->second.data();
 }
 
-String TWordListNumbers::Next(const TWordListRef& ARef) {
+String TWordListNumbers::Next(const TWordListRef& ARef, Integer* ANumber) {
   if (ARef.List < 0 || size_t(ARef.List) >= FModel.Lists.size()) return String();
   const TWordListInstance& list = FModel.Lists[size_t(ARef.List)];
   // Groups and lone instances are told apart by sign.
@@ -144,7 +144,9 @@ String TWordListNumbers::Next(const TWordListRef& ARef) {
   if (made) entry->second.Levels = FLevels.Of(ARef.List);
   // A group whose first instance has no definition numbers none of its items.
   if (!entry->second.Levels) return String();
-  return entry->second.Counter.Next(entry->second.Levels, ARef.Level);
+  String marker = entry->second.Counter.Next(entry->second.Levels, ARef.Level);
+  if (ANumber) *ANumber = entry->second.Counter.Number(ARef.Level);
+  return marker;
 }
 
 void WordCellToCSS(const TWordCell& ACell, TCSSStyleSet& ASet) {
@@ -1277,7 +1279,12 @@ void TWordDOCXWriter::ParagraphStart(const TWordParagraph& APara, TFastString& A
   const Integer list = APara.List.List, level = APara.List.Level;
   if (x.ListCounted) {
     if (!Interrupted(list)) {
-      if (!FLists.empty() && FLists.back().List != list) InterruptLists(AOut);
+      if (!FLists.empty() && FLists.back().List != list) {
+        if (FForm.ResumeLists)
+          CloseLists(AOut);
+        else
+          InterruptLists(AOut);
+      }
       while (!FLists.empty() && FLists.back().Level > level) CloseList(AOut);
       if (FLists.empty() || FLists.back().Level < level) {
         FLists.push_back(APara.List);

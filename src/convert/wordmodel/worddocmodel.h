@@ -353,8 +353,8 @@ class TWordListNumbers {
  public:
   explicit TWordListNumbers(const TWordDocModel& AModel) : FModel(AModel), FLevels(AModel) {}
   // The marker text of the next item of the list at the level ("4.", "a)", a bullet);
-  // empty for none.
-  String Next(const TWordListRef& ARef);
+  // empty for none. ANumber, when given, receives the item's number at its level.
+  String Next(const TWordListRef& ARef, Integer* ANumber = nullptr);
   // The instance's levels (as TWordListLevels::Of).
   const TWordListLevel* LevelsOf(Integer AList) { return FLevels.Of(AList); }
 
@@ -435,6 +435,12 @@ struct TWordDOCXForm {
   Integer LevelCount = kWordListLevels;
   // Check boxes as input elements rather than their characters.
   bool EditableFields = false;
+  // A list ended by another list's item goes on at its next item in a container
+  // numbered on, rather than showing its later labels as text (DOC: its writers give
+  // the items of many lists one list).
+  bool ResumeLists = false;
+  // The lists a cell's items open end with the cell.
+  bool ListsEndInCells = false;
   // What a DATE code without a stored result shows.
   String Today;
   // Writes the HTML of a drawing run that holds none (wrkShape; the reader's
@@ -474,7 +480,10 @@ class TWordDOCXWriter {
   void TableStart(const TWordTable& ATable, TFastString& AOut);
   void RowStart(const TWordRow& ARow, TFastString& AOut);
   void CellStart(const TWordTable& ATable, const TWordCell& ACell, TFastString& AOut);
-  void CellEnd(TFastString& AOut) { AOut.Add(u"</td>"); }
+  void CellEnd(TFastString& AOut) {
+    if (FForm.ListsEndInCells) CloseLists(AOut);
+    AOut.Add(u"</td>");
+  }
   void RowEnd(TFastString& AOut) { AOut.Add(u"</tr>"); }
   void TableEnd(const TWordTable& ATable, TFastString& AOut);
   // The body's div (its end after the notes); a section's doc-section element with
@@ -540,6 +549,12 @@ class TWordDOCXWalk {
   void Document(TFastString& AOut);
   void Blocks(const TWordBlocks& ABlocks, TFastString& AOut);
   void Block(const TWordBlock& ABlock, TFastString& AOut);
+  // A story written alone (a text box's of a model of its own): its blocks, then its
+  // lists closed.
+  void Story(const TWordBlocks& ABlocks, TFastString& AOut) {
+    Blocks(ABlocks, AOut);
+    FWriter.CloseLists(AOut);
+  }
 
  private:
   const TWordDocModel& FModel;

@@ -16,13 +16,16 @@
 #include "css/stylesets.h"
 #include "shapes/officeartshape.h"
 
+class TFastString;
 class THtmlNode;
 class TWordDocument;
 class TWordDocModel;
+class TWordListLevels;
+struct TWordDOCXForm;
+struct TWordHeaderFooter;
 class TWordDocHTMLRuns;
 struct TWordCell;
 struct TWordTable;
-struct TWordHTMLForm;
 struct TWordParagraph;
 
 // Positions computed from file values, kept within 32 bits.
@@ -334,16 +337,20 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // AFormatting: the paragraphs' formatting (property model) and heading levels
   // too, which the plain text does without.
   void FillModel(TWordDocModel& AModel, bool AFormatting = false);
-  // The paragraphs First to Last (indices) as the HTML writer's DOC form takes them:
-  // their runs as the HTML writes them (a span each, the paragraph mark kept, fields
-  // at their start, footnotes with their text, drawings named for the writer's
-  // callback), frames and lists.
+  // The paragraphs First to Last (indices) as the HTML writer's DOCX form takes them:
+  // their runs (fields with their codes, footnotes as notes, drawings named for the
+  // writer's callback), each paragraph's declarations, frames, list numbers, tables'
+  // and cells' declarations.
   void FillModelHTML(TWordDocModel& AModel, Integer First, Integer Last);
-  // Those paragraphs written by the model's writer in the form; ATitle, when given,
-  // receives the first heading among the leading blocks.
-  String RangeHTML(Integer First, Integer Last, TWordHTMLForm& Form, String* ATitle = nullptr);
-  // The same for the paragraphs of characters First to Last (a story).
-  String CPRangeHTML(Integer First, Integer Last, TWordHTMLForm& Form);
+  // Those paragraphs written as the body by the model's writer in the DOCX form (its
+  // section, its notes after it); ATitle, when given, receives the first heading
+  // among the leading blocks.
+  void RangeHTML(Integer First, Integer Last, TFastString& Out, String* ATitle = nullptr);
+  // The paragraphs of characters First to Last (a story) in that form: as the
+  // running header or footer APart (its blocks theirs), else their blocks alone.
+  String CPRangeHTML(Integer First, Integer Last, const TWordHeaderFooter* APart = nullptr);
+  // The DOCX form as this reader fills the model (ALevels its lists' levels).
+  TWordDOCXForm HTMLForm(const TWordListLevels& ALevels);
   // The model's plain text of a Word 97-2003 document.
   String PlainText(const THtTextCallback& OnText);
   // The plain text of a story's characters First to Last (a note's): field results
@@ -486,6 +493,8 @@ class TWordDocument : public THtOfficeBinaryDocument {
   std::vector<std::optional<String>> FFontNames;
   // Document-wide: the page-break characters met.
   Integer FSectionCounter = 0;
+  // The tables written so far (each is named by its number).
+  Integer FTableNumber = 0;
   // Text boxes being written: one anchored inside its own story is not entered again.
   std::vector<Integer> FOpenTextBoxes;
   // (anchor position, index) of FloatPics and TextBoxes, sorted, so that a document

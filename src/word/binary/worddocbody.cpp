@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "convert/officeutils.h"
+#include "core/faststring.h"
 #include "core/htmlnode.h"
+#include "core/markupescape.h"
 #include "core/numutils.h"
 #include "core/serialize.h"
 #include "core/textutils.h"
@@ -134,11 +136,11 @@ void TWordDocument::ReadHeadersFooters() {
       else
         style += u"margin-bottom:" + IntToStr(sec.FooterDistance) + u"px;min-height:" + IntToStr(sec.Bottom) + u"px;";
       style += u"padding-left:" + IntToStr(MarginLeft) + u"px;padding-right:" + IntToStr(MarginRight) + u"px;";
-      TWordHTMLForm form;
-      form.ContainerClass = header ? u"pageheader" : u"pagefooter";
-      form.ContainerStyle = style;
       RenderingFooter = !header;
-      hf->HTML = CPRangeHTML(from, to, form);
+      TWordHeaderFooter part;
+      part.Footer = !header;
+      part.Style = EncodeHTMLAttr(style);
+      hf->HTML = CPRangeHTML(from, to, &part);
     }
   }
   RenderingFooter = false;
@@ -178,9 +180,10 @@ void TWordDocument::RenderBody() {
     const Integer ccpText = FibLong(kFibCcpText);
     Integer k = Integer(Paragraphs.size()) - 1;
     while (k > 0 && FCToCP(Paragraphs[size_t(k)].StartPos) > ccpText) --k;
-    TWordHTMLForm form;
     String title;
-    body = RangeHTML(0, std::min(MaxRows, k), form, &title);
+    TFastString out;
+    RangeHTML(0, std::min(MaxRows, k), out, &title);
+    body = out.AsString();
     if (Title.empty()) Title = title;
   }
   if (!FHTML) return;

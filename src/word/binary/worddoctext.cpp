@@ -207,6 +207,8 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
     TWordRow Row;
     TWordCell Cell;
     std::vector<std::vector<TWordCellPlace>> Places;
+    // The HTML: each row's declarations, which its cells take.
+    std::vector<String> RowStyles;
   };
   std::vector<TLevel> levels;
   // Where a block at that depth goes.
@@ -224,6 +226,7 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
       if (!l.Cell.Blocks.empty()) endCell(l);
       if (!l.Row.Cells.empty()) l.Table.Rows.push_back(std::move(l.Row));
       WordResolveTable(AModel, l.Table, l.Places);
+      if (FHTMLRuns) FHTMLRuns->Table(l.Table, l.RowStyles);
       const Integer table = AModel.AddTable(std::move(l.Table));
       levels.pop_back();
       blocksAt(levels.size()).push_back({wbkTable, table});
@@ -275,11 +278,7 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
         pieces.push_back(std::move(piece));
       pos = last;
     }
-    if (FHTMLRuns) {
-      // The paragraph's mark ends it in the formatting of the run it ends in.
-      FHTMLRuns->End(AInto, runAt < Runs.size() && Runs[runAt].Style ? runFormat(&Runs[runAt]) : -1);
-      return;
-    }
+    if (FHTMLRuns) return;
     // The paragraph mark is no text.
     if (AMarkEnds)
       for (size_t i = pieces.size(); i-- > 0;)
@@ -323,7 +322,7 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
       l.Row.Cells = std::move(described);
       // Positive: at least; negative: exactly.
       if (const Integer height = int16_t(props->ValueOr(sprmTDyaRowHeight, 0))) l.Row.Height = std::abs(height);
-      if (FHTMLRuns) l.Row.CellStyle = props->RowCSS();
+      if (FHTMLRuns) l.RowStyles.push_back(props->RowCSS());
       l.Table.Rows.push_back(std::move(l.Row));
       l.Row = TWordRow();
       continue;
@@ -335,10 +334,7 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
     // The HTML leaves out what has no text and the empty paragraph that ends a table.
     if (FHTMLRuns && (text.empty() || (afterTable && text == u"\r"))) continue;
     TWordParagraph para;
-    if (FHTMLRuns && FHTMLRuns->Frame(props, text, inCell ? &levels.back().Table : nullptr, para)) {
-      blocksAt(depth).push_back({wbkParagraph, AModel.AddParagraph(std::move(para))});
-      continue;
-    }
+    if (FHTMLRuns && FHTMLRuns->Frame(props, text, inCell ? &levels.back().Table : nullptr)) continue;
     if (props && !FListsRead && props->Find(sprmPIlfo)) {
       FListsRead = true;
       ReadLists();
@@ -377,12 +373,9 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
       // Outline levels 1 to 6 of the heading styles are headings (a list item never
       // is one); a blank paragraph or one that starts with a field is not.
       const TWordProperty* outline = props->Find(sprmPOutLvl);
-      if (outline && outline->OpByte(0) < 6 && !IsBlank(text) && text[0] != 19) {
-        if (props->StyleIndex >= 1 && props->StyleIndex <= 9 && para.List.List < 0)
-          para.Heading = outline->OpByte(0) + 1;
-        else
-          para.TocLevel = outline->OpByte(0) + 1;
-      }
+      if (outline && outline->OpByte(0) < 6 && !IsBlank(text) && text[0] != 19 && props->StyleIndex >= 1 &&
+          props->StyleIndex <= 9 && para.List.List < 0)
+        para.Heading = outline->OpByte(0) + 1;
     }
     const Char last = text.empty() ? Char(0) : text.back();
     if (last == 13 || last == 7) text.remove_suffix(1);
@@ -390,6 +383,7 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
       addRuns(p, last == 13 || last == 7, para);
     else
       runs.Add(text, para);
+    if (FHTMLRuns) FHTMLRuns->Paragraph(para, inCell);
     blocksAt(depth).push_back({wbkParagraph, AModel.AddParagraph(std::move(para))});
     // A cell ends with its mark; a nested table's cells with a flag.
     if (inCell && (last == 7 || (FHTMLRuns && props->IsOn(sprmPFInnerTableCell)))) endCell(levels.back());
