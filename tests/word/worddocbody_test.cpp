@@ -447,9 +447,9 @@ TEST_F(WordBodyTest, NormalizedTables) {
   }
   WordResolveTable(model, table, places);
   model.CurrentSection().Blocks.push_back({wbkTable, model.AddTable(std::move(table))});
-  TWordMarkerRules markers;
-  TWordHTMLForm form;
-  const String html = WordModelToHTML(model, markers, form);
+  TWordDOCXForm form;
+  model.Tables[0].GridSet.assign(model.Tables[0].Grid.size(), true);
+  const String html = WordModelToHTML(model, form);
   EXPECT_EQ(WbtRows(html), (std::set<std::string>{"tr\th/3/1", "tr\tv/1/3 b/1/1 c/1/1", "tr\t", "tr\te/1/1 f/1/1",
                                                    "tr\tg/2/1"}));
   EXPECT_NE(ToUTF8(html).find("<col width=\"50\"/><col width=\"50\"/><col width=\"50\"/></table>"), std::string::npos)

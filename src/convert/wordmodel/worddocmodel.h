@@ -60,9 +60,6 @@ struct TWordField {
   String Instruction;
   TWordLinkField Link;  // wfkHyperlink
   String Bookmark;      // wfkRef: the bookmark whose text the result repeats
-  // A PAGEREF field's result stands in this one's (a table of contents line): the
-  // DOC form draws a dotted rule under it.
-  bool PageRefInside = false;
 };
 // The kind of an instruction and its arguments (HYPERLINK with \l and \o, PAGE,
 // DATE, REF).
@@ -99,15 +96,9 @@ struct TWordParagraph {
   TWordListRef List;
   // 1 to 6 for a heading (h1 to h6), else 0.
   Integer Heading = 0;
-  // 1 to 6: the outline level of a paragraph that is no heading (the DOC form
-  // names it in an attribute); else 0.
-  Integer TocLevel = 0;
-  // A DOC frame step before the paragraph: bit 1 a frame starts (FrameStyle its
-  // CSS), bit 2 the one before ends. FrameOnly: the paragraph is there for its frame
-  // step alone.
-  Integer Frame = 0;
+  // The CSS of the frame whose div opens before the paragraph (the DOCX form's
+  // frame group).
   String FrameStyle;
-  bool FrameOnly = false;
   // The RTF form: a \pard began the paragraph (paragraphs that share its border
   // words share one block), a bullet item the paragraph declares itself, and its
   // border words and declarations its formatting does not hold, an index into the
@@ -182,8 +173,6 @@ struct TWordRow {
   std::vector<TWordCell> Cells;
   std::optional<Integer> Height;  // twips
   bool Header = false;
-  // The row's declarations the DOC form writes into each of its cells.
-  String CellStyle;
   // The DOCX form: empty cells before the row's first.
   Integer Before = 0;
 };
@@ -193,8 +182,6 @@ struct TWordTable {
   std::vector<TWordRow> Rows;
   std::optional<Integer> Width;  // twips
   std::optional<TWordAlign> Align;
-  // The frame its cells stand in (DOC), as CSS.
-  String FrameStyle;
   // The DOCX form: the table's number (its id), its style's class and its own
   // declarations; the declarations every cell starts with, given to the cells as a
   // class of their own when ShareCellStyle (a long table); by grid column whether
@@ -277,8 +264,6 @@ struct TWordListInstance {
   Integer Abstract = -1;
   TWordLevelOverride Overrides[kWordListLevels];
   Integer CounterGroup = -1;  // -1: the instance counts alone
-  // The reader's own number of the list, which the DOC form names its containers by.
-  Integer Id = 0;
 };
 
 class TWordDocModel {
@@ -368,6 +353,11 @@ class TWordListNumbers {
   std::unordered_map<Integer, TEntry> FCounters;
 };
 
+// The DOCX form's counting of every list item that has its form's data, in paragraph
+// order (the model's paragraphs stand in document order): counted, with its number
+// at its level and its label as TWordListNumbers gives them.
+void WordNumberListItems(TWordDocModel& AModel);
+
 class TFastString;
 // Called with the text so far after each paragraph outside tables; false stops the
 // writing.
@@ -387,31 +377,6 @@ void WordModelToText(const TWordDocModel& AModel, TFastString& AOut, const TWord
 String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers);
 
 class TStyleIndexer;
-// The forms of the binary Word (DOC) HTML, which the writer keeps for that reader:
-// the body as a "part docbody" div; paragraphs as div elements whose paragraph mark
-// is a no-break space, their character formatting a class of the indexer and the
-// rest inline; runs as spans of that kind, tabs in spans, the Symbol font mapped
-// to Unicode; fields as spans (links as a) holding their results, a table of
-// contents line's PAGEREF drawn dotted; page breaks as div elements; footnotes as
-// floating spans of their text; lists with a deeper level's container beside the
-// item, named by the list's number and level, numbers going on where a list
-// resumes; tables with their columns in pixels.
-struct TWordHTMLForm {
-  // The element the blocks are written in: a div of these; none (the blocks alone)
-  // when not Contained.
-  bool Contained = true;
-  String ContainerClass = u"part docbody", ContainerStyle;
-  TStyleIndexer* Indexer = nullptr;
-  // The HTML of a drawing run that holds none (wrkShape; written when the writer
-  // reaches it, so that what it indexes comes in document order).
-  std::function<String(const TWordRun&)> Drawing;
-};
-// In that form the runs are as the DOC reader fills them: a run of text is written
-// as one span; the paragraph mark is text (a no-break space), and an empty run of
-// the mark's formatting ends the paragraph; a wrkFieldStart stands at the field's
-// start (its code in no run); a wrkNoteRef's text is the note's.
-String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers, const TWordHTMLForm& AForm);
-
 // The forms of the DOCX HTML: runs as spans (a span per formatting index, a run
 // element of the document having one of its own) with the character style's class
 // and the indexer's class of their font, size and colours; runs in a comment's range
@@ -437,7 +402,7 @@ struct TWordDOCXForm {
   bool EditableFields = false;
   // A list ended by another list's item goes on at its next item in a container
   // numbered on, rather than showing its later labels as text (DOC: its writers give
-  // the items of many lists one list).
+  // the items of many lists one list); an item showing its label ends the open lists.
   bool ResumeLists = false;
   // The lists a cell's items open end with the cell.
   bool ListsEndInCells = false;

@@ -136,13 +136,7 @@ class TWordDocHTMLRuns {
   // The range ends: the open frame with it; the list items numbered.
   void Finish() {
     EndFrame();
-    TWordListNumbers numbers(FModel);
-    for (TWordParagraph& p : FModel.Paragraphs) {
-      if (p.List.List < 0 || size_t(p.DOCX) >= FModel.DOCXParagraphs.size()) continue;
-      TWordDOCXParagraph& x = FModel.DOCXParagraphs[size_t(p.DOCX)];
-      x.ListCounted = true;
-      x.ListLabel = numbers.Next(p.List, &x.ListNumber);
-    }
+    WordNumberListItems(FModel);
   }
 
  private:

@@ -352,7 +352,6 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
         TWordListLevel* levels = AModel.AbstractLists.emplace_back().Levels;
         if (AFormatting) ListLevelsOf(override, levels);
         AModel.Lists.push_back({Integer(AModel.AbstractLists.size()) - 1, {}, -1});
-        AModel.Lists.back().Id = override;
       }
       at->second.Deepest = std::max(at->second.Deepest, level);
       para.List = {at->second.List, level};
