@@ -354,6 +354,13 @@ TEST_F(WordBodyTest, RunsFieldsAndSpecialCharacters) {
       {{u"go \x13 HYPERLINK \"http://x/\" \x14there\x15 now\r"}, "<div><div class=\"docpara \">go <a href=\"http://x/\">there</a> now</div></div>"},
       // A picture (1) without a picture location and a drawn object (8) without an anchor write nothing.
       {{u"p\x01q\x08r\x0Bs\r"}, "<div><div class=\"docpara \">pqr<br/>s</div></div>"},
+      // Fields nest: a table of contents line's link ends with its own field, the
+      // PAGEREF in it keeps its result; PAGE is the live page number, a form
+      // field's result its text.
+      {{u"\x13 HYPERLINK \\l \"a\" \x14t \x13 PAGEREF a \\h \x14" u"3\x15\x15 z\r"},
+       "<div><div class=\"docpara \"><a href=\"#a\">t 3</a> z</div></div>"},
+      {{u"p\x13 PAGE \x14" u"7\x15 \x13 FORMTEXT \x14" u"Ann\x15\r"},
+       "<div><div class=\"docpara \">p<span class=\"pagenum\"></span> Ann</div></div>"},
       // A field end without a begin is ignored.
       {{u"x\x15y\r"}, "<div><div class=\"docpara \">xy</div></div>"},
       // A field whose result goes on into the next paragraph (a table of contents)

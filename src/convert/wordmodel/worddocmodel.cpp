@@ -315,6 +315,13 @@ String WmLinkTarget(const TWordField& AField) {
   return !target.empty() && IsSafeLinkTarget(target) ? target : String();
 }
 
+// 1 for a PAGE field's instruction, 2 for NUMPAGES, else 0 (a PAGEREF is neither).
+Integer WmPageField(StringView AInstruction) {
+  const size_t end = std::min(AInstruction.find_first_of(u" \\"), AInstruction.size());
+  const String word = UpperCase(String(AInstruction.substr(0, end)));
+  return word == u"PAGE" ? 1 : word == u"NUMPAGES" ? 2 : 0;
+}
+
 class TWordHTMLWriter {
  public:
   TWordHTMLWriter(const TWordDocModel& AModel, TWordMarkerRules& AMarkers)
@@ -650,11 +657,15 @@ void TWordDOCXWriter::Run(const TWordRun& ARun, TFastString& AOut) {
     case wrkColumnBreak: AOut.Add(u"<br/>"); break;
     case wrkPageBreak: AOut.Add(u"<div style=\"page-break-before: always;\"></div>"); break;
     case wrkFieldStart:
+      if (FForm.ResultFields) FOuterFields.push_back({FField, FSuppressing});
       FField = ARun.Index;
       FSuppressing = false;
       if (const TWordField* f = field(ARun.Index)) {
         const String instr = Trim(f->Instruction);
-        FSuppressing = instr.starts_with(u"PAGE") || instr.starts_with(u"NUMPAGES") || instr.starts_with(u"FORM");
+        if (FForm.ResultFields)
+          FSuppressing = WmPageField(instr) != 0;
+        else
+          FSuppressing = instr.starts_with(u"PAGE") || instr.starts_with(u"NUMPAGES") || instr.starts_with(u"FORM");
         const String start = OpenLink(*f);
         if (FLinkOpened.size() <= size_t(ARun.Index)) FLinkOpened.resize(size_t(ARun.Index) + 1);
         FLinkOpened[size_t(ARun.Index)] = !start.empty();
@@ -665,10 +676,16 @@ void TWordDOCXWriter::Run(const TWordRun& ARun, TFastString& AOut) {
       if (FField >= 0 && size_t(FField) < FLinkOpened.size() && FLinkOpened[size_t(FField)]) CloseLink(AOut);
       FField = -1;
       FSuppressing = false;
+      if (!FOuterFields.empty()) {
+        std::tie(FField, FSuppressing) = FOuterFields.back();
+        FOuterFields.pop_back();
+      }
       break;
     case wrkFieldCode: {
       const String instr = Trim(String(text));
-      if (instr.starts_with(u"PAGE"))
+      if (FForm.ResultFields) {
+        if (const Integer page = WmPageField(instr)) AOut.Add(page == 1 ? u"<span class=\"pagenum\"></span>" : u"<span class=\"pagecount\"></span>");
+      } else if (instr.starts_with(u"PAGE"))
         AOut.Add(u"<span class=\"pagenum\"></span>");
       else if (instr.starts_with(u"NUMPAGES"))
         AOut.Add(u"<span class=\"pagecount\"></span>");
@@ -813,9 +830,6 @@ void TWordDOCXWriter::ParagraphStart(const TWordParagraph& APara, TFastString& A
           }
         }
       }
-    } else if (FForm.ResumeLists) {
-      // The item stands as a paragraph: no other list holds it.
-      CloseLists(AOut);
     }
   } else {
     InterruptLists(AOut);
@@ -926,6 +940,12 @@ void TWordDOCXWriter::NoteStart(const TWordNote& ANote, TFastString& AOut) {
       .Add(ANote.Endnote ? u"en" : u"fn")
       .Add(EncodeHTMLAttr(ANote.Id))
       .Add(u"\">");
+}
+
+String WordDOCXFormCSS() {
+  return u".pagenum:before {content:counter(page)} .pagecount:before {content:counter(pagecount)}"
+         u".docbody a, .part a {color:inherit;text-decoration:inherit} ol,ul{padding:0px;margin:0px}"
+         u".docpara{white-space:pre-wrap;tab-interval:48px;}td,th{vertical-align:top}";
 }
 
 // ---- The DOCX form's walk ----------------------------------------------------------

@@ -402,10 +402,14 @@ struct TWordDOCXForm {
   bool EditableFields = false;
   // A list ended by another list's item goes on at its next item in a container
   // numbered on, rather than showing its later labels as text (DOC: its writers give
-  // the items of many lists one list); an item showing its label ends the open lists.
+  // the items of many lists one list).
   bool ResumeLists = false;
   // The lists a cell's items open end with the cell.
   bool ListsEndInCells = false;
+  // Fields nest (an end ends the innermost open one, a link its own), and only PAGE
+  // and NUMPAGES stand for their placeholders: a PAGEREF's or form field's result is
+  // its text (DOC: the document holds no other).
+  bool ResultFields = false;
   // What a DATE code without a stored result shows.
   String Today;
   // Writes the HTML of a drawing run that holds none (wrkShape; the reader's
@@ -480,6 +484,8 @@ class TWordDOCXWriter {
   // placeholder stands for its result.
   Integer FField = -1;
   bool FSuppressing = false;
+  // ResultFields: the fields the current one stands in, with their suppressing.
+  std::vector<std::pair<Integer, bool>> FOuterFields;
   // The fields whose start opened a link, and per open link element whether it did.
   std::vector<bool> FLinkOpened;
   std::vector<bool> FElementLinks;
@@ -500,6 +506,11 @@ class TWordDOCXWriter {
   String OpenLink(const TWordField& AField);
   void CloseLink(TFastString& AOut);
 };
+// The rules the DOCX form's markup relies on the style sheet for: live page numbers,
+// links in the text's colour, lists without their own indent, paragraphs keeping
+// their spaces and tabs, cells from the top.
+String WordDOCXFormCSS();
+
 // The DOCX form's walk of a filled model: the body's div holding the sections'
 // blocks (a section's start and its running headers and footers where the blocks
 // place them, a paragraph's lead between its groups and its start tag), tables with

@@ -168,8 +168,8 @@ void TWordDocument::RenderBody() {
     const Integer font = (FibWord(WbFibFlags) & 0x4000) ? DefaultFontFE : DefaultFont;
     if (font >= 0 && size_t(font) < Fonts.size())
       FDocCSS += u"font-family:'" + CSSStringText(Fonts[size_t(font)].Name) + u"';font-size: 14px;";
-    FDocCSS += u" } p {margin: 0px} table {border-collapse: collapse} a:link {text-decoration: none; color: inherit} td {padding: 3px 3px}";
-    FDocCSS += u"ol, ul {padding-left:0; margin:0} li {margin-left: 40px} ";
+    FDocCSS += u" } table {border-collapse: collapse} td {padding: 3px 3px}";
+    FDocCSS += WordDOCXFormCSS();
     FDocCSS += u"h1,h2,h3,h4,h5 {font-size:initial;}";
     // The default paragraph style's character formatting is the document's.
     if (!StyleSheet.Styles.empty()) {

@@ -272,6 +272,7 @@ TWordDOCXForm TWordDocument::HTMLForm(const TWordListLevels& ALevels) {
   form.Markers = &FMarkerRules;
   form.ResumeLists = true;
   form.ListsEndInCells = true;
+  form.ResultFields = true;
   form.Levels = [&ALevels](Integer AList) { return const_cast<TWordListLevels&>(ALevels).Of(AList); };
   form.Drawing = [this](const TWordRun& ARun, TFastString& AOut) { AOut.Add(DrawingHTML(ARun.Index)); };
   return form;
