@@ -139,6 +139,8 @@ void TDOCXDocument::Parse() {
   ReadMetadata();
   FSections = FMainPart->XPath(u"//w:sectPr");
   BuildDocumentCSS();
+  // A model of its own for each reading: the last one's drawings were of its tree.
+  FHTMLFiller.reset();
   HTMLFiller().Body(FMainPart.get(), Int64(MaxRows) + 1, *FHTML);
   AddCSS(FMarkerRules.CSS());
   if (FontCSS) AddCSS(GetEmbeddedFontsCSS());

@@ -76,6 +76,9 @@ class TDOCXAlternateNode : public TDOCXNode {
  public:
   THtXMLNode* Choice() const { return NodebyName(u"mc:Choice"); }
   THtXMLNode* Fallback() const { return NodebyName(u"mc:Fallback"); }
+  // The branch written: the choice of a Word shape or group, else the fallback when
+  // there is one; none for the alternate's own children.
+  THtXMLNode* Branch() const;
   void AsHTML(TFastString& Out) override;
 };
 

@@ -369,11 +369,14 @@ void TDOCXPicNode::AsHTML(TFastString& Out) {
 
 // ---- TDOCXAlternateNode ----------------------------------------------------------------
 
-void TDOCXAlternateNode::AsHTML(TFastString& Out) {
+THtXMLNode* TDOCXAlternateNode::Branch() const {
   THtXMLNode* choice = Choice();
-  const bool drawingML =
-      choice && (choice->Attr(u"Requires") == u"wps" || choice->Attr(u"Requires") == u"wpg");
-  THtXMLNode* branch = !drawingML && Fallback() ? Fallback() : choice;
+  const bool drawingML = choice && (choice->Attr(u"Requires") == u"wps" || choice->Attr(u"Requires") == u"wpg");
+  return !drawingML && Fallback() ? Fallback() : choice;
+}
+
+void TDOCXAlternateNode::AsHTML(TFastString& Out) {
+  THtXMLNode* branch = Branch();
   if (auto* node = dynamic_cast<TDOCXNode*>(branch)) {
     node->AsHTML(Out);
     return;

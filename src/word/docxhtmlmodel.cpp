@@ -1,6 +1,5 @@
 #include "word/docxhtmlmodel.h"
 
-#include <optional>
 #include <typeinfo>
 
 #include "convert/symbolchars.h"
@@ -115,14 +114,6 @@ bool DOCXIsInline(TDOCXNode* ANode) {
          dynamic_cast<TDOCXBookmarkNode*>(ANode);
 }
 
-// The branch of an alternate content that its HTML writes (the drawing of a Word
-// shape or group, else the fallback); none for the alternate's children.
-THtXMLNode* DOCXAlternateBranch(TDOCXAlternateNode* AAlternate) {
-  THtXMLNode* choice = AAlternate->Choice();
-  const bool drawingML = choice && (choice->Attr(u"Requires") == u"wps" || choice->Attr(u"Requires") == u"wpg");
-  return !drawingML && AAlternate->Fallback() ? AAlternate->Fallback() : choice;
-}
-
 }  // namespace
 
 void TDOCXHTMLFiller::Reach(TDOCXNode* ANode) {
@@ -140,7 +131,7 @@ void TDOCXHTMLFiller::Reach(TDOCXNode* ANode) {
   } else if (DOCXIsInline(ANode)) {
     AddBlock(Story(), wbkRuns, Inline(ANode));
   } else if (auto* alternate = dynamic_cast<TDOCXAlternateNode*>(ANode)) {
-    THtXMLNode* branch = DOCXAlternateBranch(alternate);
+    THtXMLNode* branch = alternate->Branch();
     if (auto* b = dynamic_cast<TDOCXNode*>(branch))
       Reach(b);
     else if (!branch)
@@ -175,13 +166,7 @@ void TDOCXHTMLFiller::Placed(TDOCXNode* ANode, TFastString& AOut) {
       TStoryScope story(*this, {skTextBox, box});
       Reach(ANode);
     }
-    TWordDOCXWalk walk(FModel, FForm);
-    FWalk = &walk;
-    struct TReset {
-      TWordDOCXWalk*& Walk;
-      ~TReset() { Walk = nullptr; }
-    } reset{FWalk};
-    walk.Blocks(FModel.TextBoxes[size_t(box)], AOut);
+    Write([&](TWordDOCXWalk& AWalk) { AWalk.Blocks(FModel.TextBoxes[size_t(box)], AOut); });
     return;
   }
   auto it = FPlaced.find(ANode);
@@ -273,13 +258,17 @@ void TDOCXHTMLFiller::Body(THtXMLNode* AMain, Int64 ALimit, TFastString& AOut) {
     previous = c;
   }
   FDocument.FillNotes();
+  Write([&](TWordDOCXWalk& AWalk) { AWalk.Document(AOut); });
+}
+
+void TDOCXHTMLFiller::Write(const std::function<void(TWordDOCXWalk&)>& AWrite) {
   TWordDOCXWalk walk(FModel, FForm);
   FWalk = &walk;
   struct TReset {
     TWordDOCXWalk*& Walk;
     ~TReset() { Walk = nullptr; }
   } reset{FWalk};
-  walk.Document(AOut);
+  AWrite(walk);
 }
 
 // ---- The walk -------------------------------------------------------------------------
@@ -448,7 +437,7 @@ void TDOCXHTMLFiller::Node(THtNode* ANode) {
     }
     Children(n);
   } else if (type == typeid(TDOCXAlternateNode)) {
-    if (THtXMLNode* branch = DOCXAlternateBranch(static_cast<TDOCXAlternateNode*>(n)))
+    if (THtXMLNode* branch = static_cast<TDOCXAlternateNode*>(n)->Branch())
       Node(branch);
     else
       Children(n);

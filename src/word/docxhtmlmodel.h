@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -79,6 +80,7 @@ class TDOCXHTMLFiller {
   TWordDOCXForm FForm;
   // The walk writing the model; none while filling.
   TWordDOCXWalk* FWalk = nullptr;
+  void Write(const std::function<void(TWordDOCXWalk&)>& AWrite);
   // The paragraphs being filled, innermost last.
   std::vector<Integer> FFrames;
   // The formatting index of the run element being filled; -1 outside one.
@@ -94,6 +96,8 @@ class TDOCXHTMLFiller {
     std::unique_ptr<TOORelations>* Relations = nullptr;
   };
   std::vector<TDrawing> FDrawings;
+  // The slot whose relationships stand in for the main ones now (a header's or a
+  // note's being filled or written); none for the main ones.
   std::unique_ptr<TOORelations>* FRelations = nullptr;
   // The slots a header without relationships and a note part without them put in
   // place of the main ones.

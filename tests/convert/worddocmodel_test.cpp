@@ -1,4 +1,5 @@
-// The Word document model and its two writers, over small models built by hand.
+// The Word document model, its plain text and the DOCX form's walk, over small
+// models built by hand.
 #include <gtest/gtest.h>
 
 #include "convert/wordmodel/worddocmodel.h"
@@ -87,28 +88,37 @@ TWordDocModel WmSample() {
   return m;
 }
 
-// The DOCX form written run by run and paragraph by paragraph, as its reader feeds
-// it: links do not nest (a bookmark or note mark inside one is no link itself, a
-// link to a script is no link), a comment's range makes its runs abbr elements, and
-// a list ended by a paragraph of none shows its later items' labels instead.
+// The model's body through the DOCX form's walk, without the body's div.
+std::string WmDOCXBody(const TWordDocModel& AModel, const TWordDOCXForm& AForm) {
+  std::string html = ToUTF8(WordModelToHTML(AModel, AForm));
+  const std::string start = "<div class=\"docbody part\">\r\n", end = "</div>";
+  EXPECT_EQ(html.substr(0, start.size()), start);
+  EXPECT_EQ(html.substr(html.size() - end.size()), end);
+  return html.substr(start.size(), html.size() - start.size() - end.size());
+}
+
+// The DOCX form's runs: links do not nest (a bookmark or note mark inside one is no
+// link itself, a link to a script is no link), a comment's range makes its runs abbr
+// elements; runs standing among blocks are written without an element. And a list
+// ended by a paragraph of none shows its later items' labels instead.
 TEST(WordDocModel, DOCXForm) {
-  TWordDocModel m;
-  WmLists(m);
+  TWordDocModel base;
+  WmLists(base);
   TWordField link;
   link.Kind = wfkHyperlink;
   link.Link.Bookmark = u"a";
-  m.AddField(std::move(link));
-  m.AddField(WordParseField(u" HYPERLINK \"javascript:alert(1)\" "));
-  m.Bookmarks.push_back({u"b"});
-  m.Notes.push_back({false, u"1", {}, u"7"});
-  m.Comments.push_back({u"Ann", String(), {}, u"Ann: look"});
+  base.AddField(std::move(link));
+  base.AddField(WordParseField(u" HYPERLINK \"javascript:alert(1)\" "));
+  base.AddField(WordParseField(uR"( HYPERLINK "https://x.org/a.html" \l "CVE-1" \o "tip")"));
+  base.Bookmarks.push_back({u"b"});
+  base.Notes.push_back({false, u"1", {}, u"7", true});
+  base.Comments.push_back({u"Ann", String(), {}, u"Ann: look"});
   TWordRunProps bold;
   bold.Bold = true;
-  const Integer format = m.AddRunFormat(std::move(bold));
-  TWordListLevels levels(m);
+  const Integer format = base.AddRunFormat(std::move(bold));
+  TWordListLevels levels(base);
   TWordDOCXForm form;
   form.Levels = [&](Integer AList) { return levels.Of(AList); };
-  TWordDOCXWriter w(m, form);
 
   struct TCase {
     const char* Name;
@@ -121,24 +131,28 @@ TEST(WordDocModel, DOCXForm) {
         WmMark(wrkBookmarkStart, 0), WmMark(wrkNoteRef, 0), WmMark(wrkFieldStart, 1), WmText(u"x"), WmMark(wrkFieldEnd)},
        "<a href=\"#a\"><span class=\"bookmark\" id=\"b\" _toc_id=\"b\"></span><sup class=\"noteref\">1</sup></a>"
        "<a class=\"bookmark\" id=\"b\" _toc_id=\"b\"></a><sup class=\"noteref\"><a href=\"#fn7\">1</a></sup>x"},
+      {"field link with its fragment and tip",
+       {WmMark(wrkFieldStart, 2), WmText(u"the page"), WmMark(wrkFieldEnd)},
+       "<a href=\"https://x.org/a.html#CVE-1\" title=\"tip\">the page</a>"},
       {"comment",
        {WmMark(wrkCommentStart, 0), WmText(u"a<", format), WmText(u"b", format), WmMark(wrkCommentEnd),
         WmText(u"c", format)},
        "<abbr title=\"Ann: look\" style=\"font-weight:bold;\">a&lt;b</abbr><span style=\"font-weight:bold;\">c</span>"},
   };
   for (const TCase& c : cases) {
-    TFastString out;
+    TWordDocModel m = base;
     TWordParagraph p;
     for (const TWmRun& r : c.Runs) {
       m.AddMark(p, r.Kind, r.Index, r.Text);
       m.Runs.back().Format = r.Format;
-      w.Run(m.Runs.back(), out);
     }
-    w.EndGroup(out);
-    EXPECT_EQ(ToUTF8(out.AsString()), c.Expected) << c.Name;
+    m.CurrentSection().Blocks.push_back({wbkRuns, m.AddParagraph(std::move(p))});
+    // The note's text is missing: the notes' div stays empty.
+    EXPECT_EQ(WmDOCXBody(m, form), c.Expected + "<div class=\"docnotes\"><hr/></div>") << c.Name;
   }
 
-  TFastString out;
+  TWordDocModel m = base;
+  m.Notes.clear();
   const auto para = [&](const String& AText, Integer ANumber) {
     TWordParagraph p;
     if (ANumber > 0) {
@@ -149,19 +163,112 @@ TEST(WordDocModel, DOCXForm) {
       x.ListNumber = ANumber;
       x.ListLabel = IntToStr(ANumber) + u".";
     }
-    w.ParagraphStart(p, out);
     m.AddMark(p, wrkText, -1, AText);
-    w.Run(m.Runs.back(), out);
-    w.ParagraphEnd(p, out);
+    WmAppend(m, m.AddParagraph(std::move(p)));
   };
   para(u"one", 1);
   para(u"two", 2);
   para(u"plain", 0);
   para(u"three", 3);
   const std::string container = ToUTF8(WordListContainerStyle(levels.Of(0)[0]));
-  EXPECT_EQ(ToUTF8(out.AsString()), "<ol start=\"1\" class=\"\" style=\"" + container +
-                                        "\"><li class=\"\">one</li><li class=\"\">two</li></ol>"
-                                        "<div class=\"docpara \">plain</div><div class=\"docpara \">3. three</div>");
+  EXPECT_EQ(WmDOCXBody(m, form), "<ol start=\"1\" class=\"\" style=\"" + container +
+                                     "\"><li class=\"\">one</li><li class=\"\">two</li></ol>"
+                                     "<div class=\"docpara \">plain</div><div class=\"docpara \">3. three</div>");
+}
+
+// What the DOCX walk takes from the model: a section's start and running parts where
+// the blocks place them (a paragraph's lead after its groups), a part's lists kept
+// apart from the body's and closed at its end, the blocks among a table's rows and
+// cells, a text box's blocks written by a drawing run through the walk with their
+// runs grouped apart, the lists closed before a table and the body's end, and the
+// notes written outside the link open at the body's end.
+TEST(WordDocModel, DOCXWalk) {
+  TWordDocModel m;
+  WmLists(m);
+  TWordListLevels levels(m);
+  TWordDOCXForm form;
+  form.Levels = [&](Integer AList) { return levels.Of(AList); };
+  TWordRunProps bold;
+  bold.Bold = true;
+  const Integer format = m.AddRunFormat(std::move(bold));
+  const auto item = [&](const String& AText, Integer AList, Integer ANumber) {
+    TWordParagraph p;
+    p.List = {AList, 0};
+    p.DOCX = Integer(m.DOCXParagraphs.size());
+    TWordDOCXParagraph& x = m.DOCXParagraphs.emplace_back();
+    x.ListCounted = true;
+    x.ListNumber = ANumber;
+    m.AddText(p, AText);
+    return m.AddParagraph(std::move(p));
+  };
+  m.Sections.resize(2);
+  m.Sections[0].Props.PageWidth = 12240;
+  m.Sections[0].Props.PageHeight = 15840;
+  m.Sections[1].PageRefs.push_back({false, u"rH", u"default"});
+  m.HeadersFooters.push_back({false, u"rH", u"page:0;", {{wbkParagraph, item(u"h", 1, 1)}}});
+  m.HeadersFooters.push_back(m.HeadersFooters[0]);
+  m.Bookmarks.push_back({u"mark"});
+  TWordParagraph between;
+  m.AddMark(between, wrkBookmarkStart, 0);
+  const Integer runs = m.AddParagraph(std::move(between));
+  // A drawing whose text box holds a paragraph of the drawing's run's formatting.
+  const Integer box = Integer(m.TextBoxes.size());
+  m.TextBoxes.push_back({{wbkParagraph, WmPara(m, {WmText(u"in box", format)})}});
+  TWordParagraph drawn;
+  m.AddText(drawn, u"a", format);
+  m.AddMark(drawn, wrkShape, 0);
+  m.Runs.back().Format = format;
+  m.AddText(drawn, u"b", format);
+  m.AddField(WordParseField(u" HYPERLINK \"https://x.org/\" "));
+  m.AddMark(drawn, wrkFieldStart, 0);
+  m.AddMark(drawn, wrkNoteRef, 0);
+  const Integer drawnIndex = m.AddParagraph(std::move(drawn));
+  // The paragraph ending the first section: its frame opens before the running part
+  // and the next section's start.
+  const Integer last = item(u"two", 0, 2);
+  TWordDOCXParagraph& x = m.DOCXParagraphs[size_t(m.Paragraphs[size_t(last)].DOCX)];
+  x.Groups = 1 | 2;
+  m.Paragraphs[size_t(last)].FrameStyle = u"width:1pt;";
+  x.Lead = {{wbkPart, 1}, {wbkSection, 1}};
+  m.Sections[0].Blocks = {{wbkPart, 0}, {wbkSection, 0}, {wbkParagraph, item(u"one", 0, 1)}, {wbkParagraph, last}};
+  TWordTable t;
+  t.Number = 1;
+  t.Grid = {1440};
+  t.GridSet = {true};
+  t.Rows.resize(1);
+  t.Rows[0].Cells.resize(1);
+  t.Rows[0].Cells[0].Blocks.push_back({wbkParagraph, WmPara(m, {WmText(u"cell")})});
+  t.Between = {{0, -1, {wbkRuns, runs}}, {0, 1, {wbkRuns, runs}}, {1, -1, {wbkRuns, runs}}};
+  m.Sections[1].Blocks = {{wbkParagraph, item(u"three", 0, 3)}, {wbkTable, m.AddTable(std::move(t))},
+                          {wbkRuns, runs}, {wbkParagraph, drawnIndex}};
+  m.Notes.push_back({false, u"1", {{wbkParagraph, WmPara(m, {WmMark(wrkNoteRef, 0)})}}, u"n1"});
+  TWordDOCXWalk walk(m, form);
+  form.Drawing = [&](const TWordRun& ARun, TFastString& AOut) {
+    AOut.Add(u"<box").Add(IntToStr(ARun.Index)).Add(u">");
+    walk.Blocks(m.TextBoxes[size_t(box)], AOut);
+    AOut.Add(u"</box>");
+  };
+  TFastString out;
+  walk.Document(out);
+  const std::string container = ToUTF8(WordListContainerStyle(levels.Of(0)[0]));
+  const std::string bullets = ToUTF8(WordListContainerStyle(levels.Of(1)[0]));
+  const std::string mark = "<a class=\"bookmark\" id=\"mark\" _toc_id=\"mark\"></a>";
+  const std::string part = "<div class=\"pageheader\" id=\"rH\" style=\"page:0;\"><ul style=\"" + bullets +
+                           "\"><li class=\"\">h</li></ul></div>";
+  EXPECT_EQ(ToUTF8(out.AsString()),
+            "<div class=\"docbody part\">\r\n" + part +
+                "<doc-section size=\"letter portrait\" margins=\"0px 0px 0px 0px\"></doc-section>"
+                "<ol start=\"1\" class=\"\" style=\"" + container + "\"><li class=\"\">one</li>"
+                "<div style=\"width:1pt;\">" + part +
+                "<doc-section size=\"A4 portrait\" margins=\"0px 0px 0px 0px\"><header ref=\"rH\"></header></doc-section>"
+                "<li class=\"\">two</li></div><li class=\"\">three</li></ol>"
+                "<table id=\"_t1\" style=\"\">" + mark + "<tr>" + "<td><div class=\"docpara \">cell</div></td>" +
+                mark + "</tr>" + mark + "<col width=\"96\"/></table>" + mark +
+                "<div class=\"docpara \"><span style=\"font-weight:bold;\">a<box0><div class=\"docpara \">"
+                "<span style=\"font-weight:bold;\">in box</span></div></box>b</span>"
+                "<a href=\"https://x.org/\"><sup class=\"noteref\">1</sup></div>"
+                "<div class=\"docnotes\"><hr/><div class=\"docnote\" id=\"fnn1\"><div class=\"docpara \">"
+                "<sup class=\"noteref\"><a href=\"#fnn1\">1</a></sup></div></div></div></div>");
 }
 
 }  // namespace
@@ -199,24 +306,6 @@ TEST(WordDocModel, PlainTextStopsWhenAsked) {
   Integer calls = 0;
   const String text = WordModelToText(m, [&](TFastString&) { return ++calls < 2; });
   EXPECT_EQ(ToUTF8(text), "See the page\tp.3\r\na<b[1]\r\n1.\tone\r\n");
-}
-
-TEST(WordDocModel, HTML) {
-  const TWordDocModel m = WmSample();
-  TWordMarkerRules markers;
-  const std::string html = ToUTF8(WordModelToHTML(m, markers));
-  // The link keeps its bookmark as the fragment and its tip; text is escaped.
-  EXPECT_NE(html.find("<a href=\"https://x.org/a.html#CVE-1\" title=\"tip\">the page</a>"), std::string::npos) << html;
-  EXPECT_NE(html.find("<span style=\"font-weight:bold;\">a&lt;b</span>"), std::string::npos) << html;
-  // The nested level opens inside its parent's item, which closes after it.
-  EXPECT_NE(html.find("<li><p>one</p><ol"), std::string::npos) << html;
-  EXPECT_NE(html.find("<li><p>one-b</p></li></ol></li><li><p>two</p></li></ol><ul"), std::string::npos) << html;
-  EXPECT_NE(markers.CSS().find(u"li::marker"), String::npos);
-  // A cell's shading and its one border side.
-  EXPECT_NE(html.find("<td style=\"background-color:#cceeff;border-top:solid #000000 .5pt;vertical-align:top;\"><p>r0c0</p><p>more</p></td>"),
-            std::string::npos)
-      << html;
-  EXPECT_NE(html.find("<div class=\"note\" id=\"note1\"><sup>1</sup><p>The note.</p></div>"), std::string::npos) << html;
 }
 
 // Text of one formatting goes on in one run; a paragraph filled again after another

@@ -265,6 +265,57 @@ TEST_F(DOCXDrawing, LazyPicturesKeepTheirNameEscaped) {
   EXPECT_FALSE(DrawingHas(html, "base64")) << html;
 }
 
+// The HTML is written after the whole document is read: a picture of a header or a
+// note still finds its picture through that part's relationships, and the body's
+// through the main ones.
+TEST_F(DOCXDrawing, PicturesOfHeadersAndNotesReadTheirPartsRelationships) {
+  const std::map<std::string, std::string> parts{
+      {"word/document.xml",
+       DOCXTestMain(DrawingPic("rPic", kDrawingPicXfrm) +
+                    "<w:p><w:r><w:t>see</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r></w:p>"
+                    "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rHead\"/></w:sectPr>")},
+      {"word/_rels/document.xml.rels", DrawingRels({{"rPic", "media/body.png"}, {"rHead", "header1.xml"}})},
+      {"word/header1.xml", NS("w:hdr") + DrawingPic("rPic", kDrawingPicXfrm) + "</w:hdr>"},
+      {"word/_rels/header1.xml.rels", DrawingRels({{"rPic", "media/head.png"}})},
+      {"word/footnotes.xml",
+       NS("w:footnotes") + "<w:footnote w:id=\"1\">" + DrawingPic("rPic", kDrawingPicXfrm) + "</w:footnote></w:footnotes>"},
+      {"word/_rels/footnotes.xml.rels", DrawingRels({{"rPic", "media/note.png"}})},
+      {"word/media/body.png", kDrawingPNG},
+      {"word/media/head.png", kDrawingPNG},
+      {"word/media/note.png", kDrawingPNG}};
+  auto d = Load(parts, [](TDOCXDocument& D) { D.EmbedImages = false; });
+  const std::string html = StringToUTF8(d->GetHTML());
+  const size_t head = html.find("word/media/head.png"), body = html.find("word/media/body.png"),
+               note = html.find("word/media/note.png");
+  ASSERT_NE(head, std::string::npos) << html;
+  ASSERT_NE(body, std::string::npos) << html;
+  ASSERT_NE(note, std::string::npos) << html;
+  EXPECT_LT(head, body) << html;
+  EXPECT_LT(body, note) << html;
+  EXPECT_NE(html.find("docnotes"), std::string::npos) << html;
+}
+
+// A drawing's side is measured against the page of the section it stands in, also
+// when the document is written after the last section was read: 350 px from the
+// column's edge is the right side of a portrait page but not of a landscape one.
+TEST_F(DOCXDrawing, DrawingsMeasureTheirOwnSectionsPage) {
+  const std::string drawing =
+      "<w:p><w:r><w:drawing><wp:anchor><wp:positionH relativeFrom=\"column\"><wp:posOffset>3333750</wp:posOffset>"
+      "</wp:positionH><wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>0</wp:posOffset></wp:positionV>"
+      "<wp:extent cx=\"952500\" cy=\"476250\"/><wp:wrapSquare wrapText=\"bothSides\"/></wp:anchor></w:drawing>"
+      "</w:r></w:p>";
+  const std::string margins = "<w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\"/>";
+  auto d = Load({{"word/document.xml",
+                  DOCXTestMain(drawing + "<w:p><w:pPr><w:sectPr><w:pgSz w:w=\"16838\" w:h=\"11906\"/>" + margins +
+                               "</w:sectPr></w:pPr></w:p>" + drawing + "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/>" +
+                               margins + "</w:sectPr>")}});
+  const std::string html = StringToUTF8(d->GetHTML());
+  const size_t left = html.find("float:left"), right = html.find("float:right");
+  ASSERT_NE(left, std::string::npos) << html;
+  ASSERT_NE(right, std::string::npos) << html;
+  EXPECT_LT(left, right) << html;
+}
+
 TEST_F(DOCXDrawing, Bookmarks) {
   TDOCXDocument* keep = nullptr;
   const std::string html = DrawingHTML(

@@ -371,11 +371,6 @@ String WordModelToText(const TWordDocModel& AModel, const TWordTextProgress& APr
 // The same, added to AOut.
 void WordModelToText(const TWordDocModel& AModel, TFastString& AOut, const TWordTextProgress& AProgress = nullptr);
 
-// The document as HTML: the sections' blocks as p/h1-h6, ol/ul with li items and
-// tables, runs as spans with their formatting, links as a, notes after the body.
-// The list markers' rules go to AMarkers.
-String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers);
-
 class TStyleIndexer;
 // The forms of the DOCX HTML: runs as spans (a span per formatting index, a run
 // element of the document having one of its own) with the character style's class
@@ -387,8 +382,9 @@ class TStyleIndexer;
 // ol/ul containers of their level, a list ended by a paragraph of another list or of
 // none showing the labels of its later items (as paragraphs) instead; tables with an
 // id of their number, their column widths in pixels after the rows; sections as
-// doc-section elements where they start, each running header or footer as a div
-// where its section names it; the notes after the body;
+// doc-section elements naming their running headers and footers, and each header or
+// footer as a div, where the blocks place them (wbkSection, wbkPart); the notes
+// after the body;
 // links as a elements (a link's bookmarks and note marks as spans and plain marks,
 // links do not nest); PAGE, NUMPAGES and DATE codes as placeholders; the text of
 // PAGE, NUMPAGES and FORM fields left to those; content controls as sdt divs.
