@@ -53,6 +53,13 @@ bool WbtStyled(THtmlNode* N, const char16_t* Declaration) {
   return false;
 }
 
+// Within the notes written after the body.
+bool WbtInNotes(THtmlNode* N) {
+  for (THtmlNode* p = N; p; p = p->Parent())
+    if (p->GetAttribute(u"class") == u"docnotes") return true;
+  return false;
+}
+
 // The facts tools/golden/doc_fixtures.py takes from the export, taken from our HTML.
 std::set<std::string> WbtFacts(const String& HTML) {
   THtmlNode root;
@@ -74,7 +81,7 @@ std::set<std::string> WbtFacts(const String& HTML) {
       facts.insert(ToUTF8(tag) + "\t" + WbtSquash(ToUTF8(t)));
     } else if (tag == u"a") {
       facts.insert("href\t" + ToUTF8(n->GetAttribute(u"href")));
-    } else if (tag.empty() && !WbtInside(n, u"a") && !WbtStyled(n, u"float:footnote")) {
+    } else if (tag.empty() && !WbtInside(n, u"a") && !WbtInNotes(n)) {
       if (WbtStyled(n, u"font-weight:bold") && !WbtInside(n->Parent(), u"h1") && !WbtInside(n->Parent(), u"h2") &&
           !WbtInside(n->Parent(), u"h3"))
         words(n, "bold");
