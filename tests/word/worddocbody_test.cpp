@@ -14,6 +14,7 @@
 #include "css/css_init.h"
 #include "fonts/fonts_init.h"
 #include "word/binary/worddoc.h"
+#include "word/binary/wordsprms.h"
 #include "worddoctest.h"
 #include "word/word_init.h"
 
@@ -498,4 +499,21 @@ TEST_F(WordBodyTest, FramesHoldTheirParagraphs) {
     children.push_back(std::string(frame ? "frame:" : "div:") + WbtSquash(ToUTF8(c->GetInnerText())));
   }
   EXPECT_EQ(children, (std::vector<std::string>{"frame:a b", "frame:c", "div:d"}));
+}
+
+TEST_F(WordBodyTest, HeadingsStartingWithALink) {
+  // A heading style's paragraph is a heading also when a link starts it (a contents
+  // title); a blank one is not.
+  TWordTestDoc d;
+  d.Load({u"\x13 HYPERLINK \"http://x/\" \x14" u"Contents\x15\r", u" \r"});
+  auto* s = new TWordParaStyle();
+  TWordProperty p;
+  p.Sprm = sprmPOutLvl;
+  p.Operand.assign(1, 2);
+  s->Merged.Items.push_back(p);
+  s->Merged.StyleIndex = 3;
+  d.ParaStyles.Add(s);
+  d.Paragraphs[0].Style = d.Paragraphs[1].Style = s;
+  EXPECT_EQ(ToUTF8(d.Render()),
+            "<div><h3 class=\"\"><a href=\"http://x/\">Contents</a></h3><div class=\"docpara \"> </div></div>");
 }

@@ -370,9 +370,9 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
       para.Format = format->second.first;
       para.RunFormat = format->second.second;
       // Outline levels 1 to 6 of the heading styles are headings (a list item never
-      // is one); a blank paragraph or one that starts with a field is not.
+      // is one, nor a blank paragraph); one that starts with a link is too, as DOCX's.
       const TWordProperty* outline = props->Find(sprmPOutLvl);
-      if (outline && outline->OpByte(0) < 6 && !IsBlank(text) && text[0] != 19 && props->StyleIndex >= 1 &&
+      if (outline && outline->OpByte(0) < 6 && !IsBlank(text) && props->StyleIndex >= 1 &&
           props->StyleIndex <= 9 && para.List.List < 0)
         para.Heading = outline->OpByte(0) + 1;
     }
