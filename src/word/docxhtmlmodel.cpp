@@ -76,7 +76,10 @@ Integer TDOCXHTMLFiller::Inline(TDOCXNode* ANode) { return Fill(ANode, -1); }
 
 Integer TDOCXHTMLFiller::Fill(TDOCXNode* ANode, Integer AFirst, Integer APara) {
   const Integer para = APara >= 0 ? APara : FModel.AddParagraph(TWordParagraph());
+  const size_t depth = FFrames.size();
   FFrames.push_back(para);
+  if (FFrameRuns.size() <= depth) FFrameRuns.emplace_back();
+  FFrameRuns[depth].clear();
   const Integer format = FFormat;
   FFormat = -1;
   try {
@@ -91,14 +94,24 @@ Integer TDOCXHTMLFiller::Fill(TDOCXNode* ANode, Integer AFirst, Integer APara) {
   }
   FFormat = format;
   FFrames.pop_back();
+  // The paragraph's runs go to the model together, after those of the paragraphs
+  // filled inside it (a text box's).
+  const std::vector<TWordRun>& runs = FFrameRuns[depth];
+  TWordParagraph& p = FModel.Paragraphs[size_t(para)];
+  p.FirstRun = Integer(FModel.Runs.size());
+  p.RunCount = Integer(runs.size());
+  FModel.Runs.insert(FModel.Runs.end(), runs.begin(), runs.end());
   return para;
 }
 
 TWordRun& TDOCXHTMLFiller::Add(TWordRunKind AKind, Integer AIndex, StringView AText) {
-  TWordParagraph& p = FModel.Paragraphs[size_t(FFrames.back())];
-  FModel.AddMark(p, AKind, AIndex, AText);
-  TWordRun& r = FModel.Runs.back();
+  TWordRun& r = FFrameRuns[FFrames.size() - 1].emplace_back();
+  r.Kind = AKind;
   r.Format = FFormat;
+  r.Index = AIndex;
+  r.TextStart = Integer(FModel.Chars.size());
+  r.TextLength = Integer(AText.size());
+  FModel.Chars.append(AText);
   return r;
 }
 

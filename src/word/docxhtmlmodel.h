@@ -81,8 +81,11 @@ class TDOCXHTMLFiller {
   // The walk writing the model; none while filling.
   TWordDOCXWalk* FWalk = nullptr;
   void Write(const std::function<void(TWordDOCXWalk&)>& AWrite);
-  // The paragraphs being filled, innermost last.
+  // The paragraphs being filled, innermost last, and by depth the runs each has so
+  // far (a paragraph filled inside another would otherwise move the outer one's
+  // runs after its own each time: a body inside one content control).
   std::vector<Integer> FFrames;
+  std::vector<std::vector<TWordRun>> FFrameRuns;
   // The formatting index of the run element being filled; -1 outside one.
   Integer FFormat = -1;
   std::unordered_map<String, Integer> FComments, FNotes;

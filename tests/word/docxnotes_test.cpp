@@ -79,6 +79,23 @@ TEST_F(DOCXNotes, TheModelHoldsWhatTheHTMLShows) {
   }));
 }
 
+// Paragraphs filled inside another one's content (a body inside one content
+// control) leave its runs together without moving them each time: the model holds
+// each run once, however many paragraphs the control holds.
+TEST_F(DOCXNotes, ParagraphsInsideAControlKeepTheModelLinear) {
+  std::string body = "<w:sdt><w:sdtPr><w:id w:val=\"1\"/></w:sdtPr><w:sdtContent>";
+  const Integer count = 400;
+  for (Integer i = 0; i < count; ++i) body += "<w:p><w:r><w:t>p" + std::to_string(i) + "</w:t></w:r></w:p>";
+  body += "</w:sdtContent></w:sdt>";
+  TDOCXDocument* kept = nullptr;
+  const String html = BodyHTML(body, "", "", &kept);
+  std::unique_ptr<TDOCXDocument> d(kept);
+  EXPECT_NE(html.find(u"<div class=\"docpara \">p399</div></div>"), String::npos);
+  const TWordDocModel& m = d->HTMLFiller().Model();
+  // A paragraph's run element and its text, and the control's mark of it.
+  EXPECT_LE(m.Runs.size(), size_t(3 * count + 2));
+}
+
 TEST_F(DOCXNotes, TextKeepsBreaksTabsAndNotes) {
   const String text = DOCXNotesConvert(true);
   EXPECT_NE(text.find(u"Body with a note[1] and an end note[i]."), String::npos);
