@@ -501,6 +501,27 @@ TEST_F(WordBodyTest, FramesHoldTheirParagraphs) {
   EXPECT_EQ(children, (std::vector<std::string>{"frame:a b", "frame:c", "div:d"}));
 }
 
+TEST_F(WordBodyTest, SectionsStartWhereTheirBreakEndsAParagraph) {
+  // A section break (12) that ends a section ends its paragraph on a page of its own
+  // and starts the next section's element after it, as DOCX's; elsewhere it is a
+  // page break. A continuous section goes on in the page.
+  for (Integer kind : {2, 0}) {
+    TWordTestDoc d;
+    d.Sections.resize(2);
+    d.Sections[0].EndCP = 6;
+    d.Sections[1].EndCP = 8;
+    d.Sections[1].BreakKind = kind;
+    d.Sections[1].PageWidth = 1123;
+    d.Sections[1].PageHeight = 794;
+    d.Sections[1].Left = 113;
+    const std::string html = ToUTF8(d.Render({u"a\x0C" u"b\r", u"c\x0C", u"d\r"}));
+    EXPECT_EQ(html, std::string("<div><div class=\"docpara \">a<div style=\"page-break-before: always;\"></div>b</div>") +
+                        "<doc-section margins=\"0px 0px 0px 113px\" size=\"A4 landscape\"></doc-section><div class=\"docpara \"" +
+                        (kind ? " style=\"page-break-after:always;\"" : "") + ">c</div><div class=\"docpara \">d</div></div>")
+        << kind;
+  }
+}
+
 TEST_F(WordBodyTest, HeadingsStartingWithALink) {
   // A heading style's paragraph is a heading also when a link starts it (a contents
   // title); a blank one is not.

@@ -491,8 +491,6 @@ class TWordDocument : public THtOfficeBinaryDocument {
   TBytes FFontData;
   std::vector<size_t> FFontAt;
   std::vector<std::optional<String>> FFontNames;
-  // Document-wide: the page-break characters met.
-  Integer FSectionCounter = 0;
   // The tables written so far (each is named by its number).
   Integer FTableNumber = 0;
   // Text boxes being written: one anchored inside its own story is not entered again.

@@ -12,6 +12,23 @@
 #include "word/binary/worddoc.h"
 #include "word/binary/wordsprms.h"
 
+namespace {
+
+// A section's measures as the DOCX form takes them (twips; the reader keeps pixels).
+TWordBodySection WdhSection(const TWordSection& ASection) {
+  TWordBodySection s;
+  TWordSectionProps& p = s.Props;
+  p.PageWidth = ASection.PageWidth * 15;
+  p.PageHeight = ASection.PageHeight * 15;
+  p.Margins[wsTop] = ASection.Top * 15;
+  p.Margins[wsRight] = ASection.Right * 15;
+  p.Margins[wsBottom] = ASection.Bottom * 15;
+  p.Margins[wsLeft] = ASection.Left * 15;
+  return s;
+}
+
+}  // namespace
+
 // A paragraph's character runs as the HTML shows them: each stretch between Word's
 // special characters a run of its own, fields with their codes, footnotes as
 // references to the model's notes, page breaks where a section does not end anyway,
@@ -109,6 +126,16 @@ class TWordDocHTMLRuns {
     x.Style = style->second.first;
     APara.StyleClass = style->second.second;
     x.Blank = APara.RunCount == 0;
+    // The next section starts after the paragraph that ends one, on a page of its
+    // own unless it goes on in the page.
+    if (size_t(FNextSection) < FDoc.Sections.size()) {
+      // Added when the filling ends: the body's section is being filled.
+      const TWordSection& next = FDoc.Sections[size_t(FNextSection)];
+      FSections.push_back(WdhSection(next));
+      x.Lead.push_back({wbkSection, Integer(FSections.size())});
+      if (next.BreakKind != 0) x.Style += u"page-break-after:always;";
+    }
+    FNextSection = -1;
     if (AInCell) return;
     if (!FFrameStyle.empty()) {
       x.Groups |= 1;
@@ -133,9 +160,11 @@ class TWordDocHTMLRuns {
       }
   }
 
-  // The range ends: the open frame with it; the list items numbered.
+  // The range ends: the open frame with it, the later sections added after the
+  // body's, the list items numbered.
   void Finish() {
     EndFrame();
+    for (TWordBodySection& section : FSections) FModel.Sections.push_back(std::move(section));
     WordNumberListItems(FModel);
   }
 
@@ -155,6 +184,10 @@ class TWordDocHTMLRuns {
   bool FInFrame = false;
   Integer FFrameLast = -1;
   std::vector<TOpenField> FFields;
+  // The section that starts after the paragraph being filled (-1 for none); the
+  // sections started after the first.
+  Integer FNextSection = -1;
+  std::vector<TWordBodySection> FSections;
   // The model's note of each footnote referred to.
   std::unordered_map<Integer, Integer> FNotes;
   // The declarations and class of each paragraph and list formatting met.
@@ -210,12 +243,18 @@ class TWordDocHTMLRuns {
         FModel.Runs.back().Format = AFormat;
         break;
       case 11: FModel.AddMark(APara, wrkLineBreak); break;
-      case 12:
-        if (size_t(FDoc.FSectionCounter) < FDoc.Sections.size() &&
-            FDoc.FCToCP(APos) != FDoc.Sections[size_t(FDoc.FSectionCounter)].EndCP)
+      case 12: {
+        // A section's last character ends it; any other is a page break.
+        const Integer cp = FDoc.FCToCP(APos);
+        const auto& sections = FDoc.Sections;
+        const auto at = std::lower_bound(sections.begin(), sections.end(), cp,
+                                         [](const TWordSection& S, Integer CP) { return S.EndCP < CP; });
+        if (at == sections.end() || at->EndCP != cp)
           FModel.AddMark(APara, wrkPageBreak);
-        ++FDoc.FSectionCounter;
+        else
+          FNextSection = Integer(at - sections.begin()) + 1;
         break;
+      }
       case 19: {
         const Integer field = FModel.AddField(TWordField());
         FModel.AddMark(APara, wrkFieldStart, field);
@@ -282,15 +321,7 @@ void TWordDocument::RangeHTML(Integer First, Integer Last, TFastString& Out, Str
   TWordDocModel model;
   FillModelHTML(model, First, Last);
   if (!Sections.empty()) {
-    const TWordSection& s = Sections.front();
-    TWordSectionProps& p = model.CurrentSection().Props;
-    // The section's measures in twips, as the form takes them.
-    p.PageWidth = s.PageWidth * 15;
-    p.PageHeight = s.PageHeight * 15;
-    p.Margins[wsTop] = s.Top * 15;
-    p.Margins[wsRight] = s.Right * 15;
-    p.Margins[wsBottom] = s.Bottom * 15;
-    p.Margins[wsLeft] = s.Left * 15;
+    model.Sections[0].Props = WdhSection(Sections.front()).Props;
     TWordBlocks& blocks = model.Sections[0].Blocks;
     blocks.insert(blocks.begin(), {wbkSection, 0});
   }
@@ -321,10 +352,10 @@ String TWordDocument::CPRangeHTML(Integer First, Integer Last, const TWordHeader
   TFastString out;
   if (APart) {
     TWordHeaderFooter& part = model.HeadersFooters.emplace_back(*APart);
-    part.Blocks = std::move(model.CurrentSection().Blocks);
+    part.Blocks = std::move(model.Sections[0].Blocks);
     walk.Block({wbkPart, 0}, out);
   } else {
-    walk.Story(model.CurrentSection().Blocks, out);
+    walk.Story(model.Sections[0].Blocks, out);
   }
   return out.AsString();
 }
