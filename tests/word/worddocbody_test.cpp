@@ -359,7 +359,8 @@ TEST_F(WordBodyTest, RunsFieldsAndSpecialCharacters) {
       {{u"Hello\r"}, "<div><div class=\"docpara \">Hello</div></div>"},
       {{u"\r"}, "<div><div class=\"docpara \">&nbsp;</div></div>"},
       {{u"a  b\tc\r"}, "<div><div class=\"docpara \">a  b\tc</div></div>"},
-      {{u"go \x13 HYPERLINK \"http://x/\" \x14there\x15 now\r"}, "<div><div class=\"docpara \">go <a href=\"http://x/\">there</a> now</div></div>"},
+      {{u"go \x13 HYPERLINK \"http://x/\" \x14there\x15 now\r"},
+       "<div><div class=\"docpara \">go <a href=\"http://x/\">there</a> now</div></div>"},
       // A picture (1) without a picture location and a drawn object (8) without an anchor write nothing.
       {{u"p\x01q\x08r\x0Bs\r"}, "<div><div class=\"docpara \">pqr<br/>s</div></div>"},
       // Fields nest: a table of contents line's link ends with its own field, the
@@ -373,7 +374,8 @@ TEST_F(WordBodyTest, RunsFieldsAndSpecialCharacters) {
       {{u"x\x15y\r"}, "<div><div class=\"docpara \">xy</div></div>"},
       // A field whose result goes on into the next paragraph (a table of contents)
       // ends with its first one: the next paragraph is no part of it.
-      {{u"\x13 TOC \x14" u"a\r", u"b\x15" u"c\r"}, "<div><div class=\"docpara \">a</div><div class=\"docpara \">bc</div></div>"},
+      {{u"\x13 TOC \x14" u"a\r", u"b\x15" u"c\r"},
+       "<div><div class=\"docpara \">a</div><div class=\"docpara \">bc</div></div>"},
   };
   for (const auto& c : cases) {
     TWordTestDoc d;
@@ -515,9 +517,11 @@ TEST_F(WordBodyTest, SectionsStartWhereTheirBreakEndsAParagraph) {
     d.Sections[1].PageHeight = 794;
     d.Sections[1].Left = 113;
     const std::string html = ToUTF8(d.Render({u"a\x0C" u"b\r", u"c\x0C", u"d\r"}));
-    EXPECT_EQ(html, std::string("<div><div class=\"docpara \">a<div style=\"page-break-before: always;\"></div>b</div>") +
-                        "<doc-section margins=\"0px 0px 0px 113px\" size=\"A4 landscape\"></doc-section><div class=\"docpara \"" +
-                        (kind ? " style=\"page-break-after:always;\"" : "") + ">c</div><div class=\"docpara \">d</div></div>")
+    EXPECT_EQ(html, std::string("<div><div class=\"docpara \">a<div style=\"page-break-before: always;\"></div>b</div>"
+                                "<doc-section margins=\"0px 0px 0px 113px\" size=\"A4 landscape\"></doc-section>"
+                                "<div class=\"docpara \"") +
+                        (kind ? " style=\"page-break-after:always;\"" : "") +
+                        ">c</div><div class=\"docpara \">d</div></div>")
         << kind;
   }
 }

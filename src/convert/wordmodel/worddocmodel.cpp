@@ -454,7 +454,8 @@ void TWordDOCXWriter::Run(const TWordRun& ARun, TFastString& AOut) {
     case wrkFieldCode: {
       const String instr = Trim(String(text));
       if (FForm.ResultFields) {
-        if (const Integer page = WmPageField(instr)) AOut.Add(page == 1 ? u"<span class=\"pagenum\"></span>" : u"<span class=\"pagecount\"></span>");
+        if (const Integer page = WmPageField(instr))
+          AOut.Add(page == 1 ? u"<span class=\"pagenum\"></span>" : u"<span class=\"pagecount\"></span>");
       } else if (instr.starts_with(u"PAGE"))
         AOut.Add(u"<span class=\"pagenum\"></span>");
       else if (instr.starts_with(u"NUMPAGES"))

@@ -108,12 +108,13 @@ class TWordDocHTMLRuns {
         if (AInCell) para.SpaceBefore = para.SpaceAfter = 0;
         WordParaPropsToCSS(para, set);
       }
-      if (size_t(APara.List.List) < FModel.Lists.size() && APara.List.Level >= 0 && APara.List.Level < kWordListLevels) {
+      const Integer level = APara.List.Level;
+      if (size_t(APara.List.List) < FModel.Lists.size() && level >= 0 && level < kWordListLevels) {
         const Integer abstract = FModel.Lists[size_t(APara.List.List)].Abstract;
         if (size_t(abstract) < FModel.AbstractLists.size()) {
-          TCSSStyleSet level;
-          WordParaPropsToCSS(FModel.AbstractLists[size_t(abstract)].Levels[APara.List.Level].Para, level);
-          set.AddMissing(level);
+          TCSSStyleSet fromLevel;
+          WordParaPropsToCSS(FModel.AbstractLists[size_t(abstract)].Levels[level].Para, fromLevel);
+          set.AddMissing(fromLevel);
         }
       }
       style->second.first = set.AsString();
