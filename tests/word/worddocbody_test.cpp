@@ -170,7 +170,13 @@ TEST_F(WordBodyTest, HeadingsLinksAndWordsAsTheExport) {
   root.Parse(d->GetHTML());
   THtNode* notes = root.FindNodebyAttr(u"div", u"class", u"docnotes");
   ASSERT_NE(notes, nullptr);
-  EXPECT_NE(ToUTF8(notes->TextContent()).find("1 The footnote says this."), std::string::npos);
+  // The note's story with its own formatting (the footnote style's hanging indent),
+  // headed by its mark.
+  EXPECT_NE(WbtSquash(ToUTF8(notes->TextContent())).find("1 The footnote says this."), std::string::npos);
+  THtNode* notePara = notes->FindNodebyAttr(u"div", u"class", u"docnote");
+  ASSERT_NE(notePara, nullptr);
+  ASSERT_GT(notePara->GetCount(), 0);
+  EXPECT_NE(static_cast<THtmlNode*>(notePara->GetNode(0))->GetAttribute(u"style").find(u"text-indent:-17pt"), String::npos);
   // Its reference mark (character 2) is no text: a page may not hold it.
   for (Char c : notes->TextContent()) EXPECT_TRUE(c == u'\t' || c == u'\r' || c == u'\n' || c >= 32) << int(c);
   // The visible words are antiword's, less its heading number, footnote mark and

@@ -201,6 +201,8 @@ struct TWordListOverrideData {
 struct TWordFootnote {
   Integer RefPos = 0;  // 0-based character position of the reference mark
   String Text;
+  // The characters of its story (as StoryText takes them).
+  Integer First = 0, Last = -1;
 };
 
 // Lengths in pixels.
@@ -346,6 +348,9 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // section, its notes after it); ATitle, when given, receives the first heading
   // among the leading blocks.
   void RangeHTML(Integer First, Integer Last, TFastString& Out, String* ATitle = nullptr);
+  // The indices of the paragraphs of characters First to Last (a story); false for
+  // none.
+  bool StoryParagraphs(Integer First, Integer Last, Integer& AFrom, Integer& ATo) const;
   // The paragraphs of characters First to Last (a story) in that form: as the
   // running header or footer APart (its blocks theirs), else their blocks alone.
   String CPRangeHTML(Integer First, Integer Last, const TWordHeaderFooter* APart = nullptr);

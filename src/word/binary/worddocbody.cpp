@@ -40,7 +40,9 @@ void TWordDocument::ReadFootnotes() {
     TWordFootnote f;
     f.RefPos = WordLE32(ref, 4 * i);
     // The note's own text, without the reference mark and field codes it holds.
-    f.Text = StoryText(WordClampInt(ccpText + WordLE32(txt, 4 * i) + 1), WordClampInt(ccpText + WordLE32(txt, 4 * (i + 1))));
+    f.First = WordClampInt(ccpText + WordLE32(txt, 4 * i) + 1);
+    f.Last = WordClampInt(ccpText + WordLE32(txt, 4 * (i + 1)));
+    f.Text = StoryText(f.First, f.Last);
     Footnotes.push_back(std::move(f));
   }
 }

@@ -89,7 +89,10 @@ class TWordDocHTMLRuns {
       Write(APara, StringView(AText).substr(from), AFormat);
     }
     const Integer note = FDoc.FindFootnote(AFirst, ALast);
-    if (note >= 0) FModel.AddMark(APara, wrkNoteRef, Note(note));
+    if (note >= 0) {
+      FModel.AddMark(APara, wrkNoteRef, Note(note));
+      FModel.Runs.back().Format = AFormat;
+    }
   }
 
   // What the form writes of the paragraph beside its runs: its declarations (its
@@ -161,11 +164,20 @@ class TWordDocHTMLRuns {
       }
   }
 
-  // The range ends: the open frame with it, the later sections added after the
-  // body's, the list items numbered.
-  void Finish() {
+  // The footnotes referred to, in the model's notes' order.
+  const std::vector<Integer>& NoteOrder() const { return FNoteOrder; }
+  void SetNoteMark(const String& AMark) { FNoteMark = AMark; }
+
+  // The story ends: the open frame with it, the later sections added after the
+  // body's.
+  void EndStory() {
     EndFrame();
     for (TWordBodySection& section : FSections) FModel.Sections.push_back(std::move(section));
+    FSections.clear();
+  }
+  // The range ends: its story, then the list items of the model numbered.
+  void Finish() {
+    EndStory();
     WordNumberListItems(FModel);
   }
 
@@ -189,8 +201,11 @@ class TWordDocHTMLRuns {
   // sections started after the first.
   Integer FNextSection = -1;
   std::vector<TWordBodySection> FSections;
-  // The model's note of each footnote referred to.
+  // The model's note of each footnote referred to, and the footnotes in the notes'
+  // order; the mark heading the note story being filled.
   std::unordered_map<Integer, Integer> FNotes;
+  std::vector<Integer> FNoteOrder;
+  String FNoteMark;
   // The declarations and class of each paragraph and list formatting met.
   std::map<std::tuple<Integer, Integer, Integer, Integer, bool>, std::pair<String, String>> FStyles;
 
@@ -204,18 +219,14 @@ class TWordDocHTMLRuns {
     FFrameLast = -1;
   }
 
-  // The model's note of a footnote: a paragraph of its text after its mark.
+  // The model's note of a footnote, its story filled when the body's is.
   Integer Note(Integer AFootnote) {
     auto [at, made] = FNotes.try_emplace(AFootnote, Integer(FModel.Notes.size()));
-    if (!made) return at->second;
-    TWordNote& note = FModel.Notes.emplace_back();
-    note.Mark = note.Id = IntToStr(at->second + 1);
-    TWordParagraph para;
-    FModel.AddMark(para, wrkNoteMark, -1, note.Mark);
-    FModel.AddText(para, Trim(FDoc.Footnotes[size_t(AFootnote)].Text));
-    para.DOCX = Integer(FModel.DOCXParagraphs.size());
-    FModel.DOCXParagraphs.emplace_back();
-    FModel.Notes[size_t(at->second)].Blocks.push_back({wbkParagraph, FModel.AddParagraph(std::move(para))});
+    if (made) {
+      TWordNote& note = FModel.Notes.emplace_back();
+      note.Mark = note.Id = IntToStr(at->second + 1);
+      FNoteOrder.push_back(AFootnote);
+    }
     return at->second;
   }
 
@@ -275,6 +286,13 @@ class TWordDocHTMLRuns {
           FFields.pop_back();
         }
         break;
+      case 2:
+        // A note's own mark heads its story.
+        if (!FNoteMark.empty()) {
+          FModel.AddMark(APara, wrkNoteMark, -1, FNoteMark);
+          FModel.Runs.back().Format = AFormat;
+        }
+        break;
       case 1:
         if (AProps && !AProps->IsOn(sprmCFData))
           if (const TWordProperty* loc = AProps->Find(sprmCPicLocation)) {
@@ -302,6 +320,34 @@ void TWordDocument::FillModelHTML(TWordDocModel& AModel, Integer First, Integer 
   TWordDocHTMLRuns* outer = FHTMLRuns;
   FHTMLRuns = &runs;
   FillModel(AModel, true);
+  // The notes' stories with their formatting, each into a section of its own for
+  // the while (the body's is filled); one whose paragraphs are not found is its
+  // text after its mark.
+  const std::vector<Integer>& notes = runs.NoteOrder();
+  for (size_t n = 0; n < notes.size() && n < AModel.Notes.size(); ++n) {
+    const TWordFootnote& f = Footnotes[size_t(notes[n])];
+    TWordBlocks blocks;
+    if (Integer from, to; StoryParagraphs(f.First, f.Last, from, to)) {
+      TWordDocHTMLRuns story(*this, AModel, from, to);
+      story.SetNoteMark(AModel.Notes[n].Mark);
+      FHTMLRuns = &story;
+      AModel.Sections.emplace_back();
+      FillModel(AModel, true);
+      story.EndStory();
+      blocks = std::move(AModel.Sections.back().Blocks);
+      AModel.Sections.pop_back();
+      FHTMLRuns = &runs;
+    }
+    if (blocks.empty()) {
+      TWordParagraph para;
+      AModel.AddMark(para, wrkNoteMark, -1, AModel.Notes[n].Mark);
+      AModel.AddText(para, Trim(f.Text));
+      para.DOCX = Integer(AModel.DOCXParagraphs.size());
+      AModel.DOCXParagraphs.emplace_back();
+      blocks.push_back({wbkParagraph, AModel.AddParagraph(std::move(para))});
+    }
+    AModel.Notes[n].Blocks = std::move(blocks);
+  }
   runs.Finish();
   FHTMLRuns = outer;
 }
@@ -331,7 +377,7 @@ void TWordDocument::RangeHTML(Integer First, Integer Last, TFastString& Out, Str
   WordModelToHTML(model, HTMLForm(levels), Out);
 }
 
-String TWordDocument::CPRangeHTML(Integer First, Integer Last, const TWordHeaderFooter* APart) {
+bool TWordDocument::StoryParagraphs(Integer First, Integer Last, Integer& AFrom, Integer& ATo) const {
   // Paragraphs come in stream order, so their character positions ascend: each
   // story of a long document finds its paragraphs by bisection.
   auto lastAtOrBelow = [&](Integer CP, Integer From) {
@@ -343,10 +389,17 @@ String TWordDocument::CPRangeHTML(Integer First, Integer Last, const TWordHeader
     }
     return lo;
   };
-  if (Paragraphs.empty()) return String();
-  const Integer last = lastAtOrBelow(Last, Integer(Paragraphs.size()) - 1);
+  if (Paragraphs.empty() || Last < First) return false;
+  ATo = lastAtOrBelow(Last, Integer(Paragraphs.size()) - 1);
+  AFrom = lastAtOrBelow(First, ATo);
+  return true;
+}
+
+String TWordDocument::CPRangeHTML(Integer First, Integer Last, const TWordHeaderFooter* APart) {
+  Integer from, to;
+  if (!StoryParagraphs(First, Last, from, to)) return String();
   TWordDocModel model;
-  FillModelHTML(model, lastAtOrBelow(First, last), last);
+  FillModelHTML(model, from, to);
   TWordListLevels levels(model);
   const TWordDOCXForm form = HTMLForm(levels);
   TWordDOCXWalk walk(model, form);
