@@ -496,6 +496,8 @@ class TWordDocument : public THtOfficeBinaryDocument {
   TBytes FFontData;
   std::vector<size_t> FFontAt;
   std::vector<std::optional<String>> FFontNames;
+  // Whether the character runs are sorted by their ends (-1 not yet known).
+  int8_t FRunsSorted = -1;
   // The tables written so far (each is named by its number).
   Integer FTableNumber = 0;
   // Text boxes being written: one anchored inside its own story is not entered again.

@@ -40,8 +40,9 @@ class TWordDocHTMLRuns {
   TWordDocHTMLRuns(TWordDocument& ADoc, TWordDocModel& AModel, Integer AFirst, Integer ALast)
       : FDoc(ADoc), FModel(AModel), FFirst(AFirst), FLast(ALast) {}
 
-  // The paragraph of that index is one of the range.
-  bool Takes(Integer AIndex) const { return AIndex >= FFirst && AIndex <= FLast; }
+  // The range's first and last paragraphs (indices).
+  Integer First() const { return FFirst; }
+  Integer Last() const { return FLast; }
 
   // A frame starts or ends before the paragraph (a cell's frame is its table's);
   // true when the paragraph is there for that alone (an empty one in a footer).

@@ -239,10 +239,22 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
   // The paragraph's characters a stretch of one character formatting (a run's own
   // property record) at a time; the CHPX runs are walked once with the paragraphs.
   std::unordered_map<const TWordParaStyle*, Integer> runFormats;
+  // The paragraphs filled: the HTML's range (a note's or a text box's story among
+  // many is found without walking the others), else all.
+  const size_t first = FHTMLRuns ? size_t(std::clamp<Int64>(FHTMLRuns->First(), 0, Int64(Paragraphs.size()))) : 0;
+  const size_t end = FHTMLRuns ? size_t(std::clamp<Int64>(Int64(FHTMLRuns->Last()) + 1, Int64(first),
+                                                          Int64(Paragraphs.size())))
+                               : Paragraphs.size();
+  if (FRunsSorted < 0)
+    FRunsSorted = std::is_sorted(Runs.begin(), Runs.end(),
+                                 [](const TWordPara& a, const TWordPara& b) { return a.EndPos < b.EndPos; });
+  const bool runsSorted = FRunsSorted > 0;
+  // The first run that can hold the range's characters.
   size_t runAt = 0;
-  const bool runsSorted = std::is_sorted(Runs.begin(), Runs.end(), [](const TWordPara& a, const TWordPara& b) {
-    return a.EndPos < b.EndPos;
-  });
+  if (runsSorted && first < end)
+    runAt = size_t(std::lower_bound(Runs.begin(), Runs.end(), Paragraphs[first].StartPos,
+                                    [](const TWordPara& R, Integer Pos) { return R.EndPos < Pos; }) -
+                   Runs.begin());
   auto runFormat = [&](const TWordPara* ARun) {
     if (!ARun || !ARun->Style) return -1;
     auto [format, made] = runFormats.try_emplace(ARun->Style, -1);
@@ -298,16 +310,19 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
   std::unordered_map<Integer, TListUse> lists;
   // The text is about the pieces' text and a run or two a paragraph, each paragraph
   // a block.
-  AModel.Paragraphs.reserve(Paragraphs.size());
-  if (!FHTMLRuns) section.Blocks.reserve(section.Blocks.size() + Paragraphs.size());
-  AModel.Runs.reserve(Paragraphs.size() + Paragraphs.size() / 2);
-  size_t chars = 0;
-  for (const TWordTextBlock& b : Text) chars += b.Text.size();
-  AModel.Chars.reserve(chars);
+  if (AModel.Paragraphs.empty()) {
+    AModel.Paragraphs.reserve(end - first);
+    if (!FHTMLRuns) section.Blocks.reserve(section.Blocks.size() + Paragraphs.size());
+    AModel.Runs.reserve((end - first) + (end - first) / 2);
+    size_t chars = 0;
+    for (const TWordTextBlock& b : Text) chars += b.Text.size();
+    AModel.Chars.reserve(FHTMLRuns ? std::min(chars, (end - first) * 64) : chars);
+  }
   const Integer ccpText = FibLong(kFibCcpText);
   String scratch;
-  for (const TWordPara& p : Paragraphs) {
-    if (FHTMLRuns ? !FHTMLRuns->Takes(Integer(&p - Paragraphs.data())) : FCToCP(p.StartPos) >= ccpText) continue;
+  for (size_t i = first; i < end; ++i) {
+    const TWordPara& p = Paragraphs[i];
+    if (!FHTMLRuns && FCToCP(p.StartPos) >= ccpText) continue;
     const TWordPropertyList* props = p.Style ? &p.Style->Merged : nullptr;
     // A row's end mark ends the row after its last cell.
     // The plain text keeps nested tables' cells in their outer table's.
