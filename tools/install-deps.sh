@@ -12,6 +12,7 @@ build_pkgs=(cmake ninja-build g++ pkg-config ccache lld libgtest-dev libbenchmar
 test_pkgs=(fonts-dejavu-core fonts-dejavu-extra fonts-freefont-ttf fonts-liberation2
   fonts-noto-core fonts-urw-base35 python3-doc fonts-hosny-amiri fonts-freefont-otf fonts-cantarell
   fonts-lmodern fonts-unifont
+  fonts-lato  # a face whose kerning and ligature lookups the word measurer tells apart
   python3 openssl  # the HTTP tests' local servers and their certificates
   shared-mime-info iso-codes fontconfig-config  # real XML and JSON files
   adwaita-icon-theme  # PNG icons the image decoders are checked on

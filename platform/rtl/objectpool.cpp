@@ -16,16 +16,16 @@ namespace {
 
 constexpr size_t kGrain = 8;
 constexpr size_t kClasses = 1024 / kGrain;  // sizes 8 .. 1024
-// Blocks of 2 MB, which the kernel may back with one huge page each: a long
-// text's millions of runs then take a few hundred page faults (and TLB entries)
-// where they took tens of thousands. Every class of a pool takes its objects
+// Blocks of 2 MB, aligned so that a system that backs all memory with huge
+// pages may use one each. They are not hinted as huge: such a page's first
+// fault clears all of it, and a big page's first layout spent a seventh of its
+// time there, more than small pages' faults cost as the objects fill them. Every class of a pool takes its objects
 // from these blocks a slice at a time, so the room a class has not used yet is
 // at most a slice, not a block of its own.
 constexpr size_t kHugeBlockBytes = 2 * 1024 * 1024;
 constexpr size_t kSliceBytes = 128 * 1024;
 static_assert(kHugeBlockBytes % kSliceBytes == 0);
-// A slice is listed a page at a time: without huge pages its pages are touched
-// only as they fill.
+// A slice is listed a page at a time: its pages are touched only as they fill.
 constexpr size_t kCarveBytes = 4096;
 // A class's first slices (2 MB) come from the C heap: room the heap freed (a
 // parser's copy of the page text) then serves them; the rest come from the
@@ -43,11 +43,7 @@ void* NewBlock() {
   if (aligned > start) munmap(m, aligned - start);
   if (const uintptr_t end = start + span, used = aligned + kHugeBlockBytes; end > used)
     munmap(reinterpret_cast<void*>(used), end - used);
-  void* p = reinterpret_cast<void*>(aligned);
-#ifdef MADV_HUGEPAGE
-  madvise(p, kHugeBlockBytes, MADV_HUGEPAGE);  // a hint; refusal changes nothing
-#endif
-  return p;
+  return reinterpret_cast<void*>(aligned);
 }
 
 struct TFreeObject {
@@ -87,7 +83,7 @@ void* NewCompactSlice(TShared& S) {
           munmap(m, want);  // the hint was taken elsewhere
           continue;
         }
-        // Aligned so that the large blocks may be huge pages.
+        // Aligned as the blocks are.
         S.CompactUsed = S.CompactOpen = (start + kHugeBlockBytes - 1) & ~uintptr_t(kHugeBlockBytes - 1);
         S.CompactEnd = start + want;
       }
@@ -97,9 +93,6 @@ void* NewCompactSlice(TShared& S) {
     if (S.CompactOpen + kHugeBlockBytes > S.CompactEnd) throw std::bad_alloc();
     void* b = reinterpret_cast<void*>(S.CompactOpen);
     if (mprotect(b, kHugeBlockBytes, PROT_READ | PROT_WRITE) != 0) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    madvise(b, kHugeBlockBytes, MADV_HUGEPAGE);
-#endif
     S.CompactOpen += kHugeBlockBytes;
   }
   void* p = reinterpret_cast<void*>(S.CompactUsed);

@@ -6,13 +6,12 @@
 // up to 1024 bytes has a free list per thread, filled from a slice of 128 KB at a
 // time and listed a page at a time. A class's first slices come from the C heap
 // (room the heap freed, a parser's copy of a page, serves them); the rest are
-// slices of 2 MB blocks that all classes share, mapped apart from the C heap and
-// hinted as huge pages. A class's unused room is then at most its last slice,
-// not a block of its own. Blocks are never given back: they stay listed
-// process-wide, and a finished thread hands its free objects to shared lists
-// that the next refill takes. Larger objects,
-// and every object in sanitizer builds (so that freed ones stay poisoned), go to
-// the global operator new.
+// slices of 2 MB blocks that all classes share, mapped apart from the C heap. A
+// class's unused room is then at most its last slice, not a block of its own.
+// Blocks are never given back: they stay listed process-wide, and a finished
+// thread hands its free objects to shared lists that the next refill takes.
+// Larger objects, and every object in sanitizer builds (so that freed ones stay
+// poisoned), go to the global operator new.
 //
 // A class uses them through its own operators:
 //   static void* operator new(size_t Size) { return PoolAllocate(Size); }

@@ -304,7 +304,7 @@ Pointer TBytesStream::Realloc(Int64& NewCapacity) {
   return FBytes.data();
 }
 
-const TBytes& TBytesStream::Bytes() {
+const TBytes& TBytesStream::Trimmed() {
   // Trimming keeps the vector's storage, so later writes grow it in place.
   FBytes.resize(size_t(FSize));
   FCapacity = FSize;

@@ -159,14 +159,16 @@ class TBytesStream : public TMemoryStream {
   explicit TBytesStream(const TBytes& ABytes);
   explicit TBytesStream(TBytes&& ABytes);
   ~TBytesStream() override;
-  // The content: exactly Size bytes.
-  const TBytes& Bytes();
+  // The content: exactly Size bytes. Readers ask often: a content written to its
+  // end is handed out as it is.
+  const TBytes& Bytes() { return FBytes.size() == size_t(FSize) ? FBytes : Trimmed(); }
 
  protected:
   Pointer Realloc(Int64& NewCapacity) override;
 
  private:
   TBytes FBytes;
+  const TBytes& Trimmed();
 };
 
 // A byte stream holding text in an encoding (the ANSI code page unless given).

@@ -24,6 +24,17 @@ Integer CDFWord(const uint8_t* P) {
   return Integer(v);
 }
 
+// Count little-endian words at P after Out's.
+void CDFAppendWords(const uint8_t* P, std::vector<Integer>& Out, size_t Count) {
+  const size_t at = Out.size();
+  Out.resize(at + Count);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(Out.data() + at, P, 4 * Count);
+  } else {
+    for (size_t i = 0; i < Count; ++i) Out[at + i] = CDFWord(P + 4 * i);
+  }
+}
+
 }  // namespace
 
 Integer TCDFDirEntry::Parent() const {
@@ -41,9 +52,12 @@ String TCDFDirEntry::EntryName() const {
 }
 
 bool TCDFDirEntry::NameIs(StringView AName) const {
-  size_t n = 0;
-  while (n < 32 && Name[n] != 0) ++n;
-  return StringView(Name, n) == AName;
+  // The name ends where AName does: mostly told apart there or at its first unit.
+  const size_t n = AName.size();
+  if (n > 32 || (n < 32 && Name[n] != 0)) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (Name[i] != AName[i] || AName[i] == 0) return false;
+  return true;
 }
 
 TCDFContainer::TCDFContainer(TStream* AStream) : FStream(AStream) {
@@ -94,13 +108,7 @@ const uint8_t* TCDFContainer::Sector(Integer N) {
 bool TCDFContainer::AppendWords(Integer N, std::vector<Integer>& Out, size_t Count) {
   const uint8_t* p = Sector(N);
   if (!p) return false;
-  const size_t at = Out.size();
-  Out.resize(at + Count);
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(Out.data() + at, p, 4 * Count);
-  } else {
-    for (size_t i = 0; i < Count; ++i) Out[at + i] = CDFWord(p + 4 * i);
-  }
+  CDFAppendWords(p, Out, Count);
   return true;
 }
 
@@ -116,7 +124,7 @@ void TCDFContainer::ReadFAT() {
   const size_t perSector = FSectorSize / 4;
   const size_t fileSectors = size_t(std::max<Int64>(FFileSize / Int64(FSectorSize), 0));
   FDIFAT.reserve(109);
-  for (size_t i = 0; i < 109; ++i) FDIFAT.push_back(CDFWord(FHeader + 76 + 4 * i));
+  CDFAppendWords(FHeader + 76, FDIFAT, 109);
   Integer next = Integer(HeaderWord(68));
   // Each DIFAT sector is a sector of the file: no more of them than the file has.
   for (size_t count = 0; next >= 0 && count < std::min(kCDFMaxDIFATSectors, fileSectors + 1); ++count) {

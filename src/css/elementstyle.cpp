@@ -183,7 +183,11 @@ void TBaseElementStyle::SetProps(const TCSSWeightList& List, bool Append) {
   // and its decoder writes last. The set is stored with the list before the
   // decoders run (none reads it).
   TCSSproperties declared = PropertySet();
-  std::vector<PCSSValue> decode;
+  // The list of decoders to run is the thread's, kept between styles (a nested
+  // call takes an empty one).
+  thread_local std::vector<PCSSValue> tDecode;
+  std::vector<PCSSValue> decode = std::move(tDecode);
+  decode.clear();
   decode.reserve(size_t(n));
   auto apply = [&declared, &decode](PCSSValue v) {
     const TCSSProperty id = v->PropRec->Prop;
@@ -207,10 +211,14 @@ void TBaseElementStyle::SetProps(const TCSSWeightList& List, bool Append) {
   }
   FProps.Assign(std::move(taken), declared);
   for (PCSSValue v : decode) RunDecoder(this, v);
+  tDecode = std::move(decode);
   UpdateGeneralProps();
 }
 
 void TBaseElementStyle::DeleteProps(const TCSSproperties& Props) {
+  // Table cells ask it at every restyle, and most hold none of the properties.
+  const auto listed = [&Props](PCSSValue v) { return Props.Contains(v->PropRec->Prop); };
+  if (std::none_of(FProps.begin(), FProps.end(), listed) && PropertySet() - Props == PropertySet()) return;
   std::vector<PCSSValue> kept;
   for (PCSSValue v : FProps)
     if (!Props.Contains(v->PropRec->Prop)) kept.push_back(v);

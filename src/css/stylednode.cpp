@@ -1,5 +1,6 @@
 #include "css/stylednode.h"
 
+#include <array>
 #include <atomic>
 #include <iterator>
 #include <mutex>
@@ -151,12 +152,28 @@ TExtrasTable& ExtrasTable() {
   static auto* t = new TExtrasTable;  // never freed: nodes may outlive static destruction
   return *t;
 }
+
+// Layout asks the same few nodes' blocks over and over (an element's scroll
+// bars, its container's origin for each child): each thread keeps its latest
+// answers by node, which hold only while no block was freed anywhere since (a
+// freed node's address may come back with another block).
+std::atomic<uint64_t> gExtrasFreed{0};
+struct TExtrasAnswer {
+  const TStyledHTMLNode* Node = nullptr;
+  TStyledNodeExtras* Block = nullptr;
+  uint64_t Freed = 0;
+};
+thread_local std::array<TExtrasAnswer, 64> tExtrasAnswers;
 }  // namespace
 
 TStyledNodeExtras* TStyledHTMLNode::LookUpExtras() const {
+  const uint64_t freed = gExtrasFreed.load(std::memory_order_acquire);
+  TExtrasAnswer& a = tExtrasAnswers[(reinterpret_cast<uintptr_t>(this) >> 4) % tExtrasAnswers.size()];
+  if (a.Node == this && a.Freed == freed) return a.Block;
   TExtrasTable& t = ExtrasTable();
   std::lock_guard<std::mutex> g(t.Lock);
-  return t.Blocks.find(this)->second.get();
+  a = {this, t.Blocks.find(this)->second.get(), freed};
+  return a.Block;
 }
 
 void TStyledHTMLNode::FreeExtras() {
@@ -168,6 +185,7 @@ void TStyledHTMLNode::FreeExtras() {
     auto i = t.Blocks.find(this);
     x = std::move(i->second);
     t.Blocks.erase(i);
+    gExtrasFreed.fetch_add(1, std::memory_order_release);
   }
   FHasExtras = false;
 }

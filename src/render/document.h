@@ -414,6 +414,17 @@ class THtDocument : public TElement {
     uint64_t Serial = 0;
     bool Default = false;  // the list names no family
     String Family;
+    // The fonts asked lately in this family (TElementStyle::MeasureFont), by
+    // size and style: an answer counts while the collection holds as many fonts
+    // as when it was given.
+    struct TFont {
+      uint32_t Size = 0;
+      uint64_t Style = 0;
+      Integer Held = -1;
+      THtFont* Font = nullptr;
+    };
+    std::array<TFont, 4> Fonts;
+    uint8_t NextFont = 0;
   };
   std::unordered_map<const TCSSValue*, TResolvedFamily> FResolvedFamilies;
   THtCanvasClass FResolvedFamiliesFor = nullptr;

@@ -258,20 +258,24 @@ bool TFlow::AddBlockAfter(THtLineBlock* ABlock, THtLineBlock*& p) {
   if (f.Contains(trfBlock) && !floated) {
     if (f.Contains(trfOutofFlow) || !e) return true;
     const Single d = deltaX();
-    FLineMinWidth = std::max(FLineMinWidth, Finite(e->MinContentWidth()) + d);
-    MinWidth = std::max(MinWidth, FLineMinWidth);
+    const Single least = Finite(e->MinContentWidth()) + d;
+    Single own = 0;
+    const Single item = (OwnWidth(e, own) ? own : Finite(e->MaxContentWidth())) + d;
     const TBaseElementStyle* os = Owner ? Owner->BaseStyle() : nullptr;
-    if (os && os->fDisplay == dsFlex) {
+    // The items of a row sit side by side (an inline-flex container's as a
+    // flex one's); a row that does not wrap needs them all side by side.
+    if (os && (os->fDisplay == dsFlex || os->fDisplay == dsInlineFlex)) {
       const TCSSFlexDirection fd = os->FlexDirection();
-      if (fd == fdRow || fd == fdRowReverse)
-        FLineMaxWidth += Finite(e->MaxContentWidth()) + d;
-      else
-        FLineMaxWidth = std::max(FLineMaxWidth, Finite(e->MaxContentWidth()) + d);
+      const bool row = fd == fdRow || fd == fdRowReverse;
+      FLineMinWidth = row && os->FlexWrap() == fwNowrap ? FLineMinWidth + least : std::max(FLineMinWidth, least);
+      MinWidth = std::max(MinWidth, FLineMinWidth);
+      FLineMaxWidth = row ? FLineMaxWidth + item : std::max(FLineMaxWidth, item);
       return true;
     }
+    FLineMinWidth = std::max(FLineMinWidth, least);
+    MinWidth = std::max(MinWidth, FLineMinWidth);
     FLineMinWidth = 0;
-    Single own = 0;
-    FLineMaxWidth = std::max(FLineMaxWidth, (OwnWidth(e, own) ? own : Finite(e->MaxContentWidth())) + d);
+    FLineMaxWidth = std::max(FLineMaxWidth, item);
     FLineMaxWidth = std::max(FLineMaxWidth, FFloatsWidth);
     MaxContentWidth = std::max(MaxContentWidth, FLineMaxWidth);
     FLineMaxWidth = FFloatsWidth = 0;

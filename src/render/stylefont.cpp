@@ -1,6 +1,7 @@
 // The font and the background brush of an element's style, from the document's
 // font collection and surface.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <optional>
 
@@ -45,7 +46,10 @@ std::optional<String> ResolveFamilyList(const TCSSTokens& Tokens, THtCanvasClass
 
 // The family of the style's font-family declaration for the document Doc (nil
 // when the owner has none); Held keeps one that the document does not hold.
-const String& FamilyOf(const TElementStyle& S, THtDocument* Doc, String& Held) {
+// Entry, when given, is set to the document's entry of the declaration when the
+// answer is that entry's family.
+const String& FamilyOf(const TElementStyle& S, THtDocument* Doc, String& Held,
+                       THtDocument::TResolvedFamily** Entry = nullptr) {
   TStyledHTMLNode* owner = S.Element();
   const auto byDefault = [&]() -> const String& {
     Held = owner ? owner->GetDefaultFontName() : String(u"Arial");
@@ -72,8 +76,11 @@ const String& FamilyOf(const TElementStyle& S, THtDocument* Doc, String& Held) {
     r.Serial = d->Serial;
     r.Default = !f;
     r.Family = f ? *std::move(f) : String();
+    r.Fonts = {};
   }
-  return r.Default ? byDefault() : r.Family;
+  if (r.Default) return byDefault();
+  if (Entry) *Entry = &r;
+  return r.Family;
 }
 
 }  // namespace
@@ -91,7 +98,29 @@ THtFont* TElementStyle::MeasureFont() {
   Single size = FontSize().GetPx() * Zoom * doc->FFitScale;
   if (!std::isfinite(size) || size < 0) size = 0;
   String held;
-  THtFont* f = doc->FontCollection->GetFont(doc->ResolveFontName(FamilyOf(*this, doc, held)), size, FontStyle());
+  THtDocument::TResolvedFamily* entry = nullptr;
+  const String& family = FamilyOf(*this, doc, held, &entry);
+  const THtFontStyles style = FontStyle();
+  THtFontCollection* fc = doc->FontCollection;
+  // Every text asks at layout, mostly for a few fonts of each family: the
+  // declaration's entry keeps them, which spares the collection's look-up by
+  // the family's text.
+  const uint32_t bits = std::bit_cast<uint32_t>(size);
+  THtFont* f = nullptr;
+  if (entry)
+    for (const auto& k : entry->Fonts)
+      if (k.Font && k.Size == bits && k.Style == style.AsBits() && k.Held == fc->Count) {
+        f = k.Font;
+        f->SetStyle(style);  // as the collection sets it on every return
+        break;
+      }
+  if (!f) {
+    f = fc->GetFont(doc->ResolveFontName(family), size, style);
+    if (f && entry) {
+      entry->Fonts[entry->NextFont] = {bits, style.AsBits(), fc->Count, f};
+      entry->NextFont = uint8_t((entry->NextFont + 1) % entry->Fonts.size());
+    }
+  }
   if (f) f->SetScale(e->SurfaceScale());
   return f;
 }

@@ -442,8 +442,12 @@ void TTextElement::SplitRuns() {
 }
 
 Single TTextElement::SpaceRunWidth() const {
-  if (!Font() || !(Font()->Size() > 0)) return 0;
-  return TextFinite(Font()->SpaceWidth + TextStyle().LetterSpacing + TextStyle().WordSpacing);
+  // Line layout asks it of every folded blank, several times over: the look is
+  // read once.
+  const THtTextLook* look = Look();
+  const THtFont* f = look ? look->Font : nullptr;
+  if (!f || !(f->Size() > 0)) return 0;
+  return TextFinite(f->SpaceWidth + look->LetterSpacing + look->WordSpacing);
 }
 
 THtTextJoin TTextElement::RunJoin(THtCanvasClass CC, const THtRunRecord& R, Single Width) const {

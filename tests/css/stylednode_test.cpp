@@ -105,6 +105,29 @@ TEST_F(StyledNode, OwnSheetsSharedAndUnique) {
   EXPECT_EQ(c, 0xFF0000FFu);
 }
 
+// Blocks are found by the node's address: a node made where a freed one was
+// (the pool hands the same room back) reads its own block, never the freed one's.
+TEST_F(StyledNode, ExtrasOfANodeMadeWhereAFreedOneWas) {
+  auto first = std::make_shared<TCSSStyleSheet>(), second = std::make_shared<TCSSStyleSheet>(),
+       third = std::make_shared<TCSSStyleSheet>();
+  auto* a = new TStyledHTMLNode;
+  a->SetSelfStyleSheet(first);
+  EXPECT_EQ(a->SelfStyleSheet(), first);
+  delete a;
+  auto* b = new TStyledHTMLNode;
+  EXPECT_EQ(b->SelfStyleSheet(), nullptr);
+  // Another node's block takes the room the freed block left.
+  auto* other = new TStyledHTMLNode;
+  other->SetSelfStyleSheet(third);
+  b->SetSelfStyleSheet(second);
+  EXPECT_EQ(b->SelfStyleSheet(), second);
+  EXPECT_EQ(other->SelfStyleSheet(), third);
+  delete b;
+  delete other;
+  EXPECT_EQ(first.use_count(), 1);
+  EXPECT_EQ(second.use_count(), 1);
+}
+
 TEST_F(StyledNode, Classes) {
   Parse(u"<p id=a class=Big>x</p><p id=b>y</p><p id=c class='  A  b '>z</p><p id=d class='a B'></p>"
         u"<p id=e class='a b c'></p>");

@@ -137,4 +137,34 @@ TEST_F(FontFamilyGolden, AStyleSetAgainGivesTheNewFamily) {
     }
 }
 
+// One declaration's fonts at more sizes and styles than a family keeps
+// answers for, asked again and again in changing order, and again after a
+// font of another family joined the collection: each element gets its own
+// size and style every time.
+TEST_F(FontFamilyGolden, OneFamilyAtManySizesAndStylesEachTime) {
+  String html = u"<div style='font-family: Nosuch, serif'>";
+  for (int i = 0; i < 6; ++i)
+    for (const char16_t* tag : {u"span", u"b", u"i"})
+      html += String(u"<") + tag + u" style='font-size: " + IntToStr(10 + i) + u"px'>x</" + tag + u">";
+  NewDocument()->Parse(html + u"</div>");
+  std::vector<TElement*> all;
+  for (THtNode* n = Doc.get(); n; n = n->NextNode())
+    if (auto* e = dynamic_cast<TElement*>(n); e && e->GetStyle() && n->Parent() && n->Parent()->Tag() == u"div")
+      all.push_back(e);
+  ASSERT_EQ(all.size(), 18u);
+  const auto check = [&](TElement* E, size_t At) {
+    THtFont* f = E->GetStyle()->MeasureFont();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->Height(), Single(10 + At / 3)) << At;
+    EXPECT_EQ(f->Style().Contains(hfsBold), E->Tag() == u"b") << At;
+    EXPECT_EQ(f->Style().Contains(hfsItalic), E->Tag() == u"i") << At;
+  };
+  for (int pass = 0; pass < 3; ++pass) {
+    for (size_t i = 0; i < all.size(); ++i) check(all[i], i);
+    for (size_t i = all.size(); i-- > 0;) check(all[i], i);
+    for (size_t i = 0; i < all.size(); i += 5) check(all[i], i);
+    Doc->FontCollection->GetFont(u"Courier New", Single(40 + pass), {});
+  }
+}
+
 }  // namespace

@@ -306,8 +306,11 @@ TEST_F(WordDocTest, GrpprlParsing) {
               {t, Integer(t.size()), false, t.size()},
               {h, 2, true, 2},
               {h, 8, true, SIZE_MAX}};
-  for (const auto& e : ends)
+  for (const auto& e : ends) {
+    TWordPropertyList l;
+    EXPECT_EQ(l.Parse(e.Data.data(), e.Data.size(), 0, e.Length, e.WithIstd), e.End) << e.Length;
     EXPECT_EQ(TWordPropertyList::ParsedEnd(e.Data.data(), e.Data.size(), 0, e.Length, e.WithIstd), e.End) << e.Length;
+  }
 }
 
 TEST_F(WordDocTest, TableDepthAndPrepend) {
@@ -571,11 +574,10 @@ TEST_F(WordDocTest, StyleChains) {
                        WdtProp(0xA414, {uint8_t(i), 0}), WdtProp(0x260A, {uint8_t(i)})});
   }
   auto resolve = [&](Word Istd) {
-    auto* ps = new TWordParaStyle();
+    TWordParaStyle* ps = &d.ParaStyles.emplace_back();
     ps->Own.StyleIndex = Istd;
     ps->Own.Items = {WdtProp(0x2461, {1})};
-    d.ParaStyles.Add(ps);
-    d.ResolveParagraphStyle(d.ParaStyles.Count() - 1);
+    d.ResolveParagraphStyle(Integer(d.ParaStyles.size()) - 1);
     // The styles merged, base first, by their spacing after (sprmPDyaAfter).
     std::vector<Integer> styles;
     Integer sizes = 0;
@@ -598,11 +600,10 @@ TEST_F(WordDocTest, StyleChains) {
   t.SetTextOnly(true);
   t.StyleSheet = d.StyleSheet;
   auto textResolve = [&](Word Istd, std::vector<TWordProperty> Own) {
-    auto* ps = new TWordParaStyle();
+    TWordParaStyle* ps = &t.ParaStyles.emplace_back();
     ps->Own.StyleIndex = Istd;
     ps->Own.Items = std::move(Own);
-    t.ParaStyles.Add(ps);
-    t.ResolveParagraphStyle(t.ParaStyles.Count() - 1);
+    t.ResolveParagraphStyle(Integer(t.ParaStyles.size()) - 1);
     std::vector<Integer> levels;
     for (const TWordProperty& p : ps->Merged.Items) {
       EXPECT_EQ(p.Sprm, 0x260A);

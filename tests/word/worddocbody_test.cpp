@@ -422,14 +422,13 @@ TEST_F(WordBodyTest, PlainTextMarkersOfDeeperLevels) {
   d.Overrides.resize(1);
   d.Overrides[0].ListIndex = 0;
   auto item = [&](uint8_t Level) {
-    auto* s = new TWordParaStyle();
+    TWordParaStyle* s = &d.ParaStyles.emplace_back();
     for (auto [sprm, op] : {std::pair<Word, uint8_t>{0x460B, 1}, {0x260A, Level}}) {  // sprmPIlfo, sprmPIlvl
       TWordProperty& p = s->Merged.Items.emplace_back();
       p.Sprm = sprm;
       const uint8_t bytes[2] = {op, 0};
       p.Operand.assign(bytes, bytes + 2);
     }
-    d.ParaStyles.Add(s);
     return s;
   };
   d.Paragraphs[0].Style = d.Paragraphs[1].Style = item(1);
@@ -485,13 +484,12 @@ TEST_F(WordBodyTest, FramesHoldTheirParagraphs) {
   TWordTestDoc d;
   d.Load({u"a\r", u"b\r", u"c\r", u"d\r"});
   auto framed = [&](uint8_t WidthHigh) {
-    auto* s = new TWordParaStyle();
+    TWordParaStyle* s = &d.ParaStyles.emplace_back();
     TWordProperty p;
     p.Sprm = 0x841A;  // sprmPDxaWidth
     const uint8_t op[2] = {0, WidthHigh};
     p.Operand.assign(op, op + 2);
     s->Merged.Items.push_back(p);
-    d.ParaStyles.Add(s);
     return s;
   };
   d.Paragraphs[0].Style = d.Paragraphs[1].Style = framed(5);  // 1280 twips
@@ -537,13 +535,12 @@ TEST_F(WordBodyTest, HeadingsStartingWithALink) {
   // title); a blank one is not.
   TWordTestDoc d;
   d.Load({u"\x13 HYPERLINK \"http://x/\" \x14" u"Contents\x15\r", u" \r"});
-  auto* s = new TWordParaStyle();
+  TWordParaStyle* s = &d.ParaStyles.emplace_back();
   TWordProperty p;
   p.Sprm = sprmPOutLvl;
   p.Operand.assign(1, 2);
   s->Merged.Items.push_back(p);
   s->Merged.StyleIndex = 3;
-  d.ParaStyles.Add(s);
   d.Paragraphs[0].Style = d.Paragraphs[1].Style = s;
   EXPECT_EQ(ToUTF8(d.Render()),
             "<div><h3 class=\"\"><a href=\"http://x/\">Contents</a></h3><div class=\"docpara \"> </div></div>");

@@ -4,7 +4,8 @@ with an id in tests/fixtures/render/flex_boxes.html (flex containers: rows,
 columns, reverse directions, wrapping, grow, shrink to the minimum, every
 justify-content and align-items/align-self value, percentage bases, nested
 flex boxes, text items, text straight inside (wrapping and shrinking), inline children made items, flex boxes in vertical writing
-modes) as chromium (chromium-headless-shell, through
+modes, the widths inline-flex and shrink-to-fit flex boxes take from their items and a line
+that breaks around one) as chromium (chromium-headless-shell, through
 docprobe_chromium.py) lays it out in a window 800 pixels wide.
 
 Lines: id, x, y, width, height; tab-separated, numbers as chromium gives them.

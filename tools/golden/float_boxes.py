@@ -3,7 +3,8 @@
 item (floats do not apply to flex items), floats inside a flex item (it keeps
 them), a stretched flex item under its max-height, blocks ending in an empty
 clearing element (the "clearfix"), and the classic sidebar that a negative
-margin pulls beside a full-width float. Writes the pages under
+margin pulls beside a full-width float, and floats met after inline content on a
+line. Writes the pages under
 tests/fixtures/render/floats/ and chromium's boxes of them in
 tests/fixtures/render/float_boxes.txt (as root_margins.py writes its table).
 
@@ -51,6 +52,29 @@ PAGES = {
                        " #side{float:left;width:120px;margin-left:-100%;height:90px}",
                        "<div id=page><div id=wrap><div id=main></div></div><div id=side><div id=item style='height:20px'>"
                        "</div></div><div id=clr style='clear:both'></div></div>"),
+    # Floats met after inline content on a line: each goes on that line when it
+    # fits beside what the line holds (a left one moves the content over), else
+    # below it, never above an earlier float; the words after them wrap around.
+    "trailing": (STD, "body{margin:0} .c{width:400px;margin-bottom:10px;font-size:0} .r{float:right} .l{float:left}"
+                 " i{display:inline-block;height:20px} b{font-weight:normal}",
+                 "<div class=c id=a><span class=r id=a0><i style='width:40px'></i></span><i style='width:100px'></i> "
+                 "<i style='width:100px'></i> <span class=r id=a1><i style='width:100px'></i></span><i id=a2 "
+                 "style='width:50px'></i> <i id=a3 style='width:60px'></i> <i style='width:100px'></i></div>"
+                 "<div class=c id=b><span class=l id=b0><i style='width:40px'></i></span><i id=b1 style='width:100px'></i> "
+                 "<i style='width:100px'></i> <span class=l id=b2><i style='width:100px'></i></span><i id=b3 "
+                 "style='width:50px'></i> <i id=b4 style='width:60px'></i></div>"
+                 "<div class=c id=c><span class=l id=c0><i style='width:40px'></i></span><i id=c1 style='width:100px'></i> "
+                 "<i style='width:100px'></i> <span class=l id=c2><i style='width:200px'></i></span><i id=c3 "
+                 "style='width:50px'></i> <i id=c4 style='width:60px'></i></div>"
+                 "<div class=c id=d><i style='width:100px'></i> <b><i style='width:100px'></i> <span class=r id=d1>"
+                 "<i style='width:150px'></i></span><i id=d2 style='width:60px'></i></b> <i id=d3 style='width:60px'></i>"
+                 "</div>"
+                 "<div class=c id=e><i style='width:150px'></i><span class=r id=e1><i style='width:100px'></i></span>"
+                 "<span class=r id=e2><i style='width:100px'></i></span><span class=r id=e3><i style='width:100px'></i>"
+                 "</span> <i id=e4 style='width:50px'></i> <i id=e5 style='width:100px'></i></div>"
+                 "<div class=c id=f><i style='width:100px'></i><span class=r id=f1><i style='width:300px'></i></span>"
+                 "<span class=l id=f2><i style='width:300px'></i></span> <i id=f3 style='width:50px'></i> "
+                 "<i id=f4 style='width:100px'></i></div>"),
 }
 
 

@@ -138,14 +138,18 @@ const TWordListLevel* TWordListLevels::Of(Integer AList) {
 String TWordListNumbers::Next(const TWordListRef& ARef, Integer* ANumber) {
   if (ARef.List < 0 || size_t(ARef.List) >= FModel.Lists.size()) return String();
   const TWordListInstance& list = FModel.Lists[size_t(ARef.List)];
-  // Groups and lone instances are told apart by sign.
-  const Integer key = list.CounterGroup >= 0 ? list.CounterGroup : -1 - ARef.List;
-  auto [entry, made] = FCounters.try_emplace(key);
-  if (made) entry->second.Levels = FLevels.Of(ARef.List);
+  // A group's counter by its number (any the document gives), a lone instance's by
+  // its index.
+  if (list.CounterGroup < 0 && FListCounters.empty()) FListCounters.resize(FModel.Lists.size());
+  TEntry& entry = list.CounterGroup >= 0 ? FGroupCounters[list.CounterGroup] : FListCounters[size_t(ARef.List)];
+  if (!entry.Made) {
+    entry.Made = true;
+    entry.Levels = FLevels.Of(ARef.List);
+  }
   // A group whose first instance has no definition numbers none of its items.
-  if (!entry->second.Levels) return String();
-  String marker = entry->second.Counter.Next(entry->second.Levels, ARef.Level);
-  if (ANumber) *ANumber = entry->second.Counter.Number(ARef.Level);
+  if (!entry.Levels) return String();
+  String marker = entry.Counter.Next(entry.Levels, ARef.Level);
+  if (ANumber) *ANumber = entry.Counter.Number(ARef.Level);
   return marker;
 }
 

@@ -345,12 +345,14 @@ class TWordListNumbers {
 
  private:
   struct TEntry {
+    bool Made = false;
     const TWordListLevel* Levels = nullptr;
     TWordListCounter Counter;
   };
   const TWordDocModel& FModel;
   TWordListLevels FLevels;
-  std::unordered_map<Integer, TEntry> FCounters;
+  std::unordered_map<Integer, TEntry> FGroupCounters;
+  std::vector<TEntry> FListCounters;
 };
 
 // The DOCX form's counting of every list item that has its form's data, in paragraph

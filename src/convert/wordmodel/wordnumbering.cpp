@@ -73,17 +73,35 @@ String WordNumberFormatToCSS(Integer AFormat) {
   }
 }
 
-String WordNumberLabel(Integer AFormat, Integer N) {
+void WordAppendNumberLabel(String& AOut, Integer AFormat, Integer N) {
   switch (AFormat) {
     case wnfBullet:
-    case wnfNone: return String();
-    case wnfUpperRoman: return TStyledHTMLNode::FormatCounter(lstUpperRoman, N);
-    case wnfLowerRoman: return TStyledHTMLNode::FormatCounter(lstLowerRoman, N);
-    case wnfUpperLetter: return WnLetters(N, u'A');
-    case wnfLowerLetter: return WnLetters(N, u'a');
-    case wnfDecimalZero: return N >= 0 && N < 10 ? u"0" + IntToStr(N) : IntToStr(N);
-    default: return IntToStr(N);
+    case wnfNone: return;
+    case wnfUpperRoman: AOut += TStyledHTMLNode::FormatCounter(lstUpperRoman, N); return;
+    case wnfLowerRoman: AOut += TStyledHTMLNode::FormatCounter(lstLowerRoman, N); return;
+    case wnfUpperLetter: AOut += WnLetters(N, u'A'); return;
+    case wnfLowerLetter: AOut += WnLetters(N, u'a'); return;
+    case wnfDecimalZero:
+      if (N >= 0 && N < 10) AOut += u'0';
+      break;
+    default: break;
   }
+  // The decimal digits, written in place (most labels are numbers).
+  Char digits[12];
+  size_t at = sizeof digits / sizeof digits[0];
+  UInt64 v = N < 0 ? 0 - UInt64(Int64(N)) : UInt64(N);
+  do {
+    digits[--at] = Char(u'0' + v % 10);
+    v /= 10;
+  } while (v);
+  if (N < 0) digits[--at] = u'-';
+  AOut.append(digits + at, sizeof digits / sizeof digits[0] - at);
+}
+
+String WordNumberLabel(Integer AFormat, Integer N) {
+  String s;
+  WordAppendNumberLabel(s, AFormat, N);
+  return s;
 }
 
 String WordLevelTextFromDOCX(StringView AText) {
@@ -122,7 +140,7 @@ String WordMarkerText(const TWordListLevel* ALevels, Integer ALevelCount, Intege
     if (c >= 9) {
       s += c;
     } else if (Integer(c) <= ALevel) {
-      s += WordNumberLabel(ALevels[c].Format, std::max(ACounters[c], 1));
+      WordAppendNumberLabel(s, ALevels[c].Format, std::max(ACounters[c], 1));
     }
   }
   return s;
@@ -202,7 +220,9 @@ String TWordListCounter::Next(const TWordListLevel* ALevels, Integer ALevel) {
       FCounters[l] = ALevels[l].StartAt - (l == ALevel ? 1 : 0);
     }
   ++FCounters[ALevel];
+  // Only a deeper level counting already can start again (most never started).
   for (Integer deeper = ALevel + 1; deeper < kWordListLevels; ++deeper) {
+    if (!FStarted[deeper]) continue;
     const Integer after = ALevels[deeper].RestartAfter;
     if (after == -1 || (after >= 0 && ALevel <= after)) FStarted[deeper] = false;
   }

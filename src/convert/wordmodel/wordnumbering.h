@@ -51,6 +51,8 @@ Integer WordNumberFormatByName(StringView AName);
 String WordNumberFormatToCSS(Integer AFormat);
 // The label of the N-th item in the format ("iv", "AB", "07"); empty for bullets and none.
 String WordNumberLabel(Integer AFormat, Integer N);
+// The same added to AOut.
+void WordAppendNumberLabel(String& AOut, Integer AFormat, Integer N);
 // The "style" of the list element that holds items of the level: a number stands
 // inside its item, so a list without indent keeps it on the page.
 String WordListContainerStyle(const TWordListLevel& ALevel);

@@ -58,7 +58,6 @@ void WordDecodeUTF16LE(String& Out, const uint8_t* P, size_t Count) {
 }
 
 VM_IMPLEMENT_CLASS(TWordDocument)
-VM_IMPLEMENT_CLASS(TWordParaStyle)
 
 // The style indexer serves the HTML only: Parse makes it when it writes that.
 TWordDocument::TWordDocument() = default;
@@ -117,10 +116,14 @@ size_t TWordDocument::TableAt(size_t FcOffset, bool ZeroFc) const {
 }
 
 TBytes TWordDocument::TableData(size_t FcOffset, bool ZeroFc) const {
+  const std::span<const uint8_t> v = TableView(FcOffset, ZeroFc);
+  return TBytes(v.begin(), v.end());
+}
+
+std::span<const uint8_t> TWordDocument::TableView(size_t FcOffset, bool ZeroFc) const {
   const size_t fc = TableAt(FcOffset, ZeroFc);
-  if (fc == SIZE_MAX) return TBytes();
-  const TBytes& t = FTableStream->Bytes();
-  return TBytes(t.begin() + Int64(fc), t.begin() + Int64(fc) + Int64(Cardinal(FibLong(FcOffset + 4))));
+  if (fc == SIZE_MAX) return {};
+  return std::span<const uint8_t>(FTableStream->Bytes()).subspan(fc, size_t(Cardinal(FibLong(FcOffset + 4))));
 }
 
 void TWordDocument::ReadFib() {
@@ -245,7 +248,7 @@ void TWordDocument::ReadText() {
   if (IsWord6()) {
     ReadWord6Text();
   } else {
-    const TBytes clx = TableData(WdFibClx);
+    const std::span<const uint8_t> clx = TableView(WdFibClx);
     const TBytes& m = MainBytes();
     size_t pos = 0;
     while (pos < clx.size()) {
@@ -364,16 +367,6 @@ String TWordDocument::GetCPRangeText(Integer First, Integer Last) const {
 
 // ---- Paragraph and run tables -----------------------------------------------------
 
-bool WordTextSprm(Word Sprm) {
-  switch (Sprm) {
-    case sprmPFInTable: case sprmPFTtp: case sprmPFInnerTtp: case sprmPItap: case sprmPDtap:
-    case sprmPOutLvl: case sprmPIlfo: case sprmPIlvl: case sprmPHugePapx:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void TWordDocument::ReadPropertyBlock(TWordPropertyList& List, Int64 Pos, const TBytes& Stream) {
   List.Clear();
   if (!WdInside(Pos, 2, Stream.size())) return;
@@ -387,7 +380,7 @@ namespace {
 // Calls Page(fkp, crun) for every 512-byte FKP of the main stream that a bin table
 // names; a BX entry takes EntrySize bytes after the page's crun + 1 positions.
 template <class F>
-void WdForEachFKP(const TBytes& Bte, const TBytes& Main, size_t EntrySize, F&& Page) {
+void WdForEachFKP(std::span<const uint8_t> Bte, const TBytes& Main, size_t EntrySize, F&& Page) {
   if (Bte.size() < 4) return;
   const size_t n = (Bte.size() - 4) / 8;
   for (size_t k = 0; k < n; ++k) {
@@ -442,7 +435,7 @@ class TWdRecordIndex {
 }  // namespace
 
 void TWordDocument::ReadParagraphs() {
-  const size_t firstStyle = size_t(ParaStyles.Count());
+  const size_t firstStyle = ParaStyles.size();
   TWdPageRecords records;
   // The keys are views of the main stream, which outlives the index.
   TWdRecordIndex byBytes;
@@ -450,7 +443,7 @@ void TWordDocument::ReadParagraphs() {
   // mostly repeats the one before.
   std::string_view lastRecord;
   TWordParaStyle* lastStyle = nullptr;
-  const TBytes bte = TableData(WdFibBtePapx);
+  const std::span<const uint8_t> bte = TableView(WdFibBtePapx);
   // Plain text looks records up by their bytes for the pages after the first only: a
   // document of one page shares them by their place in it. (The HTML makes a
   // paragraph format per shared record.)
@@ -458,9 +451,6 @@ void TWordDocument::ReadParagraphs() {
   size_t count = 0;
   WdForEachFKP(bte, MainBytes(), 13, [&](const uint8_t*, size_t crun) { count += crun; });
   Paragraphs.reserve(Paragraphs.size() + count);
-  // A document has a few dozen distinct records at most, mostly.
-  const Integer room = ParaStyles.Count() + Integer(std::min<size_t>(count, 32));
-  if (ParaStyles.Capacity() < room) ParaStyles.SetCapacity(room);
   WdForEachFKP(bte, MainBytes(), 13, [&](const uint8_t* fkp, size_t crun) {
     records.NextPage();
     for (size_t i = 0; i < crun; ++i) {
@@ -482,24 +472,30 @@ void TWordDocument::ReadParagraphs() {
         const bool inPage = p + size_t(len) <= 511;
         // Records of the same bytes (most paragraphs repeat a few) share one style,
         // parsed and resolved once. A record ending two bytes or more before its
-        // page, whose parse stays inside it, parses the same wherever it lies: the
-        // next record of its bytes takes its style straight away.
+        // page, whose parse reads nothing past it, parses the same wherever it lies:
+        // the next record of its bytes takes its style.
         const bool clear = pages && inPage && p + size_t(len) <= 509;
         const std::string_view record(reinterpret_cast<const char*>(fkp + p), clear ? size_t(len) : 0);
         if (clear && record == lastRecord) {
           para.Style = lastStyle;
         } else {
-          const size_t end = pages && inPage ? TWordPropertyList::ParsedEnd(fkp, 511, p, len, true) : SIZE_MAX;
+          // A record at its page's end (each page's first) is told by the bytes its
+          // parse reads, found without parsing; another by its own bytes, which name
+          // its parse when the parse reads nothing past them.
           TWordParaStyle** same = nullptr;
-          if (end != SIZE_MAX)
-            para.Style = *(same = &byBytes[std::string_view(reinterpret_cast<const char*>(fkp + p), end - p)]);
-          if (!para.Style) {
-            para.Style = new TWordParaStyle();
-            ParaStyles.Add(para.Style);
-            if (inPage) para.Style->Own.Parse(fkp, 511, p, len, true, TextOnly ? WordTextSprm : nullptr);
-            if (same) *same = para.Style;
+          if (clear) {
+            same = &byBytes[record];
+          } else if (const size_t end = pages && inPage ? TWordPropertyList::ParsedEnd(fkp, 511, p, len, true) : SIZE_MAX;
+                     end != SIZE_MAX) {
+            same = &byBytes[std::string_view(reinterpret_cast<const char*>(fkp + p), end - p)];
           }
-          lastRecord = same && end == p + size_t(len) ? record : std::string_view();
+          para.Style = same ? *same : nullptr;
+          if (!para.Style) {
+            para.Style = &ParaStyles.emplace_back();
+            const size_t end = inPage ? para.Style->Own.Parse(fkp, 511, p, len, true, TextOnly) : SIZE_MAX;
+            if (same && (!clear || end == p + size_t(len))) *same = para.Style;
+          }
+          lastRecord = clear && *same == para.Style ? record : std::string_view();
           lastStyle = para.Style;
         }
         records.Put(p, para.Style);
@@ -507,12 +503,12 @@ void TWordDocument::ReadParagraphs() {
       Paragraphs.push_back(para);
     }
   });
-  for (size_t i = firstStyle; i < size_t(ParaStyles.Count()); ++i) ResolveParagraphStyle(Integer(i));
+  for (size_t i = firstStyle; i < ParaStyles.size(); ++i) ResolveParagraphStyle(Integer(i));
 }
 
 void TWordDocument::ReadRuns() {
   TWdPageRecords shared;
-  WdForEachFKP(TableData(WdFibBteChpx), MainBytes(), 1, [&](const uint8_t* fkp, size_t crun) {
+  WdForEachFKP(TableView(WdFibBteChpx), MainBytes(), 1, [&](const uint8_t* fkp, size_t crun) {
     shared.NextPage();
     for (size_t i = 0; i < crun; ++i) {
       const Byte offset = fkp[4 * (crun + 1) + i];
@@ -524,8 +520,7 @@ void TWordDocument::ReadRuns() {
       run.EndPos = WordClampInt(Int64(WdLong(fkp + 4 * (i + 1))) - 1);
       run.Style = shared.At(p);
       if (!run.Style) {
-        run.Style = new TWordParaStyle();
-        ParaStyles.Add(run.Style);
+        run.Style = &ParaStyles.emplace_back();
         shared.Put(p, run.Style);
         const Integer len = fkp[p];
         if (p + 1 + size_t(len) <= 511) run.Style->Own.Parse(fkp, 511, p + 1, len, false);
@@ -536,24 +531,24 @@ void TWordDocument::ReadRuns() {
 }
 
 void TWordDocument::ResolveParagraphStyle(Integer Index) {
-  if (Index < 0 || Index >= ParaStyles.Count()) return;
-  auto* ps = static_cast<TWordParaStyle*>(ParaStyles.Items(Index));
+  if (Index < 0 || size_t(Index) >= ParaStyles.size()) return;
+  TWordParaStyle* ps = &ParaStyles[size_t(Index)];
   TWordPropertyList& merged = ps->Merged;
   merged.Clear();
   merged.StyleIndex = ps->Own.StyleIndex;
   // The chain ends with the default paragraph style (istd 0), whose spacing is
   // every paragraph's unless a nearer style says otherwise; its character
   // formatting is the document's (a rule of the style sheet), not each paragraph's.
-  const Integer count = Integer(StyleSheet.Styles.size());
+  const Integer count = Integer(std::max(StyleSheet.Styles.size(), FStyleAt.size()));
   if (count > 0 && FNormalPara.Items.empty())
-    for (const TWordProperty& p : StyleSheet.Styles[0].Props.Items)
+    for (const TWordProperty& p : StyleAt(0).Props.Items)
       if (((p.Sprm >> 10) & 7) == 1) FNormalPara.Items.push_back(p);
   // Calls Take with each style of the chain from the paragraph's own outwards.
   auto chain = [&](auto&& Take) {
     Integer a = ps->Own.StyleIndex;
     for (Integer step = 0; step < 6; ++step) {
       if (a < 0 || a >= count) break;
-      const TWordStyleItem& s = StyleSheet.Styles[size_t(a)];
+      const TWordStyleItem& s = StyleAt(size_t(a));
       Take(a == 0 ? FNormalPara : s.Props);
       const Integer b = s.IstdBase();
       if (a == 0 || b == 4095 || b == a) break;

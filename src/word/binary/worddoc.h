@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "convert/outlookmessage.h"
@@ -93,12 +95,12 @@ class TWordPropertyList {
   // Operand size of a sprm by its spra; -1 for a variable size.
   static Integer SprmOperandSize(Word Sprm);
   // Appends the sprms of Length bytes at Pos of Data (Size bytes), the istd first
-  // when WithIstd, only those that Keep takes when given. Operands past the data are
-  // kept zero-filled.
-  void Parse(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd,
-             bool (*Keep)(Word Sprm) = nullptr);
-  // The end of the bytes that Parse with these arguments reads (records with the same
-  // bytes up to it parse the same); SIZE_MAX when an operand runs past the data.
+  // when WithIstd, only those plain text reads (WordTextSprm) when TextOnly. Operands
+  // past the data are kept zero-filled. Gives the end of the bytes it read (records
+  // of the same bytes up to it parse the same); SIZE_MAX when an operand ran past
+  // the data.
+  size_t Parse(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd, bool TextOnly = false);
+  // The end of the bytes that Parse with these arguments reads, without parsing.
   static size_t ParsedEnd(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd);
   // The last entry with that sprm; null when absent.
   const TWordProperty* Find(Word Sprm) const;
@@ -120,9 +122,7 @@ bool WordTextSprm(Word Sprm);
 
 // The properties of a paragraph or run, shared by the entries of one FKP that
 // point at the same record.
-class TWordParaStyle : public TObject {
-  VM_CLASS(TWordParaStyle, TObject)
- public:
+struct TWordParaStyle {
   TWordPropertyList Own;
   // Paragraphs: own, style chain and huge PAPX together; runs use Own.
   TWordPropertyList Merged;
@@ -193,6 +193,8 @@ struct TWordOverrideLevel {
 struct TWordListOverrideData {
   Integer Lsid = 0;
   Word Byte13 = 0;
+  // The override levels the record announces (read after all the records).
+  Byte LevelCount = 0;
   std::vector<TWordOverrideLevel> Levels;
   std::array<Integer, 12> Counters = {};
   Integer ListIndex = -1;  // into the document's lists; -1 when no lsid matches
@@ -386,7 +388,9 @@ class TWordDocument : public THtOfficeBinaryDocument {
   std::vector<TWordTextBlock> Text;
   std::vector<TWordPara> Paragraphs;
   std::vector<TWordPara> Runs;
-  THtObjectList ParaStyles{true};
+  // The property records' styles, which paragraphs and runs point to: a deque keeps
+  // them in place without an allocation each.
+  std::deque<TWordParaStyle> ParaStyles;
   TWordStyleSheet StyleSheet;
   Integer DefaultFont = 0;
   Integer DefaultFontFE = 0;
@@ -419,12 +423,19 @@ class TWordDocument : public THtOfficeBinaryDocument {
   void ReadParagraphs();
   void ReadRuns();
   void ReadStyleSheet();
+  // The style of Size bytes at Bytes (an STD).
+  void ReadStyle(const uint8_t* Bytes, size_t Size, TWordStyleItem& Style);
+  // The style sheet's style at Istd (< its count); plain text reads it when first
+  // asked for.
+  const TWordStyleItem& StyleAt(size_t Istd);
   void ReadFonts();
   void ReadLists();
   void ReadPropertyBlock(TWordPropertyList& List, Int64 Pos, const TBytes& Stream);
   // The table-stream bytes an fc/lcb pair names; empty when lcb is 0, fc is 0
   // (unless ZeroFc allows it) or the range lies outside the stream.
   TBytes TableData(size_t FcOffset, bool ZeroFc = false) const;
+  // The same bytes read in place (empty for none).
+  std::span<const uint8_t> TableView(size_t FcOffset, bool ZeroFc = false) const;
   // Where in the table stream those bytes start; SIZE_MAX when there are none. What
   // follows some tables up to the stream's end belongs to them.
   size_t TableAt(size_t FcOffset, bool ZeroFc = false) const;
@@ -485,15 +496,24 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // Plain text: each paragraph style's chain as its paragraphs take it (base styles
   // first), made when a paragraph first names the style.
   std::vector<std::optional<std::vector<TWordProperty>>> FTextChains;
+  // Plain text: where each style's bytes lie in the table stream (From SIZE_MAX for
+  // an empty one) and, once StyleAt has read it, its place in FTextStyles (the
+  // styles read, apart from the sheet's list).
+  struct TWordStylePlace {
+    size_t From = SIZE_MAX, To = 0;
+    Integer Read = -1;
+  };
+  std::vector<TWordStylePlace> FStyleAt;
+  std::vector<TWordStyleItem> FTextStyles;
   // The fonts and lists are read (text-only reading reads them at the first list item).
   bool FListsRead = false;
   // Where each of ListLevels starts in the table stream, until it is read (SIZE_MAX
   // after).
   std::vector<size_t> FListLevelAt;
-  // The font table when the fonts are not read, where each font starts and the names
-  // read from it so far (FontNameAt).
+  // The font table when the fonts are not read (in the table stream), where each font
+  // starts and the names read from it so far (FontNameAt).
   bool FFontsWalked = false;
-  TBytes FFontData;
+  std::span<const uint8_t> FFontData;
   std::vector<size_t> FFontAt;
   std::vector<std::optional<String>> FFontNames;
   // Whether the character runs are sorted by their ends (-1 not yet known).

@@ -99,7 +99,7 @@ class TWordDocHTMLRuns {
   // What the form writes of the paragraph beside its runs: its declarations (its
   // own, its list level's, its character formatting as a class), the frame it opens,
   // a blank one's space.
-  void Paragraph(TWordParagraph& APara, bool AInCell) {
+  void Paragraph(TWordParagraph& APara, Integer AIndex, bool AInCell) {
     APara.DOCX = Integer(FModel.DOCXParagraphs.size());
     TWordDOCXParagraph& x = FModel.DOCXParagraphs.emplace_back();
     const auto key = std::make_tuple(APara.Format, APara.RunFormat, APara.List.List, APara.List.Level, AInCell);
@@ -148,7 +148,7 @@ class TWordDocHTMLRuns {
       FFrameStyle.clear();
       FInFrame = true;
     }
-    if (FInFrame) FFrameLast = Integer(FModel.Paragraphs.size());
+    if (FInFrame) FFrameLast = AIndex;
   }
 
   // The table's form: its number, its own declarations, its cells' (the row's

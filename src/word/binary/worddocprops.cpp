@@ -72,22 +72,30 @@ inline Word WpSprmAt(const uint8_t* Data, size_t Size, size_t Pos, size_t& Op, I
 
 }  // namespace
 
-void TWordPropertyList::Parse(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd,
-                              bool (*Keep)(Word Sprm)) {
-  if (WithIstd) {
-    StyleIndex = WpWord(Data, Size, Pos);
-    Pos += 2;
-    Length -= 2;
+namespace {
+
+constexpr bool WpTextSprm(Word Sprm) {
+  switch (Sprm) {
+    case sprmPFInTable: case sprmPFTtp: case sprmPFInnerTtp: case sprmPItap: case sprmPDtap:
+    case sprmPOutLvl: case sprmPIlfo: case sprmPIlvl: case sprmPHugePapx:
+      return true;
+    default:
+      return false;
   }
-  Int64 left = Length;
-  // A sprm takes at least three bytes (a list that keeps a few grows as it needs).
-  if (Length > 0 && !Keep) Items.reserve(Items.size() + size_t(std::min<Int64>(Length, Int64(Size))) / 3 + 1);
-  while (left > 0 && Pos + 2 < Size) {
+}
+
+// The sprms of Left bytes from Pos into Items, plain text's only when ATextOnly;
+// whether an operand reached past the data.
+template <bool ATextOnly>
+bool WpParse(std::vector<TWordProperty>& Items, const uint8_t* Data, size_t Size, size_t& Pos, Int64 Left) {
+  bool past = false;
+  while (Left > 0 && Pos + 2 < Size) {
     size_t op;
     Int64 size, header;
     const Word sprm = WpSprmAt(Data, Size, Pos, op, size, header);
-    if (!Keep || Keep(sprm)) {
-      if (Keep && Items.capacity() == 0) Items.reserve(4);
+    past = past || op + size_t(size) > Size;
+    if (!ATextOnly || WpTextSprm(sprm)) {
+      if (ATextOnly && Items.capacity() == 0) Items.reserve(4);
       TWordProperty& prop = Items.emplace_back();
       prop.Sprm = sprm;
       if (op + size_t(size) <= Size)
@@ -96,8 +104,28 @@ void TWordPropertyList::Parse(const uint8_t* Data, size_t Size, size_t Pos, Inte
         prop.Operand.assign(size_t(std::min<Int64>(size, Int64(Size))), 0);
     }
     Pos = op + size_t(size);
-    left -= header + size;
+    Left -= header + size;
   }
+  return past;
+}
+
+}  // namespace
+
+bool WordTextSprm(Word Sprm) { return WpTextSprm(Sprm); }
+
+size_t TWordPropertyList::Parse(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd,
+                                bool TextOnly) {
+  const size_t start = Pos;
+  if (WithIstd) {
+    StyleIndex = WpWord(Data, Size, Pos);
+    Pos += 2;
+    Length -= 2;
+  }
+  // A sprm takes at least three bytes (a list that keeps a few grows as it needs).
+  if (!TextOnly && Length > 0) Items.reserve(Items.size() + size_t(std::min<Int64>(Length, Int64(Size))) / 3 + 1);
+  if (TextOnly ? WpParse<true>(Items, Data, Size, Pos, Length) : WpParse<false>(Items, Data, Size, Pos, Length))
+    return SIZE_MAX;
+  return std::min(std::max(Pos, start + (WithIstd ? 2 : 0)), Size);
 }
 
 size_t TWordPropertyList::ParsedEnd(const uint8_t* Data, size_t Size, size_t Pos, Integer Length, bool WithIstd) {

@@ -2,6 +2,7 @@
 // elements that numbered paragraphs join.
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <utility>
 
 #include "convert/officeutils.h"
@@ -20,13 +21,16 @@ constexpr size_t WsFibSttbfFfn = 274;
 constexpr size_t WsFibPlcfLst = 738;
 constexpr size_t WsFibPlfLfo = 746;
 
-inline Byte WsByte(const TBytes& D, size_t Pos) { return Pos < D.size() ? D[Pos] : 0; }
+// Bytes of the table stream, read in place.
+using TWsBytes = std::span<const uint8_t>;
+
+inline Byte WsByte(TWsBytes D, size_t Pos) { return Pos < D.size() ? D[Pos] : 0; }
 
 // Count bytes from Pos into Out, as far as the data reaches.
 void WsCopy(const uint8_t* D, size_t Size, size_t Pos, Byte* Out, size_t Count) {
   if (Pos < Size) std::memcpy(Out, D + Pos, std::min(Count, Size - Pos));
 }
-void WsCopy(const TBytes& D, size_t Pos, Byte* Out, size_t Count) { WsCopy(D.data(), D.size(), Pos, Out, Count); }
+void WsCopy(TWsBytes D, size_t Pos, Byte* Out, size_t Count) { WsCopy(D.data(), D.size(), Pos, Out, Count); }
 
 // Count UTF-16 characters at Pos, cut at End.
 String WsChars(const TBytes& D, size_t Pos, size_t Count, size_t End) {
@@ -37,34 +41,34 @@ String WsChars(const TBytes& D, size_t Pos, size_t Count, size_t End) {
 }
 
 // Where the null-terminated UTF-16 text at Pos ends; the end of the data ends it too.
-size_t WsZEnd(const TBytes& D, size_t Pos) {
+size_t WsZEnd(TWsBytes D, size_t Pos) {
   size_t end = Pos;
   while (end + 2 <= D.size() && (D[end] | D[end + 1]) != 0) end += 2;
   return end;
 }
 
-String WsUTF16(const TBytes& D, size_t Pos, size_t End) {
+String WsUTF16(TWsBytes D, size_t Pos, size_t End) {
   String s;
   if (End > Pos) WordDecodeUTF16LE(s, D.data() + Pos, (End - Pos) / 2);
   return s;
 }
 
-// The font record at Pos, read into AFont when one is given; gives where the next
-// record starts.
-size_t WsFont(const TBytes& D, size_t Pos, TWordFont* AFont) {
+// The font record (FFN) at Pos.
+void WsFont(TWsBytes D, size_t Pos, TWordFont& AFont) {
   const size_t nameEnd = WsZEnd(D, Pos + 40), altEnd = WsByte(D, Pos + 5) ? WsZEnd(D, nameEnd + 2) : 0;
-  if (AFont) {
-    TWordFont& f = *AFont;
-    WsCopy(D, Pos, f.Ffn, 39);
-    f.Name = WsUTF16(D, Pos + 40, nameEnd);
-    if ((f.Name.size() > 1 && f.Name[0] == 0x6977 && f.Name[1] == 0x4F53) || f.Name.rfind(u"KaiTi", 0) == 0) f.Name = u"KaiTi";
-    if (altEnd) {
-      f.AltName = WsUTF16(D, nameEnd + 2, altEnd);
-      if (HasCJKChars(f.Name) && !f.AltName.empty() && !HasCJKChars(f.AltName)) f.Name = f.AltName;
-    }
+  TWordFont& f = AFont;
+  WsCopy(D, Pos, f.Ffn, 39);
+  f.Name = WsUTF16(D, Pos + 40, nameEnd);
+  if ((f.Name.size() > 1 && f.Name[0] == 0x6977 && f.Name[1] == 0x4F53) || f.Name.rfind(u"KaiTi", 0) == 0) f.Name = u"KaiTi";
+  if (altEnd) {
+    f.AltName = WsUTF16(D, nameEnd + 2, altEnd);
+    if (HasCJKChars(f.Name) && !f.AltName.empty() && !HasCJKChars(f.AltName)) f.Name = f.AltName;
   }
-  return (altEnd ? altEnd : nameEnd) + 2;
 }
+
+// Where the next font record starts: the table gives each record's length in its
+// first byte.
+size_t WsFontEnd(TWsBytes D, size_t Pos) { return Pos + 1 + WsByte(D, Pos); }
 
 // Reads one LVL at Pos and moves Pos past it; false when its fixed part is missing.
 // Plain text (ATextOnly) needs no paragraph properties of the level, and its
@@ -89,80 +93,108 @@ bool WsReadListLevel(const TBytes& D, size_t& Pos, TLVLF& Level, bool ATextOnly)
 
 void TWordDocument::ReadStyleSheet() {
   // The style sheet usually opens the table stream: its fc may be 0.
-  const TBytes d = TableData(WsFibStshf, true);
-  if (d.empty()) return;
-  const size_t cbStshi = size_t(WordLE16(d, 0));
-  WsCopy(d, 2, StyleSheet.Stshi, 18);
+  const size_t at = TableAt(WsFibStshf, true);
+  if (at == SIZE_MAX) return;
+  const TBytes& t = FTableStream->Bytes();
+  const uint8_t* const d = t.data() + at;
+  const size_t size = size_t(Cardinal(FibLong(WsFibStshf + 4)));
+  const size_t cbStshi = size >= 2 ? size_t(d[0] | (d[1] << 8)) : 0;
+  WsCopy(d, size, 2, StyleSheet.Stshi, 18);
   DefaultFont = StyleSheet.Stshi[12] | (StyleSheet.Stshi[13] << 8);
   DefaultFontFE = StyleSheet.Stshi[14] | (StyleSheet.Stshi[15] << 8);
-  const Integer baseSize = StyleSheet.Stshi[2] | (StyleSheet.Stshi[3] << 8);
   size_t pos = cbStshi + 2;
   // The count the header gives (each style takes two bytes at least), so that the
   // styles are not moved as they are added.
-  StyleSheet.Styles.reserve(std::min<size_t>(StyleSheet.Stshi[0] | (StyleSheet.Stshi[1] << 8), d.size() / 2));
-  while (d.size() > 1 && pos < d.size() - 1) {
-    const size_t cbStd = size_t(WordLE16(d, pos));
-    StyleSheet.Styles.emplace_back();
+  const size_t room = std::min<size_t>(StyleSheet.Stshi[0] | (StyleSheet.Stshi[1] << 8), size / 2);
+  // Plain text reads a style when a paragraph's chain first reaches it (a document
+  // uses few of the styles it defines): until then only where its bytes lie.
+  if (TextOnly)
+    FStyleAt.reserve(room);
+  else
+    StyleSheet.Styles.reserve(room);
+  while (size > 1 && pos < size - 1) {
+    const size_t cbStd = size_t(d[pos] | (d[pos + 1] << 8));
     pos += 2;
-    if (cbStd == 0) continue;
-    TWordStyleItem& s = StyleSheet.Styles.back();
-    s.Empty = false;
-    // The style's bytes: positions from its start, nothing read past its end.
-    const size_t end = std::min(pos + cbStd, d.size()), size = end - pos;
-    const uint8_t* bytes = d.data() + pos;
-    auto word = [&](size_t q) { return q + 2 <= size ? size_t(bytes[q] | (bytes[q + 1] << 8)) : 0; };
-    WsCopy(bytes, size, 0, s.Stdf, 10);
-    size_t q = 10;
-    if (baseSize == 18) {
-      WsCopy(bytes, size, 10, s.StdfPost2000, 8);
-      q = 18;
-    }
-    const size_t nameLen = word(q);
-    // Plain text needs no names and no character formatting: the paragraph
-    // properties it reads of a paragraph style.
-    if (!TextOnly) s.Name = WsChars(d, pos + q + 2, nameLen, end);
-    q += 2 + 2 * nameLen + 2;
-    const Integer stk = s.Stk();
-    if (stk != 3 && stk != 4)
-      for (Integer u = 0; u < s.Cupx() && q + 2 <= size; ++u) {
-        const size_t len = word(q);
-        q += 2;
-        if (!TextOnly || (stk == 1 && u == 0))
-          s.Props.Parse(bytes, size, q, Integer(len), stk != 2 && u == 0, TextOnly ? WordTextSprm : nullptr);
-        q += len + (len & 1);
-      }
+    // The style's bytes: nothing read past their end.
+    const size_t end = std::min(pos + cbStd, size);
+    if (TextOnly)
+      FStyleAt.push_back({cbStd ? at + pos : SIZE_MAX, at + end});
+    else if (TWordStyleItem& s = StyleSheet.Styles.emplace_back(); cbStd)
+      ReadStyle(d + pos, end - pos, s);
     pos += cbStd + (cbStd & 1);
   }
+  // Room for every style read, taken once: none moves.
+  FTextStyles.reserve(FStyleAt.size());
+}
+
+void TWordDocument::ReadStyle(const uint8_t* Bytes, size_t Size, TWordStyleItem& Style) {
+  TWordStyleItem& s = Style;
+  s.Empty = false;
+  auto word = [&](size_t q) { return q + 2 <= Size ? size_t(Bytes[q] | (Bytes[q + 1] << 8)) : 0; };
+  WsCopy(Bytes, Size, 0, s.Stdf, 10);
+  size_t q = 10;
+  if ((StyleSheet.Stshi[2] | (StyleSheet.Stshi[3] << 8)) == 18) {
+    WsCopy(Bytes, Size, 10, s.StdfPost2000, 8);
+    q = 18;
+  }
+  const size_t nameLen = word(q);
+  // Plain text needs no names and no character formatting: the paragraph
+  // properties it reads of a paragraph style.
+  if (!TextOnly && q + 2 < Size) WordDecodeUTF16LE(s.Name, Bytes + q + 2, std::min(nameLen, (Size - q - 2) / 2));
+  q += 2 + 2 * nameLen + 2;
+  const Integer stk = s.Stk();
+  if (stk != 3 && stk != 4)
+    for (Integer u = 0; u < s.Cupx() && q + 2 <= Size; ++u) {
+      const size_t len = word(q);
+      q += 2;
+      if (!TextOnly || (stk == 1 && u == 0))
+        s.Props.Parse(Bytes, Size, q, Integer(len), stk != 2 && u == 0, TextOnly);
+      q += len + (len & 1);
+    }
+}
+
+const TWordStyleItem& TWordDocument::StyleAt(size_t Istd) {
+  if (FStyleAt.empty()) return StyleSheet.Styles[Istd];
+  // An empty style reads as a style of nothing.
+  static const TWordStyleItem none;
+  TWordStylePlace& at = FStyleAt[Istd];
+  if (at.Read < 0) {
+    if (at.From == SIZE_MAX) return none;
+    at.Read = Integer(FTextStyles.size());
+    ReadStyle(FTableStream->Bytes().data() + at.From, at.To - at.From, FTextStyles.emplace_back());
+  }
+  return FTextStyles[size_t(at.Read)];
 }
 
 void TWordDocument::ReadFonts() {
-  const TBytes d = TableData(WsFibSttbfFfn);
+  const TWsBytes d = TableView(WsFibSttbfFfn);
   if (d.empty()) return;
-  const Integer count = WordLE16(d, 0);
+  const Integer count = WsByte(d, 0) | (WsByte(d, 1) << 8);
   Fonts.reserve(std::min<size_t>(size_t(count), d.size() / 42));
-  for (size_t i = 0, pos = 4; i < size_t(count) && pos < d.size(); ++i) pos = WsFont(d, pos, &Fonts.emplace_back());
+  for (size_t i = 0, pos = 4; i < size_t(count) && pos < d.size(); ++i, pos = WsFontEnd(d, pos))
+    WsFont(d, pos, Fonts.emplace_back());
 }
 
 String TWordDocument::FontNameAt(size_t Index) {
   if (!Fonts.empty()) return Index < Fonts.size() ? Fonts[Index].Name : String();
-  // Plain text needs the fonts of bullets only: the table is walked once and a font
-  // read when asked for.
+  // Plain text needs the fonts of bullets only: the table (read in place) is walked
+  // once and a font read when asked for.
   if (!FFontsWalked) {
     FFontsWalked = true;
-    FFontData = TableData(WsFibSttbfFfn);
-    const size_t count = size_t(WordLE16(FFontData, 0));
+    FFontData = TableView(WsFibSttbfFfn);
+    const size_t count = size_t(WsByte(FFontData, 0) | (WsByte(FFontData, 1) << 8));
     // A font record takes 42 bytes at least.
     FFontAt.reserve(std::min(count, FFontData.size() / 42));
     for (size_t i = 0, pos = 4; i < count && pos < FFontData.size(); ++i) {
       FFontAt.push_back(pos);
-      pos = WsFont(FFontData, pos, nullptr);
+      pos = WsFontEnd(FFontData, pos);
     }
     FFontNames.resize(FFontAt.size());
   }
   if (Index >= FFontAt.size()) return String();
   if (!FFontNames[Index]) {
     TWordFont f;
-    WsFont(FFontData, FFontAt[Index], &f);
+    WsFont(FFontData, FFontAt[Index], f);
     FFontNames[Index] = std::move(f.Name);
   }
   return *FFontNames[Index];
@@ -192,7 +224,8 @@ void TWordDocument::ReadLists() {
       pos += 28 + size_t(t[pos + 25]) + size_t(t[pos + 24]);
       pos += 2 + 2 * size_t(WordLE16(t, pos));
     }
-    ListLevels.resize(FListLevelAt.size());
+    // Made as far as a level is asked for, never moved.
+    ListLevels.reserve(FListLevelAt.size());
   }
   if (lfo == SIZE_MAX) return;
   // The lists by lsid, the first of an lsid found first.
@@ -201,22 +234,19 @@ void TWordDocument::ReadLists() {
   std::sort(byLsid.begin(), byLsid.end());
   const Int64 lfoMac = Cardinal(WordLE32(t, lfo));
   size_t pos = lfo + 4;
-  std::vector<Integer> levelCounts;
   Overrides.reserve(size_t(std::min<Int64>(lfoMac, Int64((t.size() - lfo) / 16))));
-  levelCounts.reserve(Overrides.capacity());
   for (Int64 i = 0; i < lfoMac && pos + 16 <= t.size(); ++i, pos += 16) {
-    TWordListOverrideData o;
+    TWordListOverrideData& o = Overrides.emplace_back();
     o.Lsid = WordLE32(t, pos);
     o.Byte13 = WsByte(t, pos + 13);
     if (auto it = std::lower_bound(byLsid.begin(), byLsid.end(), std::pair<Integer, Integer>{o.Lsid, INT32_MIN});
         it != byLsid.end() && it->first == o.Lsid)
       o.ListIndex = it->second;
-    levelCounts.push_back(WsByte(t, pos + 12));
-    Overrides.push_back(std::move(o));
+    o.LevelCount = WsByte(t, pos + 12);
   }
   for (size_t i = 0; i < Overrides.size() && pos < t.size(); ++i) {
     pos += 4;
-    for (Integer k = 0; k < levelCounts[i] && pos + 8 <= t.size(); ++k) {
+    for (Integer k = 0; k < Overrides[i].LevelCount && pos + 8 <= t.size(); ++k) {
       TWordOverrideLevel l;
       l.StartAt = WordLE32(t, pos);
       l.Flags = Cardinal(WordLE32(t, pos + 4));
@@ -237,8 +267,9 @@ const TLVLF* TWordDocument::FindListLevel(Integer Override, Integer Level) {
   if (o.ListIndex < 0) return nullptr;
   size_t index = size_t(Level);
   for (Integer i = 0; i < o.ListIndex; ++i) index += Lists[size_t(i)].SimpleList() ? 1 : 9;
-  if (index >= ListLevels.size()) return nullptr;
+  if (index >= std::max(ListLevels.size(), FListLevelAt.size())) return nullptr;
   if (index < FListLevelAt.size() && FListLevelAt[index] != SIZE_MAX) {
+    if (ListLevels.size() <= index) ListLevels.resize(index + 1);
     size_t pos = std::exchange(FListLevelAt[index], SIZE_MAX);
     WsReadListLevel(FTableStream->Bytes(), pos, ListLevels[index], TextOnly);
   }

@@ -119,9 +119,8 @@ TWordBlocks WdtStoryBlocks(const String& AText, TWordModelRuns& ARuns, TWordDocM
   while (start < AText.size()) {
     size_t end = AText.find(Char(13), start);
     if (end == String::npos) end = AText.size();
-    TWordParagraph p;
-    ARuns.Add(AText.substr(start, end - start), p);
-    blocks.push_back({wbkParagraph, AModel.AddParagraph(std::move(p))});
+    blocks.push_back({wbkParagraph, Integer(AModel.Paragraphs.size())});
+    ARuns.Add(AText.substr(start, end - start), AModel.Paragraphs.emplace_back());
     start = end + 1;
   }
   // Word ends the notes' and comments' stories with a paragraph mark of their own,
@@ -304,10 +303,11 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
   // index in the model's lists and the deepest level its items take. The plain text
   // reads the levels down to that one after the paragraphs (an item's marker names
   // its own level and higher ones), the formatted model all nine as they come.
+  // By override (an item's override is one of the document's).
   struct TListUse {
-    Integer List = 0, Deepest = 0;
+    Integer List = -1, Deepest = 0;
   };
-  std::unordered_map<Integer, TListUse> lists;
+  std::vector<TListUse> lists;
   // The text is about the pieces' text and a run or two a paragraph, each paragraph
   // a block.
   if (AModel.Paragraphs.empty()) {
@@ -348,16 +348,23 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
     StringView text = GetFCRange(p.StartPos, p.EndPos, scratch);
     // The HTML leaves out what has no text and the empty paragraph that ends a table.
     if (FHTMLRuns && (text.empty() || (afterTable && text == u"\r"))) continue;
-    TWordParagraph para;
-    if (FHTMLRuns && FHTMLRuns->Frame(props, text, inCell ? &levels.back().Table : nullptr)) continue;
+    // The paragraph is filled where the model keeps it: no other one is added meanwhile.
+    const Integer index = Integer(AModel.Paragraphs.size());
+    TWordParagraph& para = AModel.Paragraphs.emplace_back();
+    if (FHTMLRuns && FHTMLRuns->Frame(props, text, inCell ? &levels.back().Table : nullptr)) {
+      AModel.Paragraphs.pop_back();
+      continue;
+    }
     if (props && !FListsRead && props->Find(sprmPIlfo)) {
       FListsRead = true;
       ReadLists();
     }
     Integer override = 0, level = 0;
     if (props && ListItemOf(*props, override, level) && level < kWordListLevels) {
-      auto [at, made] = lists.try_emplace(override, TListUse{Integer(AModel.Lists.size()), level});
-      if (made) {
+      if (lists.empty()) lists.resize(Overrides.size() + 1);
+      TListUse& use = lists[size_t(override)];
+      if (use.List < 0) {
+        use.List = Integer(AModel.Lists.size());
         // A list's nine levels are large to move: room for as many lists as a
         // document usually uses.
         if (AModel.AbstractLists.empty()) {
@@ -366,10 +373,12 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
         }
         TWordListLevel* levels = AModel.AbstractLists.emplace_back().Levels;
         if (AFormatting) ListLevelsOf(override, levels);
-        AModel.Lists.push_back({Integer(AModel.AbstractLists.size()) - 1, {}, -1});
+        // Made in place: an instance's nine overrides are large to move.
+        TWordListInstance& list = AModel.Lists.emplace_back();
+        list.Abstract = Integer(AModel.AbstractLists.size()) - 1;
       }
-      at->second.Deepest = std::max(at->second.Deepest, level);
-      para.List = {at->second.List, level};
+      use.Deepest = std::max(use.Deepest, level);
+      para.List = {use.List, level};
     }
     if (AFormatting && props) {
       auto [format, made] = formats.try_emplace(p.Style);
@@ -397,15 +406,17 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
       addRuns(p, last == 13 || last == 7, para);
     else
       runs.Add(text, para);
-    if (FHTMLRuns) FHTMLRuns->Paragraph(para, inCell);
-    blocksAt(depth).push_back({wbkParagraph, AModel.AddParagraph(std::move(para))});
+    if (FHTMLRuns) FHTMLRuns->Paragraph(para, index, inCell);
+    blocksAt(depth).push_back({wbkParagraph, index});
     // A cell ends with its mark; a nested table's cells with a flag.
     if (inCell && (last == 7 || (FHTMLRuns && props->IsOn(sprmPFInnerTableCell)))) endCell(levels.back());
   }
   tablesTo(0);
   if (!AFormatting)
-    for (const auto& [override, use] : lists)
-      ListLevelsOf(override, AModel.AbstractLists[size_t(AModel.Lists[size_t(use.List)].Abstract)].Levels, use.Deepest + 1);
+    for (size_t o = 0; o < lists.size(); ++o)
+      if (const TListUse& use = lists[o]; use.List >= 0)
+        ListLevelsOf(Integer(o), AModel.AbstractLists[size_t(AModel.Lists[size_t(use.List)].Abstract)].Levels,
+                     use.Deepest + 1);
   // The HTML writes footnotes where they are referred to.
   if (FHTMLRuns) return;
   // The notes, comments and text boxes after the body; the running headers are no
