@@ -29,8 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     p.Process();
     p.FinishModel();
     if (p.ModelHTML) {
-      TWordRTFHTMLForm form;
-      form.DocumentRun = p.DocumentRun();
+      // The DOCX form, as the document writes it (its text boxes left out).
+      TWordListLevels levels(*p.Model);
+      TWordDOCXForm form;
+      form.Levels = [&levels](Integer AList) { return levels.Of(AList); };
+      form.ResumeLists = true;
       (void)WordModelToHTML(*p.Model, form);
     } else {
       (void)WordModelToText(*p.Model);

@@ -6,6 +6,7 @@
 #include "convert/rtf/rtftables.h"
 #include "convert/symbolchars.h"
 #include "draw/docconverter.h"
+#include "rtfbodyhtml.h"
 #include "rtl/streams.h"
 
 namespace {
@@ -17,140 +18,152 @@ struct TRTFDocRun {
     Doc.EmbedImages = AEmbed;
     Doc.LoadFromBytes(TBytes(AInput.begin(), AInput.end()));
   }
-  std::string HTML() { return ToUTF8(Doc.GetHTML()); }
+  std::string HTML() { return RTFBodyBlocks(ToUTF8(Doc.GetHTML())); }
   std::string CSS() { return ToUTF8(Doc.GetCSS()); }
 };
 
-const std::string kTable = "<table cellspacing=\"0\" style=\"border-collapse: collapse;clear:both\" >";
-// Every paragraph carries the document's character defaults (12pt without a size
-// of its own).
-const std::string kCellPStyle = "font-size:12pt;";
-std::string RTFCellP(const std::string& AText) {
-  return "<p class=\"MsoNormal\" style=\"" + kCellPStyle + "\"><span >" + AText + "</span></p>";
+std::string RTFTable(Integer ANumber = 1, const std::string& AStyle = "") {
+  return "<table id=\"_t" + std::to_string(ANumber) + "\" style=\"border-collapse:collapse;" + AStyle + "\">";
 }
+// Every paragraph carries the document's character defaults (12pt without a size
+// of its own); a cell's paragraph has no spacing above or below.
 std::string RTFP(const std::string& AText, const std::string& AStyle = "font-size:12pt;") {
-  return "<p class=\"MsoNormal\" style=\"" + AStyle + "\"><span >" + AText + "</span></p>";
+  return "<div class=\"docpara \" style=\"" + AStyle + "\">" + AText + "</div>";
+}
+std::string RTFCellP(const std::string& AText) { return RTFP(AText, "font-size:12pt;margin-bottom:0;margin-top:0;"); }
+// A cell of its declarations (its borders, shading and width, top aligned) holding
+// one paragraph.
+std::string RTFTd(const std::string& AText, const std::string& AWidth = "width:75pt;", const std::string& AOwn = "",
+                  const std::string& ASpans = "") {
+  return "<td" + ASpans + " style=\"" + AOwn + "vertical-align:top;" + AWidth + "\">" + RTFCellP(AText) + "</td>";
+}
+std::string RTFCols(std::initializer_list<int> AWidths) {
+  std::string s;
+  for (int w : AWidths) s += "<col width=\"" + std::to_string(w) + "\"/>";
+  return s + "</table>";
 }
 
 TEST(RTFDocument, TableHTML) {
-  const std::string two = "<td width=\"100\">" + RTFCellP("A") + "</td><td width=\"100\">" + RTFCellP("B") + "</td>";
+  const std::string two = RTFTd("A") + RTFTd("B");
   struct Case {
     std::string input, html;
   } cases[] = {
-      {"\\trowd\\cellx1500\\cellx3000\\intbl A\\cell B\\cell\\row", kTable + "<tr>" + two + "</tr></table>"},
+      {"\\trowd\\cellx1500\\cellx3000\\intbl A\\cell B\\cell\\row", RTFTable() + "<tr>" + two + "</tr>" + RTFCols({100, 100})},
+      // A percent width leaves the columns without widths.
       {"\\trowd\\clftsWidth2\\clwWidth2500\\cellx1500\\clftsWidth3\\clwWidth1440\\cellx3000\\intbl A\\cell B\\cell\\row",
-       kTable + "<tr><td width=\"50\">" + RTFCellP("A") + "</td><td width=\"96\">" + RTFCellP("B") + "</td></tr></table>"},
+       RTFTable() + "<tr>" + RTFTd("A") + RTFTd("B", "width:72pt;") + "</tr><col/><col/></table>"},
       // Edges a pixel off share their columns; a cell over both spans them.
       {"\\trowd\\cellx1500\\cellx3000\\intbl A\\cell B\\cell\\row\\trowd\\cellx1515\\cellx3015\\intbl C\\cell D\\cell\\row"
        "\\trowd\\cellx3000\\intbl E\\cell\\row",
-       kTable + "<tr>" + two + "</tr><tr><td width=\"101\">" + RTFCellP("C") + "</td><td width=\"100\">" + RTFCellP("D") +
-           "</td></tr><tr><td colspan=\"2\" width=\"200\">" + RTFCellP("E") + "</td></tr></table>"},
+       RTFTable() + "<tr>" + two + "</tr><tr>" + RTFTd("C", "width:75.75pt;") + RTFTd("D") + "</tr><tr>" +
+           RTFTd("E", "width:150pt;", "", " colspan=\"2\"") + "</tr>" + RTFCols({100, 100})},
       // A merged cell writes nothing; the next cell still gets its paragraph.
       {"\\trowd\\cellx1500\\cellx3000\\intbl A\\cell B\\cell\\row\\trowd\\clvmrg\\cellx1500\\cellx3000\\intbl \\cell D\\cell\\row",
-       kTable + "<tr><td rowspan=\"2\" width=\"100\">" + RTFCellP("A") + "</td><td width=\"100\">" + RTFCellP("B") +
-           "</td></tr><tr><td width=\"100\">" + RTFCellP("D") + "</td></tr></table>"},
+       RTFTable() + "<tr>" + RTFTd("A", "width:75pt;", "", " rowspan=\"2\"") + RTFTd("B") + "</tr><tr>" + RTFTd("D") +
+           "</tr>" + RTFCols({100, 100})},
       {"\\trowd\\trqc\\cellx1500\\intbl A\\cell\\row",
-       "<table cellspacing=\"0\" style=\"border-collapse: collapse;clear:both\"  align=\"center\"><tr><td width=\"100\">" +
-           RTFCellP("A") + "</td></tr></table>"},
+       RTFTable(1, "margin-left:auto;margin-right:auto;") + "<tr>" + RTFTd("A") + "</tr>" + RTFCols({100})},
       {"\\trowd\\trqr\\cellx1500\\intbl A\\cell\\row",
-       "<div align=\"right\">" + kTable + "<tr><td width=\"100\">" + RTFCellP("A") + "</td></tr></table></div>"},
+       RTFTable(1, "margin-left:auto;") + "<tr>" + RTFTd("A") + "</tr>" + RTFCols({100})},
       // Each cell has its own borders: the next cell's words begin with none; the
       // first cell takes nothing from the paragraph before the table.
       {"{\\colortbl;\\red255\\green0\\blue0;}\\pard\\sb240\\cbpat1\\brdrt\\brdrs x\\par"
        "\\trowd\\clbrdrb\\brdrs\\brdrw15\\cellx1500\\clbrdrl\\brdrs\\brdrcf1\\cellx3000"
        "\\intbl A\\cell B\\cell\\row",
-       "<p class=\"MsoNormal\" style=\"font-size:12pt;background-color:#ff0000;border-top:solid black .25pt;"
-       "margin-top:12pt;\"><span >x</span></p>" +
-           kTable + "<tr><td style=\"border-bottom:solid black .75pt;\" width=\"100\">" + RTFCellP("A") +
-           "</td><td style=\"border-left:solid #ff0000 .25pt;\" width=\"100\">" + RTFCellP("B") + "</td></tr></table>"},
+       RTFP("x", "background-color:#ff0000;border-top:solid black .25pt;font-size:12pt;margin-top:12pt;") + RTFTable() +
+           "<tr>" + RTFTd("A", "width:75pt;", "border-bottom:solid black .75pt;") +
+           RTFTd("B", "width:75pt;", "border-left:solid #ff0000 .25pt;") + "</tr>" + RTFCols({100, 100})},
       // A cell's paragraphs have no spacing above or below.
       {"\\trowd\\cellx1500\\intbl\\sb240\\sa120\\qc A\\cell\\row",
-       kTable + "<tr><td width=\"100\"><p class=\"MsoNormal\" style=\"font-size:12pt;margin-bottom:0;margin-top:0;"
-                "text-align:center;\"><span >A</span></p></td></tr></table>"},
+       RTFTable() + "<tr><td style=\"vertical-align:top;width:75pt;\">" +
+           RTFP("A", "font-size:12pt;margin-bottom:0;margin-top:0;text-align:center;") + "</td></tr>" + RTFCols({100})},
       // A last cell without a right edge is dropped; cells without edges get no width.
-      {"\\trowd\\cellx0\\intbl A\\cell\\row", kTable + "<tr><td>" + RTFCellP("A") + "</td></tr></table>"},
+      {"\\trowd\\cellx0\\intbl A\\cell\\row", RTFTable() + "<tr>" + RTFTd("A", "") + "</tr></table>"},
       // Cells without the in-table mark are written in the table, once each.
       {"\\trowd\\cellx1500\\cellx3000 A\\cell B\\cell\\row\\pard x",
-       kTable + "<tr>" + two + "</tr></table>" + RTFP("x")},
+       RTFTable() + "<tr>" + two + "</tr>" + RTFCols({100, 100}) + RTFP("x")},
       // Paragraphs beyond the defined cells get cells of their own; a paragraph begun
       // before the row holder is not lost.
       {"\\trowd\\cellx1500\\intbl A\\cell B\\cell\\row",
-       kTable + "<tr><td width=\"100\">" + RTFCellP("A") + "</td><td>" + RTFCellP("B") + "</td></tr></table>"},
+       RTFTable() + "<tr>" + RTFTd("A") + RTFTd("B", "") + "</tr>" + RTFCols({100})},
       {"{\\b a}\\intbl A\\cell\\row",
-       kTable + "<tr><td><p class=\"MsoNormal\" style=\"" + kCellPStyle +
-           "\"><span  style=\"font-weight:bold;\">a</span><span >A</span></p>"
-                "</td></tr></table>"},
+       RTFTable() + "<tr>" + RTFTd("<span style=\"font-weight:bold;\">a</span>A", "") + "</tr></table>"},
+      // A running header holds its table; the section names it.
       {"{\\header \\trowd\\cellx1500\\intbl H\\cell\\row}body",
-       "<div class=\"pageheader\" style=\"position:running(heading);left: 0%; width: 100%;\">" + kTable +
-           "<tr><td width=\"100\">" + RTFCellP("H") + "</td></tr></table></div>" + RTFP("body")},
+       "<div class=\"pageheader\" id=\"rtfheader\" style=\"\">" + RTFTable() + "<tr>" + RTFTd("H") + "</tr>" +
+           RTFCols({100}) + "</div><doc-section size=\"A4 portrait\" margins=\"48px 48px 48px 48px\">"
+           "<header ref=\"rtfheader\"></header></doc-section>" + RTFP("body")},
       {"{\\shp{\\*\\shpinst \\trowd\\cellx1500\\intbl S\\cell\\row}}x",
-       "<p class=\"MsoNormal\" style=\"font-size:12pt;\"><div class=\"textbox\" style=\"position:absolute; \">" + kTable +
-           "<tr><td width=\"100\">" + RTFCellP("S") + "</td></tr></table></div></p>" + RTFP("x")},
+       "<div class=\"textbox\" style=\"position:absolute; \">" + RTFTable() + "<tr>" + RTFTd("S") + "</tr>" +
+           RTFCols({100}) + "</div>" + RTFP("x")},
       // A last row ends the table; the rows after it make a second one.
       {"\\trowd\\cellx1500\\intbl A\\cell\\lastrow\\row\\trowd\\cellx1500\\intbl B\\cell\\row",
-       kTable + "<tr><td width=\"100\">" + RTFCellP("A") + "</td></tr></table>" + kTable + "<tr><td width=\"100\">" +
-           RTFCellP("B") + "</td></tr></table>"},
+       RTFTable() + "<tr>" + RTFTd("A") + "</tr>" + RTFCols({100}) + RTFTable(2) + "<tr>" + RTFTd("B") + "</tr>" +
+           RTFCols({100})},
   };
   for (const Case& k : cases) EXPECT_EQ(TRTFDocRun("{\\rtf1 " + k.input + "}").HTML(), k.html) << k.input;
 }
 
 TEST(RTFDocument, ParagraphsListsAndBorders) {
   const std::string lists =
-      "{\\*\\listtable{\\list\\listid1{\\listlevel\\levelnfc4}{\\listlevel\\levelnfc23}}}"
+      "{\\*\\listtable{\\list\\listid1{\\listlevel\\levelnfc4\\levelstartat1}{\\listlevel\\levelnfc23}}}"
       "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}";
+  auto li = [](const std::string& AText, const std::string& AStyle = "font-size:12pt;") {
+    return "<li class=\"\" style=\"" + AStyle + "\">" + AText + "</li>";
+  };
+  const std::string alpha =
+      "class=\"lm0\" style=\"list-style-position:inside;marker-offset:1em;list-style-type:lower-alpha;\">";
+  const std::string ul = "<ul style=\"list-style-type:disc\">";
   struct Case {
     std::string input, html;
   } cases[] = {
       {"\\pard\\qc Plain {\\b Bold} text\\par",
-       "<p class=\"MsoNormal\" style=\"font-size:12pt;text-align:center;\"><span >Plain </span>"
-       "<span  style=\"font-weight:bold;\">Bold</span><span > text</span></p>"},
-      // An item keeps its indents as a paragraph does (the list adds no padding).
-      {"\\pnlvlblt\\li720\\fi-360 item\\par",
-       "<li class=\"MsoNormal\" style=\"font-size:12pt;list-style-type:disc;margin-left:36pt;text-indent:-18pt;\">"
-       "<span >item</span></li>"},
-      // Numbered lists are ol elements, bullets ul.
+       RTFP("Plain <span style=\"font-weight:bold;\">Bold</span> text", "font-size:12pt;text-align:center;")},
+      // A bullet the paragraph declares is an item of a list of bullets; it keeps
+      // its indents as a paragraph does (the list adds no padding).
+      {"\\pnlvlblt\\li720\\fi-360 item\\par", ul + li("item", "font-size:12pt;margin-left:36pt;text-indent:-18pt;") + "</ul>"},
+      // Numbered lists are ol elements, bullets ul; a deeper level's list stands in
+      // the list around it, whose items go on after it.
       {lists + "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1\\li720 b\\par\\pard\\ls1 c\\par\\pard plain\\par",
-       "<ol class=\"MsoNormal\" style=\"list-style-type:lower-alpha;padding-left:0;list-style-position:inside;\">"
-       "<li class=\"MsoNormal\" "
-       "style=\"font-size:12pt;\"><span >a</span><ul class=\"MsoNormal\" style=\"list-style-type:disc;padding-left:0;\">"
-       "<li class=\"MsoNormal\" style=\"font-size:12pt;margin-left:36pt;\"><span >b</span></li></ul></li>"
-       "<li class=\"MsoNormal\" style=\"font-size:12pt;\"><span >c</span></li></ol>" +
-           RTFP("plain")},
-      {lists + "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par",
-       "<ol class=\"MsoNormal\" style=\"list-style-type:lower-alpha;padding-left:0;list-style-position:inside;\">"
-       "<li class=\"MsoNormal\" "
-       "style=\"font-size:12pt;\"><span >a</span><ul class=\"MsoNormal\" style=\"list-style-type:disc;padding-left:0;list-style-position:inside;\">"
-       "<li class=\"MsoNormal\" style=\"font-size:12pt;\"><span >b</span></li></ul></li></ol>"},
-      // A paragraph outside the list ends it; the list goes on numbering after it.
+       "<ol start=\"1\" " + alpha + li("a") + ul + li("b", "font-size:12pt;margin-left:36pt;") + "</ul>" + li("c") +
+           "</ol>" + RTFP("plain")},
+      {lists + "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par", "<ol start=\"1\" " + alpha + li("a") + ul + li("b") + "</ul></ol>"},
+      // A paragraph outside the list ends it; its later items show their labels,
+      // numbering on.
       {lists + "\\pard\\ls1 a\\par\\pard x\\par\\pard\\ls1 b\\par",
-       "<ol class=\"MsoNormal\" style=\"list-style-type:lower-alpha;padding-left:0;list-style-position:inside;\">"
-       "<li class=\"MsoNormal\" style=\"font-size:12pt;\"><span >a</span></li></ol>" + RTFP("x") +
-           "<ol start=\"2\" class=\"MsoNormal\" style=\"list-style-type:lower-alpha;padding-left:0;"
-           "list-style-position:inside;\"><li class=\"MsoNormal\" style=\"font-size:12pt;\"><span >b</span></li></ol>"},
+       "<ol start=\"1\" " + alpha + li("a") + "</ol>" + RTFP("x") + RTFP("b. b")},
       // A \pard begins a border block that holds the paragraphs up to the next \pard;
       // one still open after the last paragraph is closed. A block of one paragraph
       // is that paragraph's border.
       {"\\pard\\brdrb\\brdrs\\brdrw30 boxed\\par more\\par\\pard\\brdrt\\brdrs\\brdrw15 two\\par\\pard three\\par",
        "<div style=\"border-bottom:solid black 1.5pt;\">" + RTFP("boxed") + RTFP("more") + "</div>" +
-           RTFP("two", "font-size:12pt;border-top:solid black .75pt;") + RTFP("three")},
+           RTFP("two", "border-top:solid black .75pt;font-size:12pt;") + RTFP("three")},
       {"\\pard\\brdrb\\brdrs\\brdrw30 boxed\\par\\pard\\brdrb\\brdrs\\brdrw30 a\\par b",
-       RTFP("boxed", "font-size:12pt;border-bottom:solid black 1.5pt;") +
+       RTFP("boxed", "border-bottom:solid black 1.5pt;font-size:12pt;") +
            "<div style=\"border-bottom:solid black 1.5pt;\">" + RTFP("a") + RTFP("b") + "</div>"},
+      // The running header and footer stand before the section that names them.
       {"{\\header H\\par}{\\footer F\\par}body",
-       "<div class=\"pagefooter\" style=\"position:running(footer);left: 0%; width: 100%;\">" + RTFP("F") +
-           "</div><div class=\"pageheader\" style=\"position:running(heading);left: 0%; width: 100%;\">" + RTFP("H") +
-           "</div>" + RTFP("body")},
+       "<div class=\"pageheader\" id=\"rtfheader\" style=\"\">" + RTFP("H") +
+           "</div><div class=\"pagefooter\" id=\"rtffooter\" style=\"\">" + RTFP("F") +
+           "</div><doc-section size=\"A4 portrait\" margins=\"48px 48px 48px 48px\"><header ref=\"rtfheader\"></header>"
+           "<footer ref=\"rtffooter\"></footer></doc-section>" + RTFP("body")},
   };
   for (const Case& k : cases) EXPECT_EQ(TRTFDocRun("{\\rtf1 " + k.input + "}").HTML(), k.html) << k.input;
+  // The section's page size and margins.
+  const std::string section = ToUTF8(TRTFDocRun("{\\rtf1\\paperw12240\\paperh15840\\margl1440\\margt720 x}").Doc.GetHTML());
+  EXPECT_NE(section.find("<doc-section size=\"letter portrait\" margins=\"48px 48px 48px 96px\"></doc-section>"),
+            std::string::npos)
+      << section;
 
   const std::string fixed =
       ".pagenum:before {content:counter(page)} .pagecount:before {content:counter(pagecount)}"
       ".textbox {padding: 5px 9px 5px 9px;box-sizing:border-box;}"
-      "p.MsoNormal, li.MsoNormal, ul.MsoNormal, div.MsoNormal{\tmargin-top:0px;\tmargin-right:0px;\t"
-      "margin-bottom: 1.0pt; margin-left:0cm;line-height:1.07;\tfont-size:11.0pt; white-space: pre-wrap; "
-      "tab-interval:48px}";
+      ".docpara, li {white-space:pre-wrap;tab-interval:48px}ol,ul{padding:0px;margin:0px}td,th{vertical-align:top}";
   auto page = [](const char* AMargins, const char* ASides) {
-    return std::string("@page {margin: ") + AMargins + ";}.pageheader, .pagefooter {" + ASides + ";box-sizing:border-box}";
+    return std::string("@page {margin: ") + AMargins +
+           ";}.pageheader {position:running(heading);left: 0%; width: 100%;}"
+           ".pagefooter {position:running(footer);left: 0%; width: 100%;}.pageheader, .pagefooter {" +
+           ASides + ";box-sizing:border-box}";
   };
   struct CSSCase {
     std::string input, css;
@@ -178,21 +191,20 @@ TEST(RTFDocument, HeadingsAndDocumentDefaults) {
       "{\\stylesheet{\\s0 Normal;}{\\s1\\sb240 heading 1;}{\\s2 Heading 2;}{\\s7 Heading 7;}"
       "{\\s8 Heading 1 Char;}{\\*\\cs9 heading 3;}}";
   const std::string lists =
-      "{\\*\\listtable{\\list\\listid1{\\listlevel\\levelnfc0}}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}";
+      "{\\*\\listtable{\\list\\listid1{\\listlevel\\levelnfc0\\levelstartat1}}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}";
   struct Case {
     std::string input, html;
   } cases[] = {
       {sheet + "\\pard\\s1 One\\par\\pard\\s2 Two\\par",
-       "<h1 class=\"MsoNormal\" style=\"font-size:12pt;margin-top:12pt;\"><span >One</span></h1>"
-       "<h2 class=\"MsoNormal\" style=\"font-size:12pt;\"><span >Two</span></h2>"},
+       "<h1 class=\"\" style=\"font-size:12pt;margin-top:12pt;\">One</h1><h2 class=\"\" style=\"font-size:12pt;\">Two</h2>"},
       // Levels past 6, other names, character styles and \\pard give paragraphs.
       {sheet + "\\pard\\s7 a\\par\\pard\\s8 b\\par\\pard\\cs9 c\\par\\pard\\s1\\pard d\\par",
        RTFP("a") + RTFP("b") + RTFP("c") + RTFP("d")},
-      // A heading of a numbered list stands in its item.
+      // A heading of a numbered list stands in the list as its item.
       {sheet + lists + "\\pard\\s1\\ls1 One\\par",
-       "<ol class=\"MsoNormal\" style=\"list-style-type:decimal;padding-left:0;list-style-position:inside;\">"
-       "<li class=\"MsoNormal\" style=\"\"><h1 class=\"MsoNormal\" style=\"font-size:12pt;margin-top:12pt;\">"
-       "<span >One</span></h1></li></ol>"},
+       "<ol start=\"1\" class=\"lm0\" style=\"list-style-position:inside;marker-offset:1em;list-style-type:decimal;\">"
+       "<h1 class=\"\" style=\"font-size:12pt;margin-top:12pt;\">One</h1></ol>"},
       // The default font, and the document's character defaults over it.
       {"\\deff1{\\fonttbl{\\f0 Arial;}{\\f1 Cambria;}}x", RTFP("x", "font-family:'Cambria';font-size:12pt;")},
       {"\\deff1{\\fonttbl{\\f0 Arial;}{\\f1 Cambria;}}{\\*\\defchp \\f0\\fs22\\b}x",
@@ -200,10 +212,35 @@ TEST(RTFDocument, HeadingsAndDocumentDefaults) {
       {"\\deff0{\\fonttbl{\\f0 Symbol;}}{\\*\\defchp\\fs20}x", RTFP("x", "font-size:10pt;")},
       // Only character words count there: a paragraph end makes no paragraph.
       {"{\\*\\defchp \\fs22\\par\\qc{\\b}}x", RTFP("x", "font-size:11pt;")},
-      // Runs of their own keep theirs.
-      {"\\deff1{\\fonttbl{\\f0 Arial;}{\\f1 Cambria;}}x{\\f0\\fs28 y}",
-       "<p class=\"MsoNormal\" style=\"font-family:'Cambria';font-size:12pt;\"><span >x</span>"
-       "<span  style=\"font-family:'Arial';font-size:14pt;\">y</span></p>"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(TRTFDocRun("{\\rtf1 " + k.input + "}").HTML(), k.html) << k.input;
+  // Runs of their own keep theirs, as a class of the style sheet.
+  TRTFDocRun own("{\\rtf1\\deff1{\\fonttbl{\\f0 Arial;}{\\f1 Cambria;}}x{\\f0\\fs28 y}}");
+  EXPECT_EQ(own.HTML(), RTFP("x<span class=\" f0\">y</span>", "font-family:'Cambria';font-size:12pt;"));
+  EXPECT_NE(own.CSS().find(".f0{font-family: 'Arial';font-size:14pt;}"), std::string::npos) << own.CSS();
+}
+
+// Notes after the body with their marks, comments as tips over their range (or a
+// mark where they stand), bookmarks, links with their fragment and tip, page
+// numbers as live counters in place of the writer's results.
+TEST(RTFDocument, NotesCommentsAndFields) {
+  struct Case {
+    std::string input, html;
+  } cases[] = {
+      {"a{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} note}b\\par{\\*\\bkmkstart part}c{\\*\\bkmkend part}\\par",
+       RTFP("a<sup class=\"noteref\"><a href=\"#fn1\">1</a></sup>b") +
+           RTFP("<a class=\"bookmark\" id=\"part\" _toc_id=\"part\"></a>c") +
+           "<div class=\"docnotes\"><hr/><div class=\"docnote\" id=\"fn1\">" + RTFP("<sup>1</sup>  note") + "</div></div>"},
+      {"The {\\*\\atrfstart 0}word{\\*\\atrfend 0}{\\*\\atnid}{\\*\\atnauthor Ann}\\chatn"
+       "{\\*\\annotation{\\*\\atnref 0}\\pard about it} and {\\*\\atnauthor Bo}{\\*\\annotation\\pard loose} end\\par",
+       RTFP("The <abbr title=\"Ann: about it\">word</abbr> and <abbr class=\"comment\" title=\"Bo: loose\">"
+            "<sup>&#8224;</sup></abbr> end")},
+      {"{\\field{\\*\\fldinst HYPERLINK \"http://a.example/x.html\" \\\\l \"part\" \\\\o \"tip\"}{\\fldrslt link}} p "
+       "{\\field{\\*\\fldinst PAGE}{\\fldrslt 3}} of {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 9}}\\par",
+       RTFP("<a href=\"http://a.example/x.html#part\" title=\"tip\">link</a> p <span class=\"pagenum\"></span> of "
+            "<span class=\"pagecount\"></span>")},
+      // A link whose target could run script keeps its text only.
+      {"{\\field{\\*\\fldinst HYPERLINK \"javascript:alert(1)\"}{\\fldrslt x}}\\par", RTFP("x")},
   };
   for (const Case& k : cases) EXPECT_EQ(TRTFDocRun("{\\rtf1 " + k.input + "}").HTML(), k.html) << k.input;
 }
@@ -226,10 +263,11 @@ TEST(RTFDocument, TextResourcesAndConverter) {
   EXPECT_EQ(links.Doc.GetResource(u"2"), (TBytes{4}));
   for (const char16_t* id : {u"3", u"-1", u"abc", u"", u"0x1", u"99999999999"}) EXPECT_TRUE(links.Doc.GetResource(id).empty());
 
-  // A second load appends; the margins start again at 48.
+  // A second load appends a body of its own; the margins start again at 48.
   TRTFDocRun twice("{\\rtf1\\margl150 a}");
   twice.Doc.LoadFromBytes(TBytes{'x'});
-  EXPECT_EQ(twice.HTML(), RTFP("a") + RTFP("x"));
+  EXPECT_EQ(twice.HTML(), RTFP("a") + "</div><div class=\"docbody part\">\r\n<doc-section size=\"A4 portrait\" "
+                                     "margins=\"48px 48px 48px 48px\"></doc-section>" + RTFP("x"));
   EXPECT_EQ(twice.Doc.Margins[3], 48);
 
   IPtr<IHtDocumentConverter> c(new TRTFConverterInt());
@@ -252,7 +290,7 @@ TEST(RTFDocument, TextResourcesAndConverter) {
 // was entered from; the field must not write into it afterwards (found by fuzzing).
 TEST(RTFDocument, TextBoxEndingInsideAFieldInstruction) {
   const std::string input = "{s{\\shpinst{\\b\\fldinst\\fonttbl}a}";
-  EXPECT_NE(TRTFDocRun(input).HTML().find("<span >s</span>"), std::string::npos);
+  EXPECT_NE(TRTFDocRun(input).HTML().find(">s</div>"), std::string::npos) << TRTFDocRun(input).HTML();
   EXPECT_EQ(TRTFDocRun(input, true).HTML(), "s\r\n");
 }
 

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <map>
 
+#include "convert/rtf/rtfdocument.h"
 #include "recordingimageconverter.h"
+#include "rtfbodyhtml.h"
 
 namespace {
 
@@ -16,11 +18,15 @@ class TRTFTestDocument : public THtOfficeDocument {
 };
 VM_IMPLEMENT_CLASS(TRTFTestDocument)
 
-// A paragraph's runs as the HTML writes them in its element.
+// A paragraph's runs as the HTML writes them in its element (their fonts and
+// colours inline).
 std::string RTFParaHTML(TRTFProcessor& AP, const TRTFPara* APara) {
-  TWordRTFHTMLForm form;
-  form.DocumentRun = AP.DocumentRun();
-  return ToUTF8(WordModelRunsToHTML(*AP.Model, APara->Runs.data(), APara->Runs.size(), form));
+  TWordDOCXForm form;
+  TWordDOCXWriter writer(*AP.Model, form);
+  TFastString out;
+  for (const TWordRun& run : APara->Runs) writer.Run(run, out);
+  writer.EndGroup(out);
+  return ToUTF8(out.AsString());
 }
 
 std::string RTFParaLine(TRTFProcessor& AP, const TRTFParaList& AParas) {
@@ -31,6 +37,22 @@ std::string RTFParaLine(TRTFProcessor& AP, const TRTFParaList& AParas) {
   }
   return out;
 }
+
+// The document's HTML body blocks.
+std::string RTFDocumentHTML(const std::string& AInput) {
+  TRTFDocument doc;
+  doc.LoadFromBytes(TBytes(AInput.begin(), AInput.end()));
+  return RTFBodyBlocks(ToUTF8(doc.GetHTML()));
+}
+std::string RTFDocumentHTML(const TBytes& ABytes) { return RTFDocumentHTML(std::string(ABytes.begin(), ABytes.end())); }
+// A body paragraph as the HTML writes it, with the document's 12 points.
+std::string RTFDiv(const std::string& AInner, const std::string& AStyle = "font-size:12pt;") {
+  return "<div class=\"docpara \" style=\"" + AStyle + "\">" + AInner + "</div>";
+}
+// A list of bullets (\\ls1, two levels).
+const char* const kRTFBullets =
+    "{\\*\\listtable{\\list\\listid1{\\listlevel\\levelnfc23}{\\listlevel\\levelnfc23}}}"
+    "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}";
 
 // In plain text the paragraphs' runs in the model.
 std::string RTFModelLine(const TWordDocModel& AModel, const TRTFParaList& AParas) {
@@ -51,11 +73,16 @@ struct TRTFRun {
   TRTFTestDocument Doc;
   TBytes Bytes;
   std::unique_ptr<TRTFProcessor> P;
-  TRTFRun(const std::string& AInput, bool ATextOnly = false) : Bytes(AInput.begin(), AInput.end()) {
+  // Finished, the model holds what was read (the rows' cell definitions go to its
+  // tables) and its run formats leave the document's font and size to the paragraphs.
+  TRTFRun(const std::string& AInput, bool ATextOnly = false, bool AFinish = true) : Bytes(AInput.begin(), AInput.end()) {
     Doc.TextOnly = ATextOnly;
     P = std::make_unique<TRTFProcessor>(Bytes, &Doc);
     P->Process();
-    P->EndParagraph();
+    if (AFinish)
+      P->FinishModel();
+    else
+      P->EndParagraph();
   }
   std::string Body() const {
     return P->ModelHTML ? RTFParaLine(*P, P->MainDestination->Paras) : RTFModelLine(*P->Model, P->MainDestination->Paras);
@@ -71,23 +98,24 @@ TEST(RTFProcessor, CaseTable) {
     std::string body;
   } cases[] = {
       {"{\\*\\xyz text}", false, ""},
-      {"{\\xyz text}", false, "<span >text</span>"},
-      {"{\\b bold} plain", false, "<span  style=\"font-weight:bold;\">bold</span><span > plain</span>"},
+      {"{\\xyz text}", false, "text"},
+      {"{\\b bold} plain", false, "<span style=\"font-weight:bold;\">bold</span> plain"},
       {"\\pard\\qc Plain {\\b Bold} text\\par", false,
-       "<span >Plain </span><span  style=\"font-weight:bold;\">Bold</span><span > text</span>"},
-      {"\\par x", false, "&nbsp;|<span >x</span>"},
-      {"a\\\r\nb", false, "<span >a</span><br/><span >b</span>"},
-      {"{\\par}", false, "&nbsp;"},
-      {"{\\tab}", false, "<span style=\"font-family: Arial\">\t</span>"},
-      {"a}b", false, "<span >a</span>"},
-      {"a\\~b<", false, "<span >a&nbsp;b&lt;</span>"},
+       "Plain <span style=\"font-weight:bold;\">Bold</span> text"},
+      // An empty paragraph holds no run (the HTML marks it blank).
+      {"\\par x", false, "|x"},
+      {"a\\\r\nb", false, "a<br/>b"},
+      {"{\\par}", false, ""},
+      {"{\\tab}", false, "&#9;"},
+      {"a}b", false, "a"},
+      {"a\\~b<", false, "a&nbsp;b&lt;"},
       {"{\\b bold} plain\\par x\\tab y", true, "bold plain|x\ty"},
       {"\\par", true, ""},
       {"{\\b x};\\u1099?;", true, "x;\u044b;"},
       // A font's code page ends with its group.
       {std::string("{\\rtf1\\ansi\\ansicpg1252") + kRTFFonts + "{\\f1\\'c0}\\'e9}", true, "\u0410\u00e9"},
       {std::string("{\\rtf1\\ansi\\ansicpg1252") + kRTFFonts + "{\\f1\\'c0}\\'e9}", false,
-       "<span  style=\"font-family:'Times';\">\u0410</span><span >\u00e9</span>"},
+       "<span style=\"font-family:'Times';\">\u0410</span>\u00e9"},
       {"{\\rtf1\\ansicpg1252{\\lang1049\\'c0}\\'c0}", true, "\u0410\u00c0"},
       {"\\ansicpg1252\\lang1049\\'c0\\lang1079\\'c0\\lang1047\\'c0\\lang2128\\'9b\\lang9999\\'9b", true,
        "\u0410\u2514\u2514\u00f8\u00f8"},
@@ -99,24 +127,24 @@ TEST(RTFProcessor, CaseTable) {
       {"{\\pn\\pnlvlblt{\\pntxtb X}}item\\par", true, "item"},
       // The plain text keeps the numbers the writer showed; the HTML has its own.
       {"{\\pntext X}item", true, "Xitem"},
-      {"{\\listtext\\pard\\plain 1.\\tab}item", false, "<span >item</span>"},
+      {"{\\listtext\\pard\\plain 1.\\tab}item", false, "item"},
       {"{\\listtext\\pard\\plain 1.\\tab}item", true, "1.\titem"},
       {"{\\*\\htmltag <b>}x", true, "<b>|x"},
-      {"{\\*\\htmltag <b>}x", false, "<b>|<span >x</span>"},
+      {"{\\*\\htmltag <b>}x", false, "<b>|x"},
       {"{\\header H\\par}body", true, "body"},
-      {"\\deff1{\\fonttbl\\f0 Arial;}{\\f0 x}", false, "<span  style=\"font-family:'Arial';\">x</span>"},
+      {"\\deff1{\\fonttbl\\f0 Arial;}{\\f0 x}", false, "<span style=\"font-family:'Arial';\">x</span>"},
       // The document's font and size are the paragraph's: a run in them says nothing.
       {"{\\fonttbl\\f0 Arial;}{\\f0\\fs24 x}{\\fs20 y}", false,
-       "<span >x</span><span  style=\"font-size:10pt;\">y</span>"},
+       "x<span style=\"font-size:10pt;\">y</span>"},
       // A default font declared after text is the whole document's: text in the
       // font it replaced keeps that font.
       {"{\\fonttbl{\\f0 Times;}{\\f1 Arial;}}{\\f0 a}\\deff1 {\\f0 b}", false,
-       "<span  style=\"font-family:'Times';\">a</span><span  style=\"font-family:'Times';\">b</span>"},
+       "<span style=\"font-family:'Times';\">ab</span>"},
       // Characters that would break out of the CSS string.
       {"\\deff1{\\fonttbl{\\f0 a'b\"<c>;}}\\f0 x", false,
-       "<span  style=\"font-family:'a\\27 b\\22 \\3C c&gt;';\">x</span>"},
+       "<span style=\"font-family:'a\\27 b\\22 \\3C c&gt;';\">x</span>"},
       // The Symbol font keeps the current font.
-      {"{\\fonttbl{\\f0 Symbol;}}\\f0 x", false, "<span >x</span>"},
+      {"{\\fonttbl{\\f0 Symbol;}}\\f0 x", false, "x"},
   };
   for (const Case& c : cases) EXPECT_EQ(TRTFRun(c.input, c.textOnly).Body(), c.body) << c.input;
 }
@@ -128,7 +156,7 @@ TEST(RTFProcessor, ParagraphStateAndDestinations) {
   EXPECT_EQ(ToUTF8(r.Doc.Author), "A");
   EXPECT_EQ(ToUTF8(r.Doc.Keywords), "K");
   const TRTFParaList& body = r.P->MainDestination->Paras;
-  ASSERT_EQ(RTFParaLine(*r.P, body), "<span >x</span>|<span >y</span>|<span  style=\"font-weight:bold;\">z</span>");
+  ASSERT_EQ(RTFParaLine(*r.P, body), "x|y|<span style=\"font-weight:bold;\">z</span>");
   EXPECT_EQ(ToUTF8(body.GetItem(0)->State->ParaCSS().AsString()), "text-align:center;");
   // The mark tells a paragraph that a \\pard came since the one before it ended.
   EXPECT_TRUE(body.GetItem(0)->State->ResetMark);
@@ -136,8 +164,8 @@ TEST(RTFProcessor, ParagraphStateAndDestinations) {
   EXPECT_TRUE(body.GetItem(2)->State->ResetMark);
   EXPECT_EQ(body.GetItem(0)->BulletFormat, -1);
   EXPECT_EQ(body.GetItem(1)->BulletFormat, 23);
-  EXPECT_EQ(RTFParaLine(*r.P, r.P->HeaderDestination->Paras), "<span >H</span>");
-  EXPECT_EQ(RTFParaLine(*r.P, r.P->FooterDestination->Paras), "<span >F</span>");
+  EXPECT_EQ(RTFParaLine(*r.P, r.P->HeaderDestination->Paras), "H");
+  EXPECT_EQ(RTFParaLine(*r.P, r.P->FooterDestination->Paras), "F");
 }
 
 TEST(RTFProcessor, ColourTableAndStyles) {
@@ -148,7 +176,7 @@ TEST(RTFProcessor, ColourTableAndStyles) {
   // The first style of a key: its paragraph formatting and its bold; an unknown
   // style changes nothing.
   ASSERT_EQ(RTFParaLine(*r.P, body),
-            "<span  style=\"font-weight:bold;\">x</span>|<span  style=\"font-weight:bold;\">y</span>");
+            "<span style=\"font-weight:bold;\">x</span>|<span style=\"font-weight:bold;\">y</span>");
   EXPECT_EQ(ToUTF8(body.GetItem(0)->State->ParaCSS().AsString()), "text-align:center;");
   EXPECT_EQ(ToUTF8(body.GetItem(1)->State->ParaCSS().AsString()), "text-align:center;");
 }
@@ -162,13 +190,13 @@ TEST(RTFProcessor, StyleCharacterFormatting) {
   struct Case {
     std::string input, body;
   } cases[] = {
-      {"\\pard\\plain\\s0 a", "<span  style=\"font-size:11pt;\">a</span>"},
-      {"\\pard\\plain\\s2 a", "<span  style=\"font-size:11pt;font-style:italic;font-weight:bold;\">a</span>"},
-      {"\\pard\\plain\\s2\\b0\\fs24 a", "<span  style=\"font-style:italic;font-weight:normal;\">a</span>"},
+      {"\\pard\\plain\\s0 a", "<span style=\"font-size:11pt;\">a</span>"},
+      {"\\pard\\plain\\s2 a", "<span style=\"font-size:11pt;font-style:italic;font-weight:bold;\">a</span>"},
+      {"\\pard\\plain\\s2\\b0\\fs24 a", "<span style=\"font-style:italic;font-weight:normal;\">a</span>"},
       // Styles based on each other, or on themselves, end the chain.
-      {"\\pard\\plain\\s4 a", "<span  style=\"text-decoration:underline line-through;\">a</span>"},
-      {"\\pard\\plain\\s5 a", "<span  style=\"font-size:15pt;\">a</span>"},
-      {"\\pard\\plain\\s9 a", "<span >a</span>"},
+      {"\\pard\\plain\\s4 a", "<span style=\"text-decoration:underline line-through;\">a</span>"},
+      {"\\pard\\plain\\s5 a", "<span style=\"font-size:15pt;\">a</span>"},
+      {"\\pard\\plain\\s9 a", "a"},
   };
   for (const Case& k : cases) EXPECT_EQ(TRTFRun(sheet + k.input).Body(), k.body) << k.input;
 }
@@ -238,9 +266,14 @@ TEST(RTFProcessor, ShapeTextBoxTakesItsOpenParagraph) {
   p.GroupName = u"shpinst";
   p.PopState();
   EXPECT_EQ(p.Para, nullptr);
+  // The body holds the box's div and the run of its story.
   EXPECT_EQ(RTFParaLine(p, p.MainDestination->Paras),
-            "<div class=\"textbox\" style=\"position:absolute; left:1px&quot;&gt;&lt;script&gt;;\">"
-            "<p class=\"MsoNormal\" style=\"font-size:12pt;\"><span >boxed</span></p></div>");
+            "<div class=\"textbox\" style=\"position:absolute; left:1px&quot;&gt;&lt;script&gt;;\">");
+  ASSERT_EQ(p.Model->TextBoxes.size(), 1u);
+  ASSERT_EQ(p.Model->TextBoxes[0].size(), 1u);
+  const TWordParagraph& boxed = p.Model->Paragraphs[size_t(p.Model->TextBoxes[0][0].Index)];
+  ASSERT_EQ(boxed.RunCount, 1);
+  EXPECT_EQ(ToUTF8(String(p.Model->RunText(p.Model->Runs[size_t(boxed.FirstRun)]))), "boxed");
   EXPECT_EQ(p.ShapeDestination->Paras.Count(), 0);
 }
 
@@ -273,51 +306,51 @@ TEST(RTFFormatting, CharacterWords) {
     bool textOnly;
     std::string body;
   } cases[] = {
-      {"\\b1 a\\b0 b", false, "<span  style=\"font-weight:bold;\">a</span><span  style=\"font-weight:normal;\">b</span>"},
-      {"\\i a\\i0 b", false, "<span  style=\"font-style:italic;\">a</span><span  style=\"font-style:normal;\">b</span>"},
-      {"\\caps a", false, "<span  style=\"text-transform:uppercase;\">a</span>"},
-      {"\\embo a", false, "<span  style=\"text-shadow:1px 1px 2px white;\">a</span>"},
+      {"\\b1 a\\b0 b", false, "<span style=\"font-weight:bold;\">a</span><span style=\"font-weight:normal;\">b</span>"},
+      {"\\i a\\i0 b", false, "<span style=\"font-style:italic;\">a</span><span style=\"font-style:normal;\">b</span>"},
+      {"\\caps a", false, "<span style=\"text-transform:uppercase;\">a</span>"},
+      {"\\embo a", false, "<span style=\"text-shadow:1px 1px 2px white;\">a</span>"},
       // Underline and strike are apart: either ends without the other.
       {"\\strike a\\ul b\\ulnone c\\ul d\\ul0 e", false,
-       "<span  style=\"text-decoration:line-through;\">a</span>"
-       "<span  style=\"text-decoration:underline line-through;\">b</span>"
-       "<span  style=\"text-decoration:line-through;\">c</span>"
-       "<span  style=\"text-decoration:underline line-through;\">d</span>"
-       "<span  style=\"text-decoration:line-through;\">e</span>"},
+       "<span style=\"text-decoration:line-through;\">a</span>"
+       "<span style=\"text-decoration:underline line-through;\">b</span>"
+       "<span style=\"text-decoration:line-through;\">c</span>"
+       "<span style=\"text-decoration:underline line-through;\">d</span>"
+       "<span style=\"text-decoration:line-through;\">e</span>"},
       {"\\uldb a\\scaps b\\v c\\expndtw40 d", false,
-       "<span  style=\"text-decoration:underline;text-decoration-style:double;\">a</span>"
-       "<span  style=\"font-variant:small-caps;text-decoration:underline;text-decoration-style:double;\">b</span>"
-       "<span  style=\"display:none;font-variant:small-caps;text-decoration:underline;text-decoration-style:double;\">c"
-       "</span><span  style=\"display:none;font-variant:small-caps;letter-spacing:2pt;text-decoration:underline;"
+       "<span style=\"text-decoration:underline;text-decoration-style:double;\">a</span>"
+       "<span style=\"font-variant:small-caps;text-decoration:underline;text-decoration-style:double;\">b</span>"
+       "<span style=\"display:none;font-variant:small-caps;text-decoration:underline;text-decoration-style:double;\">c"
+       "</span><span style=\"display:none;font-variant:small-caps;letter-spacing:2pt;text-decoration:underline;"
        "text-decoration-style:double;\">d</span>"},
-      {"\\rtlch a\\ltrch b", false, "<span  style=\"direction:rtl;\">a</span><span >b</span>"},
-      {"\\fs21 a\\fs23 b", false, "<span  style=\"font-size:10.5pt;\">a</span><span  style=\"font-size:11.5pt;\">b</span>"},
+      {"\\rtlch a\\ltrch b", false, "<span style=\"direction:rtl;\">a</span>b"},
+      {"\\fs21 a\\fs23 b", false, "<span style=\"font-size:10.5pt;\">a</span><span style=\"font-size:11.5pt;\">b</span>"},
       // A black entry, cf0, numbers past the table and negative ones remove the colour.
       {c + "\\cf1 a\\cf2 b\\cf1 c\\cf0 d\\cf1 e\\cf9 f\\cf1 g\\cf-1 h", false,
-       "<span  style=\"color:#ff0000;\">a</span><span >b</span><span  style=\"color:#ff0000;\">c</span>"
-       "<span >d</span><span  style=\"color:#ff0000;\">e</span><span >f</span>"
-       "<span  style=\"color:#ff0000;\">g</span><span >h</span>"},
-      {"\\cf1 x", false, "<span >x</span>"},
+       "<span style=\"color:#ff0000;\">a</span>b<span style=\"color:#ff0000;\">c</span>"
+       "d<span style=\"color:#ff0000;\">e</span>f"
+       "<span style=\"color:#ff0000;\">g</span>h"},
+      {"\\cf1 x", false, "x"},
       {c + "\\highlight2 a\\highlight0 b\\highlight1 c\\highlight5 d", false,
-       "<span  style=\"background-color:#000000;\">a</span><span >b</span>"
-       "<span  style=\"background-color:#ff0000;\">c</span><span >d</span>"},
+       "<span style=\"background-color:#000000;\">a</span>b"
+       "<span style=\"background-color:#ff0000;\">c</span>d"},
       {"\\super x\\nosupersub y", false,
-       "<span  style=\"font-size:58%;vertical-align:super;\">x</span><span >y</span>"},
+       "<span style=\"font-size:58%;vertical-align:super;\">x</span>y"},
       // A second \\sub changes nothing; the saved size comes back.
       {"\\fs20\\sub x\\sub y\\nosupersub z", false,
-       "<span  style=\"font-size:5.8pt;vertical-align:sub;\">xy</span><span  style=\"font-size:10pt;\">z</span>"},
+       "<span style=\"font-size:5.8pt;vertical-align:sub;\">xy</span><span style=\"font-size:10pt;\">z</span>"},
       {"\\up6 a\\plain\\dn5 b", false,
-       "<span  style=\"position:relative;top:-3pt;\">a</span><span  style=\"position:relative;top:2.5pt;\">b</span>"},
+       "<span style=\"position:relative;top:-3pt;\">a</span><span style=\"position:relative;top:2.5pt;\">b</span>"},
       {"a\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote b", false,
-       "<span >a\u2014\u2013\u2018\u2019\u201c\u201db</span>"},
-      {"{\\b a\\emdash}", false, "<span  style=\"font-weight:bold;\">a\u2014</span>"},
-      {"abc\\bullet def", false, "<span >abc</span>\u2022<span >def</span>"},
+       "a\u2014\u2013\u2018\u2019\u201c\u201db"},
+      {"{\\b a\\emdash}", false, "<span style=\"font-weight:bold;\">a\u2014</span>"},
+      {"abc\\bullet def", false, "abc\u2022def"},
       {"abc\\bullet def", true, "abc\u2022def"},
-      {"a\\line b", false, "<span >a</span><br><span >b</span>"},
+      {"a\\line b", false, "a<br/>b"},
       {"a\\line b", true, "a\r\nb"},
-      {"a\\objattph b", false, "<span >a</span><img src=\"_embedded\"/><span >b</span>"},
+      {"a\\objattph b", false, "a<img src=\"_embedded\"/>b"},
       {"a\\objattph b", true, "ab"},
-      {"\\deleted x", false, "<span >x</span>"},
+      {"\\deleted x", false, "x"},
   };
   for (const Case& k : cases) EXPECT_EQ(TRTFRun(k.input, k.textOnly).Body(), k.body) << k.input;
 }
@@ -432,41 +465,45 @@ TEST(RTFLists, TablesAndJoining) {
   EXPECT_EQ(r.P->ListOverrides.Find(2)->List, nullptr);
   EXPECT_EQ(r.P->ListOverrides.Find(3)->List, r.P->Lists.Find(8));
 
-  // The HTML joins the body's paragraphs to their lists.
-  r.P->FinishModel();
-  TWordRTFHTMLForm form;
-  form.DocumentRun = r.P->DocumentRun();
-  const std::string ul = "<ul class=\"MsoNormal\" style=\"list-style-type:disc;padding-left:0;list-style-position:inside;\">";
-  const std::string ol =
-      "<ol class=\"MsoNormal\" style=\"list-style-type:decimal;padding-left:0;list-style-position:inside;\">";
-  auto li = [](const char* AText) { return "<li class=\"MsoNormal\" style=\"font-size:12pt;\"><span >" + std::string(AText) + "</span>"; };
-  auto p = [](const char* AText) { return "<p class=\"MsoNormal\" style=\"font-size:12pt;\"><span >" + std::string(AText) + "</span></p>"; };
-  EXPECT_EQ(ToUTF8(WordModelToHTML(*r.P->Model, form)),
-            // Levels 0 and 1: the first item stays open around the nested list; a
-            // paragraph outside the list ends both lists.
-            ul + li("a") + ol + li("b") + "</li></ol></li></ul>" + p("plain") +
-                // The list goes on with its second item.
-                ul + li("c") + "</li></ul>" +
+  // The HTML joins the body's paragraphs to their lists: a deeper level's list
+  // stands in the list around it; a paragraph outside the list ends it, and its
+  // later items show their labels as paragraphs.
+  auto li = [](const char* AText) { return "<li class=\"\" style=\"font-size:12pt;\">" + std::string(AText) + "</li>"; };
+  const std::string decimal = "style=\"list-style-position:inside;marker-offset:1em;list-style-type:decimal;\">";
+  EXPECT_EQ(RTFDocumentHTML(r.Bytes),
+            "<ul style=\"list-style-type:disc\">" + li("a") + "<ol start=\"0\" class=\"lm0\" " + decimal + li("b") +
+                "</ol></ul>" + RTFDiv("plain") + RTFDiv("\u2022 c") +
                 // Undeclared lists, lists without levels and unknown overrides stay plain.
-                p("d") + p("e") + p("f") +
-                // Levels out of range count as the nearest of 0 to 8; a jump from 0
-                // to 8 opens one list inside the item, so the end closes two.
-                ul + li("g") + ol + li("h") + "</li></ol></li></ul>");
-  // A numbered list that goes on after a paragraph outside it numbers on. A table
-  // ends it too, and an item in a cell is none (the cell writes no list): after
-  // the table the list starts again with its next number instead of an item
-  // without a list and a closing tag of the wrong kind.
-  TRTFRun resumed(
-      "{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat5}\\listid1}}"
-      "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
-      "\\pard\\ls1 a\\par\\pard\\ls1 b\\par\\pard plain\\par\\pard\\ls1 c\\par"
-      "\\trowd\\cellx1000\\pard\\intbl\\ls1 t\\cell\\row\\pard\\ls1 d\\par");
-  resumed.P->FinishModel();
-  const std::string html = ToUTF8(WordModelToHTML(*resumed.P->Model, form));
-  EXPECT_NE(html.find("<ol start=\"7\" "), std::string::npos) << html;
-  EXPECT_EQ(html.substr(html.find("</table>")),
-            "</table><ol start=\"8\" class=\"MsoNormal\" style=\"list-style-type:decimal;padding-left:0;"
-            "list-style-position:inside;\">" + li("d") + "</li></ol>");
+                RTFDiv("d") + RTFDiv("e") + RTFDiv("f") +
+                // Levels out of range count as the nearest of 0 to 8 (a level
+                // without its text shows its number and a dot).
+                RTFDiv("\u2022 g") + RTFDiv("1. h"));
+  // A numbered list that goes on after a paragraph outside it numbers on, in a
+  // table's cells too.
+  EXPECT_EQ(RTFDocumentHTML(
+                "{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat5}\\listid1}}"
+                "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+                "\\pard\\ls1 a\\par\\pard\\ls1 b\\par\\pard plain\\par\\pard\\ls1 c\\par"
+                "\\trowd\\cellx1000\\pard\\intbl\\ls1 t\\cell\\row\\pard\\ls1 d\\par"),
+            "<ol start=\"5\" class=\"lm0\" " + decimal + li("a") + li("b") + "</ol>" + RTFDiv("plain") + RTFDiv("7. c") +
+                "<table id=\"_t1\" style=\"border-collapse:collapse;\"><tr><td style=\"vertical-align:top;width:50pt;\">" +
+                RTFDiv("8. t", "font-size:12pt;margin-bottom:0;margin-top:0;") + "</td></tr><col width=\"67\"/></table>" +
+                RTFDiv("9. d"));
+  // A list that another list at another level interrupted (RTF writers give each
+  // level its own) goes on in a list of its own, numbering on; one that a list at
+  // its own level interrupted shows its labels, as DOCX's does.
+  const std::string two =
+      "{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat1}\\listid1}{\\list{\\listlevel\\levelnfc0}"
+      "{\\listlevel\\levelnfc4\\levelstartat1}\\listid2}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}}";
+  EXPECT_EQ(RTFDocumentHTML(two + "\\pard\\ls1 a\\par\\pard\\ls2\\ilvl1 b\\par\\pard\\ls1 c\\par"),
+            "<ol start=\"1\" class=\"lm0\" " + decimal + li("a") +
+                "</ol><ol start=\"1\" class=\"lm1\" style=\"list-style-position:inside;marker-offset:1em;"
+                "list-style-type:lower-alpha;\">" + li("b") + "</ol><ol start=\"2\" class=\"lm0\" " + decimal + li("c") +
+                "</ol>");
+  const std::string sibling = RTFDocumentHTML(two + "\\pard\\ls1 a\\par\\pard\\ls2 b\\par\\pard\\ls1 c\\par");
+  EXPECT_NE(sibling.find(RTFDiv("2. c")), std::string::npos) << sibling;
+  EXPECT_EQ(sibling.find(li("c")), std::string::npos) << sibling;
 }
 
 TEST(RTFFields, Instructions) {
@@ -480,68 +517,80 @@ TEST(RTFFields, Instructions) {
   } cases[] = {
       // Inside a paragraph that exists the link stays in it.
       {"{\\b a}" + field("HYPERLINK \"page.htm\"", "link") + " b", false,
-       "<span  style=\"font-weight:bold;\">a</span><a href=\"page.htm\"><span >link</span></a><span > b</span>"},
+       "<span style=\"font-weight:bold;\">a</span><a href=\"page.htm\">link</a> b"},
       // Before any paragraph the opening tag (with the text before it) makes one,
       // which the link's text and the text after it continue.
       {"a " + field("HYPERLINK \"page.htm\"", "link") + " b", false,
-       "<span >a </span><a href=\"page.htm\"><span >link</span></a><span > b</span>"},
+       "a <a href=\"page.htm\">link</a> b"},
       {"a " + field("HYPERLINK \"page.htm\"", "link") + " b", true, "a link b"},
       {"{\\b a}" + field("HYPERLINK \"x.doc\" \\\\l \"part\"", "l"), false,
-       "<span  style=\"font-weight:bold;\">a</span><a href=\"x.doc#part\"><span >l</span></a>"},
+       "<span style=\"font-weight:bold;\">a</span><a href=\"x.doc#part\">l</a>"},
       {"{\\b a}" + field("HYPERLINK \\\\l \"part\"", "l"), false,
-       "<span  style=\"font-weight:bold;\">a</span><a href=\"#part\"><span >l</span></a>"},
+       "<span style=\"font-weight:bold;\">a</span><a href=\"#part\">l</a>"},
       // Frame and tip switches are no part of the address.
       {"{\\b a}" + field("HYPERLINK \"http://x/a b\" \\\\t \"_top\" \\\\o \"tip\" \\\\h", "l"), false,
-       "<span  style=\"font-weight:bold;\">a</span><a href=\"http://x/a b\" title=\"tip\"><span >l</span></a>"},
+       "<span style=\"font-weight:bold;\">a</span><a href=\"http://x/a b\" title=\"tip\">l</a>"},
       // Link targets are attribute text.
       {"{\\b a}" + field("HYPERLINK \"q?a=1&b=<2>\"", "l"), false,
-       "<span  style=\"font-weight:bold;\">a</span><a href=\"q?a=1&amp;b=&lt;2&gt;\"><span >l</span></a>"},
-      {field("PAGE", "3") + "x", false, "<span class=\"pagenum\"></span><span >x</span>"},
-      {field("PAGEREF _Toc1 \\\\h", "3") + "x", false, "<span class=\"pagenum\"></span><span >x</span>"},
-      {field("NUMPAGES", "9") + "x", false, "<span class=\"pagecount\"></span><span >x</span>"},
+       "<span style=\"font-weight:bold;\">a</span><a href=\"q?a=1&amp;b=&lt;2&gt;\">l</a>"},
+      {field("PAGE", "3") + "x", false, "<span class=\"pagenum\"></span>x"},
+      {field("PAGEREF _Toc1 \\\\h", "3") + "x", false, "<span class=\"pagenum\"></span>x"},
+      {field("NUMPAGES", "9") + "x", false, "<span class=\"pagecount\"></span>x"},
       {field("NUMPAGES", "9") + "x", true, "x"},
       // A page field without a result leaves the next field's result alone.
       {"{\\field{\\*\\fldinst PAGE}}" + field("HYPERLINK \"u\"", "link"), true, "link"},
-      {field("SYMBOL 183 \\\\f \"Symbol\" \\\\s 10", "") , false,
-       "<span style=\"font-family: Symbol\">&#183;</span>"},
-      {field("SYMBOL 183", ""), false, "<span style=\"font-family: Symbol\">&#183;</span>"},
-      {field("SYMBOL 0xB7", ""), false, "<span style=\"font-family: Symbol\">&#xB7;</span>"},
+      // The Symbol font's character as Unicode text.
+      {field("SYMBOL 183 \\\\f \"Symbol\" \\\\s 10", "") , false, "\u2022"},
+      {field("SYMBOL 0xB7", ""), false, "\u2022"},
       {field("SYMBOL 183", ""), true, "\u2022"},
       // Codes that are no number write nothing.
-      {field("SYMBOL <b>", "r"), false, "<span >r</span>"},
-      {field("SYMBOL 0x<b>", "r"), false, "<span >r</span>"},
-      {field("SYMBOL", "r"), false, "<span >r</span>"},
-      {field("MERGEFIELD name", "shown"), false, "<span >shown</span>"},
+      {field("SYMBOL <b>", "r"), false, "r"},
+      {field("SYMBOL 0x<b>", "r"), false, "r"},
+      {field("SYMBOL", "r"), false, "r"},
+      {field("MERGEFIELD name", "shown"), false, "shown"},
       // An instruction's paragraphs go with it.
       {"{\\b a}" + field("X\\par Y\\par", "r"), false,
-       "<span  style=\"font-weight:bold;\">a</span><span >r</span>"},
+       "<span style=\"font-weight:bold;\">a</span>r"},
       {"{\\*\\fldinst HYPERLINK {\\b x", false, "<a href=\"x\">"},
   };
   for (const Case& k : cases) EXPECT_EQ(TRTFRun(k.input, k.textOnly).Body(), k.body) << k.input;
 }
 
 TEST(RTFShapes, TextBoxesAndProperties) {
+  const std::string decimal = "style=\"list-style-position:inside;marker-offset:1em;list-style-type:decimal;\">";
   struct Case {
     std::string input;
-    std::string body;
+    std::string html;
   } cases[] = {
+      // The box holds its story where the shape stands.
       {"{\\shp{\\*\\shpinst\\shpleft1500\\shptop1500\\shpright4500\\shpbottom3000{\\sp{\\sn fLine}{\\sv 1}}"
        "{\\sp{\\sn fillColor}{\\sv 255}}{\\shptxt boxed\\par}}}after",
        "<div class=\"textbox\" style=\"position:absolute; border:solid black 1px;height:100px;left:100px;top:100px;"
-       "width:200px;\"><p class=\"MsoNormal\" style=\"font-size:12pt;\"><span >boxed</span></p></div>|<span >after</span>"},
+       "width:200px;\">" + RTFDiv("boxed") + "</div>" + RTFDiv("after")},
       // The right edge before the left one is the width.
       {"{\\*\\shpinst\\shpright4500\\shpleft1500 b\\par}",
-       "<div class=\"textbox\" style=\"position:absolute; left:100px;width:300px;\">"
-       "<p class=\"MsoNormal\" style=\"font-size:12pt;\"><span >b</span></p></div>"},
+       "<div class=\"textbox\" style=\"position:absolute; left:100px;width:300px;\">" + RTFDiv("b") + "</div>"},
       {"{\\*\\shpinst{\\sp{\\sn fLine}{\\sv 0}} b\\par}",
-       "<div class=\"textbox\" style=\"position:absolute; \">"
-       "<p class=\"MsoNormal\" style=\"font-size:12pt;\"><span > b</span></p></div>"},
+       "<div class=\"textbox\" style=\"position:absolute; \">" + RTFDiv(" b") + "</div>"},
+      // A list in the box is the box's: the list around it goes on after it.
+      {std::string(kRTFBullets) + "\\pard\\ls1 a\\par{\\shp{\\*\\shpinst{\\shptxt\\pard\\ls1 in\\par}}}b\\par",
+       "<ul style=\"list-style-type:disc\"><li class=\"\" style=\"font-size:12pt;\">a</li>"
+       "<div class=\"textbox\" style=\"position:absolute; \"><ul style=\"list-style-type:disc\">"
+       "<li class=\"\" style=\"font-size:12pt;\">in</li></ul></div>"
+       "<li class=\"\" style=\"font-size:12pt;\">b</li></ul>"},
+      // Its items are numbered where it stands (the box's story is read first).
+      {"{\\*\\listtable{\\list\\listid1{\\listlevel\\levelnfc0\\levelstartat1}}}"
+       "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+       "\\pard\\ls1 a\\par{\\shp{\\*\\shpinst{\\shptxt\\pard\\ls1 in\\par}}}\\pard\\ls1 b\\par",
+       "<ol start=\"1\" class=\"lm0\" " + decimal + "<li class=\"\" style=\"font-size:12pt;\">a</li>"
+       "<div class=\"textbox\" style=\"position:absolute; \"><ol start=\"2\" class=\"lm0\" " + decimal +
+       "<li class=\"\" style=\"font-size:12pt;\">in</li></ol></div><li class=\"\" style=\"font-size:12pt;\">b</li></ol>"},
       // A property without its parts ends with its group.
-      {"{\\sp}x", "<span >x</span>"},
-      {"{\\sp{\\sn fLine}}x", "<span >x</span>"},
-      {"{\\sp\\sn{\\sv}}x{\\b y}", "<span >x</span><span  style=\"font-weight:bold;\">y</span>"},
+      {"{\\sp}x", RTFDiv("x")},
+      {"{\\sp{\\sn fLine}}x", RTFDiv("x")},
+      {"{\\sp\\sn{\\sv}}x{\\b y}", RTFDiv("x<span style=\"font-weight:bold;\">y</span>")},
   };
-  for (const Case& k : cases) EXPECT_EQ(TRTFRun(k.input).Body(), k.body) << k.input;
+  for (const Case& k : cases) EXPECT_EQ(RTFDocumentHTML(k.input), k.html) << k.input;
 }
 
 TEST(RTFPictures, PictureHTML) {
@@ -565,22 +614,22 @@ TEST(RTFPictures, PictureHTML) {
       {"{\\pict 0a1b2}{\\pict 0azz11}", true, true, png + "Chs=\" />" + png + "CgAA\" />"},
       {"{\\pict\\bin3 abc}", true, true, png + "YWJj\" />"},
       {"{\\pict\\bin99 ab", true, true, png + "YWI=\" />"},
-      {"{\\pict\\pngblip}x", true, true, "<span >x</span>"},
-      {"a{\\pict 0102}b", true, false, "<span >ab</span>"},
+      {"{\\pict\\pngblip}x", true, true, "x"},
+      {"a{\\pict 0102}b", true, false, "ab"},
       {"{\\*\\shppict{\\*\\shpinst\\shpleft1500\\shptop3000{\\sp{\\sn fFilled}{\\sv 0}}}"
        "{\\pict\\pngblip\\picwgoal3000\\pichgoal1500 00}}",
        true, true, png + "AA==\"  width=\"200\" height=\"100\" style=\"position: absolute; left: 0px; top: 150px;\"/>"},
       // The shape's edges give the size.
       {"{\\*\\shppict{\\*\\shpinst\\shpleft0\\shptop0\\shpright1500\\shpbottom3000}{\\pict 00}}", true, true,
        png + "AA==\"  width=\"100\" height=\"200\" style=\"position: absolute; left: -50px; top: -100px;\"/>"},
-      {"{\\*\\shppict{\\*\\shpinst{\\sp{\\sn fBehindDocument}{\\sv 1}}}{\\pict 00}}x", true, true, "<span >x</span>"},
+      {"{\\*\\shppict{\\*\\shpinst{\\sp{\\sn fBehindDocument}{\\sv 1}}}{\\pict 00}}x", true, true, "x"},
       {"{\\*\\shppict{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 00}}}}}", true, true, png + "AA==\" />"},
       // The copy for readers without shapes only stands in for a shape picture
       // that was not shown.
       {"{\\*\\shppict{\\pict\\pngblip 00}}{\\nonshppict{\\pict\\wmetafile8 01}}", true, true, png + "AA==\" />"},
       {"{\\*\\shppict{\\pict\\pngblip}}{\\nonshppict{\\pict\\pngblip 01}}", true, true, png + "AQ==\" />"},
       // A bare word is no picture group.
-      {"{\\b a\\pict 00}b", true, true, "<span  style=\"font-weight:bold;\">a00</span><span >b</span>"},
+      {"{\\b a\\pict 00}b", true, true, "<span style=\"font-weight:bold;\">a00</span>b"},
   };
   for (const Case& k : cases) {
     TRTFTestDocument doc;
@@ -604,7 +653,7 @@ TEST(RTFPictures, PictureHTML) {
             "<svg bytes=1 w=200 h=100 style=\"position: absolute; left: 0px; top: 50px;\"/>");
   EXPECT_EQ(TRTFRun("{\\pict\\pngblip 00}").Body(), png + "AA==\" />");
   conv->EMFRaises = true;
-  EXPECT_EQ(TRTFRun("a{\\pict\\wmetafile8 00}b").Body(), "<span >ab</span>");
+  EXPECT_EQ(TRTFRun("a{\\pict\\wmetafile8 00}b").Body(), "ab");
   EXPECT_EQ(TRTFRun("{\\*\\shppict{\\pict\\emfblip 00}}{\\nonshppict{\\pict\\pngblip 01}}").Body(), png + "AQ==\" />");
   THtDocumentConverter::RegisterImageConverter(before);
 }
@@ -624,7 +673,7 @@ TEST(RTFPictures, Background) {
   for (const Case& k : cases) {
     TRTFRun r(k.input);
     EXPECT_EQ(ToUTF8(r.P->Background), k.background) << k.input;
-    EXPECT_EQ(r.Body(), "<span >x</span>") << k.input;
+    EXPECT_EQ(r.Body(), "x") << k.input;
     EXPECT_EQ(r.P->Stack.Count(), 0) << k.input;
   }
 }
@@ -633,7 +682,8 @@ TEST(RTFTables, RowDefinitionsAndCellMarks) {
   TRTFRun r(std::string(kRTFColors) +
             "\\trowd\\trqc\\clbrdrb\\brdrs\\brdrw30\\clcbpat1\\clwWidth2500\\clftsWidth2\\cellx1500"
             "\\clvmrg\\clcfpat1\\cellx3000\\pard\\intbl a\\cell b\\par c\\cell\\row\\pard after\\par"
-            "\\trowd\\lastrow\\cellx100\\pard\\intbl x\\cell\\row");
+            "\\trowd\\lastrow\\cellx100\\pard\\intbl x\\cell\\row",
+            false, false);
   const TRTFParaList& body = r.P->MainDestination->Paras;
   ASSERT_EQ(body.Count(), 7);
   const TRTFPara* holder = body.GetItem(0);
@@ -657,11 +707,11 @@ TEST(RTFTables, RowDefinitionsAndCellMarks) {
     const char* html;
     bool inTable, cellEnd, rowEnd, lastRow;
   } paras[] = {
-      {"<span >a</span>", true, true, false, false},
+      {"a", true, true, false, false},
       // A cell's second paragraph ends it; its first does not.
-      {"<span >b</span>", true, false, false, false},
-      {"<span >c</span>", true, true, true, false},
-      {"<span >after</span>", false, false, false, false},
+      {"b", true, false, false, false},
+      {"c", true, true, true, false},
+      {"after", false, false, false, false},
   };
   for (Integer i = 0; i < Integer(std::size(paras)); ++i) {
     const TRTFPara* p = body.GetItem(i + 1);

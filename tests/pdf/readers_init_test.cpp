@@ -93,7 +93,7 @@ TEST(DocumentReaders, RTFConverterRegistered) {
   TBytesStream s(TBytes(rtf.begin(), rtf.end()));
   const String html = THtDocumentConverter::StreamtoHTML(&s, u"RTF");
   EXPECT_EQ(html.find(u"<style>@page {margin: 48px"), 0u);
-  EXPECT_NE(html.find(u"<span >x</span>"), String::npos);
+  EXPECT_NE(html.find(u"\">x</div>"), String::npos);
   FinalizeDocumentReaders();
 }
 

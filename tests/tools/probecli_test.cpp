@@ -288,7 +288,11 @@ TEST(ProbeContract, StandalonePagesNestNoPage) {
     EXPECT_EQ(r.Out.find("<p/>"), std::string::npos);
     if (file == fb2.string()) EXPECT_NE(r.Out.find("<p>One</p><p></p><br/><p>Two</p>"), std::string::npos);
     const size_t section = r.Out.find("<doc-section");
-    if (section != std::string::npos) EXPECT_NE(r.Out.substr(section, 60).find("></doc-section>"), std::string::npos);
+    if (section != std::string::npos) {
+      const size_t end = r.Out.find('>', section);
+      ASSERT_NE(end, std::string::npos);
+      EXPECT_NE(r.Out[end - 1], '/');
+    }
   }
 }
 

@@ -291,12 +291,10 @@ TEST_F(WordFormats, ParagraphsRunsAndListsAgree) {
   });
 }
 
-// The list markers' rules: DOCX and DOC read the level texts (a ")" after the
-// letter, both numbers of a nested level); RTF's reader writes its lists by their
-// list style only, without the level texts, so it has no rules to compare.
+// The list markers' rules: the readers keep the level texts (a ")" after the
+// letter, both numbers of a nested level).
 TEST_F(WordFormats, ListMarkersKeepTheLevelTexts) {
   for (const TWfFormat& f : Formats) {
-    if (std::string(f.Name) == "rtf") continue;
     auto markerOf = [&](const char* Text) {
       const auto stack = WfAncestors(f.Html, f.Css, Text);
       for (size_t i = stack.size(); i-- > 0;)
@@ -368,8 +366,11 @@ TEST_F(WordFaults, LinksCellsAndListsAgree) {
     EXPECT_EQ(WfValue(WfAncestors(f.Html, f.Css, "Submission of Contributions."), 'L', "list-style-position"), "inside")
         << f.Name;
   }
-  // A comment on a run whose properties are empty (LibreOffice writes them so).
-  EXPECT_NE(Formats[0].Html.find("<abbr title=\"Ann: Defined in section one.\">Licensor</abbr>"), std::string::npos);
+  // A comment on a run whose properties are empty (LibreOffice writes them so),
+  // and RTF's comment over its range.
+  for (size_t i : {0, 2})
+    EXPECT_NE(Formats[i].Html.find("<abbr title=\"Ann: Defined in section one.\">Licensor</abbr>"), std::string::npos)
+        << Formats[i].Name;
 }
 
 // A cell's text stands in a paragraph of its own inside the cell, without the

@@ -16,7 +16,9 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 OUT = sys.argv[1] if len(sys.argv) > 1 else "/tmp/word_crossformat"
-MANUAL = "/usr/share/doc/python3-all-dev/html"
+# The manual's folder differs between the packages that install it.
+MANUAL = next((d for d in ("/usr/share/doc/python3-all-dev/html", "/usr/share/doc/python3-doc/html")
+               if os.path.isdir(os.path.join(d, "tutorial"))), "/usr/share/doc/python3-all-dev/html")
 PAGES = ["tutorial/controlflow.html", "tutorial/datastructures.html", "library/string.html", "library/csv.html"]
 
 

@@ -1,7 +1,7 @@
 // rtfprobe: what the RTF processor reads in a file, for checks against other tools.
 //
 //   rtfprobe text FILE     the document's plain text (a paragraph a line)
-//   rtfprobe html FILE     the HTML of each body paragraph, one a line
+//   rtfprobe html FILE     the HTML of each body paragraph's runs, one a line
 //   rtfprobe tokens FILE   the tokenizer's tokens, one a line: "{", "}", ";",
 //                          "w name [n]", "t text", "c chars", "s symbol" (code page
 //                          and font changes are the processor's, so text decodes as
@@ -64,14 +64,20 @@ int RunParas(const char* APath, bool ATextOnly) {
     fwrite(s.data(), 1, s.size(), stdout);
     return 0;
   }
-  // The runs of each paragraph as the HTML writes them in its element.
-  TWordRTFHTMLForm form;
-  form.DocumentRun = p.DocumentRun();
-  const TRTFParaList& paras = p.MainDestination->Paras;
-  for (Integer i = 0; i < paras.Count(); ++i) {
-    const TRTFPara* para = paras.GetItem(i);
-    PrintLine(WordModelRunsToHTML(*p.Model, para->Runs.data(), para->Runs.size(), form));
-  }
+  // The runs of each paragraph as the HTML writes them in its element (their fonts
+  // and colours inline).
+  const TWordDocModel& model = *p.Model;
+  TWordDOCXForm form;
+  TWordDOCXWriter writer(model, form);
+  for (const TWordBodySection& s : model.Sections)
+    for (const TWordBlock& b : s.Blocks) {
+      if (b.Kind != wbkParagraph || size_t(b.Index) >= model.Paragraphs.size()) continue;
+      const TWordParagraph& para = model.Paragraphs[size_t(b.Index)];
+      TFastString line;
+      for (Integer r = para.FirstRun; r < para.FirstRun + para.RunCount; ++r) writer.Run(model.Runs[size_t(r)], line);
+      writer.EndGroup(line);
+      PrintLine(line.AsString());
+    }
   return 0;
 }
 

@@ -3,13 +3,20 @@
 #include "convert/activecontent.h"
 #include "convert/rtf/rtfprocessor.h"
 #include "core/htmlnode.h"
+#include "css/stylesets.h"
 
 VM_IMPLEMENT_CLASS(TRTFDocument)
+
+TRTFDocument::TRTFDocument() : FIndexer(std::make_unique<TStyleIndexer>()) {}
+
+TRTFDocument::~TRTFDocument() = default;
 
 String TRTFProcessor::BuildCSS() const {
   TFastString css;
   css.Add(u"@page {margin: " + IntToStr(Margins[0]) + u"px " + IntToStr(Margins[1]) + u"px " + IntToStr(Margins[2]) +
           u"px " + IntToStr(Margins[3]) + u"px;}");
+  css.Add(u".pageheader {position:running(heading);left: 0%; width: 100%;}"
+          u".pagefooter {position:running(footer);left: 0%; width: 100%;}");
   css.Add(u".pageheader, .pagefooter {padding-left:" + IntToStr(Margins[3]) + u"px;padding-right:" +
           IntToStr(Margins[1]) + u"px;box-sizing:border-box}");
   if (DefaultFont < Fonts.Count)
@@ -20,9 +27,11 @@ String TRTFProcessor::BuildCSS() const {
     }
   css.Add(u".pagenum:before {content:counter(page)} .pagecount:before {content:counter(pagecount)}");
   css.Add(u".textbox {padding: 5px 9px 5px 9px;box-sizing:border-box;}");
-  css.Add(u"p.MsoNormal, li.MsoNormal, ul.MsoNormal, div.MsoNormal{\tmargin-top:0px;\tmargin-right:0px;\t"
-          u"margin-bottom: 1.0pt; margin-left:0cm;line-height:1.07;\tfont-size:11.0pt; white-space: pre-wrap; "
-          u"tab-interval:48px}");
+  // What the DOCX form's markup takes from the sheet: paragraphs keep their spaces
+  // and tabs, lists add no indent of their own (the items' margins hold it), cells
+  // start at the top.
+  css.Add(u".docpara, li {white-space:pre-wrap;tab-interval:48px}ol,ul{padding:0px;margin:0px}"
+          u"td,th{vertical-align:top}");
   return css.AsString();
 }
 
@@ -45,21 +54,44 @@ void TRTFDocument::Parse() {
   else
     WordModelToText(*p.Model, *FHTML);
   for (Integer i = 0; i < 4; ++i) Margins[i] = p.Margins[i];
-  CSS = p.BuildCSS();
+  CSS = p.BuildCSS() + FMarkerRules.CSS() + FIndexer->AsString();
   for (TBytes& b : p.Pictures) Pictures.push_back(std::move(b));
 }
 
+void TRTFDocument::WriteHTML(TRTFProcessor& AProcessor, TFastString& AOut) {
+  const TWordDocModel& model = *AProcessor.Model;
+  TWordListLevels levels(model);
+  TWordDOCXForm form;
+  form.Indexer = FIndexer.get();
+  form.Markers = &FMarkerRules;
+  form.Levels = [&levels](Integer AList) { return levels.Of(AList); };
+  form.ResumeLists = true;
+  TWordDOCXWalk walk(model, form);
+  // A text box's run stands after its div: its story, then the box ends. A story
+  // holds only boxes made before it, so the depth stays small.
+  Integer depth = 0;
+  form.Drawing = [&](const TWordRun& ARun, TFastString& AOut) {
+    if (size_t(ARun.Index) < model.TextBoxes.size() && depth < 16) {
+      ++depth;
+      walk.Story(model.TextBoxes[size_t(ARun.Index)], AOut);
+      --depth;
+    }
+    AOut.Add(u"</div>");
+  };
+  walk.Document(AOut);
+}
+
 void TRTFDocument::WriteHTML(TRTFProcessor& AProcessor) {
-  TWordRTFHTMLForm form;
-  form.DocumentRun = AProcessor.DocumentRun();
   // Encapsulated HTML (a mail body above all) is someone else's markup: it is
   // written through a tree that loses whatever could run.
   if (!AProcessor.HasHTMLMarkup) {
-    WordModelToHTML(*AProcessor.Model, form, *FHTML);
+    WriteHTML(AProcessor, *FHTML);
     return;
   }
+  TFastString html;
+  WriteHTML(AProcessor, html);
   THtmlNode root;
-  root.Parse(WordModelToHTML(*AProcessor.Model, form), true);
+  root.Parse(html.AsString(), true);
   DisarmHTML(&root);
   FHTML->Add(root.InnerHTML());
 }

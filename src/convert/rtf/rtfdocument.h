@@ -2,15 +2,21 @@
 // style sheet, or as plain text.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "convert/officedocument.h"
+#include "convert/wordmodel/wordnumbering.h"
 
+class TFastString;
 class TRTFProcessor;
+class TStyleIndexer;
 
 class TRTFDocument : public THtOfficeDocument {
   VM_CLASS(TRTFDocument, THtOfficeDocument)
  public:
+  TRTFDocument();
+  ~TRTFDocument() override;
   String CSS;
   // Pixels: top, right, bottom, left.
   Integer Margins[4] = {48, 48, 48, 48};
@@ -27,7 +33,12 @@ class TRTFDocument : public THtOfficeDocument {
   TBytes GetResource(const String& AId) override;
 
  private:
+  // The classes of the runs' fonts, sizes and colours, and the lists' marker rules:
+  // the style sheet holds them (a second load adds its own).
+  std::unique_ptr<TStyleIndexer> FIndexer;
+  TWordMarkerRules FMarkerRules;
   void WriteHTML(TRTFProcessor& AProcessor);
+  void WriteHTML(TRTFProcessor& AProcessor, TFastString& AOut);
 };
 
 // The converter of the "RTF" format.

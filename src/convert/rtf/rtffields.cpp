@@ -4,11 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "convert/activecontent.h"
 #include "convert/officeutils.h"
 #include "convert/symbolchars.h"
 #include "convert/wordmodel/wordfields.h"
-#include "core/markupescape.h"
 #include "core/numutils.h"
 #include "core/textutils.h"
 
@@ -64,46 +62,26 @@ void TRTFProcessor::DoFieldInstruction() {
 void TRTFProcessor::WriteFieldInstruction(const String& AInstruction) {
   const StringView s = AInstruction;
   if (s.starts_with(u"SYMBOL")) {
-    // A decimal or "0x" hexadecimal code; anything else would be markup or a
-    // broken reference.
+    // A decimal or "0x" hexadecimal code; anything else is a broken reference.
     StringView code = s.size() > 7 ? s.substr(7) : StringView();
     code = code.substr(0, code.find(u' '));
-    String ref;
     Int64 value = -1;
     if (code.size() > 2 && (code.starts_with(u"0x") || code.starts_with(u"0X")) && RTFAllDigits(code.substr(2), true) &&
-        code.size() <= 10) {
-      ref = u"&#x" + String(code.substr(2)) + u";";
+        code.size() <= 10)
       value = HexStrToInt(code);
-    } else if (RTFAllDigits(code, false) && code.size() <= 9) {
-      ref = u"&#" + String(code) + u";";
+    else if (RTFAllDigits(code, false) && code.size() <= 9)
       value = StrToInt64(String(code));
-    }
-    if (ref.empty()) return;
-    if (ModelHTML)
-      AddModelMark(wrkHTML, -1, u"<span style=\"font-family: Symbol\">" + ref + u"</span>");
-    else if (value >= 0 && value <= 0xFFFF)
-      Run += SymbolCharToUnicode(Char(value));
-  } else if (!ModelHTML) {
-    // Every field but a symbol: its result runs between its start and end marks.
-    const bool page = s.starts_with(u"PAGE") || s.starts_with(u"NUMPAGES");
-    AddModelMark(wrkFieldStart, Model->AddField(WordParseField(s)));
-    FOpenFields.push_back(GroupDepth - 1);
-    if (page) FieldResultPending = true;
-  } else if (TWordField field = WordParseField(s); field.Kind == wfkHyperlink) {
-    const String target = field.Link.Target();
-    FlushRun();
-    // A target that could run script leaves the result as plain text.
-    if (target.empty() || !IsSafeLinkTarget(target)) return;
-    LinkField = Model->AddField(std::move(field));
-    AddModelMark(wrkFieldStart, LinkField);
-  } else if (s.starts_with(u"PAGE") || s.starts_with(u"NUMPAGES")) {
-    // The live number of the page (a PAGEREF's too) or of the pages: the writer's
-    // result is left out, so the field holds none.
-    const Integer index = Model->AddField(std::move(field));
-    AddModelMark(wrkFieldStart, index);
-    AddModelMark(wrkFieldEnd, index);
-    FieldResultPending = true;
+    // The Symbol font's character as Unicode, text as any other.
+    if (value >= 0 && value <= 0xFFFF) Run += SymbolCharToUnicode(Char(value));
+    return;
   }
+  // Every field but a symbol: its result runs between its start and end marks; the
+  // HTML writes a page number's placeholder for the code in place of the result.
+  const bool page = s.starts_with(u"PAGE") || s.starts_with(u"NUMPAGES");
+  AddModelMark(wrkFieldStart, Model->AddField(WordParseField(s)));
+  if (ModelHTML) AddModelMark(wrkFieldCode, -1, s);
+  FOpenFields.push_back(GroupDepth - 1);
+  if (page) FieldResultPending = true;
 }
 
 void TRTFProcessor::DoFieldResult() {

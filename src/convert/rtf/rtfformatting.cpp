@@ -218,13 +218,7 @@ void TRTFProcessor::DoSpecialChar() {
     }
 }
 
-void TRTFProcessor::DoBullet() {
-  // HTML shows it outside the spans of text.
-  if (ModelHTML)
-    AddModelMark(wrkHTML, -1, u"\u2022");
-  else
-    Run += u'\u2022';
-}
+void TRTFProcessor::DoBullet() { Run += u'\u2022'; }
 
 void TRTFProcessor::DoLine() { AddModelMark(wrkLineBreak); }
 

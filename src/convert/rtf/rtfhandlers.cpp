@@ -25,6 +25,15 @@ void TRTFProcessor::DoAlign() {
 void TRTFProcessor::DoMargin() {
   const Char side = Token().Text[4];
   Margins[side == u't' ? 0 : side == u'r' ? 1 : side == u'b' ? 2 : 3] = TwipsToPixels(Token().Parameter);
+  const Integer twips = Integer(std::clamp<Int64>(Token().Parameter, 0, 1 << 24));
+  Model->CurrentSection().Props.Margins[side == u't' ? wsTop : side == u'r' ? wsRight : side == u'b' ? wsBottom : wsLeft] =
+      twips;
+}
+
+void TRTFProcessor::DoPaperSize() {
+  const Integer twips = Integer(std::clamp<Int64>(Token().Parameter, 0, 1 << 24));
+  TWordSectionProps& props = Model->CurrentSection().Props;
+  (Token().Text == u"paperw" ? props.PageWidth : props.PageHeight) = twips;
 }
 
 void TRTFProcessor::DoPar() {
@@ -90,7 +99,10 @@ void TRTFProcessor::DoDefaultChar() {
   if (!Tokenizer->AtEnd) CloseGroup();
 }
 
-void TRTFProcessor::DefaultsChanged() { FDocumentRunMade = false; }
+void TRTFProcessor::DefaultsChanged() {
+  FDocumentRunMade = false;
+  FParaForms.clear();
+}
 
 const TWordRunProps& TRTFProcessor::DocumentRun() {
   if (!FDocumentRunMade) {

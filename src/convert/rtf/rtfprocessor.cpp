@@ -82,14 +82,6 @@ void TRTFDestination::EndGroup() {
   TRTFProcessor* p = Processor;
   // A page field without a result must not take the next field's result.
   if (p->GroupName == u"field") p->FieldResultPending = false;
-  if (p->ModelHTML) {
-    // The link ends with the first field group that ends.
-    if (p->LinkField >= 0 && p->GroupName == u"field") {
-      p->AddModelMark(wrkFieldEnd, p->LinkField);
-      p->LinkField = -1;
-    }
-    return;
-  }
   if (!p->FOpenFields.empty()) p->EndModelFields();
   if (p->FListTextStart >= 0 && (p->GroupName == u"listtext" || p->GroupName == u"pntext")) p->ListTextEnded();
 }
@@ -213,6 +205,7 @@ void TRTFProcessor::BuildCommandTable() {
   AddCommand(u"tab", &TRTFProcessor::DoTab);
   AddCommand(u"pard", &TRTFProcessor::DoPard);
   for (const char16_t* w : {u"margt", u"margr", u"margb", u"margl"}) AddCommand(w, &TRTFProcessor::DoMargin);
+  for (const char16_t* w : {u"paperw", u"paperh"}) AddCommand(w, &TRTFProcessor::DoPaperSize);
   AddCommand(u"plain", &TRTFProcessor::DoPlain);
   AddCommand(u"f", &TRTFProcessor::DoFont);
   AddCommand(u"fonttbl", &TRTFProcessor::DoFontTable);
@@ -264,6 +257,8 @@ void TRTFProcessor::BuildCommandTable() {
   AddCommand(u"atnauthor", &TRTFProcessor::DoAnnotationAuthor);
   AddCommand(u"bkmkstart", &TRTFProcessor::DoBookmark);
   AddCommand(u"bkmkend", &TRTFProcessor::DoBookmark);
+  AddCommand(u"atrfstart", &TRTFProcessor::DoCommentRange);
+  AddCommand(u"atrfend", &TRTFProcessor::DoCommentRange);
 }
 
 void TRTFProcessor::Process() {
@@ -437,9 +432,6 @@ void TRTFProcessor::EndParagraph() {
   p->BulletFormat = BulletFormat;
   p->State->ResetMark = ResetMark;
   p->LastRow = p->State->LastRow;
-  // In HTML an empty paragraph outside a table holds a no-break space (every run
-  // there writes something).
-  if (ModelHTML && p->Runs.empty() && !p->State->InTable) AddRunTo(*p, wrkHTML, -1, u"&nbsp;");
   Para = nullptr;
   ResetMark = false;
 }
@@ -463,8 +455,11 @@ void TRTFProcessor::WriteTextBox() {
     Model->TextBoxes.push_back(std::move(blocks));
     auto* box = new TRTFPara();
     box->State = std::make_unique<TRTFState>();
-    AddRunTo(*box, wrkShape, Integer(Model->TextBoxes.size()) - 1,
+    box->Box = true;
+    // The box's div; the shape run writes its story and ends it.
+    AddRunTo(*box, wrkHTML, -1,
              u"<div class=\"textbox\" style=\"position:absolute; " + EncodeHTMLAttr(ShapeStyle.AsString()) + u"\">");
+    AddRunTo(*box, wrkShape, Integer(Model->TextBoxes.size()) - 1, StringView());
     MainDestination->AddPara(box);
   } else if (!blocks.empty()) {
     Model->TextBoxes.push_back(std::move(blocks));

@@ -145,6 +145,9 @@ class TRTFPara : public TObject {
   Integer BulletFormat = -1;
   bool RowHolder = false;
   bool LastRow = false;
+  // In HTML: the runs of a text box that stands between the halves of the paragraph
+  // it interrupted, which are no paragraph of their own (a list goes on around them).
+  bool Box = false;
   std::vector<TRTFCellProp> Cells;  // of a row holder
   String RowAlign;
   // The destination whose list holds it.
@@ -265,6 +268,17 @@ struct TRTFStyleRun {
   bool Visiting = false;
 };
 
+// Where a paragraph stands, for what the HTML writes of it: in a table cell; the
+// divs of its border block that open before it and close after it (the DOCX form's
+// group bits 4 and 8), or its border words its own.
+struct TRTFParaPlace {
+  bool InCell = false;
+  Integer Groups = 0;
+  bool OwnBorder = false;
+  // A note's mark the paragraph starts with.
+  String NoteMark;
+};
+
 class TRTFProcessor : public TObject {
   VM_CLASS(TRTFProcessor, TObject)
  public:
@@ -340,10 +354,10 @@ class TRTFProcessor : public TObject {
   // The model the text goes to.
   std::unique_ptr<TWordDocModel> Model;
   // The model is filled for HTML (not text only): it takes the runs' and
-  // paragraphs' formatting, every span of text as a run of its own, the markup
-  // the HTML writes for symbols and encapsulated HTML, links and page numbers as
-  // fields, text boxes where they stand, header and footer; footnotes stay in the
-  // text, comments, bookmarks and the writer's list numbers are left out.
+  // paragraphs' formatting with what the DOCX form writes of paragraphs and tables,
+  // encapsulated HTML as markup, fields' codes, comment ranges, text boxes where
+  // they stand, header, footer and the section; the writer's list numbers are left
+  // out (the lists number their items).
   bool ModelHTML = false;
   // The model takes the runs' and paragraphs' formatting (property model) too,
   // which plain text does without.
@@ -406,8 +420,6 @@ class TRTFProcessor : public TObject {
   // are among them.
   std::vector<TRTFPara**> HeldParas;
   Integer CellCount = 0;
-  // HTML: the link field whose result is being read; its field group's end ends it.
-  Integer LinkField = -1;
   // The group began with "\\*" (the handler may skip what it does not fill).
   bool GroupStarred = false;
   bool FieldResultPending = false;
@@ -487,16 +499,40 @@ class TRTFProcessor : public TObject {
   void DoFootnote();
   void DoNoteKind();
   void DoAnnotationAuthor();
+  // \atrfstart and \atrfend: the text a comment is about.
+  void DoCommentRange();
+  std::unordered_map<String, Integer> FCommentRanges;
+  Integer FPendingRanges = 0;
+  // The text of the group the handler's word opened, trimmed; the group is closed.
+  String ReadGroupText();
   void DoBookmark();
   void ListTextEnded();
   // Notes whose reference stands in one of the paragraphs (about to be freed) give
   // no paragraph back at their end.
   void ForgetNoteParas(const TRTFParaList& AParas);
-  // The blocks of a destination's paragraphs, tables and lists resolved.
-  TWordBlocks ModelBlocks(TRTFParaList& AParas);
-  Integer ModelParagraph(TRTFPara& APara);
+  // The blocks of a destination's paragraphs, tables and lists resolved; the first
+  // paragraph of a note starts with ANoteMark.
+  TWordBlocks ModelBlocks(TRTFParaList& AParas, const String& ANoteMark = String());
+  // The text of the blocks' paragraphs, a line each (a comment's tip).
+  String ModelBlocksText(const TWordBlocks& ABlocks) const;
+  Integer ModelParagraph(TRTFPara& APara, const TRTFParaPlace& APlace = TRTFParaPlace());
+  // The HTML's data of the paragraph: its declarations, border block and blank mark.
+  Integer ModelParagraphForm(const TRTFPara& APara, const TWordParagraph& AModelPara, const TRTFParaPlace& APlace);
+  // The paragraphs' list numbers and labels, counted in the model's order once
+  // every list is made.
+  void ModelListNumbers();
   // The model's list instance of an override; -1 for none.
   Integer ModelList(Integer AOverride);
+  // The one list of the paragraphs that declare a bullet (\pnlvlblt) without one.
+  Integer ModelBulletList();
+  Integer FBulletList = -1;
+  // The shared DOCX form entries of paragraphs that have nothing of their own
+  // beside their formatting, by formatting, place in a cell, blank and groups.
+  std::unordered_map<Integer, Integer> FParaForms;
+  // A table's number, style, column widths (when the grid's are known) and its
+  // cells' declarations.
+  void ModelTableForm(TWordTable& ATable, bool AGridSet);
+  Integer FTableCount = 0;
   void WriteTextBox();
   TWordRunProps FDocumentRun;
   bool FDocumentRunMade = false;
@@ -568,6 +604,7 @@ class TRTFProcessor : public TObject {
   void DoAlign();
   void DoPar();
   void DoMargin();
+  void DoPaperSize();
   void DoTab();
   void DoPard();
   void DoPlain();

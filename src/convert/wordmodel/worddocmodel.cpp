@@ -135,7 +135,7 @@ const TWordListLevel* TWordListLevels::Of(Integer AList) {
   return at->second.data();
 }
 
-String TWordListNumbers::Next(const TWordListRef& ARef, Integer* ANumber) {
+String TWordListNumbers::Next(const TWordListRef& ARef) {
   if (ARef.List < 0 || size_t(ARef.List) >= FModel.Lists.size()) return String();
   const TWordListInstance& list = FModel.Lists[size_t(ARef.List)];
   // A group's counter by its number (any the document gives), a lone instance's by
@@ -148,9 +148,7 @@ String TWordListNumbers::Next(const TWordListRef& ARef, Integer* ANumber) {
   }
   // A group whose first instance has no definition numbers none of its items.
   if (!entry.Levels) return String();
-  String marker = entry.Counter.Next(entry.Levels, ARef.Level);
-  if (ANumber) *ANumber = entry.Counter.Number(ARef.Level);
-  return marker;
+  return entry.Counter.Next(entry.Levels, ARef.Level);
 }
 
 void WordNumberListItems(TWordDocModel& AModel) {
@@ -159,8 +157,19 @@ void WordNumberListItems(TWordDocModel& AModel) {
     if (p.List.List < 0 || size_t(p.DOCX) >= AModel.DOCXParagraphs.size()) continue;
     TWordDOCXParagraph& x = AModel.DOCXParagraphs[size_t(p.DOCX)];
     x.ListCounted = true;
-    x.ListLabel = numbers.Next(p.List, &x.ListNumber);
+    x.ListLabel = numbers.Next(p.List);
+    x.ListNumber = numbers.Number(p.List);
   }
+}
+
+Integer TWordListNumbers::Number(const TWordListRef& ARef) const {
+  if (ARef.List < 0 || size_t(ARef.List) >= FModel.Lists.size()) return 0;
+  const Integer group = FModel.Lists[size_t(ARef.List)].CounterGroup;
+  if (group >= 0) {
+    const auto entry = FGroupCounters.find(group);
+    return entry == FGroupCounters.end() ? 0 : entry->second.Counter.Number(ARef.Level);
+  }
+  return size_t(ARef.List) < FListCounters.size() ? FListCounters[size_t(ARef.List)].Counter.Number(ARef.Level) : 0;
 }
 
 void WordCellToCSS(const TWordCell& ACell, TCSSStyleSet& ASet) {
@@ -330,26 +339,43 @@ Integer WmPageField(StringView AInstruction) {
 
 // ---- HTML in the DOCX form --------------------------------------------------------
 
-void TWordDOCXWriter::OpenGroup(Integer AFormat, TFastString& AOut) {
-  TGroup& g = FGroups.back();
-  g = TGroup();
-  g.Format = AFormat;
+const TWordDOCXWriter::TGroupForm& TWordDOCXWriter::GroupForm(Integer AFormat) {
+  const size_t formats = std::max(FModel.RunFormats.size(), FModel.RunClasses.size());
+  if (size_t(AFormat) >= formats) {
+    static const TGroupForm kNone{true};
+    return kNone;
+  }
+  if (FGroupForms.size() < formats) FGroupForms.resize(formats);
+  TGroupForm& form = FGroupForms[size_t(AFormat)];
+  if (form.Made) return form;
+  form.Made = true;
   TCSSStyleSet set;
   if (size_t(AFormat) < FModel.RunFormats.size()) WordRunPropsToCSS(FModel.RunFormats[size_t(AFormat)], set);
   const String family = set.GetValue(u"font-family");
   if (family == u"Symbol" || family == u"'Symbol'") {
-    g.Symbol = true;
+    form.Symbol = true;
     set.SetValue(u"font-family", u"Cambria");
   }
-  String cls;
   if (size_t(AFormat) < FModel.RunClasses.size() && !FModel.RunClasses[size_t(AFormat)].empty() && FForm.Indexer)
-    cls = FForm.Indexer->ResolveClass(FModel.RunClasses[size_t(AFormat)]);
+    form.Class = FForm.Indexer->ResolveClass(FModel.RunClasses[size_t(AFormat)]);
   if (set.Count() > 0 && FForm.Indexer) {
     String shared;
     FForm.Indexer->AddTextStyle(set, shared);
-    if (!shared.empty()) cls += u" " + shared;
+    if (!shared.empty()) form.Class += u" " + shared;
   }
-  const bool wrap = !cls.empty() || set.Count() > 0;
+  form.Wrap = !form.Class.empty() || set.Count() > 0;
+  form.Style = set.AsString();
+  return form;
+}
+
+void TWordDOCXWriter::OpenGroup(Integer AFormat, TFastString& AOut) {
+  TGroup& g = FGroups.back();
+  g = TGroup();
+  g.Format = AFormat;
+  const TGroupForm& form = GroupForm(AFormat);
+  g.Symbol = form.Symbol;
+  const String& cls = form.Class;
+  const bool wrap = form.Wrap;
   const String* tip = size_t(FComment) < FModel.Comments.size() ? &FModel.Comments[size_t(FComment)].Tip : nullptr;
   g.Comment = tip && !tip->empty();
   g.Span = !g.Comment && wrap;
@@ -358,8 +384,7 @@ void TWordDOCXWriter::OpenGroup(Integer AFormat, TFastString& AOut) {
   else if (wrap)
     AOut.Add(u"<span");
   if (!cls.empty()) AOut.Add(u" class=\"").Add(EncodeHTMLAttr(cls)).AddChar(u'"');
-  const String css = set.AsString();
-  if (!css.empty()) AOut.Add(u" style=\"").Add(EncodeHTMLAttr(css)).AddChar(u'"');
+  if (!form.Style.empty()) AOut.Add(u" style=\"").Add(EncodeHTMLAttr(form.Style)).AddChar(u'"');
   if (g.Comment || wrap) AOut.AddChar(u'>');
 }
 
@@ -533,6 +558,7 @@ void TWordDOCXWriter::Run(const TWordRun& ARun, TFastString& AOut) {
       else if (FForm.Drawing)
         FForm.Drawing(ARun, AOut);
       break;
+    case wrkHTML: AOut.Add(text); break;
     default: break;
   }
 }
@@ -580,7 +606,7 @@ void TWordDOCXWriter::ParagraphStart(const TWordParagraph& APara, TFastString& A
   if (x.ListCounted) {
     if (!Interrupted(list)) {
       if (!FLists.empty() && FLists.back().List != list) {
-        if (FForm.ResumeLists)
+        if (FForm.ResumeLists && (FForm.ResumeAtLevel || FLists.back().Level != level))
           CloseLists(AOut);
         else
           InterruptLists(AOut);
@@ -661,8 +687,11 @@ void TWordDOCXWriter::CellStart(const TWordTable& ATable, const TWordCell& ACell
   if (ACell.RowSpan > 1) AOut.Add(u" rowspan=\"").Add(IntToStr(ACell.RowSpan)).AddChar(u'"');
   const String& cls = FCellClasses.empty() ? String() : FCellClasses.back();
   if (!cls.empty()) AOut.Add(u" class=\"").Add(EncodeHTMLAttr(cls)).AddChar(u'"');
-  const String style = (cls.empty() && !ATable.ShareCellStyle ? ATable.CellStyle : String()) + ACell.Style;
-  if (!style.empty()) AOut.Add(u" style=\"").Add(EncodeHTMLAttr(style)).AddChar(u'"');
+  const bool tableStyle = cls.empty() && !ATable.ShareCellStyle && !ATable.CellStyle.empty();
+  if (tableStyle || !ACell.Style.empty())
+    AOut.Add(u" style=\"")
+        .Add(EncodeHTMLAttr(tableStyle ? ATable.CellStyle + ACell.Style : ACell.Style))
+        .AddChar(u'"');
   AOut.Add(u">");
   if (size_t(ACell.Bookmark) < FModel.Bookmarks.size()) {
     const String name = EncodeHTMLAttr(FModel.Bookmarks[size_t(ACell.Bookmark)].Name);
@@ -809,13 +838,17 @@ void TWordDOCXWalk::Table(const TWordTable& ATable, TFastString& AOut) {
 
 void TWordDOCXWalk::Part(const TWordHeaderFooter& APart, TFastString& AOut) {
   FWriter.HeaderFooterStart(APart, AOut);
-  // The body's open lists are not the part's to close.
+  Story(APart.Blocks, AOut);
+  FWriter.HeaderFooterEnd(AOut);
+}
+
+void TWordDOCXWalk::Story(const TWordBlocks& ABlocks, TFastString& AOut) {
+  // The open lists around it are not the story's to close.
   std::vector<TWordListRef> outer;
   FWriter.SwapLists(outer);
-  Blocks(APart.Blocks, AOut);
+  Blocks(ABlocks, AOut);
   FWriter.CloseLists(AOut);
   FWriter.SwapLists(outer);
-  FWriter.HeaderFooterEnd(AOut);
 }
 
 void TWordDOCXWalk::Notes(TFastString& AOut) {
@@ -842,374 +875,5 @@ void WordModelToHTML(const TWordDocModel& AModel, const TWordDOCXForm& AForm, TF
 String WordModelToHTML(const TWordDocModel& AModel, const TWordDOCXForm& AForm) {
   TFastString out;
   WordModelToHTML(AModel, AForm, out);
-  return out.AsString();
-}
-
-// ---- HTML in the RTF form ---------------------------------------------------------
-
-namespace {
-
-class TWordRTFFormWriter {
- public:
-  TWordRTFFormWriter(const TWordDocModel& AModel, const TWordRTFHTMLForm& AForm, TFastString& AOut)
-      : FModel(AModel), FForm(AForm), FOut(AOut) {
-    TCSSStyleSet css;
-    WordRunPropsToCSS(FForm.DocumentRun, css);
-    FDocumentStyle = EncodeHTMLAttr(css.AsString());
-  }
-
-  void Write() {
-    if (!FModel.Footer.empty()) {
-      FOut.Add(u"<div class=\"pagefooter\" style=\"position:running(footer);left: 0%; width: 100%;\">");
-      Story(FModel.Footer);
-      FOut.Add(u"</div>");
-    }
-    if (!FModel.Header.empty()) {
-      FOut.Add(u"<div class=\"pageheader\" style=\"position:running(heading);left: 0%; width: 100%;\">");
-      Story(FModel.Header);
-      FOut.Add(u"</div>");
-    }
-    for (const TWordBodySection& s : FModel.Sections) {
-      ResolveLists(s.Blocks);
-      Story(s.Blocks);
-    }
-  }
-
-  void Runs(const TWordRun* ARuns, size_t ACount) { WriteRuns(ARuns, ACount); }
-
- private:
-  // A paragraph's place in the lists of the body.
-  struct TItem {
-    bool InList = false;
-    Integer Format = -1;  // the numbering format of a list the item opens; -1 none
-    Integer Start = 0;    // the number it goes on from; 0 when it starts afresh
-    bool Continues = false;
-    Integer Close = 0;  // the lists closed after it
-    bool Ends = false;
-  };
-  const TWordDocModel& FModel;
-  const TWordRTFHTMLForm& FForm;
-  String FDocumentStyle;
-  TFastString& FOut;
-  std::vector<TItem> FItems;
-  std::vector<String> FSpanStyles;
-  std::vector<bool> FSpanStyleMade;
-  bool FBorderOpen = false;
-  Integer FDepth = 0;
-
-  const TWordListLevel* AbstractLevels(Integer AList) const {
-    if (AList < 0 || size_t(AList) >= FModel.Lists.size()) return nullptr;
-    const Integer a = FModel.Lists[size_t(AList)].Abstract;
-    return a >= 0 && size_t(a) < FModel.AbstractLists.size() ? FModel.AbstractLists[size_t(a)].Levels : nullptr;
-  }
-
-  // The body's paragraphs in document order, a table as a break (-1): it ends the
-  // lists before it, and its cells' paragraphs are no items (the cells write none).
-  static void Flatten(const TWordBlocks& ABlocks, std::vector<Integer>& AOut) {
-    for (const TWordBlock& b : ABlocks) AOut.push_back(b.Kind == wbkParagraph ? b.Index : -1);
-  }
-
-  // Joins the body's paragraphs to their lists: a deeper item opens one list inside
-  // the item before it, whatever levels it skips; a shallower one closes the lists
-  // (and their parent items) down to its own; a paragraph outside the list ends it.
-  void ResolveLists(const TWordBlocks& ABlocks) {
-    FItems.assign(FModel.Paragraphs.size(), TItem());
-    std::vector<Integer> seq;
-    Flatten(ABlocks, seq);
-    auto levelOf = [this](Integer P) { return std::clamp<Integer>(FModel.Paragraphs[size_t(P)].List.Level, 0, kWordListLevels - 1); };
-    // The items counted so far at each level of each list: a list that goes on
-    // after a paragraph outside it numbers on.
-    std::unordered_map<Integer, std::array<Integer, kWordListLevels>> counts;
-    auto count = [](std::array<Integer, kWordListLevels>& ACounts, Integer ALevel) {
-      ++ACounts[size_t(ALevel)];
-      for (Integer deeper = ALevel + 1; deeper < kWordListLevels; ++deeper) ACounts[size_t(deeper)] = 0;
-    };
-    for (size_t i = 0; i < seq.size(); ++i) {
-      if (seq[i] < 0 || size_t(seq[i]) >= FModel.Paragraphs.size()) continue;
-      const Integer list = FModel.Paragraphs[size_t(seq[i])].List.List;
-      const TWordListLevel* levels = AbstractLevels(list);
-      if (!levels || FItems[size_t(seq[i])].InList) continue;
-      TItem& first = FItems[size_t(seq[i])];
-      first.InList = true;
-      first.Format = levels[levelOf(seq[i])].Format;
-      auto& counted = counts.try_emplace(list).first->second;
-      if (const Integer done = counted[size_t(levelOf(seq[i]))]) {
-        const Integer startAt = levels[levelOf(seq[i])].StartAt;
-        first.Start = (startAt > 0 ? startAt : 1) + done;
-      }
-      count(counted, levelOf(seq[i]));
-      std::vector<Integer> open{levelOf(seq[i])};
-      TItem* previous = &first;
-      for (size_t j = i + 1; j < seq.size(); ++j) {
-        if (seq[j] < 0 || size_t(seq[j]) >= FModel.Paragraphs.size() ||
-            FModel.Paragraphs[size_t(seq[j])].List.List != list)
-          break;
-        TItem& p = FItems[size_t(seq[j])];
-        p.InList = true;
-        const Integer c = levelOf(seq[j]);
-        count(counted, c);
-        if (c > open.back()) {
-          previous->Continues = true;
-          p.Format = levels[c].Format;
-          open.push_back(c);
-        } else if (c < open.back()) {
-          Integer closed = 0;
-          while (open.size() > 1 && open[open.size() - 2] >= c) {
-            open.pop_back();
-            ++closed;
-          }
-          open.back() = c;
-          previous->Close = closed;
-        }
-        previous = &p;
-      }
-      previous->Close = Integer(open.size());
-      previous->Ends = true;
-    }
-  }
-
-  const TItem& Item(Integer APara) {
-    static const TItem none;
-    return size_t(APara) < FItems.size() ? FItems[size_t(APara)] : none;
-  }
-
-  // The paragraph's CSS; in a table cell without the spacing it has above and below.
-  const TWordParaExtra& Extra(const TWordParagraph& APara) const {
-    static const TWordParaExtra none;
-    return APara.Extra >= 0 && size_t(APara.Extra) < FModel.ParaExtras.size() ? FModel.ParaExtras[size_t(APara.Extra)]
-                                                                              : none;
-  }
-
-  TCSSStyleSet ParaStyle(const TWordParagraph& APara, bool AInCell) const {
-    TCSSStyleSet style = Extra(APara).Style;
-    if (APara.Format < 0 || size_t(APara.Format) >= FModel.ParaFormats.size()) return style;
-    const TWordParaProps& props = FModel.ParaFormats[size_t(APara.Format)];
-    WordParaPropsToCSS(props, style);
-    if (AInCell && props.SpaceBefore) style.SetValue(u"margin-top", u"0");
-    if (AInCell && props.SpaceAfter) style.SetValue(u"margin-bottom", u"0");
-    return style;
-  }
-
-  static const char16_t* Tag(const TWordParagraph& APara) {
-    static const char16_t* const tags[] = {u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6"};
-    return tags[APara.Heading >= 1 && APara.Heading <= 6 ? APara.Heading : 0];
-  }
-
-  // The start tag's class and style: the document's font and size, which the
-  // paragraph's runs leave to it, then its own CSS.
-  void ParaAttrs(const TCSSStyleSet& AOwn) {
-    FOut.Add(u" class=\"MsoNormal\" style=\"").Add(FDocumentStyle).Add(EncodeHTMLAttr(AOwn.AsString())).Add(u"\">");
-  }
-
-  void ParaRuns(const TWordParagraph& APara) {
-    WriteRuns(FModel.Runs.data() + APara.FirstRun, size_t(APara.RunCount));
-  }
-
-  void Para(const TWordParagraph& APara, const TCSSStyleSet& AOwn) {
-    const char16_t* tag = Tag(APara);
-    FOut.AddChar(u'<').Add(tag);
-    ParaAttrs(AOwn);
-    ParaRuns(APara);
-    FOut.Add(u"</").Add(tag).AddChar(u'>');
-  }
-
-  void CloseBorder() {
-    if (!FBorderOpen) return;
-    FOut.Add(u"</div>");
-    FBorderOpen = false;
-  }
-
-  void Story(const TWordBlocks& ABlocks) {
-    std::vector<bool> open;  // the open lists, innermost last: numbered or not
-    for (size_t k = 0; k < ABlocks.size(); ++k) {
-      const TWordBlock& b = ABlocks[k];
-      if (b.Kind == wbkTable) {
-        CloseBorder();
-        if (b.Index >= 0 && size_t(b.Index) < FModel.Tables.size()) Table(FModel.Tables[size_t(b.Index)]);
-        continue;
-      }
-      if (b.Index < 0 || size_t(b.Index) >= FModel.Paragraphs.size()) continue;
-      const TWordParagraph& p = FModel.Paragraphs[size_t(b.Index)];
-      const TItem& item = Item(b.Index);
-      if (FBorderOpen && p.BorderStart) CloseBorder();
-      TCSSStyleSet style = ParaStyle(p, false);
-      const Integer bullet = p.Bullet ? Integer(wnfBullet) : -1;
-      const String listType = WordNumberFormatToCSS(std::max(item.Format, bullet));
-      if (item.Format >= 0) {
-        // Numbered lists are ol elements, bullets ul. The items' margins hold the
-        // indents, so the list adds none.
-        const Integer format = std::max(item.Format, bullet);
-        open.push_back(format != wnfBullet && format != wnfNone);
-        FOut.Add(open.back() ? u"<ol" : u"<ul");
-        if (open.back() && item.Start > 0) FOut.Add(u" start=\"" + IntToStr(item.Start) + u"\"");
-        FOut.Add(u" class=\"MsoNormal\" style=\"list-style-type:" + listType + u";padding-left:0;");
-        // Without indent the marker stands inside the item, on the page.
-        if (std::abs(style.GetPx(u"margin-left") + style.GetPx(u"text-indent")) < 0.5f)
-          FOut.Add(u"list-style-position:inside;");
-        FOut.Add(u"\">");
-      }
-      if (p.BorderStart) {
-        TCSSStyleSet border;
-        const TWordBorder* sides = Extra(p).Border;
-        WordBordersToCSS(sides, border);
-        // A border around one paragraph is the paragraph's own; around several, a
-        // block holds them.
-        const TWordBlock* next = k + 1 < ABlocks.size() ? &ABlocks[k + 1] : nullptr;
-        if (!next || next->Kind != wbkParagraph || next->Index < 0 ||
-            size_t(next->Index) >= FModel.Paragraphs.size() || FModel.Paragraphs[size_t(next->Index)].BorderStart) {
-          // Sides without a line have no border of the paragraph's to undo.
-          TCSSStyleSet lines;
-          WordCellBordersToCSS(sides, lines);
-          style.AddMissing(lines);
-        } else if (border.Count() > 0) {
-          FOut.Add(u"<div style=\"" + EncodeHTMLAttr(border.AsString()) + u"\">");
-          FBorderOpen = true;
-        }
-      }
-      if (item.InList || p.Bullet) {
-        TCSSStyleSet marker;
-        if (!item.InList) marker.SetValue(u"list-style-type", listType);
-        if (p.Heading) {
-          // A numbered heading: the item holds the heading element.
-          FOut.Add(u"<li class=\"MsoNormal\" style=\"" + EncodeHTMLAttr(marker.AsString()) + u"\">");
-          Para(p, style);
-        } else {
-          style.AddMissing(marker);
-          FOut.Add(u"<li");
-          ParaAttrs(style);
-          ParaRuns(p);
-        }
-        if (!item.Continues) FOut.Add(u"</li>");
-      } else {
-        Para(p, style);
-      }
-      for (Integer n = 0; n < item.Close; ++n) {
-        const bool ordered = !open.empty() && open.back();
-        if (!open.empty()) open.pop_back();
-        if (item.Ends && n > 0) FOut.Add(u"</li>");
-        FOut.Add(ordered ? u"</ol>" : u"</ul>");
-        if (!item.Ends) FOut.Add(u"</li>");
-      }
-    }
-    // Whatever follows the story must not land in its border block.
-    CloseBorder();
-  }
-
-  void Table(const TWordTable& ATable) {
-    const bool right = ATable.Align == walRight;
-    if (right) FOut.Add(u"<div align=\"right\">");
-    FOut.Add(u"<table cellspacing=\"0\" style=\"border-collapse: collapse;clear:both\" ");
-    if (ATable.Align == walCenter) FOut.Add(u" align=\"center\"");
-    FOut.Add(u">");
-    for (const TWordRow& r : ATable.Rows) {
-      FOut.Add(u"<tr>");
-      for (const TWordCell& c : r.Cells) {
-        if (c.Continued) continue;
-        FOut.Add(u"<td");
-        if (c.ColSpan != 1) FOut.Add(u" colspan=\"" + IntToStr(c.ColSpan) + u"\"");
-        if (c.RowSpan != 1) FOut.Add(u" rowspan=\"" + IntToStr(c.RowSpan) + u"\"");
-        if (!c.FormStyle.empty()) FOut.Add(u" style=\"" + EncodeHTMLAttr(c.FormStyle) + u"\"");
-        if (!c.FormWidth.empty()) FOut.Add(u" width=\"" + c.FormWidth + u"\"");
-        FOut.AddChar(u'>');
-        for (const TWordBlock& b : c.Blocks)
-          if (b.Kind == wbkParagraph && b.Index >= 0 && size_t(b.Index) < FModel.Paragraphs.size()) {
-            const TWordParagraph& p = FModel.Paragraphs[size_t(b.Index)];
-            Para(p, ParaStyle(p, true));
-          }
-        FOut.Add(u"</td>");
-      }
-      FOut.Add(u"</tr>");
-    }
-    FOut.Add(u"</table>");
-    if (right) FOut.Add(u"</div>");
-  }
-
-  const String& SpanStyle(Integer AFormat) {
-    static const String none;
-    if (AFormat < 0 || size_t(AFormat) >= FModel.RunFormats.size()) return none;
-    if (FSpanStyles.empty()) {
-      FSpanStyles.resize(FModel.RunFormats.size());
-      FSpanStyleMade.resize(FModel.RunFormats.size());
-    }
-    if (!FSpanStyleMade[size_t(AFormat)]) {
-      // The paragraph element carries the document's font and size.
-      TWordRunProps run = FModel.RunFormats[size_t(AFormat)];
-      if (run.FontName == FForm.DocumentRun.FontName) run.FontName.reset();
-      if (run.FontSize == FForm.DocumentRun.FontSize) run.FontSize.reset();
-      TCSSStyleSet css;
-      WordRunPropsToCSS(run, css);
-      FSpanStyles[size_t(AFormat)] = css.AsStyleAttribute();
-      FSpanStyleMade[size_t(AFormat)] = true;
-    }
-    return FSpanStyles[size_t(AFormat)];
-  }
-
-  const TWordField* Field(Integer AIndex) const {
-    return AIndex >= 0 && size_t(AIndex) < FModel.Fields.size() ? &FModel.Fields[size_t(AIndex)] : nullptr;
-  }
-
-  void WriteRuns(const TWordRun* ARuns, size_t ACount) {
-    for (size_t i = 0; i < ACount; ++i) {
-      const TWordRun& r = ARuns[i];
-      switch (r.Kind) {
-        case wrkText:
-          FOut.Add(u"<span ").Add(SpanStyle(r.Format)).AddChar(u'>');
-          FOut.Add(EncodeHTMLText(String(FModel.RunText(r)))).Add(u"</span>");
-          break;
-        case wrkTab: FOut.Add(u"<span style=\"font-family: Arial\">\t</span>"); break;
-        case wrkLineBreak: FOut.Add(u"<br>"); break;
-        case wrkFieldStart:
-          if (const TWordField* f = Field(r.Index)) {
-            if (const String target = WmLinkTarget(*f); !target.empty()) {
-              FOut.Add(u"<a href=\"").Add(EncodeHTMLAttr(target)).AddChar(u'"');
-              if (!f->Link.Tip.empty()) FOut.Add(u" title=\"").Add(EncodeHTMLAttr(f->Link.Tip)).AddChar(u'"');
-              FOut.AddChar(u'>');
-            } else if (f->Instruction.starts_with(u"PAGE")) {
-              FOut.Add(u"<span class=\"pagenum\"></span>");
-            } else if (f->Instruction.starts_with(u"NUMPAGES")) {
-              FOut.Add(u"<span class=\"pagecount\"></span>");
-            }
-          }
-          break;
-        case wrkFieldEnd:
-          if (const TWordField* f = Field(r.Index); f && !WmLinkTarget(*f).empty()) FOut.Add(u"</a>");
-          break;
-        case wrkShape:
-          FOut.Add(FModel.RunText(r));
-          // A text box: its story, then the box ends.
-          if (r.Index >= 0 && size_t(r.Index) < FModel.TextBoxes.size() && FDepth < 16) {
-            const bool border = FBorderOpen;
-            FBorderOpen = false;
-            ++FDepth;
-            Story(FModel.TextBoxes[size_t(r.Index)]);
-            --FDepth;
-            FBorderOpen = border;
-            FOut.Add(u"</div>");
-          }
-          break;
-        case wrkPicture:
-        case wrkHTML: FOut.Add(FModel.RunText(r)); break;
-        default: break;
-      }
-    }
-  }
-};
-
-}  // namespace
-
-void WordModelToHTML(const TWordDocModel& AModel, const TWordRTFHTMLForm& AForm, TFastString& AOut) {
-  TWordRTFFormWriter(AModel, AForm, AOut).Write();
-}
-
-String WordModelToHTML(const TWordDocModel& AModel, const TWordRTFHTMLForm& AForm) {
-  TFastString out;
-  WordModelToHTML(AModel, AForm, out);
-  return out.AsString();
-}
-
-String WordModelRunsToHTML(const TWordDocModel& AModel, const TWordRun* ARuns, size_t ACount,
-                           const TWordRTFHTMLForm& AForm) {
-  TFastString out;
-  TWordRTFFormWriter(AModel, AForm, out).Runs(ARuns, ACount);
   return out.AsString();
 }

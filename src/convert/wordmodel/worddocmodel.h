@@ -99,13 +99,6 @@ struct TWordParagraph {
   // The CSS of the frame whose div opens before the paragraph (the DOCX form's
   // frame group).
   String FrameStyle;
-  // The RTF form: a \pard began the paragraph (paragraphs that share its border
-  // words share one block), a bullet item the paragraph declares itself, and its
-  // border words and declarations its formatting does not hold, an index into the
-  // document's ParaExtras (-1 for none: a paragraph stays small).
-  bool BorderStart = false;
-  bool Bullet = false;
-  Integer Extra = -1;
   // Its runs: RunCount of the document's Runs from FirstRun.
   Integer FirstRun = 0, RunCount = 0;
   // What the DOCX form writes of it beyond this: an index into the document's
@@ -135,14 +128,6 @@ struct TWordDOCXParagraph {
   TWordBlocks Lead;
 };
 
-// What the RTF form takes from a paragraph beside its formatting.
-struct TWordParaExtra {
-  TWordBorder Border[4];  // by TWordSide
-  // A page break after it, a cell's shading.
-  TCSSStyleSet Style;
-};
-
-
 enum TWordCellAlign : uint8_t { wcaTop, wcaMiddle, wcaBottom };
 
 struct TWordCell {
@@ -160,9 +145,6 @@ struct TWordCell {
   // bookmark that stands before it in its row (-1 for none).
   String Style;
   Integer Bookmark = -1;
-  // The RTF form writes these in place of the cell's own: its declarations and
-  // its width attribute as the reader made them.
-  String FormStyle, FormWidth;
 };
 
 // A cell's borders (sides without a line left out), shading, width and vertical
@@ -281,7 +263,6 @@ class TWordDocModel {
   // By RunFormats index: the class of the character style of the formatting (DOCX:
   // a formatting per run element); empty or missing for none.
   std::vector<String> RunClasses;
-  std::vector<TWordParaExtra> ParaExtras;
   std::vector<TWordTable> Tables;
   std::vector<TWordField> Fields;
   std::vector<TWordNote> Notes;
@@ -292,8 +273,6 @@ class TWordDocModel {
   // drawing holding one writes it).
   std::vector<TWordBlocks> TextBoxes;
   std::vector<TWordHeaderFooter> HeadersFooters;
-  // The running header and footer (the RTF form writes them before the body).
-  TWordBlocks Header, Footer;
   std::vector<TWordAbstractList> AbstractLists;
   std::vector<TWordListInstance> Lists;
 
@@ -338,8 +317,10 @@ class TWordListNumbers {
  public:
   explicit TWordListNumbers(const TWordDocModel& AModel) : FModel(AModel), FLevels(AModel) {}
   // The marker text of the next item of the list at the level ("4.", "a)", a bullet);
-  // empty for none. ANumber, when given, receives the item's number at its level.
-  String Next(const TWordListRef& ARef, Integer* ANumber = nullptr);
+  // empty for none.
+  String Next(const TWordListRef& ARef);
+  // The number Next gave the last item of the list at the level.
+  Integer Number(const TWordListRef& ARef) const;
   // The instance's levels (as TWordListLevels::Of).
   const TWordListLevel* LevelsOf(Integer AList) { return FLevels.Of(AList); }
 
@@ -378,7 +359,8 @@ class TStyleIndexer;
 // element of the document having one of its own) with the character style's class
 // and the indexer's class of their font, size and colours; runs in a comment's range
 // as abbr elements with the comment as their tip; the Symbol font mapped to Unicode;
-// symbols, check boxes, tabs and breaks as the DOCX reader has always written them;
+// symbols, check boxes, tabs and breaks as the DOCX reader has always written them,
+// markup runs (wrkHTML) as they stand;
 // paragraphs as div elements of the class "docpara" (headings h1 to h6, list items li)
 // with their style's class, inside the divs of their frame and border; list items in
 // ol/ul containers of their level, a list ended by a paragraph of another list or of
@@ -398,10 +380,13 @@ struct TWordDOCXForm {
   Integer LevelCount = kWordListLevels;
   // Check boxes as input elements rather than their characters.
   bool EditableFields = false;
-  // A list ended by another list's item goes on at its next item in a container
-  // numbered on, rather than showing its later labels as text (DOC: its writers give
-  // the items of many lists one list).
+  // A list that a paragraph of another list at another level ended goes on in a
+  // container of its own, numbering on, rather than as labelled paragraphs (RTF,
+  // whose writers give each level its own list).
   bool ResumeLists = false;
+  // With ResumeLists: a list that another list's item at its own level ended goes on
+  // too (DOC, whose writers give the items of many lists one list).
+  bool ResumeAtLevel = false;
   // The lists a cell's items open end with the cell.
   bool ListsEndInCells = false;
   // Fields nest (an end ends the innermost open one, a link its own), and only PAGE
@@ -476,6 +461,14 @@ class TWordDOCXWriter {
   const TWordDocModel& FModel;
   const TWordDOCXForm& FForm;
   std::vector<TGroup> FGroups{TGroup()};
+  // By formatting index, what its run elements write, made when the first of them
+  // is (the indexer's classes come in that order): the class and declarations.
+  struct TGroupForm {
+    bool Made = false, Symbol = false, Wrap = false;
+    String Class, Style;
+  };
+  std::vector<TGroupForm> FGroupForms;
+  const TGroupForm& GroupForm(Integer AFormat);
   Integer FOpenLinks = 0;
   // The field whose code or result the runs are in (an end ends whatever field is
   // current); -1 for none. Suppressing: a PAGE, NUMPAGES or FORM field, whose
@@ -523,12 +516,9 @@ class TWordDOCXWalk {
   void Document(TFastString& AOut);
   void Blocks(const TWordBlocks& ABlocks, TFastString& AOut);
   void Block(const TWordBlock& ABlock, TFastString& AOut);
-  // A story written alone (a text box's of a model of its own): its blocks, then its
-  // lists closed.
-  void Story(const TWordBlocks& ABlocks, TFastString& AOut) {
-    Blocks(ABlocks, AOut);
-    FWriter.CloseLists(AOut);
-  }
+  // A story inside another (a header's, a text box's where its run stands): the
+  // lists open around it are kept apart, its own closed at its end.
+  void Story(const TWordBlocks& ABlocks, TFastString& AOut);
 
  private:
   const TWordDocModel& FModel;
@@ -544,24 +534,3 @@ class TWordDOCXWalk {
 // The whole model through the walk.
 void WordModelToHTML(const TWordDocModel& AModel, const TWordDOCXForm& AForm, TFastString& AOut);
 String WordModelToHTML(const TWordDocModel& AModel, const TWordDOCXForm& AForm);
-
-// The forms of the RTF reader's HTML: the running footer and header as divs
-// before the body; paragraphs as p (h1-h6 for headings) of class "MsoNormal"
-// carrying the document's font and size; runs as spans of what differs from it,
-// tabs as spans; a link field as a, a PAGE (PAGEREF) or NUMPAGES field as a live
-// number beside its result (the RTF reader keeps none); lists by their numbering
-// format's list-style-type, an item that a deeper level follows holding that
-// level's list, numbers going on where a list resumes, a table ending them;
-// paragraphs that share border words in one block; tables with the cells' own
-// declarations and widths; a text box (a wrkShape naming one of TextBoxes: its
-// text opens the box) holding its story.
-struct TWordRTFHTMLForm {
-  // The formatting text starts from: the paragraphs carry it, runs what differs.
-  TWordRunProps DocumentRun;
-};
-String WordModelToHTML(const TWordDocModel& AModel, const TWordRTFHTMLForm& AForm);
-// The same, added to AOut.
-void WordModelToHTML(const TWordDocModel& AModel, const TWordRTFHTMLForm& AForm, TFastString& AOut);
-// The runs as the RTF form writes them in their paragraph's element.
-String WordModelRunsToHTML(const TWordDocModel& AModel, const TWordRun* ARuns, size_t ACount,
-                           const TWordRTFHTMLForm& AForm);

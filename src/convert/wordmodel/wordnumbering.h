@@ -76,7 +76,7 @@ class TWordListCounter {
   // Counts an item at ALevel of the nine levels and gives its marker text ("4.",
   // "a)", a bullet); empty for a level out of range.
   String Next(const TWordListLevel* ALevels, Integer ALevel);
-  // The number the last item at ALevel counted; 0 out of range.
+  // The number the last item at ALevel got; 0 for a level out of range.
   Integer Number(Integer ALevel) const { return ALevel >= 0 && ALevel < kWordListLevels ? FCounters[ALevel] : 0; }
 
  private:

@@ -357,7 +357,7 @@ TWordDOCXForm TWordDocument::HTMLForm(const TWordListLevels& ALevels) {
   TWordDOCXForm form;
   form.Indexer = FIndexer.get();
   form.Markers = &FMarkerRules;
-  form.ResumeLists = true;
+  form.ResumeLists = form.ResumeAtLevel = true;
   form.ListsEndInCells = true;
   form.ResultFields = true;
   form.Levels = [&ALevels](Integer AList) { return const_cast<TWordListLevels&>(ALevels).Of(AList); };
