@@ -466,17 +466,18 @@ TEST_F(WordDocTest, ListItemsNestAndContinue) {
   d.Overrides[0].ListIndex = 0;
   d.Overrides[1].ListIndex = 0;
   // The document model of the items, each override a list of its levels, written in
-  // the DOC form.
+  // the DOCX form as the reader fills it.
   TWordDocModel model;
   for (Integer o = 1; o <= 2; ++o) {
     TWordAbstractList def;
     d.ListLevelsOf(o, def.Levels);
     model.AbstractLists.push_back(def);
     model.Lists.push_back({o - 1, {}, -1});
-    model.Lists.back().Id = o;
   }
   auto paragraph = [&](const TWordPropertyList& Props, const char16_t* Text) {
     TWordParagraph p;
+    p.DOCX = Integer(model.DOCXParagraphs.size());
+    model.DOCXParagraphs.emplace_back();
     Integer override = 0, level = 0;
     if (d.ListItemOf(Props, override, level)) p.List = {override - 1, level};
     model.AddText(p, Text);
@@ -492,24 +493,35 @@ TEST_F(WordDocTest, ListItemsNestAndContinue) {
 #define kInside "list-style-position:inside;marker-offset:1em;list-style-type:"
   item(1, u"one-b");
   item(0, u"two");
+  // A list another list's item ended goes on, numbered on (a DOC gives the items of
+  // many lists one list).
+  item(0, u"other", 2);
+  item(0, u"three");
   // A plain paragraph leaves the lists.
   paragraph(TWordPropertyList(), u"after");
-  TWordMarkerRules markers;
-  TWordHTMLForm form;
-  form.ContainerClass = u"body";
-  EXPECT_EQ(ToUTF8(WordModelToHTML(model, markers, form)),
-            "<div class=\"body\"><ol class=\"lm0\" id=\"1\" level=\"0\" style=\"" kInside "decimal;\">"
-            "<li>one</li><ol class=\"lm1\" id=\"1\" level=\"1\" style=\"" kInside "lower-alpha;\">"
-            "<li>one-a</li><li>one-b</li></ol><li>two</li></ol><div>after</div></div>");
+  WordNumberListItems(model);
+  TWordListLevels levels(model);
+  const TWordDOCXForm form = d.HTMLForm(levels);
+  EXPECT_EQ(ToUTF8(WordModelToHTML(model, form)),
+            "<div class=\"docbody part\">\r\n<ol start=\"1\" class=\"lm0\" style=\"" kInside "decimal;\">"
+            "<li class=\"\">one</li><ol start=\"1\" class=\"lm1\" style=\"" kInside "lower-alpha;\">"
+            "<li class=\"\">one-a</li><li class=\"\">one-b</li></ol><li class=\"\">two</li></ol>"
+            "<ol start=\"1\" class=\"lm0\" style=\"" kInside "decimal;\"><li class=\"\">other</li></ol>"
+            "<ol start=\"3\" class=\"lm0\" style=\"" kInside "decimal;\"><li class=\"\">three</li></ol>"
+            "<div class=\"docpara \">after</div></div>");
   // Every level keeps its number text; level 1's from its own number on, as level 0
   // has another format.
   const String rules = u".lm0 > li::marker {content:counter(list-item, decimal) \")\" \" \"}"
                        u".lm1 > li::marker {content:counter(list-item, lower-alpha) \")\" \" \"}";
-  EXPECT_EQ(markers.CSS(), rules);
-  item(0, u"three", 2);
-  item(1, u"three-a", 2);
-  WordModelToHTML(model, markers, form);
-  EXPECT_EQ(markers.CSS(), rules);
+  EXPECT_EQ(d.ListMarkerCSS(), rules);
+  // One a plain paragraph ended shows its later labels as text.
+  item(0, u"other-2", 2);
+  item(1, u"other-2a", 2);
+  item(0, u"four");
+  WordNumberListItems(model);
+  const std::string html = ToUTF8(WordModelToHTML(model, form));
+  EXPECT_NE(html.find("<div class=\"docpara \">4) four</div>"), std::string::npos) << html;
+  EXPECT_EQ(d.ListMarkerCSS(), rules);
 }
 
 TEST_F(WordDocTest, FontNames) {

@@ -14,6 +14,7 @@
 #include "css/css_init.h"
 #include "fonts/fonts_init.h"
 #include "word/binary/worddoc.h"
+#include "word/binary/wordsprms.h"
 #include "worddoctest.h"
 #include "word/word_init.h"
 
@@ -53,6 +54,13 @@ bool WbtStyled(THtmlNode* N, const char16_t* Declaration) {
   return false;
 }
 
+// Within the notes written after the body.
+bool WbtInNotes(THtmlNode* N) {
+  for (THtmlNode* p = N; p; p = p->Parent())
+    if (p->GetAttribute(u"class") == u"docnotes") return true;
+  return false;
+}
+
 // The facts tools/golden/doc_fixtures.py takes from the export, taken from our HTML.
 std::set<std::string> WbtFacts(const String& HTML) {
   THtmlNode root;
@@ -74,7 +82,7 @@ std::set<std::string> WbtFacts(const String& HTML) {
       facts.insert(ToUTF8(tag) + "\t" + WbtSquash(ToUTF8(t)));
     } else if (tag == u"a") {
       facts.insert("href\t" + ToUTF8(n->GetAttribute(u"href")));
-    } else if (tag.empty() && !WbtInside(n, u"a") && !WbtStyled(n, u"float:footnote")) {
+    } else if (tag.empty() && !WbtInside(n, u"a") && !WbtInNotes(n)) {
       if (WbtStyled(n, u"font-weight:bold") && !WbtInside(n->Parent(), u"h1") && !WbtInside(n->Parent(), u"h2") &&
           !WbtInside(n->Parent(), u"h3"))
         words(n, "bold");
@@ -151,26 +159,36 @@ class WordBodyTest : public ::testing::Test {
 
 TEST_F(WordBodyTest, HeadingsLinksAndWordsAsTheExport) {
   auto d = WbtLoad("body.doc");
-  const std::set<std::string> ours = WbtFacts(d->GetHTML());
+  std::set<std::string> ours = WbtFacts(d->GetHTML());
+  // The footnote's reference links to its text after the body.
+  EXPECT_EQ(ours.erase("href\t#fn1"), 1u);
   for (auto kinds : {std::initializer_list<const char*>{"h1", "h2", "h3"}, {"href"}, {"bold"}, {"italic"}, {"underline"}})
     EXPECT_EQ(WbtOnly(ours, kinds), WbtGolden("body", kinds));
   // The first heading titles the document.
   EXPECT_EQ(d->Title, u"Body title");
-  // The footnote's text floats after its reference.
   THtmlNode root;
   root.Parse(d->GetHTML());
-  THtNode* note = root.FindNodebyAttr(u"span", u"style", u"float:footnote");
-  ASSERT_NE(note, nullptr);
-  EXPECT_NE(ToUTF8(note->TextContent()).find("The footnote says this."), std::string::npos);
+  THtNode* notes = root.FindNodebyAttr(u"div", u"class", u"docnotes");
+  ASSERT_NE(notes, nullptr);
+  // The note's story with its own formatting (the footnote style's hanging indent),
+  // headed by its mark.
+  EXPECT_NE(WbtSquash(ToUTF8(notes->TextContent())).find("1 The footnote says this."), std::string::npos);
+  THtNode* notePara = notes->FindNodebyAttr(u"div", u"class", u"docnote");
+  ASSERT_NE(notePara, nullptr);
+  ASSERT_GT(notePara->GetCount(), 0);
+  EXPECT_NE(static_cast<THtmlNode*>(notePara->GetNode(0))->GetAttribute(u"style").find(u"text-indent:-17pt"), String::npos);
   // Its reference mark (character 2) is no text: a page may not hold it.
-  for (Char c : note->TextContent()) EXPECT_TRUE(c == u'\t' || c == u'\r' || c == u'\n' || c >= 32) << int(c);
+  for (Char c : notes->TextContent()) EXPECT_TRUE(c == u'\t' || c == u'\r' || c == u'\n' || c >= 32) << int(c);
   // The visible words are antiword's, less its heading number, footnote mark and
   // footnote section.
   std::string aw = WbtRead("tests/fixtures/doc/body.antiword.txt");
   aw = aw.substr(0, aw.find("----"));
   for (const char* cut : {"[1]", "1 Second"})
     if (size_t at = aw.find(cut); at != std::string::npos) aw.erase(at, cut[0] == '[' ? 3 : 2);
-  note->Parent()->DeleteChild(note);
+  notes->Parent()->DeleteChild(notes);
+  THtNode* ref = root.FindNodebyAttr(u"sup", u"class", u"noteref");
+  ASSERT_NE(ref, nullptr);
+  ref->Parent()->DeleteChild(ref);
   std::string text = ToUTF8(root.GetInnerText());
   for (size_t at; (at = text.find("\xC2\xA0")) != std::string::npos;) text.replace(at, 2, " ");
   EXPECT_EQ(WbtSquash(text), WbtSquash(aw));
@@ -234,10 +252,8 @@ TEST_F(WordBodyTest, TheModelsTableAsTheExport) {
       columns += c.ColSpan;
       if (c.Continued) continue;
       facts += (facts.size() > 3 ? " " : "") + cellText(c) + "/" + std::to_string(c.ColSpan) + "/" + std::to_string(c.RowSpan);
-      TWordCell css = c;
-      css.Width.reset();
       TCSSStyleSet set;
-      WordCellToCSS(css, set);
+      WordCellToCSS(c, set);
       ASSERT_LT(td, tdStyles.size());
       EXPECT_TRUE(tdStyles[td].ends_with(set.AsString())) << ToUTF8(tdStyles[td]) << " | " << ToUTF8(set.AsString());
       // The row's height goes into its cells' style.
@@ -303,7 +319,7 @@ TEST_F(WordBodyTest, TheModelsParagraphsAsTheExport) {
     EXPECT_EQ(facts, WbtGolden(name, {"href", "bold", "italic", "underline"}));
     THtmlNode root;
     root.Parse(d->GetHTML());
-    THtmlNode* body = static_cast<THtmlNode*>(root.FindNodebyAttr(u"div", u"class", u"part docbody"));
+    THtmlNode* body = static_cast<THtmlNode*>(root.FindNodebyAttr(u"div", u"class", u"docbody part"));
     ASSERT_NE(body, nullptr);
     std::map<std::string, String> styles;
     for (Integer i = 0; i < body->GetCount(); ++i) {
@@ -345,16 +361,27 @@ TEST_F(WordBodyTest, RunsFieldsAndSpecialCharacters) {
     std::vector<String> Paras;
     const char* HTML;
   } cases[] = {
-      {{u"Hello\r"}, "<div><div>Hello&nbsp;</div></div>"},
-      {{u"a  b\tc\r"}, "<div><div><span>a &nbsp;b\tc&nbsp;</span></div></div>"},
-      {{u"go \x13 HYPERLINK \"http://x/\" \x14there\x15 now\r"}, "<div><div>go <a href=\"http://x/\">there</a> now&nbsp;</div></div>"},
+      // The paragraph mark is no text; a paragraph of nothing else shows a space.
+      {{u"Hello\r"}, "<div><div class=\"docpara \">Hello</div></div>"},
+      {{u"\r"}, "<div><div class=\"docpara \">&nbsp;</div></div>"},
+      {{u"a  b\tc\r"}, "<div><div class=\"docpara \">a  b\tc</div></div>"},
+      {{u"go \x13 HYPERLINK \"http://x/\" \x14there\x15 now\r"},
+       "<div><div class=\"docpara \">go <a href=\"http://x/\">there</a> now</div></div>"},
       // A picture (1) without a picture location and a drawn object (8) without an anchor write nothing.
-      {{u"p\x01q\x08r\x0Bs\r"}, "<div><div>pqr<br/>s&nbsp;</div></div>"},
+      {{u"p\x01q\x08r\x0Bs\r"}, "<div><div class=\"docpara \">pqr<br/>s</div></div>"},
+      // Fields nest: a table of contents line's link ends with its own field, the
+      // PAGEREF in it keeps its result; PAGE is the live page number, a form
+      // field's result its text.
+      {{u"\x13 HYPERLINK \\l \"a\" \x14t \x13 PAGEREF a \\h \x14" u"3\x15\x15 z\r"},
+       "<div><div class=\"docpara \"><a href=\"#a\">t 3</a> z</div></div>"},
+      {{u"p\x13 PAGE \x14" u"7\x15 \x13 FORMTEXT \x14" u"Ann\x15\r"},
+       "<div><div class=\"docpara \">p<span class=\"pagenum\"></span> Ann</div></div>"},
       // A field end without a begin is ignored.
-      {{u"x\x15y\r"}, "<div><div>xy&nbsp;</div></div>"},
+      {{u"x\x15y\r"}, "<div><div class=\"docpara \">xy</div></div>"},
       // A field whose result goes on into the next paragraph (a table of contents)
       // ends with its first one: the next paragraph is no part of it.
-      {{u"\x13 TOC \x14" u"a\r", u"b\x15" u"c\r"}, "<div><div><span>a&nbsp;</span></div><div>bc&nbsp;</div></div>"},
+      {{u"\x13 TOC \x14" u"a\r", u"b\x15" u"c\r"},
+       "<div><div class=\"docpara \">a</div><div class=\"docpara \">bc</div></div>"},
   };
   for (const auto& c : cases) {
     TWordTestDoc d;
@@ -442,9 +469,9 @@ TEST_F(WordBodyTest, NormalizedTables) {
   }
   WordResolveTable(model, table, places);
   model.CurrentSection().Blocks.push_back({wbkTable, model.AddTable(std::move(table))});
-  TWordMarkerRules markers;
-  TWordHTMLForm form;
-  const String html = WordModelToHTML(model, markers, form);
+  TWordDOCXForm form;
+  model.Tables[0].GridSet.assign(model.Tables[0].Grid.size(), true);
+  const String html = WordModelToHTML(model, form);
   EXPECT_EQ(WbtRows(html), (std::set<std::string>{"tr\th/3/1", "tr\tv/1/3 b/1/1 c/1/1", "tr\t", "tr\te/1/1 f/1/1",
                                                    "tr\tg/2/1"}));
   EXPECT_NE(ToUTF8(html).find("<col width=\"50\"/><col width=\"50\"/><col width=\"50\"/></table>"), std::string::npos)
@@ -478,4 +505,43 @@ TEST_F(WordBodyTest, FramesHoldTheirParagraphs) {
     children.push_back(std::string(frame ? "frame:" : "div:") + WbtSquash(ToUTF8(c->GetInnerText())));
   }
   EXPECT_EQ(children, (std::vector<std::string>{"frame:a b", "frame:c", "div:d"}));
+}
+
+TEST_F(WordBodyTest, SectionsStartWhereTheirBreakEndsAParagraph) {
+  // A section break (12) that ends a section ends its paragraph on a page of its own
+  // and starts the next section's element after it, as DOCX's; elsewhere it is a
+  // page break. A continuous section goes on in the page.
+  for (Integer kind : {2, 0}) {
+    TWordTestDoc d;
+    d.Sections.resize(2);
+    d.Sections[0].EndCP = 6;
+    d.Sections[1].EndCP = 8;
+    d.Sections[1].BreakKind = kind;
+    d.Sections[1].PageWidth = 1123;
+    d.Sections[1].PageHeight = 794;
+    d.Sections[1].Left = 113;
+    const std::string html = ToUTF8(d.Render({u"a\x0C" u"b\r", u"c\x0C", u"d\r"}));
+    EXPECT_EQ(html, std::string("<div><div class=\"docpara \">a<div style=\"page-break-before: always;\"></div>b</div>"
+                                "<doc-section margins=\"0px 0px 0px 113px\" size=\"A4 landscape\"></doc-section>"
+                                "<div class=\"docpara \"") +
+                        (kind ? " style=\"page-break-after:always;\"" : "") +
+                        ">c</div><div class=\"docpara \">d</div></div>")
+        << kind;
+  }
+}
+
+TEST_F(WordBodyTest, HeadingsStartingWithALink) {
+  // A heading style's paragraph is a heading also when a link starts it (a contents
+  // title); a blank one is not.
+  TWordTestDoc d;
+  d.Load({u"\x13 HYPERLINK \"http://x/\" \x14" u"Contents\x15\r", u" \r"});
+  TWordParaStyle* s = &d.ParaStyles.emplace_back();
+  TWordProperty p;
+  p.Sprm = sprmPOutLvl;
+  p.Operand.assign(1, 2);
+  s->Merged.Items.push_back(p);
+  s->Merged.StyleIndex = 3;
+  d.Paragraphs[0].Style = d.Paragraphs[1].Style = s;
+  EXPECT_EQ(ToUTF8(d.Render()),
+            "<div><h3 class=\"\"><a href=\"http://x/\">Contents</a></h3><div class=\"docpara \"> </div></div>");
 }

@@ -32,9 +32,7 @@ class TWordTestDoc : public TWordDocument {
   }
   String Render() {
     // The paragraphs' HTML, written into Root.
-    TWordHTMLForm form;
-    form.Contained = false;
-    Root.AddHTML(RangeHTML(0, Integer(Paragraphs.size()) - 1, form));
+    Root.AddHTML(CPRangeHTML(0, INT32_MAX));
     return Root.GetOuterHTML();
   }
   String Render(const std::vector<String>& Paras) {

@@ -151,6 +151,17 @@ String TWordListNumbers::Next(const TWordListRef& ARef) {
   return entry.Counter.Next(entry.Levels, ARef.Level);
 }
 
+void WordNumberListItems(TWordDocModel& AModel) {
+  TWordListNumbers numbers(AModel);
+  for (const TWordParagraph& p : AModel.Paragraphs) {
+    if (p.List.List < 0 || size_t(p.DOCX) >= AModel.DOCXParagraphs.size()) continue;
+    TWordDOCXParagraph& x = AModel.DOCXParagraphs[size_t(p.DOCX)];
+    x.ListCounted = true;
+    x.ListLabel = numbers.Next(p.List);
+    x.ListNumber = numbers.Number(p.List);
+  }
+}
+
 Integer TWordListNumbers::Number(const TWordListRef& ARef) const {
   if (ARef.List < 0 || size_t(ARef.List) >= FModel.Lists.size()) return 0;
   const Integer group = FModel.Lists[size_t(ARef.List)].CounterGroup;
@@ -317,509 +328,14 @@ String WmLinkTarget(const TWordField& AField) {
   return !target.empty() && IsSafeLinkTarget(target) ? target : String();
 }
 
-}  // namespace
-
-// ---- HTML in the DOC form ---------------------------------------------------------
-
-namespace {
-
-// A start tag's attributes, written in name order as the document tree writes them.
-class TWordAttrs {
- public:
-  void Set(StringView AName, const String& AValue) {
-    for (auto& a : FItems)
-      if (a.first == AName) {
-        a.second = AValue;
-        return;
-      }
-    FItems.emplace_back(String(AName), AValue);
-  }
-  // A declaration list goes on after the element's own.
-  void AddStyle(const String& ACSS) {
-    if (ACSS.empty()) return;
-    for (auto& a : FItems)
-      if (a.first == u"style") {
-        a.second += ACSS;
-        return;
-      }
-    FItems.emplace_back(u"style", ACSS);
-  }
-  String Get(StringView AName) const {
-    for (const auto& a : FItems)
-      if (a.first == AName) return a.second;
-    return String();
-  }
-  void Write(TFastString& AOut) {
-    std::sort(FItems.begin(), FItems.end());
-    for (const auto& a : FItems) AOut.AddChar(u' ').Add(a.first).Add(u"=\"").Add(EncodeHTMLAttr(a.second)).AddChar(u'"');
-  }
-
- private:
-  std::vector<std::pair<String, String>> FItems;
-};
-
-class TWordDocFormWriter {
- public:
-  TWordDocFormWriter(const TWordDocModel& AModel, TWordMarkerRules& AMarkers, const TWordHTMLForm& AForm)
-      : FModel(AModel), FMarkers(AMarkers), FForm(AForm), FLevels(AModel) {}
-
-  String Write() {
-    TWordAttrs body;
-    if (!FForm.ContainerClass.empty()) body.Set(u"class", FForm.ContainerClass);
-    if (!FForm.ContainerStyle.empty()) body.Set(u"style", FForm.ContainerStyle);
-    // Blocks written into another element still have a root that is never closed.
-    Open(FForm.Contained ? u"div" : u"", body);
-    for (const TWordBodySection& s : FModel.Sections) Blocks(s.Blocks);
-    CloseTo(0);
-    return FOut.AsString();
-  }
-
- private:
-  struct TElement {
-    String Tag;
-    Integer Serial = 0;
-  };
-  // An open list: the reader's list number, the level, its element and the element
-  // it was added to.
-  struct TOpenList {
-    Integer Id = 0, Level = 0, Serial = 0, Parent = 0;
-  };
-  const TWordDocModel& FModel;
-  TWordMarkerRules& FMarkers;
-  const TWordHTMLForm& FForm;
-  TWordListLevels FLevels;
-  TFastString FOut;
-  // The elements open from the body down; the last one takes what is written.
-  std::vector<TElement> FOpen;
-  Integer FSerial = 0;
-  // The start tag of the last element opened, held until its first child: an item
-  // takes the class of a span that is its only child.
-  bool FPending = false;
-  TWordAttrs FPendingAttrs;
-  std::vector<TOpenList> FLists;
-  std::unordered_map<Integer, std::array<Integer, 12>> FCounters;
-  // The elements of the open fields.
-  std::vector<Integer> FFields;
-  // Characters of text written (an empty cell shows a space).
-  size_t FText = 0;
-  // The places of the open cells.
-  std::vector<size_t> FCells;
-  // Tables in tables.
-  Integer FDepth = 0;
-
-  // ---- the element tree as it is written ----
-
-  void Flush() {
-    if (!FPending) return;
-    FPending = false;
-    if (FOpen.back().Tag.empty()) return;
-    FOut.AddChar(u'<').Add(FOpen.back().Tag);
-    FPendingAttrs.Write(FOut);
-    FOut.AddChar(u'>');
-  }
-  Integer Open(const String& ATag, TWordAttrs& AAttrs, bool AHold = false) {
-    Flush();
-    if (ATag == u"td") FCells.push_back(FOpen.size());
-    FOpen.push_back({ATag, ++FSerial});
-    FPendingAttrs = AAttrs;
-    FPending = true;
-    if (!AHold) Flush();
-    return FSerial;
-  }
-  // A span with a class as the first child of an item gives the item its class.
-  Integer OpenSpan(TWordAttrs& AAttrs) {
-    if (FPending && FOpen.back().Tag == u"li") {
-      const String cls = AAttrs.Get(u"class");
-      if (!cls.empty()) FPendingAttrs.Set(u"class", Trim(FPendingAttrs.Get(u"class") + u" " + cls));
-    }
-    return Open(u"span", AAttrs);
-  }
-  void Close() {
-    Flush();
-    if (!FOpen.back().Tag.empty()) FOut.Add(u"</").Add(FOpen.back().Tag).AddChar(u'>');
-    if (!FCells.empty() && FCells.back() == FOpen.size() - 1) FCells.pop_back();
-    FOpen.pop_back();
-  }
-  void CloseTo(size_t ACount) {
-    while (FOpen.size() > ACount) Close();
-  }
-  // The place of an open element; -1 when it is closed. Elements open later stand
-  // deeper, so the serials ascend.
-  Integer Find(Integer ASerial) const {
-    auto it = std::lower_bound(FOpen.begin(), FOpen.end(), ASerial,
-                               [](const TElement& E, Integer S) { return E.Serial < S; });
-    return it != FOpen.end() && it->Serial == ASerial ? Integer(it - FOpen.begin()) : -1;
-  }
-  // The current element goes back to its parent (the body stays).
-  void Up() {
-    if (FOpen.size() > 1) Close();
-  }
-  void Void(const char16_t* ATag, TWordAttrs* AAttrs = nullptr) {
-    Flush();
-    FOut.AddChar(u'<').Add(ATag);
-    if (AAttrs) AAttrs->Write(FOut);
-    FOut.Add(u"/>");
-  }
-  // Text without Word's control characters.
-  void Text(StringView AText) {
-    String t;
-    t.reserve(AText.size());
-    for (Char c : AText)
-      if (c >= 32 || c == 9 || c == 10 || c == 13) t += c;
-    if (t.empty()) return;
-    Flush();
-    FText += t.size();
-    FOut.Add(EncodeHTMLText(t));
-  }
-  void Raw(const String& AHTML) {
-    if (AHTML.empty()) return;
-    Flush();
-    FOut.Add(AHTML);
-  }
-
-  // ---- blocks ----
-
-  const TWordRunProps* RunFormat(Integer AIndex) const {
-    return AIndex >= 0 && size_t(AIndex) < FModel.RunFormats.size() ? &FModel.RunFormats[size_t(AIndex)] : nullptr;
-  }
-  TCSSStyleSet RunCSS(Integer AFormat) const {
-    TCSSStyleSet set;
-    if (const TWordRunProps* run = RunFormat(AFormat)) {
-      if (run->Deleted.value_or(false)) set.SetValue(u"class", u" _deleted");
-      WordRunPropsToCSS(*run, set);
-    }
-    return set;
-  }
-  // Where a cell's content starts: what is written in a cell stays in it.
-  size_t Floor() const { return FCells.empty() ? 1 : FCells.back() + 1; }
-  // The set's font, size and colours as the indexer's class; the rest stays in it.
-  String IndexedClass(TCSSStyleSet& ASet) {
-    String cls;
-    if (FForm.Indexer && ASet.Count() > 0) FForm.Indexer->AddTextStyle(ASet, cls);
-    return cls;
-  }
-
-  void Blocks(const TWordBlocks& ABlocks) {
-    for (const TWordBlock& b : ABlocks) {
-      if (b.Kind == wbkTable) {
-        if (b.Index >= 0 && size_t(b.Index) < FModel.Tables.size()) Table(FModel.Tables[size_t(b.Index)]);
-      } else if (b.Index >= 0 && size_t(b.Index) < FModel.Paragraphs.size()) {
-        const TWordParagraph& p = FModel.Paragraphs[size_t(b.Index)];
-        FrameStep(p);
-        if (p.FrameOnly) continue;
-        EndParagraph(Paragraph(p, false));
-      }
-    }
-  }
-
-  // A frame ends before the paragraph (the frame's div is the current element) or
-  // starts as a div of its own.
-  void FrameStep(const TWordParagraph& APara) {
-    if (APara.Frame == 0) return;
-    if ((APara.Frame & 2) && FOpen.size() > 1 && FOpen.back().Tag == u"div") Up();
-    // In a cell the frame is the table's.
-    if (!(APara.Frame & 1) || FOpen.back().Tag == u"td") return;
-    TWordAttrs attrs;
-    attrs.AddStyle(APara.FrameStyle);
-    Open(u"div", attrs);
-  }
-
-  // A paragraph without a visible character in its text or its fields' codes (its
-  // mark and doubled spaces are no-break spaces here).
-  bool Blank(const TWordParagraph& APara) const {
-    for (Integer i = 0; i < APara.RunCount; ++i) {
-      const TWordRun& r = FModel.Runs[size_t(APara.FirstRun + i)];
-      if (r.Kind == wrkText)
-        for (Char c : FModel.RunText(r))
-          if (c > u' ' && c != 0xA0) return false;
-      if (r.Kind == wrkFieldStart && r.Index >= 0 && size_t(r.Index) < FModel.Fields.size() &&
-          !IsBlank(FModel.Fields[size_t(r.Index)].Instruction))
-        return false;
-    }
-    return true;
-  }
-
-  // A paragraph ends with what is open in it: a field whose result goes on in the
-  // next paragraphs (a table of contents) does not take them into this one.
-  void EndParagraph(Integer ASerial) {
-    if (const Integer at = Find(ASerial); at > 0) CloseTo(size_t(at));
-  }
-
-  // The paragraph's element, written up to its end; its serial.
-  Integer Paragraph(const TWordParagraph& APara, bool AInCell) {
-    TCSSStyleSet set = RunCSS(APara.RunFormat);
-    TCSSStyleSet paraSet;
-    if (APara.Format >= 0 && size_t(APara.Format) < FModel.ParaFormats.size()) {
-      TWordParaProps para = FModel.ParaFormats[size_t(APara.Format)];
-      // A cell's paragraphs are blocks of their own without their spacing.
-      if (AInCell) para.SpaceBefore = para.SpaceAfter = 0;
-      WordParaPropsToCSS(para, paraSet);
-    }
-    TWordAttrs attrs;
-    String tag = u"div";
-    if (APara.List.List >= 0) {
-      tag = u"li";
-      ListItem(APara, attrs);
-    } else if (!FLists.empty() && !Blank(APara) && (FOpen.back().Tag == u"ol" || FOpen.back().Tag == u"ul")) {
-      // A paragraph with text leaves the lists.
-      Integer at = Find(FLists.front().Serial);
-      if (at < 0 && Find(FLists.front().Parent) >= 0) at = Find(FLists.front().Parent) + 1;
-      if (at > 0) CloseTo(std::max(size_t(at), Floor()));
-      FLists.clear();
-    }
-    if (APara.Heading >= 1 && APara.Heading <= 6 && tag == u"div")
-      tag = u"h" + IntToStr(APara.Heading);
-    else if (APara.TocLevel > 0)
-      attrs.Set(u"_toc_level", IntToStr(APara.TocLevel));
-    attrs.AddStyle(paraSet.AsString());
-    if (set.Count() > 0) {
-      if (const String cls = IndexedClass(set); !cls.empty()) attrs.Set(u"class", cls);
-      attrs.AddStyle(set.AsString());
-    }
-    const Integer serial = Open(tag, attrs, tag == u"li");
-    Runs(APara);
-    return serial;
-  }
-
-  // The item's list: the open one of its level, a new one beside the items of a
-  // higher level, or a new one where the lists of another end.
-  void ListItem(const TWordParagraph& APara, TWordAttrs& AItem) {
-    const TWordListLevel* levels = FLevels.Of(APara.List.List);
-    const bool known = levels != nullptr;
-    const Integer level = std::clamp<Integer>(APara.List.Level, 0, kWordListLevels - 1);
-    const Integer id = size_t(APara.List.List) < FModel.Lists.size() ? FModel.Lists[size_t(APara.List.List)].Id : 0;
-    if (known) {
-      TCSSStyleSet set;
-      WordParaPropsToCSS(levels[level].Para, set);
-      AItem.AddStyle(set.AsString());
-    }
-    std::array<Integer, 12>& counters = FCounters[id];
-    ++counters[size_t(level)];
-    for (size_t k = size_t(level) + 1; k <= 10; ++k) counters[k] = 0;
-    // The item follows the one before (a list outside the item's cell is not
-    // continued there).
-    const size_t floor = Floor();
-    if (!FLists.empty() && FLists.back().Id == id && FLists.back().Level == level) {
-      const Integer at = Find(FLists.back().Serial);
-      if (floor == 1 || (at >= 0 && size_t(at) + 1 >= floor)) return;
-    }
-    // The lists of deeper levels or of other lists end; a list of a higher level
-    // takes the new one beside its items.
-    Integer target = FOpen.back().Serial, list = 0;
-    while (!FLists.empty()) {
-      const TOpenList top = FLists.back();
-      if (top.Id == id && top.Level <= level) {
-        if (top.Level == level)
-          list = top.Serial;
-        else
-          target = top.Serial;
-        break;
-      }
-      target = top.Parent;
-      FLists.pop_back();
-    }
-    if (list != 0) {
-      if (const Integer at = Find(list); at >= 0 && size_t(at) >= floor) {
-        CloseTo(size_t(at) + 1);
-        return;
-      }
-      // A list outside the item's cell: the cell starts one of its own.
-      if (Find(list) < 0) FLists.pop_back();
-      target = FOpen.back().Serial;
-    }
-    if (const Integer at = Find(target); at < 0 || size_t(at) + 1 < floor) target = FOpen.back().Serial;
-    CloseTo(size_t(Find(target)) + 1);
-    const bool ordered = known && levels[level].Ordered();
-    TWordAttrs attrs;
-    if (known) {
-      if (levels[level].StartAt != 1) attrs.Set(u"start", IntToStr(levels[level].StartAt));
-      attrs.Set(u"style", WordListContainerStyle(levels[level]));
-      if (const String c = FMarkers.ClassFor(levels, kWordListLevels, level); !c.empty()) attrs.Set(u"class", c);
-    }
-    const Integer counter = counters[size_t(level)];
-    if (counter > 1) attrs.Set(u"start", IntToStr(known ? counter + levels[level].StartAt - 1 : counter));
-    attrs.Set(u"id", IntToStr(id));
-    attrs.Set(u"level", IntToStr(level));
-    const Integer serial = Open(ordered ? u"ol" : u"ul", attrs);
-    FLists.push_back({id, level, serial, target});
-  }
-
-  void Runs(const TWordParagraph& APara) {
-    for (Integer i = 0; i < APara.RunCount; ++i) {
-      const TWordRun& r = FModel.Runs[size_t(APara.FirstRun + i)];
-      switch (r.Kind) {
-        case wrkText: {
-          const StringView text = FModel.RunText(r);
-          if (text.empty()) break;
-          TCSSStyleSet set = RunCSS(r.Format);
-          if (set.Count() == 0 && text.find(u'\t') == StringView::npos) {
-            Text(text);
-            break;
-          }
-          String piece(text);
-          const String family = set.GetValue(u"font-family");
-          if (family == u"'Symbol'" || family == u"Symbol") {
-            set.SetValue(u"font-family", u"Cambria");
-            for (Char& c : piece) c = SymbolCharToUnicode(c);
-          }
-          TWordAttrs attrs;
-          if (const String cls = IndexedClass(set); !cls.empty()) attrs.Set(u"class", cls);
-          if (const String rest = set.AsString(); !rest.empty()) attrs.Set(u"style", rest);
-          OpenSpan(attrs);
-          Text(piece);
-          Close();
-          break;
-        }
-        case wrkLineBreak: Void(u"br"); break;
-        case wrkPageBreak: {
-          TWordAttrs attrs;
-          attrs.Set(u"style", u"page-break-after:always");
-          Open(u"div", attrs);
-          Close();
-          break;
-        }
-        case wrkFieldStart: {
-          TCSSStyleSet set = RunCSS(r.Format);
-          TWordAttrs attrs;
-          if (const String cls = IndexedClass(set); !cls.empty()) attrs.Set(u"class", cls);
-          if (const String rest = set.AsString(); !rest.empty()) attrs.Set(u"style", rest);
-          String tag = u"span";
-          if (r.Index >= 0 && size_t(r.Index) < FModel.Fields.size()) {
-            const TWordField& f = FModel.Fields[size_t(r.Index)];
-            if (const String target = WmLinkTarget(f); !target.empty()) {
-              tag = u"a";
-              attrs.Set(u"href", target);
-              if (!f.Link.Tip.empty()) attrs.Set(u"title", f.Link.Tip);
-            }
-            if (f.PageRefInside) attrs.AddStyle(u"border-bottom: dotted gray 1px");
-          }
-          FFields.push_back(Open(tag, attrs));
-          break;
-        }
-        case wrkFieldEnd:
-          if (!FFields.empty()) {
-            // What follows goes to the field's parent (a field that began in an
-            // earlier paragraph ended with it).
-            if (const Integer at = Find(FFields.back()); at > 0) CloseTo(std::max(size_t(at), Floor()));
-            FFields.pop_back();
-          }
-          break;
-        case wrkNoteRef: {
-          TWordAttrs attrs;
-          attrs.Set(u"style", u"float:footnote");
-          Open(u"span", attrs);
-          const StringView note = FModel.RunText(r);
-          if (!note.empty()) {
-            FText += note.size();
-            FOut.Add(EncodeHTMLText(String(note)));
-          }
-          Close();
-          break;
-        }
-        case wrkPicture: Raw(String(FModel.RunText(r))); break;
-        case wrkShape: Raw(r.TextLength > 0 ? String(FModel.RunText(r)) : FForm.Drawing ? FForm.Drawing(r) : String()); break;
-        default: break;
-      }
-    }
-  }
-
-  // Word's cells as its writer nests them: a cell's first paragraph in the cell, its
-  // last one in a block of its own (a row's first cell's inside one more).
-  void Table(const TWordTable& ATable) {
-    // A table ends the lists open before it (their items go on after it in lists
-    // of their own, numbered on).
-    if (!FLists.empty()) {
-      Integer at = Find(FLists.front().Serial);
-      if (at < 0 && Find(FLists.front().Parent) >= 0) at = Find(FLists.front().Parent) + 1;
-      if (at > 0) CloseTo(std::max(size_t(at), Floor()));
-      FLists.clear();
-    }
-    TWordAttrs none, frame;
-    frame.AddStyle(ATable.FrameStyle);
-    Open(u"table", frame);
-    const size_t tableAt = FOpen.size();
-    for (size_t r = 0; r < ATable.Rows.size(); ++r) {
-      const TWordRow& row = ATable.Rows[r];
-      CloseTo(tableAt);
-      Open(u"tr", none);
-      const size_t rowAt = FOpen.size();
-      for (size_t c = 0; c < row.Cells.size(); ++c) {
-        const TWordCell& cell = row.Cells[c];
-        CloseTo(rowAt);
-        if (c > 0) Text(u"\r\n");
-        if (cell.Continued) continue;
-        TWordAttrs attrs;
-        if (cell.ColSpan > 1) attrs.Set(u"colspan", IntToStr(cell.ColSpan));
-        if (cell.RowSpan > 1) attrs.Set(u"rowspan", IntToStr(cell.RowSpan));
-        TWordCell css = cell;
-        css.Width.reset();
-        TCSSStyleSet set;
-        WordCellToCSS(css, set);
-        attrs.AddStyle(row.CellStyle + set.AsString());
-        Open(u"td", attrs);
-        const size_t cellAt = FOpen.size();
-        const size_t text = FText;
-        std::vector<TWordBlock> blocks;
-        for (const TWordBlock& b : cell.Blocks)
-          if (b.Index >= 0 && size_t(b.Index) < (b.Kind == wbkTable ? FModel.Tables.size() : FModel.Paragraphs.size()))
-            blocks.push_back(b);
-        const TWordParagraph* lastPara = nullptr;
-        if (r > 0 && c == 0 && blocks.size() > 1 && blocks[0].Kind == wbkParagraph) Open(u"div", none);
-        for (size_t i = 0; i < blocks.size(); ++i) {
-          if (blocks[i].Kind == wbkTable) {
-            if (FDepth < 16) {
-              ++FDepth;
-              Table(FModel.Tables[size_t(blocks[i].Index)]);
-              --FDepth;
-            }
-            continue;
-          }
-          const TWordParagraph& para = FModel.Paragraphs[size_t(blocks[i].Index)];
-          lastPara = &para;
-          const bool last = i + 1 == blocks.size();
-          if (last && i > 0) Open(u"div", none);
-          FrameStep(para);
-          if (para.FrameOnly && !last) continue;
-          const Integer serial = Paragraph(para, true);
-          if (last)
-            CloseTo(cellAt);
-          else
-            EndParagraph(serial);
-        }
-        if (FText == text) {
-          // An empty cell holds a space in its mark's formatting.
-          Integer format = -1;
-          if (lastPara && lastPara->RunCount > 0)
-            format = FModel.Runs[size_t(lastPara->FirstRun + lastPara->RunCount - 1)].Format;
-          const TCSSStyleSet set = RunCSS(format);
-          if (set.Count() > 0) {
-            TWordAttrs span;
-            span.Set(u"style", set.AsString());
-            Open(u"span", span);
-            Text(u"\u00A0");
-            Close();
-          } else {
-            Text(u"\u00A0");
-          }
-        }
-        CloseTo(cellAt - 1);
-      }
-    }
-    CloseTo(tableAt);
-    for (Integer w : ATable.Grid) {
-      TWordAttrs attrs;
-      attrs.Set(u"width", FloatToStrDot(TwipsToPixelsF(w), 2));
-      Void(u"col", &attrs);
-    }
-    CloseTo(tableAt - 1);
-  }
-};
-
-}  // namespace
-
-String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers, const TWordHTMLForm& AForm) {
-  return TWordDocFormWriter(AModel, AMarkers, AForm).Write();
+// 1 for a PAGE field's instruction, 2 for NUMPAGES, else 0 (a PAGEREF is neither).
+Integer WmPageField(StringView AInstruction) {
+  const size_t end = std::min(AInstruction.find_first_of(u" \\"), AInstruction.size());
+  const String word = UpperCase(String(AInstruction.substr(0, end)));
+  return word == u"PAGE" ? 1 : word == u"NUMPAGES" ? 2 : 0;
 }
+
+}  // namespace
 
 // ---- HTML in the DOCX form --------------------------------------------------------
 
@@ -940,11 +456,15 @@ void TWordDOCXWriter::Run(const TWordRun& ARun, TFastString& AOut) {
     case wrkColumnBreak: AOut.Add(u"<br/>"); break;
     case wrkPageBreak: AOut.Add(u"<div style=\"page-break-before: always;\"></div>"); break;
     case wrkFieldStart:
+      if (FForm.ResultFields) FOuterFields.push_back({FField, FSuppressing});
       FField = ARun.Index;
       FSuppressing = false;
       if (const TWordField* f = field(ARun.Index)) {
         const String instr = Trim(f->Instruction);
-        FSuppressing = instr.starts_with(u"PAGE") || instr.starts_with(u"NUMPAGES") || instr.starts_with(u"FORM");
+        if (FForm.ResultFields)
+          FSuppressing = WmPageField(instr) != 0;
+        else
+          FSuppressing = instr.starts_with(u"PAGE") || instr.starts_with(u"NUMPAGES") || instr.starts_with(u"FORM");
         const String start = OpenLink(*f);
         if (FLinkOpened.size() <= size_t(ARun.Index)) FLinkOpened.resize(size_t(ARun.Index) + 1);
         FLinkOpened[size_t(ARun.Index)] = !start.empty();
@@ -955,10 +475,17 @@ void TWordDOCXWriter::Run(const TWordRun& ARun, TFastString& AOut) {
       if (FField >= 0 && size_t(FField) < FLinkOpened.size() && FLinkOpened[size_t(FField)]) CloseLink(AOut);
       FField = -1;
       FSuppressing = false;
+      if (!FOuterFields.empty()) {
+        std::tie(FField, FSuppressing) = FOuterFields.back();
+        FOuterFields.pop_back();
+      }
       break;
     case wrkFieldCode: {
       const String instr = Trim(String(text));
-      if (instr.starts_with(u"PAGE"))
+      if (FForm.ResultFields) {
+        if (const Integer page = WmPageField(instr))
+          AOut.Add(page == 1 ? u"<span class=\"pagenum\"></span>" : u"<span class=\"pagecount\"></span>");
+      } else if (instr.starts_with(u"PAGE"))
         AOut.Add(u"<span class=\"pagenum\"></span>");
       else if (instr.starts_with(u"NUMPAGES"))
         AOut.Add(u"<span class=\"pagecount\"></span>");
@@ -1088,7 +615,7 @@ void TWordDOCXWriter::ParagraphStart(const TWordParagraph& APara, TFastString& A
   if (x.ListCounted) {
     if (!Interrupted(list)) {
       if (!FLists.empty() && FLists.back().List != list) {
-        if (FForm.ResumeLists && FLists.back().Level != level)
+        if (FForm.ResumeLists && (FForm.ResumeAtLevel || FLists.back().Level != level))
           CloseLists(AOut);
         else
           InterruptLists(AOut);
@@ -1228,6 +755,12 @@ void TWordDOCXWriter::NoteStart(const TWordNote& ANote, TFastString& AOut) {
       .Add(ANote.Endnote ? u"en" : u"fn")
       .Add(EncodeHTMLAttr(ANote.Id))
       .Add(u"\">");
+}
+
+String WordDOCXFormCSS() {
+  return u".pagenum:before {content:counter(page)} .pagecount:before {content:counter(pagecount)}"
+         u".docbody a, .part a {color:inherit;text-decoration:inherit} ol,ul{padding:0px;margin:0px}"
+         u".docpara{white-space:pre-wrap;tab-interval:48px;}td,th{vertical-align:top}";
 }
 
 // ---- The DOCX form's walk ----------------------------------------------------------

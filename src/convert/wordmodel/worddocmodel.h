@@ -60,9 +60,6 @@ struct TWordField {
   String Instruction;
   TWordLinkField Link;  // wfkHyperlink
   String Bookmark;      // wfkRef: the bookmark whose text the result repeats
-  // A PAGEREF field's result stands in this one's (a table of contents line): the
-  // DOC form draws a dotted rule under it.
-  bool PageRefInside = false;
 };
 // The kind of an instruction and its arguments (HYPERLINK with \l and \o, PAGE,
 // DATE, REF).
@@ -99,15 +96,9 @@ struct TWordParagraph {
   TWordListRef List;
   // 1 to 6 for a heading (h1 to h6), else 0.
   Integer Heading = 0;
-  // 1 to 6: the outline level of a paragraph that is no heading (the DOC form
-  // names it in an attribute); else 0.
-  Integer TocLevel = 0;
-  // A DOC frame step before the paragraph: bit 1 a frame starts (FrameStyle its
-  // CSS), bit 2 the one before ends. FrameOnly: the paragraph is there for its frame
-  // step alone.
-  Integer Frame = 0;
+  // The CSS of the frame whose div opens before the paragraph (the DOCX form's
+  // frame group).
   String FrameStyle;
-  bool FrameOnly = false;
   // Its runs: RunCount of the document's Runs from FirstRun.
   Integer FirstRun = 0, RunCount = 0;
   // What the DOCX form writes of it beyond this: an index into the document's
@@ -164,8 +155,6 @@ struct TWordRow {
   std::vector<TWordCell> Cells;
   std::optional<Integer> Height;  // twips
   bool Header = false;
-  // The row's declarations the DOC form writes into each of its cells.
-  String CellStyle;
   // The DOCX form: empty cells before the row's first.
   Integer Before = 0;
 };
@@ -175,8 +164,6 @@ struct TWordTable {
   std::vector<TWordRow> Rows;
   std::optional<Integer> Width;  // twips
   std::optional<TWordAlign> Align;
-  // The frame its cells stand in (DOC), as CSS.
-  String FrameStyle;
   // The DOCX form: the table's number (its id), its style's class and its own
   // declarations; the declarations every cell starts with, given to the cells as a
   // class of their own when ShareCellStyle (a long table); by grid column whether
@@ -259,8 +246,6 @@ struct TWordListInstance {
   Integer Abstract = -1;
   TWordLevelOverride Overrides[kWordListLevels];
   Integer CounterGroup = -1;  // -1: the instance counts alone
-  // The reader's own number of the list, which the DOC form names its containers by.
-  Integer Id = 0;
 };
 
 class TWordDocModel {
@@ -351,6 +336,11 @@ class TWordListNumbers {
   std::vector<TEntry> FListCounters;
 };
 
+// The DOCX form's counting of every list item that has its form's data, in paragraph
+// order (the model's paragraphs stand in document order): counted, with its number
+// at its level and its label as TWordListNumbers gives them.
+void WordNumberListItems(TWordDocModel& AModel);
+
 class TFastString;
 // Called with the text so far after each paragraph outside tables; false stops the
 // writing.
@@ -365,31 +355,6 @@ String WordModelToText(const TWordDocModel& AModel, const TWordTextProgress& APr
 void WordModelToText(const TWordDocModel& AModel, TFastString& AOut, const TWordTextProgress& AProgress = nullptr);
 
 class TStyleIndexer;
-// The forms of the binary Word (DOC) HTML, which the writer keeps for that reader:
-// the body as a "part docbody" div; paragraphs as div elements whose paragraph mark
-// is a no-break space, their character formatting a class of the indexer and the
-// rest inline; runs as spans of that kind, tabs in spans, the Symbol font mapped
-// to Unicode; fields as spans (links as a) holding their results, a table of
-// contents line's PAGEREF drawn dotted; page breaks as div elements; footnotes as
-// floating spans of their text; lists with a deeper level's container beside the
-// item, named by the list's number and level, numbers going on where a list
-// resumes; tables with their columns in pixels.
-struct TWordHTMLForm {
-  // The element the blocks are written in: a div of these; none (the blocks alone)
-  // when not Contained.
-  bool Contained = true;
-  String ContainerClass = u"part docbody", ContainerStyle;
-  TStyleIndexer* Indexer = nullptr;
-  // The HTML of a drawing run that holds none (wrkShape; written when the writer
-  // reaches it, so that what it indexes comes in document order).
-  std::function<String(const TWordRun&)> Drawing;
-};
-// In that form the runs are as the DOC reader fills them: a run of text is written
-// as one span; the paragraph mark is text (a no-break space), and an empty run of
-// the mark's formatting ends the paragraph; a wrkFieldStart stands at the field's
-// start (its code in no run); a wrkNoteRef's text is the note's.
-String WordModelToHTML(const TWordDocModel& AModel, TWordMarkerRules& AMarkers, const TWordHTMLForm& AForm);
-
 // The forms of the DOCX HTML: runs as spans (a span per formatting index, a run
 // element of the document having one of its own) with the character style's class
 // and the indexer's class of their font, size and colours; runs in a comment's range
@@ -419,6 +384,15 @@ struct TWordDOCXForm {
   // container of its own, numbering on, rather than as labelled paragraphs (RTF,
   // whose writers give each level its own list).
   bool ResumeLists = false;
+  // With ResumeLists: a list that another list's item at its own level ended goes on
+  // too (DOC, whose writers give the items of many lists one list).
+  bool ResumeAtLevel = false;
+  // The lists a cell's items open end with the cell.
+  bool ListsEndInCells = false;
+  // Fields nest (an end ends the innermost open one, a link its own), and only PAGE
+  // and NUMPAGES stand for their placeholders: a PAGEREF's or form field's result is
+  // its text (DOC: the document holds no other).
+  bool ResultFields = false;
   // What a DATE code without a stored result shows.
   String Today;
   // Writes the HTML of a drawing run that holds none (wrkShape; the reader's
@@ -458,7 +432,10 @@ class TWordDOCXWriter {
   void TableStart(const TWordTable& ATable, TFastString& AOut);
   void RowStart(const TWordRow& ARow, TFastString& AOut);
   void CellStart(const TWordTable& ATable, const TWordCell& ACell, TFastString& AOut);
-  void CellEnd(TFastString& AOut) { AOut.Add(u"</td>"); }
+  void CellEnd(TFastString& AOut) {
+    if (FForm.ListsEndInCells) CloseLists(AOut);
+    AOut.Add(u"</td>");
+  }
   void RowEnd(TFastString& AOut) { AOut.Add(u"</tr>"); }
   void TableEnd(const TWordTable& ATable, TFastString& AOut);
   // The body's div (its end after the notes); a section's doc-section element with
@@ -498,6 +475,8 @@ class TWordDOCXWriter {
   // placeholder stands for its result.
   Integer FField = -1;
   bool FSuppressing = false;
+  // ResultFields: the fields the current one stands in, with their suppressing.
+  std::vector<std::pair<Integer, bool>> FOuterFields;
   // The fields whose start opened a link, and per open link element whether it did.
   std::vector<bool> FLinkOpened;
   std::vector<bool> FElementLinks;
@@ -518,6 +497,11 @@ class TWordDOCXWriter {
   String OpenLink(const TWordField& AField);
   void CloseLink(TFastString& AOut);
 };
+// The rules the DOCX form's markup relies on the style sheet for: live page numbers,
+// links in the text's colour, lists without their own indent, paragraphs keeping
+// their spaces and tabs, cells from the top.
+String WordDOCXFormCSS();
+
 // The DOCX form's walk of a filled model: the body's div holding the sections'
 // blocks (a section's start and its running headers and footers where the blocks
 // place them, a paragraph's lead between its groups and its start tag), tables with

@@ -40,7 +40,7 @@ struct TWordRunProps {
   std::optional<Integer> Position;  // half-points raised (negative: lowered)
   std::optional<Integer> Spacing;   // twips between characters
   TWordBorder Border;
-  // A deleted revision's text (the DOC form marks it with a class entry).
+  // A deleted revision's text.
   std::optional<bool> Deleted;
   // Over's declared values replace these.
   void Merge(const TWordRunProps& Over);

@@ -18,13 +18,16 @@
 #include "css/stylesets.h"
 #include "shapes/officeartshape.h"
 
+class TFastString;
 class THtmlNode;
 class TWordDocument;
 class TWordDocModel;
+class TWordListLevels;
+struct TWordDOCXForm;
+struct TWordHeaderFooter;
 class TWordDocHTMLRuns;
 struct TWordCell;
 struct TWordTable;
-struct TWordHTMLForm;
 struct TWordParagraph;
 
 // Positions computed from file values, kept within 32 bits.
@@ -200,6 +203,8 @@ struct TWordListOverrideData {
 struct TWordFootnote {
   Integer RefPos = 0;  // 0-based character position of the reference mark
   String Text;
+  // The characters of its story (as StoryText takes them).
+  Integer First = 0, Last = -1;
 };
 
 // Lengths in pixels.
@@ -336,16 +341,23 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // AFormatting: the paragraphs' formatting (property model) and heading levels
   // too, which the plain text does without.
   void FillModel(TWordDocModel& AModel, bool AFormatting = false);
-  // The paragraphs First to Last (indices) as the HTML writer's DOC form takes them:
-  // their runs as the HTML writes them (a span each, the paragraph mark kept, fields
-  // at their start, footnotes with their text, drawings named for the writer's
-  // callback), frames and lists.
+  // The paragraphs First to Last (indices) as the HTML writer's DOCX form takes them:
+  // their runs (fields with their codes, footnotes as notes, drawings named for the
+  // writer's callback), each paragraph's declarations, frames, list numbers, tables'
+  // and cells' declarations.
   void FillModelHTML(TWordDocModel& AModel, Integer First, Integer Last);
-  // Those paragraphs written by the model's writer in the form; ATitle, when given,
-  // receives the first heading among the leading blocks.
-  String RangeHTML(Integer First, Integer Last, TWordHTMLForm& Form, String* ATitle = nullptr);
-  // The same for the paragraphs of characters First to Last (a story).
-  String CPRangeHTML(Integer First, Integer Last, TWordHTMLForm& Form);
+  // Those paragraphs written as the body by the model's writer in the DOCX form (its
+  // section, its notes after it); ATitle, when given, receives the first heading
+  // among the leading blocks.
+  void RangeHTML(Integer First, Integer Last, TFastString& Out, String* ATitle = nullptr);
+  // The indices of the paragraphs of characters First to Last (a story); false for
+  // none.
+  bool StoryParagraphs(Integer First, Integer Last, Integer& AFrom, Integer& ATo) const;
+  // The paragraphs of characters First to Last (a story) in that form: as the
+  // running header or footer APart (its blocks theirs), else their blocks alone.
+  String CPRangeHTML(Integer First, Integer Last, const TWordHeaderFooter* APart = nullptr);
+  // The DOCX form as this reader fills the model (ALevels its lists' levels).
+  TWordDOCXForm HTMLForm(const TWordListLevels& ALevels);
   // The model's plain text of a Word 97-2003 document.
   String PlainText(const THtTextCallback& OnText);
   // The plain text of a story's characters First to Last (a note's): field results
@@ -504,8 +516,10 @@ class TWordDocument : public THtOfficeBinaryDocument {
   std::span<const uint8_t> FFontData;
   std::vector<size_t> FFontAt;
   std::vector<std::optional<String>> FFontNames;
-  // Document-wide: the page-break characters met.
-  Integer FSectionCounter = 0;
+  // Whether the character runs are sorted by their ends (-1 not yet known).
+  int8_t FRunsSorted = -1;
+  // The tables written so far (each is named by its number).
+  Integer FTableNumber = 0;
   // Text boxes being written: one anchored inside its own story is not entered again.
   std::vector<Integer> FOpenTextBoxes;
   // (anchor position, index) of FloatPics and TextBoxes, sorted, so that a document

@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "convert/officeutils.h"
+#include "core/faststring.h"
 #include "core/htmlnode.h"
+#include "core/markupescape.h"
 #include "core/numutils.h"
 #include "core/serialize.h"
 #include "core/textutils.h"
@@ -38,7 +40,9 @@ void TWordDocument::ReadFootnotes() {
     TWordFootnote f;
     f.RefPos = WordLE32(ref, 4 * i);
     // The note's own text, without the reference mark and field codes it holds.
-    f.Text = StoryText(WordClampInt(ccpText + WordLE32(txt, 4 * i) + 1), WordClampInt(ccpText + WordLE32(txt, 4 * (i + 1))));
+    f.First = WordClampInt(ccpText + WordLE32(txt, 4 * i) + 1);
+    f.Last = WordClampInt(ccpText + WordLE32(txt, 4 * (i + 1)));
+    f.Text = StoryText(f.First, f.Last);
     Footnotes.push_back(std::move(f));
   }
 }
@@ -134,11 +138,11 @@ void TWordDocument::ReadHeadersFooters() {
       else
         style += u"margin-bottom:" + IntToStr(sec.FooterDistance) + u"px;min-height:" + IntToStr(sec.Bottom) + u"px;";
       style += u"padding-left:" + IntToStr(MarginLeft) + u"px;padding-right:" + IntToStr(MarginRight) + u"px;";
-      TWordHTMLForm form;
-      form.ContainerClass = header ? u"pageheader" : u"pagefooter";
-      form.ContainerStyle = style;
       RenderingFooter = !header;
-      hf->HTML = CPRangeHTML(from, to, form);
+      TWordHeaderFooter part;
+      part.Footer = !header;
+      part.Style = EncodeHTMLAttr(style);
+      hf->HTML = CPRangeHTML(from, to, &part);
     }
   }
   RenderingFooter = false;
@@ -166,8 +170,8 @@ void TWordDocument::RenderBody() {
     const Integer font = (FibWord(WbFibFlags) & 0x4000) ? DefaultFontFE : DefaultFont;
     if (font >= 0 && size_t(font) < Fonts.size())
       FDocCSS += u"font-family:'" + CSSStringText(Fonts[size_t(font)].Name) + u"';font-size: 14px;";
-    FDocCSS += u" } p {margin: 0px} table {border-collapse: collapse} a:link {text-decoration: none; color: inherit} td {padding: 3px 3px}";
-    FDocCSS += u"ol, ul {padding-left:0; margin:0} li {margin-left: 40px} ";
+    FDocCSS += u" } table {border-collapse: collapse} td {padding: 3px 3px}";
+    FDocCSS += WordDOCXFormCSS();
     FDocCSS += u"h1,h2,h3,h4,h5 {font-size:initial;}";
     // The default paragraph style's character formatting is the document's.
     if (!StyleSheet.Styles.empty()) {
@@ -178,9 +182,10 @@ void TWordDocument::RenderBody() {
     const Integer ccpText = FibLong(kFibCcpText);
     Integer k = Integer(Paragraphs.size()) - 1;
     while (k > 0 && FCToCP(Paragraphs[size_t(k)].StartPos) > ccpText) --k;
-    TWordHTMLForm form;
     String title;
-    body = RangeHTML(0, std::min(MaxRows, k), form, &title);
+    TFastString out;
+    RangeHTML(0, std::min(MaxRows, k), out, &title);
+    body = out.AsString();
     if (Title.empty()) Title = title;
   }
   if (!FHTML) return;

@@ -365,9 +365,7 @@ bool TWordDocument::WriteTextBox(Integer Index, String& HTML) {
   }
   HTML += u"<div style=\"" + EncodeHTMLAttr(s.AsString()) + u"\">";
   FOpenTextBoxes.push_back(Index);
-  TWordHTMLForm form;
-  form.Contained = false;
-  HTML += CPRangeHTML(box.StartPos, box.EndPos, form);
+  HTML += CPRangeHTML(box.StartPos, box.EndPos);
   FOpenTextBoxes.pop_back();
   HTML += u"</div>";
   return shape != nullptr;

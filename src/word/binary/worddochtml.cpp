@@ -1,28 +1,52 @@
 // A binary Word document's paragraphs into the document model as the HTML writer's
-// DOC form takes them, and their HTML from that writer: the body, the running
-// headers and footers, the text boxes.
+// DOCX form takes them, and their HTML from that writer: the body with its notes,
+// the running headers and footers, the text boxes.
+#include <map>
+#include <tuple>
+
 #include "convert/wordmodel/worddocmodel.h"
+#include "core/faststring.h"
 #include "core/htmlnode.h"
 #include "core/textutils.h"
+#include "css/stylesets.h"
 #include "word/binary/worddoc.h"
 #include "word/binary/wordsprms.h"
 
+namespace {
+
+// A section's measures as the DOCX form takes them (twips; the reader keeps pixels).
+TWordBodySection WdhSection(const TWordSection& ASection) {
+  TWordBodySection s;
+  TWordSectionProps& p = s.Props;
+  p.PageWidth = ASection.PageWidth * 15;
+  p.PageHeight = ASection.PageHeight * 15;
+  p.Margins[wsTop] = ASection.Top * 15;
+  p.Margins[wsRight] = ASection.Right * 15;
+  p.Margins[wsBottom] = ASection.Bottom * 15;
+  p.Margins[wsLeft] = ASection.Left * 15;
+  return s;
+}
+
+}  // namespace
+
 // A paragraph's character runs as the HTML shows them: each stretch between Word's
-// special characters a run of its own, fields from their start (their codes kept
-// for the field), footnotes after the run that refers to them, page breaks where a
-// section does not end anyway, pictures written at once and drawn objects named
-// for later. Fields may span paragraphs, so the state lives across them.
+// special characters a run of its own, fields with their codes, footnotes as
+// references to the model's notes, page breaks where a section does not end anyway,
+// pictures written at once and drawn objects named for later; then what the form
+// writes of the paragraph (its declarations, its frame, whether it is blank). Fields
+// may span paragraphs, so the state lives across them.
 class TWordDocHTMLRuns {
  public:
   TWordDocHTMLRuns(TWordDocument& ADoc, TWordDocModel& AModel, Integer AFirst, Integer ALast)
       : FDoc(ADoc), FModel(AModel), FFirst(AFirst), FLast(ALast) {}
 
-  // The paragraph of that index is one of the range.
-  bool Takes(Integer AIndex) const { return AIndex >= FFirst && AIndex <= FLast; }
+  // The range's first and last paragraphs (indices).
+  Integer First() const { return FFirst; }
+  Integer Last() const { return FLast; }
 
   // A frame starts or ends before the paragraph (a cell's frame is its table's);
   // true when the paragraph is there for that alone (an empty one in a footer).
-  bool Frame(const TWordPropertyList* AProps, StringView AText, TWordTable* ATable, TWordParagraph& APara) {
+  bool Frame(const TWordPropertyList* AProps, StringView AText, TWordTable* ATable) {
     static const TWordPropertyList none;
     const TWordPropertyList& props = AProps ? *AProps : none;
     const TWordProperty* wp = props.Find(sprmPDxaWidth);
@@ -30,40 +54,34 @@ class TWordDocHTMLRuns {
     const Integer w = wp ? wp->OpWord(0) : -1;
     const Integer y = yp ? (yp->OpWord(0) > 65515 ? 0 : yp->OpWord(0)) : -1;
     if ((wp && w != FFrameWidth) || (yp && y != FFrameTop)) {
-      APara.Frame = FFrameWidth != -1 || FFrameTop != -1 ? 3 : 1;
-      APara.FrameStyle = FDoc.FramePropsToCSS(props);
-      if (ATable) ATable->FrameStyle += APara.FrameStyle;
+      EndFrame();
+      const String css = FDoc.FramePropsToCSS(props);
+      if (ATable)
+        ATable->Style += css;
+      else
+        FFrameStyle = css;
       FFrameWidth = w;
       FFrameTop = y;
     } else if ((FFrameWidth != -1 && !wp) || (FFrameTop != -1 && !yp)) {
       FFrameWidth = FFrameTop = -1;
-      APara.Frame = 2;
+      EndFrame();
     }
-    APara.FrameOnly = FDoc.RenderingFooter && AText == u"\r";
-    return APara.FrameOnly;
+    return FDoc.RenderingFooter && AText == u"\r";
   }
 
   // The text of one character run (AProps its property record, AFormat its
-  // formatting, AFirst to ALast its stream positions): the paragraph mark a no-break
-  // space, doubled spaces a space and a no-break space, Word's special characters
-  // the marks they stand for.
+  // formatting, AFirst to ALast its stream positions): the paragraph and cell marks
+  // left out, Word's special characters the marks they stand for.
   void Piece(TWordParagraph& APara, String AText, Integer AFirst, Integer ALast, Integer AFormat,
              const TWordPropertyList* AProps) {
-    FLastFormat = AFormat;
-    for (size_t i = 0; i < AText.size(); ++i) {
-      if (AText[i] == 13)
-        AText[i] = 0xA0;
-      else if (AText[i] == 0)
-        AText[i] = u' ';
-      else if (AText[i] == u' ' && i + 1 < AText.size() && AText[i + 1] == u' ')
-        AText[++i] = 0xA0;
-    }
+    for (Char& c : AText)
+      if (c == 0) c = u' ';
     if (!AText.empty()) {
       const Integer step = Integer((Int64(ALast) - AFirst + 1) / Int64(AText.size()));
       size_t from = 0;
       for (size_t i = 0; i < AText.size(); ++i) {
         const Char c = AText[i];
-        if ((c >= 1 && c <= 8) || (c >= 10 && c <= 21)) {
+        if (c >= 1 && c <= 21) {
           Write(APara, StringView(AText).substr(from, i - from), AFormat);
           Special(APara, c, WordClampInt(Int64(AFirst) + Int64(i) * step), AFormat, AProps);
           from = i + 1;
@@ -72,15 +90,96 @@ class TWordDocHTMLRuns {
       Write(APara, StringView(AText).substr(from), AFormat);
     }
     const Integer note = FDoc.FindFootnote(AFirst, ALast);
-    if (note >= 0) FModel.AddMark(APara, wrkNoteRef, -1, FDoc.Footnotes[size_t(note)].Text);
+    if (note >= 0) {
+      FModel.AddMark(APara, wrkNoteRef, Note(note));
+      FModel.Runs.back().Format = AFormat;
+    }
   }
 
-  // An empty run of the mark's formatting ends the paragraph (an empty cell shows a
-  // space in it).
-  void End(TWordParagraph& APara, Integer ANextFormat) {
-    FModel.AddMark(APara, wrkText);
-    FModel.Runs.back().Format = ANextFormat >= 0 ? ANextFormat : FLastFormat;
-    FLastFormat = -1;
+  // What the form writes of the paragraph beside its runs: its declarations (its
+  // own, its list level's, its character formatting as a class), the frame it opens,
+  // a blank one's space.
+  void Paragraph(TWordParagraph& APara, Integer AIndex, bool AInCell) {
+    APara.DOCX = Integer(FModel.DOCXParagraphs.size());
+    TWordDOCXParagraph& x = FModel.DOCXParagraphs.emplace_back();
+    const auto key = std::make_tuple(APara.Format, APara.RunFormat, APara.List.List, APara.List.Level, AInCell);
+    auto [style, made] = FStyles.try_emplace(key);
+    if (made) {
+      TCSSStyleSet set;
+      if (size_t(APara.Format) < FModel.ParaFormats.size()) {
+        TWordParaProps para = FModel.ParaFormats[size_t(APara.Format)];
+        // A cell's paragraphs are blocks of their own without their spacing.
+        if (AInCell) para.SpaceBefore = para.SpaceAfter = 0;
+        WordParaPropsToCSS(para, set);
+      }
+      const Integer level = APara.List.Level;
+      if (size_t(APara.List.List) < FModel.Lists.size() && level >= 0 && level < kWordListLevels) {
+        const Integer abstract = FModel.Lists[size_t(APara.List.List)].Abstract;
+        if (size_t(abstract) < FModel.AbstractLists.size()) {
+          TCSSStyleSet fromLevel;
+          WordParaPropsToCSS(FModel.AbstractLists[size_t(abstract)].Levels[level].Para, fromLevel);
+          set.AddMissing(fromLevel);
+        }
+      }
+      style->second.first = set.AsString();
+      if (size_t(APara.RunFormat) < FModel.RunFormats.size() && FDoc.FIndexer) {
+        TCSSStyleSet run;
+        WordRunPropsToCSS(FModel.RunFormats[size_t(APara.RunFormat)], run);
+        if (run.Count() > 0) style->second.second = FDoc.FIndexer->AddStyle(run.AsString(), String());
+      }
+    }
+    x.Style = style->second.first;
+    APara.StyleClass = style->second.second;
+    x.Blank = APara.RunCount == 0;
+    // The next section starts after the paragraph that ends one, on a page of its
+    // own unless it goes on in the page.
+    if (size_t(FNextSection) < FDoc.Sections.size()) {
+      // Added when the filling ends: the body's section is being filled.
+      const TWordSection& next = FDoc.Sections[size_t(FNextSection)];
+      FSections.push_back(WdhSection(next));
+      x.Lead.push_back({wbkSection, Integer(FSections.size())});
+      if (next.BreakKind != 0) x.Style += u"page-break-after:always;";
+    }
+    FNextSection = -1;
+    if (AInCell) return;
+    if (!FFrameStyle.empty()) {
+      x.Groups |= 1;
+      APara.FrameStyle = std::move(FFrameStyle);
+      FFrameStyle.clear();
+      FInFrame = true;
+    }
+    if (FInFrame) FFrameLast = AIndex;
+  }
+
+  // The table's form: its number, its own declarations, its cells' (the row's
+  // before each cell's borders, shading, width and alignment).
+  void Table(TWordTable& ATable, const std::vector<String>& ARowStyles) {
+    ATable.Number = ++FDoc.FTableNumber;
+    ATable.Style = u"border-collapse: collapse;" + ATable.Style;
+    ATable.GridSet.assign(ATable.Grid.size(), true);
+    for (size_t r = 0; r < ATable.Rows.size(); ++r)
+      for (TWordCell& c : ATable.Rows[r].Cells) {
+        TCSSStyleSet set;
+        WordCellToCSS(c, set);
+        c.Style = (r < ARowStyles.size() ? ARowStyles[r] : String()) + set.AsString();
+      }
+  }
+
+  // The footnotes referred to, in the model's notes' order.
+  const std::vector<Integer>& NoteOrder() const { return FNoteOrder; }
+  void SetNoteMark(const String& AMark) { FNoteMark = AMark; }
+
+  // The story ends: the open frame with it, the later sections added after the
+  // body's.
+  void EndStory() {
+    EndFrame();
+    for (TWordBodySection& section : FSections) FModel.Sections.push_back(std::move(section));
+    FSections.clear();
+  }
+  // The range ends: its story, then the list items of the model numbered.
+  void Finish() {
+    EndStory();
+    WordNumberListItems(FModel);
   }
 
  private:
@@ -93,8 +192,44 @@ class TWordDocHTMLRuns {
   TWordDocModel& FModel;
   Integer FFirst, FLast;
   Integer FFrameWidth = -1, FFrameTop = -1;
+  // The frame the next paragraph outside a table opens; whether one is open and its
+  // last paragraph so far.
+  String FFrameStyle;
+  bool FInFrame = false;
+  Integer FFrameLast = -1;
   std::vector<TOpenField> FFields;
-  Integer FLastFormat = -1;
+  // The section that starts after the paragraph being filled (-1 for none); the
+  // sections started after the first.
+  Integer FNextSection = -1;
+  std::vector<TWordBodySection> FSections;
+  // The model's note of each footnote referred to, and the footnotes in the notes'
+  // order; the mark heading the note story being filled.
+  std::unordered_map<Integer, Integer> FNotes;
+  std::vector<Integer> FNoteOrder;
+  String FNoteMark;
+  // The declarations and class of each paragraph and list formatting met.
+  std::map<std::tuple<Integer, Integer, Integer, Integer, bool>, std::pair<String, String>> FStyles;
+
+  void EndFrame() {
+    FFrameStyle.clear();
+    if (FInFrame && size_t(FFrameLast) < FModel.Paragraphs.size()) {
+      const Integer docx = FModel.Paragraphs[size_t(FFrameLast)].DOCX;
+      if (size_t(docx) < FModel.DOCXParagraphs.size()) FModel.DOCXParagraphs[size_t(docx)].Groups |= 2;
+    }
+    FInFrame = false;
+    FFrameLast = -1;
+  }
+
+  // The model's note of a footnote, its story filled when the body's is.
+  Integer Note(Integer AFootnote) {
+    auto [at, made] = FNotes.try_emplace(AFootnote, Integer(FModel.Notes.size()));
+    if (made) {
+      TWordNote& note = FModel.Notes.emplace_back();
+      note.Mark = note.Id = IntToStr(at->second + 1);
+      FNoteOrder.push_back(AFootnote);
+    }
+    return at->second;
+  }
 
   void Write(TWordParagraph& APara, StringView APiece, Integer AFormat) {
     if (APiece.empty()) return;
@@ -102,45 +237,61 @@ class TWordDocHTMLRuns {
       FFields.back().Code += APiece;
       return;
     }
-    FModel.AddMark(APara, wrkText, -1, APiece);
+    FModel.AddText(APara, APiece, AFormat);
+  }
+
+  // The field's instruction parsed, written as its code run.
+  void Code(TWordParagraph& APara, TOpenField& AField, Integer AFormat) {
+    const String code = Trim(AField.Code);
+    FModel.Fields[size_t(AField.Field)] = WordParseField(code);
+    FModel.AddMark(APara, wrkFieldCode, 0, code);
     FModel.Runs.back().Format = AFormat;
+    AField.InCode = false;
   }
 
   void Special(TWordParagraph& APara, Char C, Integer APos, Integer AFormat, const TWordPropertyList* AProps) {
     switch (C) {
-      case 11: FModel.AddMark(APara, wrkLineBreak); break;
-      case 12:
-        if (size_t(FDoc.FSectionCounter) < FDoc.Sections.size() &&
-            FDoc.FCToCP(APos) != FDoc.Sections[size_t(FDoc.FSectionCounter)].EndCP)
-          FModel.AddMark(APara, wrkPageBreak);
-        ++FDoc.FSectionCounter;
+      case 9:
+        FModel.AddMark(APara, wrkTab);
+        FModel.Runs.back().Format = AFormat;
         break;
+      case 11: FModel.AddMark(APara, wrkLineBreak); break;
+      case 12: {
+        // A section's last character ends it; any other is a page break.
+        const Integer cp = FDoc.FCToCP(APos);
+        const auto& sections = FDoc.Sections;
+        const auto at = std::lower_bound(sections.begin(), sections.end(), cp,
+                                         [](const TWordSection& S, Integer CP) { return S.EndCP < CP; });
+        if (at == sections.end() || at->EndCP != cp)
+          FModel.AddMark(APara, wrkPageBreak);
+        else
+          FNextSection = Integer(at - sections.begin()) + 1;
+        break;
+      }
       case 19: {
         const Integer field = FModel.AddField(TWordField());
         FModel.AddMark(APara, wrkFieldStart, field);
-        FModel.Runs.back().Format = AProps ? AFormat : -1;
+        FModel.Runs.back().Format = AFormat;
         FFields.push_back({field, true, String()});
         break;
       }
       case 20:
-        if (!FFields.empty()) {
-          TOpenField& top = FFields.back();
-          top.InCode = false;
-          TWordField& f = FModel.Fields[size_t(top.Field)];
-          const bool inside = f.PageRefInside;
-          f = WordParseField(Trim(top.Code));
-          f.PageRefInside = inside;
-          // A table of contents line: the PAGEREF in its link.
-          if (f.Kind != wfkHyperlink && f.Instruction.starts_with(u"PAGEREF ") && FFields.size() >= 2)
-            FModel.Fields[size_t(FFields[FFields.size() - 2].Field)].PageRefInside = true;
-        }
+        if (!FFields.empty() && FFields.back().InCode) Code(APara, FFields.back(), AFormat);
         break;
       case 21:
         if (!FFields.empty()) {
           // A field without a result keeps its code too (it may show a blank).
-          if (FFields.back().InCode) FModel.Fields[size_t(FFields.back().Field)].Instruction = Trim(FFields.back().Code);
+          if (FFields.back().InCode) Code(APara, FFields.back(), AFormat);
           FModel.AddMark(APara, wrkFieldEnd);
+          FModel.Runs.back().Format = AFormat;
           FFields.pop_back();
+        }
+        break;
+      case 2:
+        // A note's own mark heads its story.
+        if (!FNoteMark.empty()) {
+          FModel.AddMark(APara, wrkNoteMark, -1, FNoteMark);
+          FModel.Runs.back().Format = AFormat;
         }
         break;
       case 1:
@@ -170,19 +321,64 @@ void TWordDocument::FillModelHTML(TWordDocModel& AModel, Integer First, Integer 
   TWordDocHTMLRuns* outer = FHTMLRuns;
   FHTMLRuns = &runs;
   FillModel(AModel, true);
+  // The notes' stories with their formatting, each into a section of its own for
+  // the while (the body's is filled); one whose paragraphs are not found is its
+  // text after its mark.
+  const std::vector<Integer>& notes = runs.NoteOrder();
+  for (size_t n = 0; n < notes.size() && n < AModel.Notes.size(); ++n) {
+    const TWordFootnote& f = Footnotes[size_t(notes[n])];
+    TWordBlocks blocks;
+    if (Integer from, to; StoryParagraphs(f.First, f.Last, from, to)) {
+      TWordDocHTMLRuns story(*this, AModel, from, to);
+      story.SetNoteMark(AModel.Notes[n].Mark);
+      FHTMLRuns = &story;
+      AModel.Sections.emplace_back();
+      FillModel(AModel, true);
+      story.EndStory();
+      blocks = std::move(AModel.Sections.back().Blocks);
+      AModel.Sections.pop_back();
+      FHTMLRuns = &runs;
+    }
+    if (blocks.empty()) {
+      TWordParagraph para;
+      AModel.AddMark(para, wrkNoteMark, -1, AModel.Notes[n].Mark);
+      AModel.AddText(para, Trim(f.Text));
+      para.DOCX = Integer(AModel.DOCXParagraphs.size());
+      AModel.DOCXParagraphs.emplace_back();
+      blocks.push_back({wbkParagraph, AModel.AddParagraph(std::move(para))});
+    }
+    AModel.Notes[n].Blocks = std::move(blocks);
+  }
+  runs.Finish();
   FHTMLRuns = outer;
 }
 
-String TWordDocument::RangeHTML(Integer First, Integer Last, TWordHTMLForm& Form, String* ATitle) {
-  TWordDocModel model;
-  FillModelHTML(model, First, Last);
-  Form.Indexer = FIndexer.get();
-  Form.Drawing = [this](const TWordRun& ARun) { return DrawingHTML(ARun.Index); };
-  if (ATitle) *ATitle = WordModelTitle(model);
-  return WordModelToHTML(model, FMarkerRules, Form);
+TWordDOCXForm TWordDocument::HTMLForm(const TWordListLevels& ALevels) {
+  TWordDOCXForm form;
+  form.Indexer = FIndexer.get();
+  form.Markers = &FMarkerRules;
+  form.ResumeLists = form.ResumeAtLevel = true;
+  form.ListsEndInCells = true;
+  form.ResultFields = true;
+  form.Levels = [&ALevels](Integer AList) { return const_cast<TWordListLevels&>(ALevels).Of(AList); };
+  form.Drawing = [this](const TWordRun& ARun, TFastString& AOut) { AOut.Add(DrawingHTML(ARun.Index)); };
+  return form;
 }
 
-String TWordDocument::CPRangeHTML(Integer First, Integer Last, TWordHTMLForm& Form) {
+void TWordDocument::RangeHTML(Integer First, Integer Last, TFastString& Out, String* ATitle) {
+  TWordDocModel model;
+  FillModelHTML(model, First, Last);
+  if (!Sections.empty()) {
+    model.Sections[0].Props = WdhSection(Sections.front()).Props;
+    TWordBlocks& blocks = model.Sections[0].Blocks;
+    blocks.insert(blocks.begin(), {wbkSection, 0});
+  }
+  if (ATitle) *ATitle = WordModelTitle(model);
+  TWordListLevels levels(model);
+  WordModelToHTML(model, HTMLForm(levels), Out);
+}
+
+bool TWordDocument::StoryParagraphs(Integer First, Integer Last, Integer& AFrom, Integer& ATo) const {
   // Paragraphs come in stream order, so their character positions ascend: each
   // story of a long document finds its paragraphs by bisection.
   auto lastAtOrBelow = [&](Integer CP, Integer From) {
@@ -194,9 +390,29 @@ String TWordDocument::CPRangeHTML(Integer First, Integer Last, TWordHTMLForm& Fo
     }
     return lo;
   };
-  if (Paragraphs.empty()) return String();
-  const Integer last = lastAtOrBelow(Last, Integer(Paragraphs.size()) - 1);
-  return RangeHTML(lastAtOrBelow(First, last), last, Form);
+  if (Paragraphs.empty() || Last < First) return false;
+  ATo = lastAtOrBelow(Last, Integer(Paragraphs.size()) - 1);
+  AFrom = lastAtOrBelow(First, ATo);
+  return true;
+}
+
+String TWordDocument::CPRangeHTML(Integer First, Integer Last, const TWordHeaderFooter* APart) {
+  Integer from, to;
+  if (!StoryParagraphs(First, Last, from, to)) return String();
+  TWordDocModel model;
+  FillModelHTML(model, from, to);
+  TWordListLevels levels(model);
+  const TWordDOCXForm form = HTMLForm(levels);
+  TWordDOCXWalk walk(model, form);
+  TFastString out;
+  if (APart) {
+    TWordHeaderFooter& part = model.HeadersFooters.emplace_back(*APart);
+    part.Blocks = std::move(model.Sections[0].Blocks);
+    walk.Block({wbkPart, 0}, out);
+  } else {
+    walk.Story(model.Sections[0].Blocks, out);
+  }
+  return out.AsString();
 }
 
 String TWordDocument::DrawingHTML(Integer Index) {
@@ -225,13 +441,9 @@ String WordModelTitle(const TWordDocModel& AModel) {
     String text;
     for (Integer i = 0; i < p.RunCount; ++i) {
       const TWordRun& r = AModel.Runs[size_t(p.FirstRun + i)];
-      if (r.Kind == wrkText || r.Kind == wrkNoteRef) text += AModel.RunText(r);
+      if (r.Kind == wrkText) text += AModel.RunText(r);
     }
-    if (p.Heading > 0 && p.List.List < 0) {
-      // The paragraph mark is written as a no-break space; it is no part of the title.
-      std::replace(text.begin(), text.end(), Char(0xA0), Char(' '));
-      return Trim(text);
-    }
+    if (p.Heading > 0 && p.List.List < 0) return Trim(text);
     if (!Trim(text).empty()) break;
   }
   return String();

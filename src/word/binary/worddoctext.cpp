@@ -206,6 +206,8 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
     TWordRow Row;
     TWordCell Cell;
     std::vector<std::vector<TWordCellPlace>> Places;
+    // The HTML: each row's declarations, which its cells take.
+    std::vector<String> RowStyles;
   };
   std::vector<TLevel> levels;
   // Where a block at that depth goes.
@@ -223,6 +225,7 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
       if (!l.Cell.Blocks.empty()) endCell(l);
       if (!l.Row.Cells.empty()) l.Table.Rows.push_back(std::move(l.Row));
       WordResolveTable(AModel, l.Table, l.Places);
+      if (FHTMLRuns) FHTMLRuns->Table(l.Table, l.RowStyles);
       const Integer table = AModel.AddTable(std::move(l.Table));
       levels.pop_back();
       blocksAt(levels.size()).push_back({wbkTable, table});
@@ -235,10 +238,22 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
   // The paragraph's characters a stretch of one character formatting (a run's own
   // property record) at a time; the CHPX runs are walked once with the paragraphs.
   std::unordered_map<const TWordParaStyle*, Integer> runFormats;
+  // The paragraphs filled: the HTML's range (a note's or a text box's story among
+  // many is found without walking the others), else all.
+  const size_t first = FHTMLRuns ? size_t(std::clamp<Int64>(FHTMLRuns->First(), 0, Int64(Paragraphs.size()))) : 0;
+  const size_t end = FHTMLRuns ? size_t(std::clamp<Int64>(Int64(FHTMLRuns->Last()) + 1, Int64(first),
+                                                          Int64(Paragraphs.size())))
+                               : Paragraphs.size();
+  if (FRunsSorted < 0)
+    FRunsSorted = std::is_sorted(Runs.begin(), Runs.end(),
+                                 [](const TWordPara& a, const TWordPara& b) { return a.EndPos < b.EndPos; });
+  const bool runsSorted = FRunsSorted > 0;
+  // The first run that can hold the range's characters.
   size_t runAt = 0;
-  const bool runsSorted = std::is_sorted(Runs.begin(), Runs.end(), [](const TWordPara& a, const TWordPara& b) {
-    return a.EndPos < b.EndPos;
-  });
+  if (runsSorted && first < end)
+    runAt = size_t(std::lower_bound(Runs.begin(), Runs.end(), Paragraphs[first].StartPos,
+                                    [](const TWordPara& R, Integer Pos) { return R.EndPos < Pos; }) -
+                   Runs.begin());
   auto runFormat = [&](const TWordPara* ARun) {
     if (!ARun || !ARun->Style) return -1;
     auto [format, made] = runFormats.try_emplace(ARun->Style, -1);
@@ -274,11 +289,7 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
         pieces.push_back(std::move(piece));
       pos = last;
     }
-    if (FHTMLRuns) {
-      // The paragraph's mark ends it in the formatting of the run it ends in.
-      FHTMLRuns->End(AInto, runAt < Runs.size() && Runs[runAt].Style ? runFormat(&Runs[runAt]) : -1);
-      return;
-    }
+    if (FHTMLRuns) return;
     // The paragraph mark is no text.
     if (AMarkEnds)
       for (size_t i = pieces.size(); i-- > 0;)
@@ -299,16 +310,19 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
   std::vector<TListUse> lists;
   // The text is about the pieces' text and a run or two a paragraph, each paragraph
   // a block.
-  AModel.Paragraphs.reserve(Paragraphs.size());
-  if (!FHTMLRuns) section.Blocks.reserve(section.Blocks.size() + Paragraphs.size());
-  AModel.Runs.reserve(Paragraphs.size() + Paragraphs.size() / 2);
-  size_t chars = 0;
-  for (const TWordTextBlock& b : Text) chars += b.Text.size();
-  AModel.Chars.reserve(chars);
+  if (AModel.Paragraphs.empty()) {
+    AModel.Paragraphs.reserve(end - first);
+    if (!FHTMLRuns) section.Blocks.reserve(section.Blocks.size() + Paragraphs.size());
+    AModel.Runs.reserve((end - first) + (end - first) / 2);
+    size_t chars = 0;
+    for (const TWordTextBlock& b : Text) chars += b.Text.size();
+    AModel.Chars.reserve(FHTMLRuns ? std::min(chars, (end - first) * 64) : chars);
+  }
   const Integer ccpText = FibLong(kFibCcpText);
   String scratch;
-  for (const TWordPara& p : Paragraphs) {
-    if (FHTMLRuns ? !FHTMLRuns->Takes(Integer(&p - Paragraphs.data())) : FCToCP(p.StartPos) >= ccpText) continue;
+  for (size_t i = first; i < end; ++i) {
+    const TWordPara& p = Paragraphs[i];
+    if (!FHTMLRuns && FCToCP(p.StartPos) >= ccpText) continue;
     const TWordPropertyList* props = p.Style ? &p.Style->Merged : nullptr;
     // A row's end mark ends the row after its last cell.
     // The plain text keeps nested tables' cells in their outer table's.
@@ -323,7 +337,7 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
       l.Row.Cells = std::move(described);
       // Positive: at least; negative: exactly.
       if (const Integer height = int16_t(props->ValueOr(sprmTDyaRowHeight, 0))) l.Row.Height = std::abs(height);
-      if (FHTMLRuns) l.Row.CellStyle = props->RowCSS();
+      if (FHTMLRuns) l.RowStyles.push_back(props->RowCSS());
       l.Table.Rows.push_back(std::move(l.Row));
       l.Row = TWordRow();
       continue;
@@ -337,8 +351,8 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
     // The paragraph is filled where the model keeps it: no other one is added meanwhile.
     const Integer index = Integer(AModel.Paragraphs.size());
     TWordParagraph& para = AModel.Paragraphs.emplace_back();
-    if (FHTMLRuns && FHTMLRuns->Frame(props, text, inCell ? &levels.back().Table : nullptr, para)) {
-      blocksAt(depth).push_back({wbkParagraph, index});
+    if (FHTMLRuns && FHTMLRuns->Frame(props, text, inCell ? &levels.back().Table : nullptr)) {
+      AModel.Paragraphs.pop_back();
       continue;
     }
     if (props && !FListsRead && props->Find(sprmPIlfo)) {
@@ -362,7 +376,6 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
         // Made in place: an instance's nine overrides are large to move.
         TWordListInstance& list = AModel.Lists.emplace_back();
         list.Abstract = Integer(AModel.AbstractLists.size()) - 1;
-        list.Id = override;
       }
       use.Deepest = std::max(use.Deepest, level);
       para.List = {use.List, level};
@@ -381,14 +394,11 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
       para.Format = format->second.first;
       para.RunFormat = format->second.second;
       // Outline levels 1 to 6 of the heading styles are headings (a list item never
-      // is one); a blank paragraph or one that starts with a field is not.
+      // is one, nor a blank paragraph); one that starts with a link is too, as DOCX's.
       const TWordProperty* outline = props->Find(sprmPOutLvl);
-      if (outline && outline->OpByte(0) < 6 && !IsBlank(text) && text[0] != 19) {
-        if (props->StyleIndex >= 1 && props->StyleIndex <= 9 && para.List.List < 0)
-          para.Heading = outline->OpByte(0) + 1;
-        else
-          para.TocLevel = outline->OpByte(0) + 1;
-      }
+      if (outline && outline->OpByte(0) < 6 && !IsBlank(text) && props->StyleIndex >= 1 &&
+          props->StyleIndex <= 9 && para.List.List < 0)
+        para.Heading = outline->OpByte(0) + 1;
     }
     const Char last = text.empty() ? Char(0) : text.back();
     if (last == 13 || last == 7) text.remove_suffix(1);
@@ -396,6 +406,7 @@ void TWordDocument::FillModel(TWordDocModel& AModel, bool AFormatting) {
       addRuns(p, last == 13 || last == 7, para);
     else
       runs.Add(text, para);
+    if (FHTMLRuns) FHTMLRuns->Paragraph(para, index, inCell);
     blocksAt(depth).push_back({wbkParagraph, index});
     // A cell ends with its mark; a nested table's cells with a flag.
     if (inCell && (last == 7 || (FHTMLRuns && props->IsOn(sprmPFInnerTableCell)))) endCell(levels.back());
