@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     p.Process();
     p.FinishModel();
     if (p.ModelHTML) {
-      // The DOCX form, as the document writes it (its text boxes left out).
+      // The HTML form, as the document writes it (its text boxes left out).
       TWordListLevels levels(*p.Model);
-      TWordDOCXForm form;
+      TWordHTMLForm form;
       form.Levels = [&levels](Integer AList) { return levels.Of(AList); };
       form.ResumeLists = true;
       (void)WordModelToHTML(*p.Model, form);

@@ -179,7 +179,7 @@ void TDOCXHTMLFiller::Placed(TDOCXNode* ANode, TFastString& AOut) {
       TStoryScope story(*this, {skTextBox, box});
       Reach(ANode);
     }
-    Write([&](TWordDOCXWalk& AWalk) { AWalk.Blocks(FModel.TextBoxes[size_t(box)], AOut); });
+    Write([&](TWordHTMLWalk& AWalk) { AWalk.Blocks(FModel.TextBoxes[size_t(box)], AOut); });
     return;
   }
   auto it = FPlaced.find(ANode);
@@ -271,14 +271,14 @@ void TDOCXHTMLFiller::Body(THtXMLNode* AMain, Int64 ALimit, TFastString& AOut) {
     previous = c;
   }
   FDocument.FillNotes();
-  Write([&](TWordDOCXWalk& AWalk) { AWalk.Document(AOut); });
+  Write([&](TWordHTMLWalk& AWalk) { AWalk.Document(AOut); });
 }
 
-void TDOCXHTMLFiller::Write(const std::function<void(TWordDOCXWalk&)>& AWrite) {
-  TWordDOCXWalk walk(FModel, FForm);
+void TDOCXHTMLFiller::Write(const std::function<void(TWordHTMLWalk&)>& AWrite) {
+  TWordHTMLWalk walk(FModel, FForm);
   FWalk = &walk;
   struct TReset {
-    TWordDOCXWalk*& Walk;
+    TWordHTMLWalk*& Walk;
     ~TReset() { Walk = nullptr; }
   } reset{FWalk};
   AWrite(walk);

@@ -2,7 +2,7 @@
 // paragraphs, runs, fields, links, notes, comments, bookmarks, content controls,
 // lists, tables, headers and footers are filled into the model first (the reader's
 // numbering is consulted in document order, as the list numbers need), then the
-// DOCX form's walk writes it. Drawings, pictures, formulas and charts go in as runs
+// HTML form's walk writes it. Drawings, pictures, formulas and charts go in as runs
 // that their nodes write where the walk reaches them; the model's content they
 // hold (a text box's paragraphs) is filled where they stand, and written by the
 // walk where their HTML reaches it.
@@ -77,10 +77,10 @@ class TDOCXHTMLFiller {
   };
   TDOCXDocument& FDocument;
   TWordDocModel FModel;
-  TWordDOCXForm FForm;
+  TWordHTMLForm FForm;
   // The walk writing the model; none while filling.
-  TWordDOCXWalk* FWalk = nullptr;
-  void Write(const std::function<void(TWordDOCXWalk&)>& AWrite);
+  TWordHTMLWalk* FWalk = nullptr;
+  void Write(const std::function<void(TWordHTMLWalk&)>& AWrite);
   // The paragraphs being filled, innermost last, and by depth the runs each has so
   // far (a paragraph filled inside another would otherwise move the outer one's
   // runs after its own each time: a body inside one content control).

@@ -1,7 +1,7 @@
 // The node tree of a WordprocessingML part: every element is made with the node
 // class that the tag table names for its tag, and each class writes its element as
 // plain text. The HTML comes from the Word document model, which the filler of
-// docxhtmlmodel.h fills from the tree and whose DOCX form's walk then writes; the
+// docxhtmlmodel.h fills from the tree and whose HTML form's walk then writes; the
 // nodes of drawings, pictures, formulas and charts write their own HTML where the
 // walk reaches them, and the AsHTML of the other nodes (a text box's paragraphs)
 // hands what the filling made of them to that walk.

@@ -159,10 +159,10 @@ Integer TDOCXHTMLFiller::Paragraph(TDOCXPNode* P) {
   // The story of the paragraph (a section it ends is still its own).
   const TStory story = Story();
   TWordParagraph para;
-  // Its DOCX form data (by index: a header written at its section end adds more).
-  para.DOCX = Integer(FModel.DOCXParagraphs.size());
-  FModel.DOCXParagraphs.emplace_back();
-  auto form = [&]() -> TWordDOCXParagraph& { return FModel.DOCXParagraphs[size_t(para.DOCX)]; };
+  // Its HTML form data (by index: a header written at its section end adds more).
+  para.HTML = Integer(FModel.HTMLParagraphs.size());
+  FModel.HTMLParagraphs.emplace_back();
+  auto form = [&]() -> TWordHTMLParagraph& { return FModel.HTMLParagraphs[size_t(para.HTML)]; };
   TCSSStyleSet style;
   if (THtXMLNode* own = P->NodebyName(u"w:pPr")) {
     TDOCXNode::ParseStyle(own, style, d, !P->IsEmpty());

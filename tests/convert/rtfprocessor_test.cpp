@@ -21,8 +21,8 @@ VM_IMPLEMENT_CLASS(TRTFTestDocument)
 // A paragraph's runs as the HTML writes them in its element (their fonts and
 // colours inline).
 std::string RTFParaHTML(TRTFProcessor& AP, const TRTFPara* APara) {
-  TWordDOCXForm form;
-  TWordDOCXWriter writer(*AP.Model, form);
+  TWordHTMLForm form;
+  TWordHTMLWriter writer(*AP.Model, form);
   TFastString out;
   for (const TWordRun& run : APara->Runs) writer.Run(run, out);
   writer.EndGroup(out);

@@ -1,4 +1,4 @@
-// The Word document model, its plain text and the DOCX form's walk, over small
+// The Word document model, its plain text and the HTML form's walk, over small
 // models built by hand.
 #include <gtest/gtest.h>
 
@@ -88,8 +88,8 @@ TWordDocModel WmSample() {
   return m;
 }
 
-// The model's body through the DOCX form's walk, without the body's div.
-std::string WmDOCXBody(const TWordDocModel& AModel, const TWordDOCXForm& AForm) {
+// The model's body through the HTML form's walk, without the body's div.
+std::string WmDOCXBody(const TWordDocModel& AModel, const TWordHTMLForm& AForm) {
   std::string html = ToUTF8(WordModelToHTML(AModel, AForm));
   const std::string start = "<div class=\"docbody part\">\r\n", end = "</div>";
   EXPECT_EQ(html.substr(0, start.size()), start);
@@ -97,7 +97,7 @@ std::string WmDOCXBody(const TWordDocModel& AModel, const TWordDOCXForm& AForm) 
   return html.substr(start.size(), html.size() - start.size() - end.size());
 }
 
-// The DOCX form's runs: links do not nest (a bookmark or note mark inside one is no
+// The HTML form's runs: links do not nest (a bookmark or note mark inside one is no
 // link itself, a link to a script is no link), a comment's range makes its runs abbr
 // elements; runs standing among blocks are written without an element. And a list
 // ended by a paragraph of none shows its later items' labels instead.
@@ -117,7 +117,7 @@ TEST(WordDocModel, DOCXForm) {
   bold.Bold = true;
   const Integer format = base.AddRunFormat(std::move(bold));
   TWordListLevels levels(base);
-  TWordDOCXForm form;
+  TWordHTMLForm form;
   form.Levels = [&](Integer AList) { return levels.Of(AList); };
 
   struct TCase {
@@ -157,8 +157,8 @@ TEST(WordDocModel, DOCXForm) {
     TWordParagraph p;
     if (ANumber > 0) {
       p.List = {0, 0};
-      p.DOCX = Integer(m.DOCXParagraphs.size());
-      TWordDOCXParagraph& x = m.DOCXParagraphs.emplace_back();
+      p.HTML = Integer(m.HTMLParagraphs.size());
+      TWordHTMLParagraph& x = m.HTMLParagraphs.emplace_back();
       x.ListCounted = true;
       x.ListNumber = ANumber;
       x.ListLabel = IntToStr(ANumber) + u".";
@@ -186,7 +186,7 @@ TEST(WordDocModel, DOCXWalk) {
   TWordDocModel m;
   WmLists(m);
   TWordListLevels levels(m);
-  TWordDOCXForm form;
+  TWordHTMLForm form;
   form.Levels = [&](Integer AList) { return levels.Of(AList); };
   TWordRunProps bold;
   bold.Bold = true;
@@ -194,8 +194,8 @@ TEST(WordDocModel, DOCXWalk) {
   const auto item = [&](const String& AText, Integer AList, Integer ANumber) {
     TWordParagraph p;
     p.List = {AList, 0};
-    p.DOCX = Integer(m.DOCXParagraphs.size());
-    TWordDOCXParagraph& x = m.DOCXParagraphs.emplace_back();
+    p.HTML = Integer(m.HTMLParagraphs.size());
+    TWordHTMLParagraph& x = m.HTMLParagraphs.emplace_back();
     x.ListCounted = true;
     x.ListNumber = ANumber;
     m.AddText(p, AText);
@@ -226,7 +226,7 @@ TEST(WordDocModel, DOCXWalk) {
   // The paragraph ending the first section: its frame opens before the running part
   // and the next section's start.
   const Integer last = item(u"two", 0, 2);
-  TWordDOCXParagraph& x = m.DOCXParagraphs[size_t(m.Paragraphs[size_t(last)].DOCX)];
+  TWordHTMLParagraph& x = m.HTMLParagraphs[size_t(m.Paragraphs[size_t(last)].HTML)];
   x.Groups = 1 | 2;
   m.Paragraphs[size_t(last)].FrameStyle = u"width:1pt;";
   x.Lead = {{wbkPart, 1}, {wbkSection, 1}};
@@ -242,7 +242,7 @@ TEST(WordDocModel, DOCXWalk) {
   m.Sections[1].Blocks = {{wbkParagraph, item(u"three", 0, 3)}, {wbkTable, m.AddTable(std::move(t))},
                           {wbkRuns, runs}, {wbkParagraph, drawnIndex}};
   m.Notes.push_back({false, u"1", {{wbkParagraph, WmPara(m, {WmMark(wrkNoteRef, 0)})}}, u"n1"});
-  TWordDOCXWalk walk(m, form);
+  TWordHTMLWalk walk(m, form);
   form.Drawing = [&](const TWordRun& ARun, TFastString& AOut) {
     AOut.Add(u"<box").Add(IntToStr(ARun.Index)).Add(u">");
     walk.Blocks(m.TextBoxes[size_t(box)], AOut);

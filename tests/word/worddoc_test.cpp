@@ -466,7 +466,7 @@ TEST_F(WordDocTest, ListItemsNestAndContinue) {
   d.Overrides[0].ListIndex = 0;
   d.Overrides[1].ListIndex = 0;
   // The document model of the items, each override a list of its levels, written in
-  // the DOCX form as the reader fills it.
+  // the HTML form as the reader fills it.
   TWordDocModel model;
   for (Integer o = 1; o <= 2; ++o) {
     TWordAbstractList def;
@@ -476,8 +476,8 @@ TEST_F(WordDocTest, ListItemsNestAndContinue) {
   }
   auto paragraph = [&](const TWordPropertyList& Props, const char16_t* Text) {
     TWordParagraph p;
-    p.DOCX = Integer(model.DOCXParagraphs.size());
-    model.DOCXParagraphs.emplace_back();
+    p.HTML = Integer(model.HTMLParagraphs.size());
+    model.HTMLParagraphs.emplace_back();
     Integer override = 0, level = 0;
     if (d.ListItemOf(Props, override, level)) p.List = {override - 1, level};
     model.AddText(p, Text);
@@ -501,7 +501,7 @@ TEST_F(WordDocTest, ListItemsNestAndContinue) {
   paragraph(TWordPropertyList(), u"after");
   WordNumberListItems(model);
   TWordListLevels levels(model);
-  const TWordDOCXForm form = d.HTMLForm(levels);
+  const TWordHTMLForm form = d.HTMLForm(levels);
   EXPECT_EQ(ToUTF8(WordModelToHTML(model, form)),
             "<div class=\"docbody part\">\r\n<ol start=\"1\" class=\"lm0\" style=\"" kInside "decimal;\">"
             "<li class=\"\">one</li><ol start=\"1\" class=\"lm1\" style=\"" kInside "lower-alpha;\">"

@@ -469,7 +469,7 @@ TEST_F(WordBodyTest, NormalizedTables) {
   }
   WordResolveTable(model, table, places);
   model.CurrentSection().Blocks.push_back({wbkTable, model.AddTable(std::move(table))});
-  TWordDOCXForm form;
+  TWordHTMLForm form;
   model.Tables[0].GridSet.assign(model.Tables[0].Grid.size(), true);
   const String html = WordModelToHTML(model, form);
   EXPECT_EQ(WbtRows(html), (std::set<std::string>{"tr\th/3/1", "tr\tv/1/3 b/1/1 c/1/1", "tr\t", "tr\te/1/1 f/1/1",

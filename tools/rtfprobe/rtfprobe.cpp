@@ -67,8 +67,8 @@ int RunParas(const char* APath, bool ATextOnly) {
   // The runs of each paragraph as the HTML writes them in its element (their fonts
   // and colours inline).
   const TWordDocModel& model = *p.Model;
-  TWordDOCXForm form;
-  TWordDOCXWriter writer(model, form);
+  TWordHTMLForm form;
+  TWordHTMLWriter writer(model, form);
   for (const TWordBodySection& s : model.Sections)
     for (const TWordBlock& b : s.Blocks) {
       if (b.Kind != wbkParagraph || size_t(b.Index) >= model.Paragraphs.size()) continue;

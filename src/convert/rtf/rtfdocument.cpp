@@ -27,7 +27,7 @@ String TRTFProcessor::BuildCSS() const {
     }
   css.Add(u".pagenum:before {content:counter(page)} .pagecount:before {content:counter(pagecount)}");
   css.Add(u".textbox {padding: 5px 9px 5px 9px;box-sizing:border-box;}");
-  // What the DOCX form's markup takes from the sheet: paragraphs keep their spaces
+  // What the HTML form's markup takes from the sheet: paragraphs keep their spaces
   // and tabs, lists add no indent of their own (the items' margins hold it), cells
   // start at the top.
   css.Add(u".docpara, li {white-space:pre-wrap;tab-interval:48px}ol,ul{padding:0px;margin:0px}"
@@ -61,12 +61,12 @@ void TRTFDocument::Parse() {
 void TRTFDocument::WriteHTML(TRTFProcessor& AProcessor, TFastString& AOut) {
   const TWordDocModel& model = *AProcessor.Model;
   TWordListLevels levels(model);
-  TWordDOCXForm form;
+  TWordHTMLForm form;
   form.Indexer = FIndexer.get();
   form.Markers = &FMarkerRules;
   form.Levels = [&levels](Integer AList) { return levels.Of(AList); };
   form.ResumeLists = true;
-  TWordDOCXWalk walk(model, form);
+  TWordHTMLWalk walk(model, form);
   // A text box's run stands after its div: its story, then the box ends. A story
   // holds only boxes made before it, so the depth stays small.
   Integer depth = 0;

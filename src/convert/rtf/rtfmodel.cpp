@@ -1,6 +1,6 @@
 // The document model of an RTF file: runs as the processor reads them, notes,
 // comments and bookmarks, and after the reading the blocks of paragraphs, tables
-// and lists that the model's writers take (plain text, and HTML in the DOCX form).
+// and lists that the model's writers take (plain text, and HTML in the HTML form).
 #include "convert/rtf/rtfprocessor.h"
 
 #include <algorithm>
@@ -239,7 +239,7 @@ Integer TRTFProcessor::ModelParagraphForm(const TRTFPara& APara, const TWordPara
                       APlace.Groups;
   if (shared)
     if (const auto it = FParaForms.find(key); it != FParaForms.end()) return it->second;
-  TWordDOCXParagraph& x = Model->DOCXParagraphs.emplace_back();
+  TWordHTMLParagraph& x = Model->HTMLParagraphs.emplace_back();
   x.Groups = APlace.Groups;
   x.Blank = AModelPara.RunCount == 0;
   // The document's font and size stand on every paragraph: its runs leave them out.
@@ -266,7 +266,7 @@ Integer TRTFProcessor::ModelParagraphForm(const TRTFPara& APara, const TWordPara
     css.SetValue(u"margin-bottom", u"0");
   }
   x.Style = css.AsString();
-  const Integer index = Integer(Model->DOCXParagraphs.size()) - 1;
+  const Integer index = Integer(Model->HTMLParagraphs.size()) - 1;
   if (shared) FParaForms.emplace(key, index);
   return index;
 }
@@ -296,7 +296,7 @@ Integer TRTFProcessor::ModelParagraph(TRTFPara& APara, const TRTFParaPlace& APla
   }
   Model->Runs.insert(Model->Runs.end(), APara.Runs.begin() + skip, APara.Runs.end());
   para.RunCount = Integer(Model->Runs.size()) - para.FirstRun;
-  if (ModelHTML) para.DOCX = ModelParagraphForm(APara, para, APlace);
+  if (ModelHTML) para.HTML = ModelParagraphForm(APara, para, APlace);
   return Model->AddParagraph(std::move(para));
 }
 
@@ -325,8 +325,8 @@ void TRTFProcessor::ModelListNumbers() {
           for (auto c = r->Cells.rbegin(); c != r->Cells.rend(); ++c) stack.emplace_back(&c->Blocks, 0);
       } else if ((b.Kind == wbkParagraph || b.Kind == wbkRuns) && i < Model->Paragraphs.size()) {
         const TWordParagraph& p = Model->Paragraphs[i];
-        if (p.List.List >= 0 && size_t(p.DOCX) < Model->DOCXParagraphs.size()) {
-          TWordDOCXParagraph& x = Model->DOCXParagraphs[size_t(p.DOCX)];
+        if (p.List.List >= 0 && size_t(p.HTML) < Model->HTMLParagraphs.size()) {
+          TWordHTMLParagraph& x = Model->HTMLParagraphs[size_t(p.HTML)];
           x.ListLabel = numbers.Next(p.List);
           x.ListNumber = numbers.Number(p.List);
           x.ListCounted = true;

@@ -269,7 +269,7 @@ struct TRTFStyleRun {
 };
 
 // Where a paragraph stands, for what the HTML writes of it: in a table cell; the
-// divs of its border block that open before it and close after it (the DOCX form's
+// divs of its border block that open before it and close after it (the HTML form's
 // group bits 4 and 8), or its border words its own.
 struct TRTFParaPlace {
   bool InCell = false;
@@ -354,7 +354,7 @@ class TRTFProcessor : public TObject {
   // The model the text goes to.
   std::unique_ptr<TWordDocModel> Model;
   // The model is filled for HTML (not text only): it takes the runs' and
-  // paragraphs' formatting with what the DOCX form writes of paragraphs and tables,
+  // paragraphs' formatting with what the HTML form writes of paragraphs and tables,
   // encapsulated HTML as markup, fields' codes, comment ranges, text boxes where
   // they stand, header, footer and the section; the writer's list numbers are left
   // out (the lists number their items).
@@ -526,7 +526,7 @@ class TRTFProcessor : public TObject {
   // The one list of the paragraphs that declare a bullet (\pnlvlblt) without one.
   Integer ModelBulletList();
   Integer FBulletList = -1;
-  // The shared DOCX form entries of paragraphs that have nothing of their own
+  // The shared HTML form entries of paragraphs that have nothing of their own
   // beside their formatting, by formatting, place in a cell, blank and groups.
   std::unordered_map<Integer, Integer> FParaForms;
   // A table's number, style, column widths (when the grid's are known) and its

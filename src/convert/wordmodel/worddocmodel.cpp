@@ -154,8 +154,8 @@ String TWordListNumbers::Next(const TWordListRef& ARef) {
 void WordNumberListItems(TWordDocModel& AModel) {
   TWordListNumbers numbers(AModel);
   for (const TWordParagraph& p : AModel.Paragraphs) {
-    if (p.List.List < 0 || size_t(p.DOCX) >= AModel.DOCXParagraphs.size()) continue;
-    TWordDOCXParagraph& x = AModel.DOCXParagraphs[size_t(p.DOCX)];
+    if (p.List.List < 0 || size_t(p.HTML) >= AModel.HTMLParagraphs.size()) continue;
+    TWordHTMLParagraph& x = AModel.HTMLParagraphs[size_t(p.HTML)];
     x.ListCounted = true;
     x.ListLabel = numbers.Next(p.List);
     x.ListNumber = numbers.Number(p.List);
@@ -337,9 +337,9 @@ Integer WmPageField(StringView AInstruction) {
 
 }  // namespace
 
-// ---- HTML in the DOCX form --------------------------------------------------------
+// ---- HTML in the HTML form --------------------------------------------------------
 
-const TWordDOCXWriter::TGroupForm& TWordDOCXWriter::GroupForm(Integer AFormat) {
+const TWordHTMLWriter::TGroupForm& TWordHTMLWriter::GroupForm(Integer AFormat) {
   const size_t formats = std::max(FModel.RunFormats.size(), FModel.RunClasses.size());
   if (size_t(AFormat) >= formats) {
     static const TGroupForm kNone{true};
@@ -368,7 +368,7 @@ const TWordDOCXWriter::TGroupForm& TWordDOCXWriter::GroupForm(Integer AFormat) {
   return form;
 }
 
-void TWordDOCXWriter::OpenGroup(Integer AFormat, TFastString& AOut) {
+void TWordHTMLWriter::OpenGroup(Integer AFormat, TFastString& AOut) {
   TGroup& g = FGroups.back();
   g = TGroup();
   g.Format = AFormat;
@@ -388,7 +388,7 @@ void TWordDOCXWriter::OpenGroup(Integer AFormat, TFastString& AOut) {
   if (g.Comment || wrap) AOut.AddChar(u'>');
 }
 
-void TWordDOCXWriter::EndGroup(TFastString& AOut) {
+void TWordHTMLWriter::EndGroup(TFastString& AOut) {
   TGroup& g = FGroups.back();
   if (g.Comment)
     AOut.Add(u"</abbr>");
@@ -397,7 +397,7 @@ void TWordDOCXWriter::EndGroup(TFastString& AOut) {
   g = TGroup();
 }
 
-String TWordDOCXWriter::OpenLink(const TWordField& AField) {
+String TWordHTMLWriter::OpenLink(const TWordField& AField) {
   const String target = WmLinkTarget(AField);
   if (target.empty()) return String();
   ++FOpenLinks;
@@ -406,13 +406,13 @@ String TWordDOCXWriter::OpenLink(const TWordField& AField) {
   return a + u">";
 }
 
-void TWordDOCXWriter::CloseLink(TFastString& AOut) {
+void TWordHTMLWriter::CloseLink(TFastString& AOut) {
   if (FOpenLinks <= 0) return;
   --FOpenLinks;
   AOut.Add(u"</a>");
 }
 
-void TWordDOCXWriter::Run(const TWordRun& ARun, TFastString& AOut) {
+void TWordHTMLWriter::Run(const TWordRun& ARun, TFastString& AOut) {
   if (ARun.Format != FGroups.back().Format) {
     EndGroup(AOut);
     if (ARun.Format >= 0) OpenGroup(ARun.Format, AOut);
@@ -563,11 +563,11 @@ void TWordDOCXWriter::Run(const TWordRun& ARun, TFastString& AOut) {
   }
 }
 
-const TWordListLevel* TWordDOCXWriter::LevelsOf(Integer AList) const {
+const TWordListLevel* TWordHTMLWriter::LevelsOf(Integer AList) const {
   return AList >= 0 && FForm.Levels ? FForm.Levels(AList) : nullptr;
 }
 
-void TWordDOCXWriter::CloseList(TFastString& AOut) {
+void TWordHTMLWriter::CloseList(TFastString& AOut) {
   const TWordListRef top = FLists.back();
   FLists.pop_back();
   const TWordListLevel* levels = LevelsOf(top.List);
@@ -575,11 +575,11 @@ void TWordDOCXWriter::CloseList(TFastString& AOut) {
   AOut.Add(ordered ? u"</ol>" : u"</ul>");
 }
 
-void TWordDOCXWriter::CloseLists(TFastString& AOut) {
+void TWordHTMLWriter::CloseLists(TFastString& AOut) {
   while (!FLists.empty()) CloseList(AOut);
 }
 
-void TWordDOCXWriter::InterruptLists(TFastString& AOut) {
+void TWordHTMLWriter::InterruptLists(TFastString& AOut) {
   if (FLists.empty()) return;
   const Integer list = FLists.back().List;
   if (list >= 0) {
@@ -589,13 +589,13 @@ void TWordDOCXWriter::InterruptLists(TFastString& AOut) {
   CloseLists(AOut);
 }
 
-const TWordDOCXParagraph& TWordDOCXWriter::DOCXOf(const TWordParagraph& APara) const {
-  static const TWordDOCXParagraph kNone;
-  return size_t(APara.DOCX) < FModel.DOCXParagraphs.size() ? FModel.DOCXParagraphs[size_t(APara.DOCX)] : kNone;
+const TWordHTMLParagraph& TWordHTMLWriter::HTMLOf(const TWordParagraph& APara) const {
+  static const TWordHTMLParagraph kNone;
+  return size_t(APara.HTML) < FModel.HTMLParagraphs.size() ? FModel.HTMLParagraphs[size_t(APara.HTML)] : kNone;
 }
 
-void TWordDOCXWriter::ParagraphGroups(const TWordParagraph& APara, TFastString& AOut) {
-  const TWordDOCXParagraph& x = DOCXOf(APara);
+void TWordHTMLWriter::ParagraphGroups(const TWordParagraph& APara, TFastString& AOut) {
+  const TWordHTMLParagraph& x = HTMLOf(APara);
   // A frame's or border's div cannot open inside a list container that closes
   // before it does: the open lists end first (a paragraph of none ends them as its
   // start would; an item's list opens again inside the div, numbered on).
@@ -609,8 +609,8 @@ void TWordDOCXWriter::ParagraphGroups(const TWordParagraph& APara, TFastString& 
   if (x.Groups & 4) AOut.Add(u"<div style=\"").Add(EncodeHTMLAttr(x.BorderStyle)).Add(u"\">");
 }
 
-void TWordDOCXWriter::ParagraphStart(const TWordParagraph& APara, TFastString& AOut) {
-  const TWordDOCXParagraph& x = DOCXOf(APara);
+void TWordHTMLWriter::ParagraphStart(const TWordParagraph& APara, TFastString& AOut) {
+  const TWordHTMLParagraph& x = HTMLOf(APara);
   const Integer list = APara.List.List, level = APara.List.Level;
   if (x.ListCounted) {
     if (!Interrupted(list)) {
@@ -659,8 +659,8 @@ void TWordDOCXWriter::ParagraphStart(const TWordParagraph& APara, TFastString& A
   FTags.push_back(std::move(tag));
 }
 
-void TWordDOCXWriter::ParagraphEnd(const TWordParagraph& APara, TFastString& AOut) {
-  const TWordDOCXParagraph& x = DOCXOf(APara);
+void TWordHTMLWriter::ParagraphEnd(const TWordParagraph& APara, TFastString& AOut) {
+  const TWordHTMLParagraph& x = HTMLOf(APara);
   if (x.Blank) AOut.Add(u"&nbsp;");
   if (!FTags.empty()) {
     AOut.Add(u"</").Add(FTags.back()).AddChar(u'>');
@@ -672,7 +672,7 @@ void TWordDOCXWriter::ParagraphEnd(const TWordParagraph& APara, TFastString& AOu
   if (x.Groups & 2) AOut.Add(u"</div>");
 }
 
-void TWordDOCXWriter::TableStart(const TWordTable& ATable, TFastString& AOut) {
+void TWordHTMLWriter::TableStart(const TWordTable& ATable, TFastString& AOut) {
   // A list cannot hold the table: it ends before it.
   CloseLists(AOut);
   AOut.Add(u"<table id=\"_t").Add(IntToStr(ATable.Number)).AddChar(u'"');
@@ -685,14 +685,14 @@ void TWordDOCXWriter::TableStart(const TWordTable& ATable, TFastString& AOut) {
   FCellClasses.push_back(cls);
 }
 
-void TWordDOCXWriter::RowStart(const TWordRow& ARow, TFastString& AOut) {
+void TWordHTMLWriter::RowStart(const TWordRow& ARow, TFastString& AOut) {
   AOut.Add(u"<tr");
   if (ARow.Height) AOut.Add(u" style=\"height:").Add(FloatToStrDot(*ARow.Height / 15.0, 2)).Add(u"px\"");
   AOut.Add(u">");
   for (Integer i = ARow.Before; i > 0; --i) AOut.Add(u"<td></td>");
 }
 
-void TWordDOCXWriter::CellStart(const TWordTable& ATable, const TWordCell& ACell, TFastString& AOut) {
+void TWordHTMLWriter::CellStart(const TWordTable& ATable, const TWordCell& ACell, TFastString& AOut) {
   AOut.Add(u"<td");
   if (ACell.ColSpan > 1) AOut.Add(u" colspan=\"").Add(IntToStr(ACell.ColSpan)).AddChar(u'"');
   if (ACell.RowSpan > 1) AOut.Add(u" rowspan=\"").Add(IntToStr(ACell.RowSpan)).AddChar(u'"');
@@ -710,7 +710,7 @@ void TWordDOCXWriter::CellStart(const TWordTable& ATable, const TWordCell& ACell
   }
 }
 
-void TWordDOCXWriter::TableEnd(const TWordTable& ATable, TFastString& AOut) {
+void TWordHTMLWriter::TableEnd(const TWordTable& ATable, TFastString& AOut) {
   for (size_t i = 0; i < ATable.Grid.size(); ++i)
     if (i < ATable.GridSet.size() && ATable.GridSet[i])
       AOut.Add(u"<col width=\"").Add(IntToStr(Integer(Round(Extended(ATable.Grid[i]) * 96 / 1440)))).Add(u"\"/>");
@@ -720,7 +720,7 @@ void TWordDOCXWriter::TableEnd(const TWordTable& ATable, TFastString& AOut) {
   if (!FCellClasses.empty()) FCellClasses.pop_back();
 }
 
-void TWordDOCXWriter::Section(const TWordBodySection& ASection, TFastString& AOut) {
+void TWordHTMLWriter::Section(const TWordBodySection& ASection, TFastString& AOut) {
   const TWordSectionProps& p = ASection.Props;
   AOut.Add(u"<doc-section");
   const Integer w = p.PageWidth / 15, h = p.PageHeight / 15;
@@ -742,7 +742,7 @@ void TWordDOCXWriter::Section(const TWordBodySection& ASection, TFastString& AOu
   AOut.Add(u"</doc-section>");
 }
 
-void TWordDOCXWriter::HeaderFooterStart(const TWordHeaderFooter& APart, TFastString& AOut) {
+void TWordHTMLWriter::HeaderFooterStart(const TWordHeaderFooter& APart, TFastString& AOut) {
   AOut.Add(APart.Footer ? u"<div class=\"pagefooter\" id=\"" : u"<div class=\"pageheader\" id=\"")
       .Add(EncodeHTMLAttr(APart.Id))
       .Add(u"\" style=\"")
@@ -750,22 +750,22 @@ void TWordDOCXWriter::HeaderFooterStart(const TWordHeaderFooter& APart, TFastStr
       .Add(u"\">");
 }
 
-void TWordDOCXWriter::NoteStart(const TWordNote& ANote, TFastString& AOut) {
+void TWordHTMLWriter::NoteStart(const TWordNote& ANote, TFastString& AOut) {
   AOut.Add(u"<div class=\"docnote\" id=\"")
       .Add(ANote.Endnote ? u"en" : u"fn")
       .Add(EncodeHTMLAttr(ANote.Id))
       .Add(u"\">");
 }
 
-String WordDOCXFormCSS() {
+String WordHTMLFormCSS() {
   return u".pagenum:before {content:counter(page)} .pagecount:before {content:counter(pagecount)}"
          u".docbody a, .part a {color:inherit;text-decoration:inherit} ol,ul{padding:0px;margin:0px}"
          u".docpara{white-space:pre-wrap;tab-interval:48px;}td,th{vertical-align:top}";
 }
 
-// ---- The DOCX form's walk ----------------------------------------------------------
+// ---- The HTML form's walk ----------------------------------------------------------
 
-void TWordDOCXWalk::Document(TFastString& AOut) {
+void TWordHTMLWalk::Document(TFastString& AOut) {
   FWriter.BodyStart(AOut);
   for (const TWordBodySection& s : FModel.Sections) Blocks(s.Blocks, AOut);
   FWriter.CloseLists(AOut);
@@ -773,11 +773,11 @@ void TWordDOCXWalk::Document(TFastString& AOut) {
   FWriter.BodyEnd(AOut);
 }
 
-void TWordDOCXWalk::Blocks(const TWordBlocks& ABlocks, TFastString& AOut) {
+void TWordHTMLWalk::Blocks(const TWordBlocks& ABlocks, TFastString& AOut) {
   for (const TWordBlock& b : ABlocks) Block(b, AOut);
 }
 
-void TWordDOCXWalk::Block(const TWordBlock& ABlock, TFastString& AOut) {
+void TWordHTMLWalk::Block(const TWordBlock& ABlock, TFastString& AOut) {
   const size_t i = size_t(ABlock.Index);
   switch (ABlock.Kind) {
     case wbkParagraph:
@@ -798,15 +798,15 @@ void TWordDOCXWalk::Block(const TWordBlock& ABlock, TFastString& AOut) {
   }
 }
 
-void TWordDOCXWalk::Paragraph(const TWordParagraph& APara, TFastString& AOut) {
+void TWordHTMLWalk::Paragraph(const TWordParagraph& APara, TFastString& AOut) {
   FWriter.ParagraphGroups(APara, AOut);
-  if (size_t(APara.DOCX) < FModel.DOCXParagraphs.size()) Blocks(FModel.DOCXParagraphs[size_t(APara.DOCX)].Lead, AOut);
+  if (size_t(APara.HTML) < FModel.HTMLParagraphs.size()) Blocks(FModel.HTMLParagraphs[size_t(APara.HTML)].Lead, AOut);
   FWriter.ParagraphStart(APara, AOut);
   Runs(APara, AOut);
   FWriter.ParagraphEnd(APara, AOut);
 }
 
-void TWordDOCXWalk::Runs(const TWordParagraph& APara, TFastString& AOut) {
+void TWordHTMLWalk::Runs(const TWordParagraph& APara, TFastString& AOut) {
   if (FDepth > 0) FWriter.PushGroups();
   ++FDepth;
   const size_t first = size_t(std::max(APara.FirstRun, 0));
@@ -819,7 +819,7 @@ void TWordDOCXWalk::Runs(const TWordParagraph& APara, TFastString& AOut) {
     FWriter.PopGroups(AOut);
 }
 
-void TWordDOCXWalk::Table(const TWordTable& ATable, TFastString& AOut) {
+void TWordHTMLWalk::Table(const TWordTable& ATable, TFastString& AOut) {
   FWriter.TableStart(ATable, AOut);
   size_t next = 0;
   const auto between = [&](Integer ARow, Integer ACell) {
@@ -847,13 +847,13 @@ void TWordDOCXWalk::Table(const TWordTable& ATable, TFastString& AOut) {
   FWriter.TableEnd(ATable, AOut);
 }
 
-void TWordDOCXWalk::Part(const TWordHeaderFooter& APart, TFastString& AOut) {
+void TWordHTMLWalk::Part(const TWordHeaderFooter& APart, TFastString& AOut) {
   FWriter.HeaderFooterStart(APart, AOut);
   Story(APart.Blocks, AOut);
   FWriter.HeaderFooterEnd(AOut);
 }
 
-void TWordDOCXWalk::Story(const TWordBlocks& ABlocks, TFastString& AOut) {
+void TWordHTMLWalk::Story(const TWordBlocks& ABlocks, TFastString& AOut) {
   // The open lists around it are not the story's to close.
   std::vector<TWordListRef> outer;
   FWriter.SwapLists(outer);
@@ -862,7 +862,7 @@ void TWordDOCXWalk::Story(const TWordBlocks& ABlocks, TFastString& AOut) {
   FWriter.SwapLists(outer);
 }
 
-void TWordDOCXWalk::Notes(TFastString& AOut) {
+void TWordHTMLWalk::Notes(TFastString& AOut) {
   if (FModel.Notes.empty()) return;
   Integer& open = FWriter.OpenLinks();
   const Integer links = open;
@@ -879,11 +879,11 @@ void TWordDOCXWalk::Notes(TFastString& AOut) {
   FWriter.NotesEnd(AOut);
 }
 
-void WordModelToHTML(const TWordDocModel& AModel, const TWordDOCXForm& AForm, TFastString& AOut) {
-  TWordDOCXWalk(AModel, AForm).Document(AOut);
+void WordModelToHTML(const TWordDocModel& AModel, const TWordHTMLForm& AForm, TFastString& AOut) {
+  TWordHTMLWalk(AModel, AForm).Document(AOut);
 }
 
-String WordModelToHTML(const TWordDocModel& AModel, const TWordDOCXForm& AForm) {
+String WordModelToHTML(const TWordDocModel& AModel, const TWordHTMLForm& AForm) {
   TFastString out;
   WordModelToHTML(AModel, AForm, out);
   return out.AsString();

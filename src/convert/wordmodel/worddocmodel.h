@@ -96,19 +96,19 @@ struct TWordParagraph {
   TWordListRef List;
   // 1 to 6 for a heading (h1 to h6), else 0.
   Integer Heading = 0;
-  // The CSS of the frame whose div opens before the paragraph (the DOCX form's
+  // The CSS of the frame whose div opens before the paragraph (the HTML form's
   // frame group).
   String FrameStyle;
   // Its runs: RunCount of the document's Runs from FirstRun.
   Integer FirstRun = 0, RunCount = 0;
-  // What the DOCX form writes of it beyond this: an index into the document's
-  // DOCXParagraphs; -1 for none.
-  Integer DOCX = -1;
+  // What the HTML form writes of it beyond this: an index into the document's
+  // HTMLParagraphs; -1 for none.
+  Integer HTML = -1;
 };
 
-// What the DOCX form writes of a paragraph beyond the model's own, kept apart so
+// What the HTML form writes of a paragraph beyond the model's own, kept apart so
 // that paragraphs stay small for the other readers.
-struct TWordDOCXParagraph {
+struct TWordHTMLParagraph {
   // The paragraph's declarations as the reader resolved them.
   String Style;
   // The divs paragraphs in one frame or within one border stand in: bit 0 the
@@ -141,7 +141,7 @@ struct TWordCell {
   TWordBorder Borders[4];  // by TWordSide
   std::optional<Cardinal> Shading;
   TWordCellAlign VAlign = wcaTop;
-  // The DOCX form: the cell's declarations as the reader resolved them, and the
+  // The HTML form: the cell's declarations as the reader resolved them, and the
   // bookmark that stands before it in its row (-1 for none).
   String Style;
   Integer Bookmark = -1;
@@ -155,7 +155,7 @@ struct TWordRow {
   std::vector<TWordCell> Cells;
   std::optional<Integer> Height;  // twips
   bool Header = false;
-  // The DOCX form: empty cells before the row's first.
+  // The HTML form: empty cells before the row's first.
   Integer Before = 0;
 };
 
@@ -164,7 +164,7 @@ struct TWordTable {
   std::vector<TWordRow> Rows;
   std::optional<Integer> Width;  // twips
   std::optional<TWordAlign> Align;
-  // The DOCX form: the table's number (its id), its style's class and its own
+  // The HTML form: the table's number (its id), its style's class and its own
   // declarations; the declarations every cell starts with, given to the cells as a
   // class of their own when ShareCellStyle (a long table); by grid column whether
   // the grid names its width.
@@ -182,7 +182,7 @@ struct TWordTable {
   std::vector<TInsert> Between;
 };
 
-// A running header or footer a section names (the DOCX form writes the names).
+// A running header or footer a section names (the HTML form writes the names).
 struct TWordPageRef {
   bool Footer = false;
   String Id, Type;
@@ -191,11 +191,11 @@ struct TWordPageRef {
 struct TWordBodySection {
   TWordSectionProps Props;
   TWordBlocks Blocks;
-  // The DOCX form: the running headers and footers of the section.
+  // The HTML form: the running headers and footers of the section.
   std::vector<TWordPageRef> PageRefs;
 };
 
-// A running header or footer with its content (the DOCX form: its name and its
+// A running header or footer with its content (the HTML form: its name and its
 // declarations as the reader resolved them).
 struct TWordHeaderFooter {
   bool Footer = false;
@@ -208,7 +208,7 @@ struct TWordNote {
   // The mark the reference shows ("1", "*"); the writer numbers notes without one.
   String Mark;
   TWordBlocks Blocks;
-  // The reader's own name of the note (the DOCX form links to it).
+  // The reader's own name of the note (the HTML form links to it).
   String Id;
   // A reference names it, but the document holds no text for it: nothing is written.
   bool Missing = false;
@@ -252,7 +252,7 @@ class TWordDocModel {
  public:
   std::vector<TWordBodySection> Sections;
   std::vector<TWordParagraph> Paragraphs;
-  std::vector<TWordDOCXParagraph> DOCXParagraphs;
+  std::vector<TWordHTMLParagraph> HTMLParagraphs;
   // The runs of all paragraphs, each paragraph's together, and their text: a
   // document is filled without an allocation per run.
   std::vector<TWordRun> Runs;
@@ -269,7 +269,7 @@ class TWordDocModel {
   std::vector<TWordComment> Comments;
   std::vector<TWordBookmark> Bookmarks;
   std::vector<TWordControl> Controls;
-  // The stories of text boxes, written after the comments (the DOCX form: where the
+  // The stories of text boxes, written after the comments (the HTML form: where the
   // drawing holding one writes it).
   std::vector<TWordBlocks> TextBoxes;
   std::vector<TWordHeaderFooter> HeadersFooters;
@@ -336,7 +336,7 @@ class TWordListNumbers {
   std::vector<TEntry> FListCounters;
 };
 
-// The DOCX form's counting of every list item that has its form's data, in paragraph
+// The HTML form's counting of every list item that has its form's data, in paragraph
 // order (the model's paragraphs stand in document order): counted, with its number
 // at its level and its label as TWordListNumbers gives them.
 void WordNumberListItems(TWordDocModel& AModel);
@@ -355,7 +355,7 @@ String WordModelToText(const TWordDocModel& AModel, const TWordTextProgress& APr
 void WordModelToText(const TWordDocModel& AModel, TFastString& AOut, const TWordTextProgress& AProgress = nullptr);
 
 class TStyleIndexer;
-// The forms of the DOCX HTML: runs as spans (a span per formatting index, a run
+// The one HTML form of the Word readers: runs as spans (a span per formatting index, a run
 // element of the document having one of its own) with the character style's class
 // and the indexer's class of their font, size and colours; runs in a comment's range
 // as abbr elements with the comment as their tip; the Symbol font mapped to Unicode;
@@ -372,7 +372,7 @@ class TStyleIndexer;
 // links as a elements (a link's bookmarks and note marks as spans and plain marks,
 // links do not nest); PAGE, NUMPAGES and DATE codes as placeholders; the text of
 // PAGE, NUMPAGES and FORM fields left to those; content controls as sdt divs.
-struct TWordDOCXForm {
+struct TWordHTMLForm {
   TStyleIndexer* Indexer = nullptr;
   TWordMarkerRules* Markers = nullptr;
   // The levels of a list instance as the reader holds them (LevelCount of them).
@@ -400,13 +400,13 @@ struct TWordDOCXForm {
   std::function<void(const TWordRun&, TFastString&)> Drawing;
 };
 
-// The DOCX form's writer, fed run by run by the walk below: the state of the writing
+// The HTML form's writer, fed run by run by the walk below: the state of the writing
 // (open links, the current field and comment) goes on from one run to the next, and
 // a run element (a group of runs of one formatting index) stays open until a run of
 // another index comes or the group is ended.
-class TWordDOCXWriter {
+class TWordHTMLWriter {
  public:
-  TWordDOCXWriter(const TWordDocModel& AModel, const TWordDOCXForm& AForm) : FModel(AModel), FForm(AForm) {}
+  TWordHTMLWriter(const TWordDocModel& AModel, const TWordHTMLForm& AForm) : FModel(AModel), FForm(AForm) {}
   void Run(const TWordRun& ARun, TFastString& AOut);
   // Closes the open run element.
   void EndGroup(TFastString& AOut);
@@ -459,7 +459,7 @@ class TWordDOCXWriter {
     bool Comment = false, Span = false, Symbol = false;
   };
   const TWordDocModel& FModel;
-  const TWordDOCXForm& FForm;
+  const TWordHTMLForm& FForm;
   std::vector<TGroup> FGroups{TGroup()};
   // By formatting index, what its run elements write, made when the first of them
   // is (the indexer's classes come in that order): the class and declarations.
@@ -489,7 +489,7 @@ class TWordDOCXWriter {
   // The class the cells of each table being written share (empty for none).
   std::vector<String> FCellClasses;
   const TWordListLevel* LevelsOf(Integer AList) const;
-  const TWordDOCXParagraph& DOCXOf(const TWordParagraph& APara) const;
+  const TWordHTMLParagraph& HTMLOf(const TWordParagraph& APara) const;
   bool Interrupted(Integer AList) const { return size_t(AList) < FInterrupted.size() && FInterrupted[size_t(AList)]; }
   void CloseList(TFastString& AOut);
   void InterruptLists(TFastString& AOut);
@@ -497,12 +497,12 @@ class TWordDOCXWriter {
   String OpenLink(const TWordField& AField);
   void CloseLink(TFastString& AOut);
 };
-// The rules the DOCX form's markup relies on the style sheet for: live page numbers,
+// The rules the HTML form's markup relies on the style sheet for: live page numbers,
 // links in the text's colour, lists without their own indent, paragraphs keeping
 // their spaces and tabs, cells from the top.
-String WordDOCXFormCSS();
+String WordHTMLFormCSS();
 
-// The DOCX form's walk of a filled model: the body's div holding the sections'
+// The HTML form's walk of a filled model: the body's div holding the sections'
 // blocks (a section's start and its running headers and footers where the blocks
 // place them, a paragraph's lead between its groups and its start tag), tables with
 // the blocks among their rows, the lists closed before a table and at the end of a
@@ -510,9 +510,9 @@ String WordDOCXFormCSS();
 // outside any link. A drawing run's Drawing may write blocks of the model where it
 // stands (a text box's) through Block: their runs are grouped apart from those
 // around them.
-class TWordDOCXWalk {
+class TWordHTMLWalk {
  public:
-  TWordDOCXWalk(const TWordDocModel& AModel, const TWordDOCXForm& AForm) : FModel(AModel), FWriter(AModel, AForm) {}
+  TWordHTMLWalk(const TWordDocModel& AModel, const TWordHTMLForm& AForm) : FModel(AModel), FWriter(AModel, AForm) {}
   void Document(TFastString& AOut);
   void Blocks(const TWordBlocks& ABlocks, TFastString& AOut);
   void Block(const TWordBlock& ABlock, TFastString& AOut);
@@ -522,7 +522,7 @@ class TWordDOCXWalk {
 
  private:
   const TWordDocModel& FModel;
-  TWordDOCXWriter FWriter;
+  TWordHTMLWriter FWriter;
   // The paragraphs whose runs are being written (a text box's inside another's).
   Integer FDepth = 0;
   void Paragraph(const TWordParagraph& APara, TFastString& AOut);
@@ -532,5 +532,5 @@ class TWordDOCXWalk {
   void Notes(TFastString& AOut);
 };
 // The whole model through the walk.
-void WordModelToHTML(const TWordDocModel& AModel, const TWordDOCXForm& AForm, TFastString& AOut);
-String WordModelToHTML(const TWordDocModel& AModel, const TWordDOCXForm& AForm);
+void WordModelToHTML(const TWordDocModel& AModel, const TWordHTMLForm& AForm, TFastString& AOut);
+String WordModelToHTML(const TWordDocModel& AModel, const TWordHTMLForm& AForm);

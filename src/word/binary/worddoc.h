@@ -23,7 +23,7 @@ class THtmlNode;
 class TWordDocument;
 class TWordDocModel;
 class TWordListLevels;
-struct TWordDOCXForm;
+struct TWordHTMLForm;
 struct TWordHeaderFooter;
 class TWordDocHTMLRuns;
 struct TWordCell;
@@ -341,12 +341,12 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // AFormatting: the paragraphs' formatting (property model) and heading levels
   // too, which the plain text does without.
   void FillModel(TWordDocModel& AModel, bool AFormatting = false);
-  // The paragraphs First to Last (indices) as the HTML writer's DOCX form takes them:
+  // The paragraphs First to Last (indices) as the HTML writer takes them:
   // their runs (fields with their codes, footnotes as notes, drawings named for the
   // writer's callback), each paragraph's declarations, frames, list numbers, tables'
   // and cells' declarations.
   void FillModelHTML(TWordDocModel& AModel, Integer First, Integer Last);
-  // Those paragraphs written as the body by the model's writer in the DOCX form (its
+  // Those paragraphs written as the body by the model's writer in the HTML form (its
   // section, its notes after it); ATitle, when given, receives the first heading
   // among the leading blocks.
   void RangeHTML(Integer First, Integer Last, TFastString& Out, String* ATitle = nullptr);
@@ -356,8 +356,8 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // The paragraphs of characters First to Last (a story) in that form: as the
   // running header or footer APart (its blocks theirs), else their blocks alone.
   String CPRangeHTML(Integer First, Integer Last, const TWordHeaderFooter* APart = nullptr);
-  // The DOCX form as this reader fills the model (ALevels its lists' levels).
-  TWordDOCXForm HTMLForm(const TWordListLevels& ALevels);
+  // The HTML form as this reader fills the model (ALevels its lists' levels).
+  TWordHTMLForm HTMLForm(const TWordListLevels& ALevels);
   // The model's plain text of a Word 97-2003 document.
   String PlainText(const THtTextCallback& OnText);
   // The plain text of a story's characters First to Last (a note's): field results

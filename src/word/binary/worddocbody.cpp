@@ -171,7 +171,7 @@ void TWordDocument::RenderBody() {
     if (font >= 0 && size_t(font) < Fonts.size())
       FDocCSS += u"font-family:'" + CSSStringText(Fonts[size_t(font)].Name) + u"';font-size: 14px;";
     FDocCSS += u" } table {border-collapse: collapse} td {padding: 3px 3px}";
-    FDocCSS += WordDOCXFormCSS();
+    FDocCSS += WordHTMLFormCSS();
     FDocCSS += u"h1,h2,h3,h4,h5 {font-size:initial;}";
     // The default paragraph style's character formatting is the document's.
     if (!StyleSheet.Styles.empty()) {

@@ -1,5 +1,5 @@
 // A binary Word document's paragraphs into the document model as the HTML writer's
-// DOCX form takes them, and their HTML from that writer: the body with its notes,
+// HTML form takes them, and their HTML from that writer: the body with its notes,
 // the running headers and footers, the text boxes.
 #include <map>
 #include <tuple>
@@ -14,7 +14,7 @@
 
 namespace {
 
-// A section's measures as the DOCX form takes them (twips; the reader keeps pixels).
+// A section's measures as the HTML form takes them (twips; the reader keeps pixels).
 TWordBodySection WdhSection(const TWordSection& ASection) {
   TWordBodySection s;
   TWordSectionProps& p = s.Props;
@@ -100,8 +100,8 @@ class TWordDocHTMLRuns {
   // own, its list level's, its character formatting as a class), the frame it opens,
   // a blank one's space.
   void Paragraph(TWordParagraph& APara, Integer AIndex, bool AInCell) {
-    APara.DOCX = Integer(FModel.DOCXParagraphs.size());
-    TWordDOCXParagraph& x = FModel.DOCXParagraphs.emplace_back();
+    APara.HTML = Integer(FModel.HTMLParagraphs.size());
+    TWordHTMLParagraph& x = FModel.HTMLParagraphs.emplace_back();
     const auto key = std::make_tuple(APara.Format, APara.RunFormat, APara.List.List, APara.List.Level, AInCell);
     auto [style, made] = FStyles.try_emplace(key);
     if (made) {
@@ -213,8 +213,8 @@ class TWordDocHTMLRuns {
   void EndFrame() {
     FFrameStyle.clear();
     if (FInFrame && size_t(FFrameLast) < FModel.Paragraphs.size()) {
-      const Integer docx = FModel.Paragraphs[size_t(FFrameLast)].DOCX;
-      if (size_t(docx) < FModel.DOCXParagraphs.size()) FModel.DOCXParagraphs[size_t(docx)].Groups |= 2;
+      const Integer docx = FModel.Paragraphs[size_t(FFrameLast)].HTML;
+      if (size_t(docx) < FModel.HTMLParagraphs.size()) FModel.HTMLParagraphs[size_t(docx)].Groups |= 2;
     }
     FInFrame = false;
     FFrameLast = -1;
@@ -343,8 +343,8 @@ void TWordDocument::FillModelHTML(TWordDocModel& AModel, Integer First, Integer 
       TWordParagraph para;
       AModel.AddMark(para, wrkNoteMark, -1, AModel.Notes[n].Mark);
       AModel.AddText(para, Trim(f.Text));
-      para.DOCX = Integer(AModel.DOCXParagraphs.size());
-      AModel.DOCXParagraphs.emplace_back();
+      para.HTML = Integer(AModel.HTMLParagraphs.size());
+      AModel.HTMLParagraphs.emplace_back();
       blocks.push_back({wbkParagraph, AModel.AddParagraph(std::move(para))});
     }
     AModel.Notes[n].Blocks = std::move(blocks);
@@ -353,8 +353,8 @@ void TWordDocument::FillModelHTML(TWordDocModel& AModel, Integer First, Integer 
   FHTMLRuns = outer;
 }
 
-TWordDOCXForm TWordDocument::HTMLForm(const TWordListLevels& ALevels) {
-  TWordDOCXForm form;
+TWordHTMLForm TWordDocument::HTMLForm(const TWordListLevels& ALevels) {
+  TWordHTMLForm form;
   form.Indexer = FIndexer.get();
   form.Markers = &FMarkerRules;
   form.ResumeLists = form.ResumeAtLevel = true;
@@ -402,8 +402,8 @@ String TWordDocument::CPRangeHTML(Integer First, Integer Last, const TWordHeader
   TWordDocModel model;
   FillModelHTML(model, from, to);
   TWordListLevels levels(model);
-  const TWordDOCXForm form = HTMLForm(levels);
-  TWordDOCXWalk walk(model, form);
+  const TWordHTMLForm form = HTMLForm(levels);
+  TWordHTMLWalk walk(model, form);
   TFastString out;
   if (APart) {
     TWordHeaderFooter& part = model.HeadersFooters.emplace_back(*APart);
