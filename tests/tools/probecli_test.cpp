@@ -272,7 +272,7 @@ TEST(ProbeContract, StandalonePagesNestNoPage) {
   std::ofstream(fb2) << "<?xml version=\"1.0\" encoding=\"utf-8\"?><FictionBook><body><section><p>One</p><p/>"
                         "<empty-line/><p>Two</p></section></body></FictionBook>";
   const std::string office = std::string("'") + VM_TOOL_OFFICEPROBE + "' --page ";
-  for (const std::string file : {fb2.string(), std::string("tests/fixtures/msg/full.msg"),
+  for (const std::string& file : {fb2.string(), std::string("tests/fixtures/msg/full.msg"),
                                  std::string("tests/fixtures/markup/cyrillic-utf8.html"),
                                  std::string("tests/fixtures/sheets/formats.xls")}) {
     SCOPED_TRACE(file);

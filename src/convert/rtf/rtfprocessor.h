@@ -263,7 +263,7 @@ struct TRTFPicture {
 struct TRTFStyleRun {
   Integer BasedOn = -1;
   TWordRunProps Own;
-  TWordRunProps Run;
+  TWordRunProps Run{};
   bool Resolved = false;
   bool Visiting = false;
 };
@@ -276,7 +276,7 @@ struct TRTFParaPlace {
   Integer Groups = 0;
   bool OwnBorder = false;
   // A note's mark the paragraph starts with.
-  String NoteMark;
+  String NoteMark{};
 };
 
 class TRTFProcessor : public TObject {

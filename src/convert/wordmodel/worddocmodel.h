@@ -209,7 +209,7 @@ struct TWordNote {
   String Mark;
   TWordBlocks Blocks;
   // The reader's own name of the note (the HTML form links to it).
-  String Id;
+  String Id{};
   // A reference names it, but the document holds no text for it: nothing is written.
   bool Missing = false;
 };
@@ -218,7 +218,7 @@ struct TWordComment {
   String Author, Initials;
   TWordBlocks Blocks;
   // The author and the text in one line, as a mark's tip shows it.
-  String Tip;
+  String Tip{};
 };
 
 struct TWordBookmark {
@@ -465,7 +465,7 @@ class TWordHTMLWriter {
   // is (the indexer's classes come in that order): the class and declarations.
   struct TGroupForm {
     bool Made = false, Symbol = false, Wrap = false;
-    String Class, Style;
+    String Class{}, Style{};
   };
   std::vector<TGroupForm> FGroupForms;
   const TGroupForm& GroupForm(Integer AFormat);
