@@ -88,7 +88,7 @@ class TWordDocHTMLRuns {
     for (Char& c : AText)
       if (c == 0) c = u' ';
     // The 0-based position of the first character.
-    const Int64 pos = Int64(FDoc.FCToCP(AFirst)) - 1;
+    const Int64 pos = FRangeMarks.empty() ? 0 : Int64(FDoc.FCToCP(AFirst)) - 1;
     // Those before the story are another story's.
     if (!FPieces++)
       while (FNextMark < FRangeMarks.size() && FRangeMarks[FNextMark].Pos < pos) ++FNextMark;
