@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -367,10 +368,43 @@ TEST_F(WordFaults, LinksCellsAndListsAgree) {
         << f.Name;
   }
   // A comment on a run whose properties are empty (LibreOffice writes them so),
-  // and RTF's comment over its range.
-  for (size_t i : {0, 2})
-    EXPECT_NE(Formats[i].Html.find("<abbr title=\"Ann: Defined in section one.\">Licensor</abbr>"), std::string::npos)
-        << Formats[i].Name;
+  // and RTF's and DOC's comments over their ranges.
+  for (const TWfFormat& f : Formats)
+    EXPECT_NE(f.Html.find("<abbr title=\"Ann: Defined in section one.\">Licensor</abbr>"), std::string::npos) << f.Name;
+}
+
+// A DOC comment whose range's bookmark table is damaged shows at its reference, or
+// on its range where the table still names it.
+TEST_F(WordFaults, DOCCommentsWithDamagedRanges) {
+  std::ifstream in("tests/fixtures/wordformats/faults.doc", std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The table of the ranges' bookmarks: its header (extended, one entry, ten bytes
+  // each) and the one entry (an empty name, its tag 0).
+  const std::string table("\xff\xff\x01\x00\x0a\x00\x00\x00\x00\x01\x00\x00\x00\x00\xff\xff\xff\xff", 18);
+  const size_t at = good.find(table);
+  ASSERT_NE(at, std::string::npos);
+  const std::string range = "<abbr title=\"Ann: Defined in section one.\">Licensor</abbr>";
+  const std::string point =
+      "Licensor<abbr class=\"comment\" title=\"Ann: Defined in section one.\"><sup>&#8224;</sup></abbr>";
+  const struct {
+    size_t Offset;
+    char Value;
+    const std::string& Expected;
+  } cases[] = {
+      {10, 5, point},          // another tag
+      {4, 9, point},           // entries of another size
+      {2, '\xff', range},      // more entries than the table holds
+      {0, 0, point},           // not an extended table
+  };
+  for (const auto& c : cases) {
+    std::string bytes = good;
+    bytes[at + c.Offset] = c.Value;
+    TWordDocument d;
+    d.LoadFromBytes(TBytes(bytes.begin(), bytes.end()));
+    const std::string html = StringToUTF8(d.GetHTML());
+    EXPECT_NE(html.find(c.Expected), std::string::npos) << c.Offset;
+    EXPECT_EQ(html.find("<abbr", html.find("<abbr") + 1), std::string::npos) << c.Offset;
+  }
 }
 
 // A cell's text stands in a paragraph of its own inside the cell, without the

@@ -196,6 +196,7 @@ void TWordDocument::Parse() {
     ReadFonts();
     ReadStyleSheet();
     ReadFootnotes();
+    ReadAnnotations();
     ReadLists();
     ReadParagraphs();
     ReadRuns();

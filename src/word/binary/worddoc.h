@@ -207,6 +207,15 @@ struct TWordFootnote {
   Integer First = 0, Last = -1;
 };
 
+// A comment: where its reference and the range it marks lie (0-based character
+// positions, the range's end past its last character; -1 without a range), who
+// wrote it and its text in one line.
+struct TWordAnnotation {
+  Integer RefPos = 0;
+  Integer RangeFirst = -1, RangeEnd = -1;
+  String Author, Initials, Tip;
+};
+
 // Lengths in pixels.
 struct TWordSection {
   Integer Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -405,6 +414,8 @@ class TWordDocument : public THtOfficeBinaryDocument {
   Integer HeaderDistance = 0, FooterDistance = 0;
   bool RenderingFooter = false;
   std::vector<TWordFootnote> Footnotes;
+  // Sorted by their references' positions.
+  std::vector<TWordAnnotation> Annotations;
   std::vector<TWordSection> Sections;
   THtHeaderFooterList Headers;
   THtHeaderFooterList Footers;
@@ -444,6 +455,7 @@ class TWordDocument : public THtOfficeBinaryDocument {
   void ReadWord6Text();
   void RenderBody();
   void ReadFootnotes();
+  void ReadAnnotations();
   void ReadSections();
   void ReadHeadersFooters();
   void ReadDrawingAnchors();

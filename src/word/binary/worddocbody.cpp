@@ -3,6 +3,7 @@
 // and the document's style sheet.
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "convert/officeutils.h"
 #include "core/faststring.h"
@@ -24,6 +25,18 @@ constexpr size_t WbFibFndRef = 170;
 constexpr size_t WbFibFndTxt = 178;
 constexpr size_t WbFibPlcfSed = 202;
 constexpr size_t WbFibPlcfHdd = 242;
+constexpr size_t WbFibPlcfandRef = 186, WbFibPlcfandTxt = 194, WbFibGrpXstAtnOwners = 442, WbFibSttbfAtnBkmk = 450,
+                 WbFibPlcfAtnBkf = 490, WbFibPlcfAtnBkl = 498;
+// A comment's record: the initials (a length and up to nine characters), the
+// author's index, two unused words, the tag of its range's bookmark.
+constexpr size_t WbAtrdSize = 30, WbAtrdAuthor = 20, WbAtrdTag = 26;
+
+// Count UTF-16 characters at Pos, those past the end left out.
+String WbChars(const TBytes& D, size_t Pos, size_t Count) {
+  String s;
+  if (Pos < D.size()) WordDecodeUTF16LE(s, D.data() + Pos, std::min(Count, (D.size() - Pos) / 2));
+  return s;
+}
 
 }  // namespace
 
@@ -45,6 +58,62 @@ void TWordDocument::ReadFootnotes() {
     f.Text = StoryText(f.First, f.Last);
     Footnotes.push_back(std::move(f));
   }
+}
+
+// Each comment's reference, record and text; its range where the bookmark its
+// record names is found (none where the tables disagree).
+void TWordDocument::ReadAnnotations() {
+  const TBytes ref = TableData(WbFibPlcfandRef), txt = TableData(WbFibPlcfandTxt);
+  if (ref.size() < 4) return;
+  const size_t n = (ref.size() - 4) / (4 + WbAtrdSize), texts = txt.size() / 4;
+  // The authors' names, one after another, each after its length.
+  std::vector<String> authors;
+  const TBytes owners = TableData(WbFibGrpXstAtnOwners);
+  for (size_t at = 0; at + 2 <= owners.size();) {
+    const size_t cch = size_t(WordLE16(owners, at));
+    authors.push_back(WbChars(owners, at + 2, cch));
+    at += 2 + 2 * cch;
+  }
+  // The ranges' bookmarks: a tag for each start (after a header of three words,
+  // each entry an empty string and ten bytes whose 2nd to 5th hold the tag), the
+  // start's position and the index of its end.
+  const TBytes names = TableData(WbFibSttbfAtnBkmk), starts = TableData(WbFibPlcfAtnBkf),
+               ends = TableData(WbFibPlcfAtnBkl);
+  std::unordered_map<Integer, std::pair<Integer, Integer>> ranges;
+  if (names.size() >= 6 && WordLE16(names, 0) == 0xFFFF && WordLE16(names, 4) == 10 && starts.size() >= 4) {
+    const size_t plc = (starts.size() - 4) / 8, count = std::min<size_t>(size_t(WordLE16(names, 2)), plc);
+    const size_t endCount = ends.size() >= 4 ? (ends.size() - 4) / 4 : 0;
+    for (size_t i = 0, at = 6; i < count && at + 2 <= names.size(); ++i) {
+      at += 2 + 2 * size_t(WordLE16(names, at));
+      const size_t end = size_t(WordLE16(starts, 4 * (plc + 1) + 4 * i));
+      if (at + 10 <= names.size() && end < endCount)
+        ranges.try_emplace(WordLE32(names, at + 2), WordLE32(starts, 4 * i), WordLE32(ends, 4 * end));
+      at += 10;
+    }
+  }
+  const Int64 story = Int64(FibLong(kFibCcpText)) + std::max(FibLong(kFibCcpFtn), 0) + std::max(FibLong(kFibCcpHdd), 0);
+  for (size_t i = 0; i < n && i + 1 < texts; ++i) {
+    TWordAnnotation a;
+    a.RefPos = WordLE32(ref, 4 * i);
+    const size_t rec = 4 * (n + 1) + WbAtrdSize * i;
+    a.Initials = WbChars(ref, rec + 2, std::min<size_t>(size_t(WordLE16(ref, rec)), 9));
+    if (const size_t author = size_t(WordLE16(ref, rec + WbAtrdAuthor)); author < authors.size())
+      a.Author = authors[author];
+    if (const auto r = ranges.find(WordLE32(ref, rec + WbAtrdTag));
+        r != ranges.end() && 0 <= r->second.first && r->second.first <= r->second.second) {
+      a.RangeFirst = r->second.first;
+      a.RangeEnd = r->second.second;
+    }
+    // The text without its reference mark, in one line after its author.
+    const Integer first = WordClampInt(story + WordLE32(txt, 4 * i) + 1), last = WordClampInt(story + WordLE32(txt, 4 * (i + 1)));
+    String text = first <= last ? Trim(StoryText(first, last)) : String();
+    for (Char& c : text)
+      if (c == u'\r' || c == u'\n') c = u' ';
+    a.Tip = a.Author.empty() ? text : a.Author + u": " + text;
+    Annotations.push_back(std::move(a));
+  }
+  std::stable_sort(Annotations.begin(), Annotations.end(),
+                   [](const TWordAnnotation& A, const TWordAnnotation& B) { return A.RefPos < B.RefPos; });
 }
 
 void TWordDocument::ReadSections() {

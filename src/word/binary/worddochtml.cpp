@@ -38,7 +38,18 @@ TWordBodySection WdhSection(const TWordSection& ASection) {
 class TWordDocHTMLRuns {
  public:
   TWordDocHTMLRuns(TWordDocument& ADoc, TWordDocModel& AModel, Integer AFirst, Integer ALast)
-      : FDoc(ADoc), FModel(AModel), FFirst(AFirst), FLast(ALast) {}
+      : FDoc(ADoc), FModel(AModel), FFirst(AFirst), FLast(ALast) {
+    // The comments' ranges as marks where they start and end, an end before a start
+    // at one position (the form keeps one comment open).
+    for (size_t i = 0; i < FDoc.Annotations.size(); ++i)
+      if (const TWordAnnotation& a = FDoc.Annotations[i]; a.RangeFirst >= 0 && a.RangeFirst < a.RangeEnd) {
+        FRangeMarks.push_back({a.RangeFirst, wrkCommentStart, Integer(i)});
+        FRangeMarks.push_back({a.RangeEnd, wrkCommentEnd, Integer(i)});
+      }
+    std::sort(FRangeMarks.begin(), FRangeMarks.end(), [](const TRangeMark& A, const TRangeMark& B) {
+      return A.Pos != B.Pos ? A.Pos < B.Pos : A.Kind == wrkCommentEnd && B.Kind != wrkCommentEnd;
+    });
+  }
 
   // The range's first and last paragraphs (indices).
   Integer First() const { return FFirst; }
@@ -76,11 +87,21 @@ class TWordDocHTMLRuns {
              const TWordPropertyList* AProps) {
     for (Char& c : AText)
       if (c == 0) c = u' ';
+    // The 0-based position of the first character.
+    const Int64 pos = FRangeMarks.empty() ? 0 : Int64(FDoc.FCToCP(AFirst)) - 1;
+    // Those before the story are another story's.
+    if (!FPieces++)
+      while (FNextMark < FRangeMarks.size() && FRangeMarks[FNextMark].Pos < pos) ++FNextMark;
     if (!AText.empty()) {
       const Integer step = Integer((Int64(ALast) - AFirst + 1) / Int64(AText.size()));
       size_t from = 0;
       for (size_t i = 0; i < AText.size(); ++i) {
         const Char c = AText[i];
+        if (FNextMark < FRangeMarks.size() && FRangeMarks[FNextMark].Pos <= pos + Int64(i)) {
+          Write(APara, StringView(AText).substr(from, i - from), AFormat);
+          from = i;
+          RangeMarks(APara, pos + Int64(i));
+        }
         if (c >= 1 && c <= 21) {
           Write(APara, StringView(AText).substr(from, i - from), AFormat);
           Special(APara, c, WordClampInt(Int64(AFirst) + Int64(i) * step), AFormat, AProps);
@@ -89,6 +110,8 @@ class TWordDocHTMLRuns {
       }
       Write(APara, StringView(AText).substr(from), AFormat);
     }
+    // A range may end with the paragraph.
+    RangeMarks(APara, pos + Int64(AText.size()));
     const Integer note = FDoc.FindFootnote(AFirst, ALast);
     if (note >= 0) {
       FModel.AddMark(APara, wrkNoteRef, Note(note));
@@ -198,6 +221,17 @@ class TWordDocHTMLRuns {
   bool FInFrame = false;
   Integer FFrameLast = -1;
   std::vector<TOpenField> FFields;
+  // The comments' range marks by position, and the next one not yet added.
+  struct TRangeMark {
+    Integer Pos;
+    TWordRunKind Kind;
+    Integer Comment;
+  };
+  std::vector<TRangeMark> FRangeMarks;
+  size_t FNextMark = 0, FPieces = 0;
+  // Whether a range is open; the empty formatting of the text in it (-1 until made).
+  bool FInRange = false;
+  Integer FPlainFormat = -1;
   // The section that starts after the paragraph being filled (-1 for none); the
   // sections started after the first.
   Integer FNextSection = -1;
@@ -231,11 +265,26 @@ class TWordDocHTMLRuns {
     return at->second;
   }
 
+  // The range marks up to APos (those passed unseen too: a range never stays open).
+  void RangeMarks(TWordParagraph& APara, Int64 APos) {
+    for (; FNextMark < FRangeMarks.size() && FRangeMarks[FNextMark].Pos <= APos; ++FNextMark)
+    {
+      FModel.AddMark(APara, FRangeMarks[FNextMark].Kind, FRangeMarks[FNextMark].Comment);
+      FInRange = FRangeMarks[FNextMark].Kind == wrkCommentStart;
+    }
+  }
+
   void Write(TWordParagraph& APara, StringView APiece, Integer AFormat) {
     if (APiece.empty()) return;
     if (!FFields.empty() && FFields.back().InCode) {
       FFields.back().Code += APiece;
       return;
+    }
+    // The form marks a comment's range on the groups of formatted text: text of the
+    // paragraph's formatting takes an empty one there.
+    if (AFormat < 0 && FInRange) {
+      if (FPlainFormat < 0) FPlainFormat = FModel.AddRunFormat(TWordRunProps());
+      AFormat = FPlainFormat;
     }
     FModel.AddText(APara, APiece, AFormat);
   }
@@ -287,6 +336,19 @@ class TWordDocHTMLRuns {
           FFields.pop_back();
         }
         break;
+      case 5: {
+        // A comment's reference.
+        const Integer cp = FDoc.FCToCP(APos) - 1;
+        const auto& all = FDoc.Annotations;
+        const auto at = std::lower_bound(all.begin(), all.end(), cp,
+                                         [](const TWordAnnotation& A, Integer CP) { return A.RefPos < CP; });
+        // One with a range shows on it (as DOCX's).
+        if (at != all.end() && at->RefPos == cp && at->RangeFirst < 0) {
+          FModel.AddMark(APara, wrkCommentRef, Integer(at - all.begin()));
+          FModel.Runs.back().Format = AFormat;
+        }
+        break;
+      }
       case 2:
         // A note's own mark heads its story.
         if (!FNoteMark.empty()) {
@@ -318,6 +380,7 @@ class TWordDocHTMLRuns {
 
 void TWordDocument::FillModelHTML(TWordDocModel& AModel, Integer First, Integer Last) {
   TWordDocHTMLRuns runs(*this, AModel, First, Last);
+  for (const TWordAnnotation& a : Annotations) AModel.Comments.push_back({a.Author, a.Initials, TWordBlocks(), a.Tip});
   TWordDocHTMLRuns* outer = FHTMLRuns;
   FHTMLRuns = &runs;
   FillModel(AModel, true);
