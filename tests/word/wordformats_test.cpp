@@ -459,6 +459,25 @@ TEST_F(WordStructure, RTFWritesWhatDOCXWrites) {
   }, "doc");
 }
 
+// The headings' bookmarks (pandoc's) stand where their headings start in each
+// format (the RTF reader's heading text in a span of its font), so that a link to
+// one lands on its heading.
+TEST_F(WordStructure, BookmarksStartTheirHeadings) {
+  const struct {
+    const char* Id;
+    const char* Heading;
+  } marks[] = {{"gnu-general-public-license", "GNU General Public License"}, {"preamble", "Preamble"}};
+  for (const TWfFormat& f : Formats)
+    for (const auto& m : marks) {
+      const std::string a = std::string("<a class=\"bookmark\" id=\"") + m.Id + "\" _toc_id=\"" + m.Id + "\"></a>";
+      const size_t at = f.Html.find(a);
+      ASSERT_NE(at, std::string::npos) << f.Name << ": " << m.Id;
+      size_t text = at + a.size();
+      if (f.Html.compare(text, 5, "<span") == 0) text = f.Html.find('>', text) + 1;
+      EXPECT_EQ(f.Html.compare(text, strlen(m.Heading), m.Heading), 0) << f.Name << ": " << f.Html.substr(at, 200);
+    }
+}
+
 }  // namespace
 
 namespace {

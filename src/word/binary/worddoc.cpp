@@ -197,6 +197,7 @@ void TWordDocument::Parse() {
     ReadStyleSheet();
     ReadFootnotes();
     ReadAnnotations();
+    ReadBookmarks();
     ReadLists();
     ReadParagraphs();
     ReadRuns();

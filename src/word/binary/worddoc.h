@@ -216,6 +216,12 @@ struct TWordAnnotation {
   String Author, Initials, Tip;
 };
 
+// A bookmark: where it starts (a 0-based character position) and its name.
+struct TWordBookmarkStart {
+  Integer Pos = 0;
+  String Name;
+};
+
 // Lengths in pixels.
 struct TWordSection {
   Integer Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -416,6 +422,8 @@ class TWordDocument : public THtOfficeBinaryDocument {
   std::vector<TWordFootnote> Footnotes;
   // Sorted by their references' positions.
   std::vector<TWordAnnotation> Annotations;
+  // By position.
+  std::vector<TWordBookmarkStart> BookmarkStarts;
   std::vector<TWordSection> Sections;
   THtHeaderFooterList Headers;
   THtHeaderFooterList Footers;
@@ -456,6 +464,7 @@ class TWordDocument : public THtOfficeBinaryDocument {
   void RenderBody();
   void ReadFootnotes();
   void ReadAnnotations();
+  void ReadBookmarks();
   void ReadSections();
   void ReadHeadersFooters();
   void ReadDrawingAnchors();

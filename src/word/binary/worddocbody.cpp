@@ -27,6 +27,7 @@ constexpr size_t WbFibPlcfSed = 202;
 constexpr size_t WbFibPlcfHdd = 242;
 constexpr size_t WbFibPlcfandRef = 186, WbFibPlcfandTxt = 194, WbFibGrpXstAtnOwners = 442, WbFibSttbfAtnBkmk = 450,
                  WbFibPlcfAtnBkf = 490, WbFibPlcfAtnBkl = 498;
+constexpr size_t WbFibSttbfBkmk = 322, WbFibPlcfBkf = 330;
 // A comment's record: the initials (a length and up to nine characters), the
 // author's index, two unused words, the tag of its range's bookmark.
 constexpr size_t WbAtrdSize = 30, WbAtrdAuthor = 20, WbAtrdTag = 26;
@@ -114,6 +115,24 @@ void TWordDocument::ReadAnnotations() {
   }
   std::stable_sort(Annotations.begin(), Annotations.end(),
                    [](const TWordAnnotation& A, const TWordAnnotation& B) { return A.RefPos < B.RefPos; });
+}
+
+// The bookmarks' names (a table of strings in UTF-16, each after its length and
+// before its extra bytes) and where each starts; tables that disagree give fewer.
+void TWordDocument::ReadBookmarks() {
+  const TBytes names = TableData(WbFibSttbfBkmk), starts = TableData(WbFibPlcfBkf);
+  if (names.size() < 6 || WordLE16(names, 0) != 0xFFFF || starts.size() < 4) return;
+  const size_t count = std::min<size_t>(size_t(WordLE16(names, 2)), (starts.size() - 4) / 8),
+               extra = size_t(WordLE16(names, 4));
+  for (size_t i = 0, at = 6; i < count && at + 2 <= names.size(); ++i) {
+    const size_t cch = size_t(WordLE16(names, at));
+    String name = WbChars(names, at + 2, cch);
+    at += 2 + 2 * cch + extra;
+    const Integer pos = WordLE32(starts, 4 * i);
+    if (pos >= 0 && !name.empty()) BookmarkStarts.push_back({pos, std::move(name)});
+  }
+  std::stable_sort(BookmarkStarts.begin(), BookmarkStarts.end(),
+                   [](const TWordBookmarkStart& A, const TWordBookmarkStart& B) { return A.Pos < B.Pos; });
 }
 
 void TWordDocument::ReadSections() {

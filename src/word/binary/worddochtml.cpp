@@ -37,16 +37,24 @@ TWordBodySection WdhSection(const TWordSection& ASection) {
 // may span paragraphs, so the state lives across them.
 class TWordDocHTMLRuns {
  public:
-  TWordDocHTMLRuns(TWordDocument& ADoc, TWordDocModel& AModel, Integer AFirst, Integer ALast)
-      : FDoc(ADoc), FModel(AModel), FFirst(AFirst), FLast(ALast) {
+  // A note's story (AOuter the body's runs) shares the body's marks.
+  TWordDocHTMLRuns(TWordDocument& ADoc, TWordDocModel& AModel, Integer AFirst, Integer ALast,
+                   const TWordDocHTMLRuns* AOuter = nullptr)
+      : FDoc(ADoc), FModel(AModel), FFirst(AFirst), FLast(ALast), FRangeMarks(AOuter ? AOuter->FRangeMarks : FOwnMarks) {
+    if (AOuter) return;
     // The comments' ranges as marks where they start and end, an end before a start
     // at one position (the form keeps one comment open).
     for (size_t i = 0; i < FDoc.Annotations.size(); ++i)
       if (const TWordAnnotation& a = FDoc.Annotations[i]; a.RangeFirst >= 0 && a.RangeFirst < a.RangeEnd) {
-        FRangeMarks.push_back({a.RangeFirst, wrkCommentStart, Integer(i)});
-        FRangeMarks.push_back({a.RangeEnd, wrkCommentEnd, Integer(i)});
+        FOwnMarks.push_back({a.RangeFirst, wrkCommentStart, Integer(i)});
+        FOwnMarks.push_back({a.RangeEnd, wrkCommentEnd, Integer(i)});
       }
-    std::sort(FRangeMarks.begin(), FRangeMarks.end(), [](const TRangeMark& A, const TRangeMark& B) {
+    // Bookmarks as marks where they start (where a link's \l lands).
+    for (const TWordBookmarkStart& b : FDoc.BookmarkStarts) {
+      FOwnMarks.push_back({b.Pos, wrkBookmarkStart, Integer(FModel.Bookmarks.size())});
+      FModel.Bookmarks.push_back({b.Name});
+    }
+    std::sort(FOwnMarks.begin(), FOwnMarks.end(), [](const TRangeMark& A, const TRangeMark& B) {
       return A.Pos != B.Pos ? A.Pos < B.Pos : A.Kind == wrkCommentEnd && B.Kind != wrkCommentEnd;
     });
   }
@@ -91,7 +99,9 @@ class TWordDocHTMLRuns {
     const Int64 pos = FRangeMarks.empty() ? 0 : Int64(FDoc.FCToCP(AFirst)) - 1;
     // Those before the story are another story's.
     if (!FPieces++)
-      while (FNextMark < FRangeMarks.size() && FRangeMarks[FNextMark].Pos < pos) ++FNextMark;
+      FNextMark = size_t(std::lower_bound(FRangeMarks.begin(), FRangeMarks.end(), pos,
+                                          [](const TRangeMark& M, Int64 P) { return M.Pos < P; }) -
+                         FRangeMarks.begin());
     if (!AText.empty()) {
       const Integer step = Integer((Int64(ALast) - AFirst + 1) / Int64(AText.size()));
       size_t from = 0;
@@ -111,7 +121,7 @@ class TWordDocHTMLRuns {
       Write(APara, StringView(AText).substr(from), AFormat);
     }
     // A range may end with the paragraph.
-    RangeMarks(APara, pos + Int64(AText.size()));
+    RangeMarks(APara, pos + Int64(AText.size()), true);
     const Integer note = FDoc.FindFootnote(AFirst, ALast);
     if (note >= 0) {
       FModel.AddMark(APara, wrkNoteRef, Note(note));
@@ -221,13 +231,15 @@ class TWordDocHTMLRuns {
   bool FInFrame = false;
   Integer FFrameLast = -1;
   std::vector<TOpenField> FFields;
-  // The comments' range marks by position, and the next one not yet added.
+  // The comments' range marks and the bookmarks' starts by position, and the next
+  // one not yet added.
   struct TRangeMark {
     Integer Pos;
     TWordRunKind Kind;
-    Integer Comment;
+    Integer Index;  // the comment or bookmark
   };
-  std::vector<TRangeMark> FRangeMarks;
+  std::vector<TRangeMark> FOwnMarks;
+  const std::vector<TRangeMark>& FRangeMarks;
   size_t FNextMark = 0, FPieces = 0;
   // Whether a range is open; the empty formatting of the text in it (-1 until made).
   bool FInRange = false;
@@ -266,11 +278,15 @@ class TWordDocHTMLRuns {
   }
 
   // The range marks up to APos (those passed unseen too: a range never stays open).
-  void RangeMarks(TWordParagraph& APara, Int64 APos) {
-    for (; FNextMark < FRangeMarks.size() && FRangeMarks[FNextMark].Pos <= APos; ++FNextMark)
-    {
-      FModel.AddMark(APara, FRangeMarks[FNextMark].Kind, FRangeMarks[FNextMark].Comment);
-      FInRange = FRangeMarks[FNextMark].Kind == wrkCommentStart;
+  // At a paragraph's end (AtEnd) only ends at APos are its own: what starts there
+  // starts the next paragraph (ends come first among the marks of a position).
+  void RangeMarks(TWordParagraph& APara, Int64 APos, bool AtEnd = false) {
+    for (; FNextMark < FRangeMarks.size(); ++FNextMark) {
+      const TRangeMark& m = FRangeMarks[FNextMark];
+      if (m.Pos > APos || (AtEnd && m.Pos == APos && m.Kind != wrkCommentEnd)) break;
+      const TWordRunKind kind = m.Kind;
+      FModel.AddMark(APara, kind, m.Index);
+      if (kind != wrkBookmarkStart) FInRange = kind == wrkCommentStart;
     }
   }
 
@@ -392,7 +408,7 @@ void TWordDocument::FillModelHTML(TWordDocModel& AModel, Integer First, Integer 
     const TWordFootnote& f = Footnotes[size_t(notes[n])];
     TWordBlocks blocks;
     if (Integer from, to; StoryParagraphs(f.First, f.Last, from, to)) {
-      TWordDocHTMLRuns story(*this, AModel, from, to);
+      TWordDocHTMLRuns story(*this, AModel, from, to, &runs);
       story.SetNoteMark(AModel.Notes[n].Mark);
       FHTMLRuns = &story;
       AModel.Sections.emplace_back();
