@@ -99,6 +99,8 @@ class THtCanvasMeta : public TClass {
   virtual void SplitString(StringView s, THtTextRuns* Runs, THtTextRunClass RunClass) const {
     SplitTextRuns(s, Runs, RunClass);
   }
+  // The same cut as run records; a class that cuts otherwise answers both.
+  virtual void SplitRecords(StringView s, std::vector<THtRunRecord>& Out) const { SplitTextRecords(s, Out); }
   virtual void DecodeFontFamily(String& Family) const { DecodeGenericFontFamily(Family); }
 
   static void RegisterFontService(IPtr<IHtFontService> AFontService);

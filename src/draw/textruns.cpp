@@ -223,6 +223,19 @@ void SplitTextRuns(StringView s, THtTextRuns* Runs, THtTextRunClass RunClass) {
   if (sized && Runs->Capacity() > 2 * Runs->Count() + 1024) Runs->SetCapacity(Runs->Count());
 }
 
+void SplitTextRecords(StringView s, std::vector<THtRunRecord>& Out) {
+  const size_t n = s.size();
+  Out.reserve(Out.size() + std::min<size_t>(n / 3 + 1, size_t(1) << 26));
+  size_t i = 0;
+  while (i < n) {
+    THtTextRunFlags f;
+    THtTextRunBidi bidi;
+    const size_t j = SplitRunAt(s, i, f, bidi);
+    Out.emplace_back(Integer(i + 1), Integer(j - i), 0.0f, f, bidi);
+    i = j;
+  }
+}
+
 THtTextRunFlags SplitBreakFlags(StringView s, Integer Start, Integer Count) {
   if (Start < 1 || Count < 1 || size_t(Start) > s.size()) return {};
   // Letters and numbers start runs without them.

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "core/bidi.h"
 #include "core/fontstyles.h"
@@ -61,7 +62,8 @@ struct THtRunRecord {
 
   THtTextRunFlags Flags() const { return THtTextRunFlags::FromBits(FFlags); }
   void SetFlags(THtTextRunFlags Value) { FFlags = uint32_t(Value.AsBits()); }
-  bool Has(THtTextRunFlag F) const { return Flags().Contains(F); }
+  // A bit test: layout asks it of every run several times.
+  bool Has(THtTextRunFlag F) const { return (FFlags >> F) & 1u; }
   THtTextRunBidi Bidi() const { return THtTextRunBidi(FBidi); }
 
   THtRunRecord() = default;
@@ -161,6 +163,9 @@ class THtTextObject : public TObject {
 
 // The canvas base's cutting of a text into runs of RunClass, appended to Runs.
 void SplitTextRuns(StringView s, THtTextRuns* Runs, THtTextRunClass RunClass);
+// The same cut as records (widths 0), appended to Out: a text keeps its runs as
+// records, and making run objects first cost it more than the cutting.
+void SplitTextRecords(StringView s, std::vector<THtRunRecord>& Out);
 // The line-break flags the splitter gives the run of Count units at the 1-based
 // Start of s; none where it cuts no such run there.
 THtTextRunFlags SplitBreakFlags(StringView s, Integer Start, Integer Count);

@@ -22,6 +22,16 @@ class THtFont;
 struct THtTextLook : THtTextStyle {
   THtFont* Font = nullptr;
   Single BlockHeight = 0, BlockAscent = 0;
+  // What the parent's style says of laying its texts out, read once by the
+  // style pass for all of them (FromStyle; a look made otherwise says nothing):
+  // text-align justify, the text-transform in effect, and whether line-height
+  // is normal or a number (LineHeightFactor); a length is read at layout.
+  enum TLineHeightKind : uint8_t { lhLength, lhNormal, lhNumber };
+  bool FromStyle = false;
+  bool Justify = false;
+  TCSSTextTransform Transform = cttNone;
+  TLineHeightKind LineHeightKind = lhLength;
+  Single LineHeightFactor = 0;
   bool operator==(const THtTextLook&) const = default;
 };
 

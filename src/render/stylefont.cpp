@@ -92,7 +92,9 @@ String TElementStyle::FontFamily() {
 }
 
 THtFont* TElementStyle::MeasureFont() {
-  auto* e = dynamic_cast<TElement*>(Element());
+  // Asked for every text: the class test, not a dynamic_cast.
+  TStyledHTMLNode* owner = Element();
+  auto* e = owner && owner->Is<TElement>() ? static_cast<TElement*>(owner) : nullptr;
   THtDocument* doc = e ? e->Document() : nullptr;
   if (!doc || !doc->FontCollection) return nullptr;
   Single size = FontSize().GetPx() * Zoom * doc->FFitScale;

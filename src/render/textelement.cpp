@@ -73,8 +73,8 @@ Single SpacingPx(TElementStyle* S, TCSSProperty Id, PCSSValue Decl) {
   return std::isfinite(px) ? px : 0;
 }
 
-// What text children take from the share's style.
-void KnowText(TParentTextStyle& Sh, const THtDocument* D) {
+// What text children take from the share's style; T is one of them.
+void KnowText(TParentTextStyle& Sh, const TTextElement* T, const THtDocument* D) {
   Sh.Text = THtTextStyle();
   if (TElementStyle* S = Sh.Style) {
     KnowInherited(Sh);
@@ -93,6 +93,18 @@ void KnowText(TParentTextStyle& Sh, const THtDocument* D) {
   }
   THtTextLook look;
   static_cast<THtTextStyle&>(look) = Sh.Text;
+  if (TElementStyle* S = Sh.Style) {
+    look.FromStyle = true;
+    look.Justify = S->TextAlign() == thJustify;
+    look.Transform = T->TransformInEffect();
+    const TMeasure lh = S->LineHeight();
+    if (lh.GetAuto() || lh.Flags.Contains(mfInitial)) {
+      look.LineHeightKind = THtTextLook::lhNormal;
+    } else if (lh.FMUnit == muNone) {
+      look.LineHeightKind = THtTextLook::lhNumber;
+      look.LineHeightFactor = lh.FValue;
+    }
+  }
   Sh.SharedText = SharedTextLook(look);
   Sh.Known = true;
 }
@@ -105,7 +117,9 @@ struct TTextLookHash {
                        uint64_t(T.Shadow) | uint64_t(T.RTL) << 1 | uint64_t(T.WritingMode) << 2, uint64_t(T.Color),
                        uint64_t(T.ShadowColor), uint64_t(T.DecorationColor), uint64_t(bits(T.ShadowX)),
                        uint64_t(bits(T.ShadowY)), uint64_t(bits(T.ShadowBlur)), uint64_t(uintptr_t(T.Font)),
-                       uint64_t(bits(T.BlockHeight)) | uint64_t(bits(T.BlockAscent)) << 32})
+                       uint64_t(bits(T.BlockHeight)) | uint64_t(bits(T.BlockAscent)) << 32,
+                       uint64_t(T.FromStyle) | uint64_t(T.Justify) << 1 | uint64_t(T.Transform) << 2 |
+                           uint64_t(T.LineHeightKind) << 8 | uint64_t(bits(T.LineHeightFactor)) << 16})
       h = (h ^ v) * 0x100000001b3ull;
     return h;
   }
@@ -288,7 +302,7 @@ bool TTextElement::CalcStyle(TCSSStyleSheet* /*Styles*/) {
     alone.Parent = FParent;
     alone.Style = S;
   }
-  if (!share->Known) KnowText(*share, Document());
+  if (!share->Known) KnowText(*share, this, Document());
   // 1. The text goes into the nearest container that is not a plain inline box
   // (TextContainer).
   SetContainer(this);
@@ -302,7 +316,9 @@ bool TTextElement::CalcStyle(TCSSStyleSheet* /*Styles*/) {
   // 3.
   TextFlags().Include(tfFontChanged);
   // A restyle that changed the text-transform above shows at the next layout.
-  if (TextFlags().Contains(tfTextPrepared) && TransformInEffect() != Own().AppliedTransform)
+  const THtTextLook& shared = *share->SharedText;
+  if (TextFlags().Contains(tfTextPrepared) &&
+      (shared.FromStyle ? shared.Transform : TransformInEffect()) != Own().AppliedTransform)
     TextFlags().Exclude(tfTextPrepared);
   // 4-6. The text style.
   Flags.Include(efStyleCalculated);

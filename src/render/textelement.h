@@ -125,6 +125,16 @@ class TTextElement : public TElement {
   // object was taken.
   bool ApplyFont(Single COpacity, bool ApplyColor);
   Single LineHeight();
+  // The height and ascent of the text's line blocks: FontLineMetrics of its
+  // font under its parent's line-height, at least the font's own.
+  void BlockLineMetrics(Single& Height, Single& Ascent);
+  // The parent's text-align is justify.
+  bool Justified() const {
+    const THtTextLook* look = Look();
+    if (look && look->FromStyle) return look->Justify;
+    const TElementStyle* s = GetStyle();
+    return s && s->TextAlign() == thJustify;
+  }
 
   // ---- Runs and line blocks -------------------------------------------------------------
   void SplitRuns();

@@ -71,7 +71,8 @@ TCSSTextTransform TTextElement::TransformInEffect() const {
 }
 
 void TTextElement::ApplyTextTransform() {
-  Own().AppliedTransform = TransformInEffect();
+  const THtTextLook* look = Look();
+  Own().AppliedTransform = look && look->FromStyle ? look->Transform : TransformInEffect();
   switch (Own().AppliedTransform) {
     case cttUpperCase:
       SetText(AnsiUpperCase(Text()));
@@ -125,32 +126,57 @@ bool TTextElement::ApplyFont(Single COpacity, bool ApplyColor) {
   return changed;
 }
 
-void FontLineMetrics(THtFont* Font, TElementStyle* S, bool AtLeastFont, Single& Height, Single& Ascent) {
-  Height = Ascent = 0;
-  if (!Font) return;
+namespace {
+
+// Font's line box under a line-height of V pixels (Given false: normal).
+void LineMetricsOf(const THtFont* Font, bool AtLeastFont, bool Given, Single V, Single& Height, Single& Ascent) {
   // Ascent, descent and line gap each in whole pixels, as browsers round them.
   const Single asc = std::round(TextFinite(Font->Ascent));
   const Single desc = std::round(TextFinite(Font->Descent));
   const Single own = asc + desc + std::round(std::max<Single>(0, TextFinite(Font->LineHeight - Font->Ascent - Font->Descent)));
   Single h = own, content = own;
-  if (S) {
-    TMeasure lh = S->LineHeight();
-    if (!lh.GetAuto() && !lh.Flags.Contains(mfInitial)) {  // not normal
-      // A number multiplies the font size in pixels (Size is in points).
-      const Single v = lh.FMUnit == muNone ? lh.FValue * Font->Height() : lh.GetPx();
-      // The leading of a given line-height is taken against the ascent and
-      // descent, the line gap left out (browsers put half of it, rounded down,
-      // above the ascent).
-      if (std::isfinite(v) && v >= 0 && (!AtLeastFont || v > own)) h = v, content = asc + desc;
-    }
-  }
+  // The leading of a given line-height is taken against the ascent and
+  // descent, the line gap left out (browsers put half of it, rounded down,
+  // above the ascent).
+  if (Given && std::isfinite(V) && V >= 0 && (!AtLeastFont || V > own)) h = V, content = asc + desc;
   Height = TextFinite(h);
   Ascent = asc + std::floor((Height - content) / 2);
 }
 
+}  // namespace
+
+void FontLineMetrics(THtFont* Font, TElementStyle* S, bool AtLeastFont, Single& Height, Single& Ascent) {
+  Height = Ascent = 0;
+  if (!Font) return;
+  bool given = false;
+  Single v = 0;
+  if (S) {
+    TMeasure lh = S->LineHeight();
+    if (!lh.GetAuto() && !lh.Flags.Contains(mfInitial)) {  // not normal
+      given = true;
+      // A number multiplies the font size in pixels (Size is in points).
+      v = lh.FMUnit == muNone ? lh.FValue * Font->Height() : lh.GetPx();
+    }
+  }
+  LineMetricsOf(Font, AtLeastFont, given, v, Height, Ascent);
+}
+
+void TTextElement::BlockLineMetrics(Single& Height, Single& Ascent) {
+  // The style pass read a normal or numeric line-height into the look: no
+  // walk up the style for every text.
+  const THtTextLook* look = Look();
+  const THtFont* f = Font();
+  if (!f || !look || !look->FromStyle || look->LineHeightKind == THtTextLook::lhLength) {
+    FontLineMetrics(Font(), GetStyle(), true, Height, Ascent);
+    return;
+  }
+  const bool number = look->LineHeightKind == THtTextLook::lhNumber;
+  LineMetricsOf(f, true, number, number ? look->LineHeightFactor * f->Height() : 0, Height, Ascent);
+}
+
 Single TTextElement::LineHeight() {
   Single h, a;
-  FontLineMetrics(Font(), GetStyle(), true, h, a);
+  BlockLineMetrics(h, a);
   return h;
 }
 
@@ -169,7 +195,7 @@ const THtTextRunFlags kSpaceRun{trfSpace, trfBlank, trfBreakBefore, trfBreakAfte
 const THtTextRunFlags kTabRun = kSpaceRun + THtTextRunFlags{trfTab};
 const THtTextRunFlags kBreakRun = kSpaceRun + THtTextRunFlags{trfLineBreak};
 
-bool Blank(const THtTextRun* R) { return R->Flags.Contains(trfSpace) || R->Flags.Contains(trfBlank); }
+bool Blank(const THtRunRecord* R) { return R->Has(trfSpace) || R->Has(trfBlank); }
 
 // A newline the word before may stand for: under white-space normal it is a
 // blank like a space (elsewhere it keeps a block of its own).
@@ -179,13 +205,14 @@ bool FoldableNewline(Char C) { return C == u'\n'; }
 // at the text's end (Next nil), as the splitter makes it after words: nothing
 // in the text collapses into it or after it, so the word before can stand for
 // it (a third of a page's runs are such blanks).
-bool LoneBlank(const String& S, const THtTextRun* Prev, const THtTextRun* R, const THtTextRun* Next) {
+bool LoneBlank(const String& S, const THtRunRecord* Prev, const THtRunRecord* R, const THtRunRecord* Next) {
   if (R->Count != 1 || R->Start < 1 || size_t(R->Start) > S.size()) return false;
   const Char c = S[size_t(R->Start) - 1];
-  return ((c == u' ' && R->Flags == kSpaceRun) || (FoldableNewline(c) && R->Flags == kBreakRun)) &&
-         R->Bidi == bdNeutral && Prev->Start + Prev->Count == R->Start &&
+  const THtTextRunFlags f = R->Flags();
+  return ((c == u' ' && f == kSpaceRun) || (FoldableNewline(c) && f == kBreakRun)) && R->Bidi() == bdNeutral &&
+         Prev->Start + Prev->Count == R->Start &&
          (Next ? Next->Start == R->Start + 1 && !Blank(Next) : size_t(R->Start) == S.size()) && !Blank(Prev) &&
-         !Prev->Flags.Contains(trfSpaceAfter) && !Prev->Flags.Contains(trfHidden);
+         !Prev->Has(trfSpaceAfter) && !Prev->Has(trfHidden);
 }
 
 // The blank run the splitter cuts at the 1-based At (tabs, a line break, spaces),
@@ -366,7 +393,7 @@ static void AddBlocksAgain(TTextElement* T, TFlow* Flow) {
   const TElementStyle* s = T->GetStyle();
   const TVAlign va = s && s->fDisplay == dsInline ? s->VerticalAlign() : vaBaseLine;
   Single h, asc;
-  FontLineMetrics(T->Font(), T->GetStyle(), true, h, asc);
+  T->BlockLineMetrics(h, asc);
   T->SetBlockMetrics(h, asc);
   const Single w = T->SpaceRunWidth();
   const THtTextRunFlags laidOut{trfHidden, trfProcessed};
@@ -416,29 +443,26 @@ static void AddBlocksAgain(TTextElement* T, TFlow* Flow) {
 }
 
 void TTextElement::SplitRuns() {
-  // The canvas class splits into run objects; the text keeps them as records,
-  // a lone blank between words as a flag of the word before it.
-  THtTextRuns split(true);
-  MeasuringClass(this)->SplitString(Text(), &split, &THtTextRun::ClassInfo());
+  // The canvas class cuts the text into records; a lone blank between words
+  // becomes a flag of the word before it.
+  static thread_local std::vector<THtRunRecord> scratch;
+  std::vector<THtRunRecord>& runs = scratch;
+  runs.clear();
+  MeasuringClass(this)->SplitRecords(Text(), runs);
   const String& s = Text();
-  const Integer n = split.Count();
-  Pointer* runs = split.List();
-  split.SetOwnsObjects(false);  // while the folded ones go and the rest move up
-  Integer kept = 0;
-  for (Integer i = 0; i < n; ++i) {
-    auto* r = static_cast<THtTextRun*>(runs[i]);
-    auto* prev = kept > 0 ? static_cast<THtTextRun*>(runs[kept - 1]) : nullptr;
-    if (prev && LoneBlank(s, prev, r, i + 1 < n ? static_cast<THtTextRun*>(runs[i + 1]) : nullptr)) {
-      prev->Flags.Include(trfSpaceAfter);
-      delete r;
+  const size_t n = runs.size();
+  size_t kept = 0;
+  for (size_t i = 0; i < n; ++i) {
+    THtRunRecord* prev = kept > 0 ? &runs[kept - 1] : nullptr;
+    if (prev && LoneBlank(s, prev, &runs[i], i + 1 < n ? &runs[i + 1] : nullptr)) {
+      prev->SetFlags(prev->Flags() + THtTextRunFlags{trfSpaceAfter});
       continue;
     }
     runs[kept++] = runs[i];
   }
-  std::fill(runs + kept, runs + n, nullptr);
-  split.SetCount(kept);
-  split.SetOwnsObjects(true);
-  FRuns.Assign(split);
+  FRuns.Assign(runs.data(), Integer(kept));
+  // A long text's records are not held on to after it.
+  if (runs.capacity() > 65536) std::vector<THtRunRecord>().swap(runs);
 }
 
 Single TTextElement::SpaceRunWidth() const {
@@ -553,7 +577,7 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
   const TElementStyle* s = GetStyle();
   const TVAlign va = s && s->fDisplay == dsInline ? s->VerticalAlign() : vaBaseLine;
   Single h, asc;
-  FontLineMetrics(Font(), GetStyle(), true, h, asc);
+  BlockLineMetrics(h, asc);
   SetBlockMetrics(h, asc);
   Integer used = 0;
   THtLineBlock* b = nullptr;
@@ -582,7 +606,7 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
   const bool foldable = Flow && !lineBreak && !tabStops && (ws == wsNormal || ws == wsPre) && Font() &&
                         !Font()->Fixed && s &&
                         !TextStyle().RTL && TextStyle().WritingMode == wmHorizontalTB &&
-                        s->TextAlign() != thJustify && !s->Declared(cspWordSpacing) &&
+                        !Justified() && !s->Declared(cspWordSpacing) &&
                         !s->Declared(cspLetterSpacing) &&
                         !(os && (os->fDisplay == dsFlex || os->fDisplay == dsInlineFlex)) &&
                         records <= kMaxFoldingRuns;

@@ -403,7 +403,8 @@ TEST(SplitString, RunsCoverHostileTextOnce) {
   String words, word(20000, u'w');
   for (int i = 0; i < 3000; ++i) words += u"ab, cd ";
   const String texts[] = {String(u"\0\0a\0", 4), u"\xDC00\xD800\xD800x\xDC00", u"abc\r", u"1\0" u"2",
-                          u"\t \u00A0\r\r\n\n", words, word};
+                          u"\t \u00A0\r\r\n\n", u"Hello, 12 \u05D0\u05D1 (x) 1,5 \u4E00\u3002 a/b",
+                          words, word};
   for (const String& s : texts) {
     THtTextRuns runs;
     THtCanvas::ClassInfo().SplitString(s, &runs, nullptr);
@@ -415,6 +416,16 @@ TEST(SplitString, RunsCoverHostileTextOnce) {
     }
     EXPECT_EQ(next, Integer(s.size()) + 1);
     EXPECT_LE(runs.Capacity(), 2 * runs.Count() + 1024);
+    // The records a text keeps are cut the same way.
+    std::vector<THtRunRecord> records;
+    THtCanvas::ClassInfo().SplitRecords(s, records);
+    ASSERT_EQ(Integer(records.size()), runs.Count());
+    for (Integer i = 0; i < runs.Count(); ++i) {
+      const THtTextRun* r = runs.GetRun(i);
+      EXPECT_TRUE(records[i].Start == r->Start && records[i].Count == r->Count && records[i].Flags() == r->Flags &&
+                  records[i].Bidi() == r->Bidi && records[i].LogicalWidth == 0)
+          << i;
+    }
   }
 }
 
