@@ -226,7 +226,8 @@ Single THtCanvasDXMeta::MeasureString(const String& s, THtFont* Font, const THtT
 THtTextJoin THtCanvasDXMeta::TextJoin(const String& s, THtFont* Font, Integer AFirstChar, Integer ALength) const {
   auto* dx = dynamic_cast<THtFontDX*>(Font);
   // Own feature settings may turn on what joins; italic Times measures other quotes.
-  if (!dx || !dx->Font || !Font->FontFeatureSettings.empty() || ItalicTimes(Font) || AFirstChar < 1 ||
+  if (!dx || !dx->Font || !Font->FontFeatureSettings.empty() || (dx->IsTimes && Font->Style().Contains(hfsItalic)) ||
+      AFirstChar < 1 ||
       ALength < 2 || size_t(AFirstChar - 1) + size_t(ALength) > s.size())
     return tjShaped;
   const Char* p = s.data() + AFirstChar - 1;

@@ -1,6 +1,8 @@
 #include "draw/font.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 
 #include "draw/canvas.h"
 #include "draw/fontcollection.h"
@@ -16,6 +18,22 @@ THtFont::THtFont(THtFontCollection* AOwner, const String& AFamily, Single AHeigh
     : FSize(AHeight * 72 / 96), FHeight(AHeight), FFamily(AFamily), FStyle(AStyle), FOwner(AOwner) {
   RealName = AFamily;
   if (AOwner && AOwner->CanvasClass()) AOwner->CanvasClass()->DecodeFontFamily(RealName);
+}
+
+void THtFont::WholeLineMetrics(Single& AAscent, Single& ADescent, Single& AOwn) const {
+  const uint32_t from[3] = {std::bit_cast<uint32_t>(Ascent), std::bit_cast<uint32_t>(Descent),
+                            std::bit_cast<uint32_t>(LineHeight)};
+  if (!FWhole.Known || !std::equal(from, from + 3, FWhole.From)) {
+    const auto finite = [](Single V) { return std::isfinite(V) ? V : 0; };
+    FWhole.Ascent = std::round(finite(Ascent));
+    FWhole.Descent = std::round(finite(Descent));
+    FWhole.Own = FWhole.Ascent + FWhole.Descent + std::round(std::max<Single>(0, finite(LineHeight - Ascent - Descent)));
+    std::copy(from, from + 3, FWhole.From);
+    FWhole.Known = true;
+  }
+  AAscent = FWhole.Ascent;
+  ADescent = FWhole.Descent;
+  AOwn = FWhole.Own;
 }
 
 namespace {
@@ -80,6 +98,11 @@ size_t THtFontWidths::Probe(const Char* P, size_t Len, uint32_t Hash) const {
 }
 
 bool THtFontWidths::Find(const Char* P, size_t Len, Single& W) const {
+  if (Len == 1 && P[0] < kOneMax) {
+    if (!(FOneKnown[P[0] / 64] >> (P[0] % 64) & 1)) return false;
+    W = FOne[P[0]];
+    return true;
+  }
   if (FCount == 0 || Len > kWidthTextMax) return false;
   const TSlot& slot = FSlots[Probe(P, Len, WidthHash(P, Len))];
   if (!slot.Text) return false;
@@ -132,6 +155,10 @@ void THtFontWidths::Rehash(size_t ACapacity) {
 
 void THtFontWidths::Add(const Char* P, size_t Len, Single W) {
   if (Len > kWidthTextMax) return;
+  if (Len == 1 && P[0] < kOneMax) {
+    FOneKnown[P[0] / 64] |= uint64_t(1) << (P[0] % 64);
+    FOne[P[0]] = W;
+  }
   // Most fonts of a page measure a few dozen words; the table grows for the rest.
   if (FSlots.empty()) FSlots.resize(64);
   const uint32_t hash = WidthHash(P, Len);
@@ -149,6 +176,7 @@ void THtFontWidths::Add(const Char* P, size_t Len, Single W) {
 }
 
 void THtFontWidths::Clear() {
+  std::fill(std::begin(FOneKnown), std::end(FOneKnown), 0);
   std::vector<TSlot>().swap(FSlots);
   FCount = 0;
   std::vector<std::unique_ptr<Char[]>>().swap(FBlocks);

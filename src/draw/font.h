@@ -46,6 +46,11 @@ class THtFontWidths {
   std::vector<std::unique_ptr<Char[]>> FBlocks;
   Char* FFree = nullptr;  // room left in the last block
   size_t FFreeLen = 0;
+  // The widths of single ASCII characters (the table holds them too), which
+  // line layout asks for around every punctuation mark: a look-up by index.
+  static constexpr size_t kOneMax = 128;
+  uint64_t FOneKnown[kOneMax / 64] = {};
+  Single FOne[kOneMax] = {};
 };
 
 class THtFontMeta : public TClass {
@@ -76,6 +81,11 @@ class THtFont : public TObject {
   virtual bool GetWidth(const String& s, Integer AFirstChar, Integer ALength, Single& W) const;
   virtual void AddWidth(const String& s, Single W);
   virtual void AddWidth(const String& s, Integer AFirstChar, Integer ALength, Single W);
+
+  // Ascent, descent and their sum with the line gap in whole pixels (a
+  // non-finite metric counting as 0), as line boxes take them: every text
+  // asks, so the answer is kept beside the metrics it came from.
+  void WholeLineMetrics(Single& AAscent, Single& ADescent, Single& AOwn) const;
 
   const String& FontKey() const { return FFontKey; }
   void SetFontKey(const String& Value) { FFontKey = Value; }
@@ -108,6 +118,14 @@ class THtFont : public TObject {
   THtFontStyles FStyle;
   THtFontWidths FWidths;
   THtFontCollection* FOwner;
+
+ private:
+  struct TWholeMetrics {
+    bool Known = false;
+    uint32_t From[3] = {};  // the bits of Ascent, Descent and LineHeight
+    Single Ascent = 0, Descent = 0, Own = 0;
+  };
+  mutable TWholeMetrics FWhole;
 };
 
 template <class T>

@@ -25,8 +25,9 @@ struct THtTextLook : THtTextStyle {
   // What the parent's style says of laying its texts out, read once by the
   // style pass for all of them (FromStyle; a look made otherwise says nothing):
   // text-align justify, the text-transform in effect, and whether line-height
-  // is normal or a number (LineHeightFactor); a length is read at layout.
-  enum TLineHeightKind : uint8_t { lhLength, lhNormal, lhNumber };
+  // is normal, a number (LineHeightFactor) or a length of units the style
+  // fixes (LineHeightFactor pixels); other lengths are read at layout.
+  enum TLineHeightKind : uint8_t { lhLength, lhNormal, lhNumber, lhPixels };
   bool FromStyle = false;
   bool Justify = false;
   TCSSTextTransform Transform = cttNone;
@@ -42,12 +43,14 @@ struct TParentTextStyle {
   TParentTextStyle* Outer = nullptr;
   // The inherited answers of Style itself (its own declarations, else its
   // ancestors'): the colour, direction, writing mode, and the nearest
-  // declarations of letter and word spacing (nil: none).
+  // declarations of letter and word spacing (nil: none), the text-transform.
   bool InheritedKnown = false;
   Cardinal Color = 0;
   TCSSDirection Direction = cdLTR;
   TCSSWritingMode WritingMode = wmHorizontalTB;
   PCSSValue LetterSpacing = nullptr, WordSpacing = nullptr;
+  // The text-transform in effect for Parent's texts.
+  TCSSTextTransform Transform = cttNone;
   // What text children take.
   bool Known = false;
   THtTextStyle Text;

@@ -41,12 +41,15 @@ void KnowInherited(TParentTextStyle& Sh) {
     Sh.WritingMode = S->Declared(cspWritingMode) ? S->WritingMode() : O->WritingMode;
     Sh.LetterSpacing = S->Declared(cspLetterSpacing) ? S->GetProp(cspLetterSpacing) : O->LetterSpacing;
     Sh.WordSpacing = S->Declared(cspWordSpacing) ? S->GetProp(cspWordSpacing) : O->WordSpacing;
+    Sh.Transform = S->Declared(cspTextTransform) ? TTextElement::TransformFrom(static_cast<const TElement*>(E))
+                                                 : O->Transform;
   } else {
     Sh.Color = S->TextColor();
     Sh.Direction = S->Direction();
     Sh.WritingMode = S->WritingMode();
     Sh.LetterSpacing = S->FindProp(cspLetterSpacing, true);
     Sh.WordSpacing = S->FindProp(cspWordSpacing, true);
+    Sh.Transform = TTextElement::TransformFrom(static_cast<const TElement*>(Sh.Parent));
   }
   Sh.InheritedKnown = true;
 }
@@ -73,8 +76,20 @@ Single SpacingPx(TElementStyle* S, TCSSProperty Id, PCSSValue Decl) {
   return std::isfinite(px) ? px : 0;
 }
 
-// What text children take from the share's style; T is one of them.
-void KnowText(TParentTextStyle& Sh, const TTextElement* T, const THtDocument* D) {
+// Lengths of these units are pixels by the style alone (font sizes, zoom, the
+// root's font size); the viewport's units wait for layout.
+bool StyleFixesPixels(TMeasureUnit U) {
+  switch (U) {
+    case muPX: case muPercent: case muIN: case muMM: case muPt: case muCM: case muEM: case muEX: case muPC:
+    case muREM:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What text children take from the share's style.
+void KnowText(TParentTextStyle& Sh, const THtDocument* D) {
   Sh.Text = THtTextStyle();
   if (TElementStyle* S = Sh.Style) {
     KnowInherited(Sh);
@@ -96,13 +111,16 @@ void KnowText(TParentTextStyle& Sh, const TTextElement* T, const THtDocument* D)
   if (TElementStyle* S = Sh.Style) {
     look.FromStyle = true;
     look.Justify = S->TextAlign() == thJustify;
-    look.Transform = T->TransformInEffect();
-    const TMeasure lh = S->LineHeight();
+    look.Transform = Sh.Transform;
+    TMeasure lh = S->LineHeight();
     if (lh.GetAuto() || lh.Flags.Contains(mfInitial)) {
       look.LineHeightKind = THtTextLook::lhNormal;
     } else if (lh.FMUnit == muNone) {
       look.LineHeightKind = THtTextLook::lhNumber;
       look.LineHeightFactor = lh.FValue;
+    } else if (!lh.Calc && StyleFixesPixels(lh.FMUnit)) {
+      look.LineHeightKind = THtTextLook::lhPixels;
+      look.LineHeightFactor = lh.GetPx();
     }
   }
   Sh.SharedText = SharedTextLook(look);
@@ -302,7 +320,7 @@ bool TTextElement::CalcStyle(TCSSStyleSheet* /*Styles*/) {
     alone.Parent = FParent;
     alone.Style = S;
   }
-  if (!share->Known) KnowText(*share, this, Document());
+  if (!share->Known) KnowText(*share, Document());
   // 1. The text goes into the nearest container that is not a plain inline box
   // (TextContainer).
   SetContainer(this);

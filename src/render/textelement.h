@@ -118,7 +118,9 @@ class TTextElement : public TElement {
   // The nearest text-transform up the parent chain applied to the display text.
   void ApplyTextTransform();
   // That text-transform (the nearest ancestor that declares one).
-  TCSSTextTransform TransformInEffect() const;
+  TCSSTextTransform TransformInEffect() const { return TransformFrom(GetParent()); }
+  // The one in effect for the texts of Parent.
+  static TCSSTextTransform TransformFrom(const TElement* Parent);
 
   // ---- Font and metrics -----------------------------------------------------------------
   // Makes Font current and, with ApplyColor, its colours; true when a new font

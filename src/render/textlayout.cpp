@@ -45,13 +45,13 @@ void TTextElement::EvaluateTemplate(bool OnlyChanged) {
   }
 }
 
-TCSSTextTransform TTextElement::TransformInEffect() const {
+TCSSTextTransform TTextElement::TransformFrom(const TElement* Parent) {
   // An ancestor's answer is a walk up from it. A walk that found nothing finds
   // nothing from any node it passed either, so those are not walked again (each
   // ancestor walking anew made deep trees quadratic).
   bool passed = false;  // p was passed by a walk that found nothing
   const TStyledHTMLNode* stop = nullptr;
-  for (const TElement* p = GetParent(); p; p = p->GetParent()) {
+  for (const TElement* p = Parent; p; p = p->GetParent()) {
     const TElementStyle* s = p->GetStyle();
     if (s && passed && s->Element() == p) {
       if (s->Declared(cspTextTransform)) return cttNone;
@@ -131,9 +131,8 @@ namespace {
 // Font's line box under a line-height of V pixels (Given false: normal).
 void LineMetricsOf(const THtFont* Font, bool AtLeastFont, bool Given, Single V, Single& Height, Single& Ascent) {
   // Ascent, descent and line gap each in whole pixels, as browsers round them.
-  const Single asc = std::round(TextFinite(Font->Ascent));
-  const Single desc = std::round(TextFinite(Font->Descent));
-  const Single own = asc + desc + std::round(std::max<Single>(0, TextFinite(Font->LineHeight - Font->Ascent - Font->Descent)));
+  Single asc, desc, own;
+  Font->WholeLineMetrics(asc, desc, own);
   Single h = own, content = own;
   // The leading of a given line-height is taken against the ascent and
   // descent, the line gap left out (browsers put half of it, rounded down,
@@ -162,16 +161,19 @@ void FontLineMetrics(THtFont* Font, TElementStyle* S, bool AtLeastFont, Single& 
 }
 
 void TTextElement::BlockLineMetrics(Single& Height, Single& Ascent) {
-  // The style pass read a normal or numeric line-height into the look: no
-  // walk up the style for every text.
+  // The style pass read the line-height into the look (but for lengths only
+  // layout fixes): no walk up the style for every text.
   const THtTextLook* look = Look();
   const THtFont* f = Font();
   if (!f || !look || !look->FromStyle || look->LineHeightKind == THtTextLook::lhLength) {
     FontLineMetrics(Font(), GetStyle(), true, Height, Ascent);
     return;
   }
-  const bool number = look->LineHeightKind == THtTextLook::lhNumber;
-  LineMetricsOf(f, true, number, number ? look->LineHeightFactor * f->Height() : 0, Height, Ascent);
+  const THtTextLook::TLineHeightKind k = look->LineHeightKind;
+  const Single v = k == THtTextLook::lhNumber ? look->LineHeightFactor * f->Height()
+                   : k == THtTextLook::lhPixels ? look->LineHeightFactor
+                                                : 0;
+  LineMetricsOf(f, true, k != THtTextLook::lhNormal, v, Height, Ascent);
 }
 
 Single TTextElement::LineHeight() {

@@ -126,7 +126,8 @@ TEST(Font, CreationAndWidthCache) {
 TEST(FontWidths, KeepsEveryTextThroughGrowth) {
   THtFontWidths c;
   std::vector<String> texts = {u"", String(9000, u'w'), String(70000, u'l') + u"x", String(70000, u'l'),
-                               u"caf\u00e9", u"caf\u0119", u"\u4e2d\u6587", u"\u4e2d", u"a\u4e2d"};
+                               u"caf\u00e9", u"caf\u0119", u"\u4e2d\u6587", u"\u4e2d", u"a\u4e2d",
+                               u".", String(1, u'\0'), u"\x7F", u"\x80", u"\u00e9"};
   for (int i = 0; i < 3000; ++i) texts.push_back(u"word" + IntToStr(i));
   for (size_t i = 0; i < texts.size(); ++i) c.Add(texts[i].data(), texts[i].size(), Single(i));
   c.Add(texts[5].data(), texts[5].size(), -1);
@@ -136,11 +137,13 @@ TEST(FontWidths, KeepsEveryTextThroughGrowth) {
     ASSERT_TRUE(c.Find(texts[i].data(), texts[i].size(), w)) << i;
     EXPECT_EQ(w, i == 5 ? -1 : Single(i)) << i;
   }
-  const String absent = u"word3000";
-  EXPECT_FALSE(c.Find(absent.data(), absent.size(), w));
+  for (const String absent : {u"word3000", u",", u"\x7E", u"\u00e8"}) EXPECT_FALSE(c.Find(absent.data(), absent.size(), w));
+  c.Add(texts[9].data(), 1, 7);
+  EXPECT_TRUE(c.Find(texts[9].data(), 1, w) && w == 7);
   EXPECT_FALSE(c.Find(texts[1].data(), texts[1].size() - 1, w));
   c.Clear();
   EXPECT_FALSE(c.Find(texts[6].data(), texts[6].size(), w));
+  EXPECT_FALSE(c.Find(texts[9].data(), 1, w));
   c.Add(texts[6].data(), texts[6].size(), 2);
   EXPECT_TRUE(c.Find(texts[6].data(), texts[6].size(), w) && w == 2);
 }

@@ -266,6 +266,51 @@ TEST_F(TextRuns, TextBlocksKeepTheirHeightsThroughRestylesAndColours) {
   EXPECT_EQ(metrics(), laidOut);
 }
 
+// The style pass reads a parent's line-height, text-align and text-transform
+// once for all its texts: what layout makes of them must be what the style
+// says at layout, under every kind of line-height and through a restyle that
+// changes them.
+TEST_F(TextRuns, TextsLayOutByTheirParentsStyleAsItStandsAtLayout) {
+  Load(u"<div id=a style='text-transform:uppercase'><p id=p>one <span>two <i>three</i></span> "
+       u"<b style='text-transform:none'>four</b> <u style='text-transform:capitalize'>five six</u></p></div>"
+       u"<p id=q style='text-align:justify'>seven <span style='line-height:10vw'>eight</span>"
+       u" <span style='line-height:calc(10px + 1em)'>nine</span> <span style='line-height:150%'>ten</span></p>",
+       u"html{font-size:12px} body{margin:0;font:10px fixed} p{margin:0;line-height:1.5rem} span{line-height:2em}"
+       u" i{line-height:1.25} b{line-height:normal;font-size:14px} u{line-height:24px}");
+  const auto check = [&](const char* When) {
+    Doc->CalcSize(300, 200);
+    std::vector<String> texts;
+    Walk(Doc.get(), [&](TElement* e) {
+      if (!e->IsText() || e->LineBlocks().Count() == 0) return;
+      auto* t = static_cast<TTextElement*>(e);
+      texts.push_back(t->Text());
+      Single h, a;
+      FontLineMetrics(t->Font(), t->GetStyle(), true, h, a);
+      EXPECT_EQ(t->BlockHeight(), h) << When << " " << StringToUTF8(t->Text());
+      EXPECT_EQ(t->BlockAscent(), a) << When << " " << StringToUTF8(t->Text());
+      EXPECT_EQ(t->Justified(), t->GetStyle()->TextAlign() == thJustify) << When;
+      const String c = t->Content();
+      const TCSSTextTransform tt = t->TransformInEffect();
+      EXPECT_EQ(t->Text(), tt == cttUpperCase ? AnsiUpperCase(c) : tt == cttNone ? c : t->Text()) << When;
+    });
+    EXPECT_EQ(texts.size(), 13u) << When;
+    return texts;
+  };
+  std::vector<String> texts = check("first");
+  ASSERT_GE(texts.size(), 8u);
+  EXPECT_EQ(texts[0], u"ONE ");
+  EXPECT_EQ(texts[2], u"THREE");
+  EXPECT_EQ(texts[4], u"four");
+  EXPECT_EQ(texts[6], u"Five Six");
+  E("a")->SetAttribute(u"style", u"text-transform:lowercase;text-align:justify;line-height:3");
+  E("p")->SetAttribute(u"style", u"line-height:inherit");
+  E("q")->SetAttribute(u"style", u"line-height:20px");
+  Restyle();
+  texts = check("restyled");
+  ASSERT_GE(texts.size(), 1u);
+  EXPECT_EQ(texts[0], u"one ");
+}
+
 TEST_F(TextRuns, BlankBetweenWordsLaysOutAsABlankOfItsOwn) {
   const char16_t* styles[] = {u"", u"word-spacing:3px;letter-spacing:1px", u"white-space:pre-wrap",
                               u"white-space:pre", u"white-space:nowrap;word-spacing:-2px"};
