@@ -30,6 +30,7 @@ struct THtTextLook : THtTextStyle {
   enum TLineHeightKind : uint8_t { lhLength, lhNormal, lhNumber, lhPixels };
   bool FromStyle = false;
   bool Justify = false;
+  THAlign DefaultAlign = thStart;  // the document's default alignment Justify was read under
   TCSSTextTransform Transform = cttNone;
   TLineHeightKind LineHeightKind = lhLength;
   Single LineHeightFactor = 0;
@@ -49,8 +50,12 @@ struct TParentTextStyle {
   TCSSDirection Direction = cdLTR;
   TCSSWritingMode WritingMode = wmHorizontalTB;
   PCSSValue LetterSpacing = nullptr, WordSpacing = nullptr;
-  // The text-transform in effect for Parent's texts.
+  // The text-transform in effect for Parent's texts, text-align justify, the
+  // line-height as the look keeps it.
   TCSSTextTransform Transform = cttNone;
+  bool Justify = false;
+  THtTextLook::TLineHeightKind LineHeightKind = THtTextLook::lhLength;
+  Single LineHeightFactor = 0;
   // What text children take.
   bool Known = false;
   THtTextStyle Text;

@@ -23,6 +23,34 @@ constexpr Char kNbsp = 0x00A0;
 
 bool IsXTemplate(THtNode* N) { return N && N->Tag() == u"xtemplate"; }
 
+// Lengths of these units are pixels by the style alone (font sizes, zoom, the
+// root's font size); the viewport's units wait for layout.
+bool StyleFixesPixels(TMeasureUnit U) {
+  switch (U) {
+    case muPX: case muPercent: case muIN: case muMM: case muPt: case muCM: case muEM: case muEX: case muPC:
+    case muREM:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The line-height of Sh.Style as the look keeps it, asked of the style.
+void OwnLineHeight(TParentTextStyle& Sh) {
+  TMeasure lh = Sh.Style->LineHeight();
+  Sh.LineHeightKind = THtTextLook::lhLength;
+  Sh.LineHeightFactor = 0;
+  if (lh.GetAuto() || lh.Flags.Contains(mfInitial)) {
+    Sh.LineHeightKind = THtTextLook::lhNormal;
+  } else if (lh.FMUnit == muNone) {
+    Sh.LineHeightKind = THtTextLook::lhNumber;
+    Sh.LineHeightFactor = lh.FValue;
+  } else if (!lh.Calc && StyleFixesPixels(lh.FMUnit)) {
+    Sh.LineHeightKind = THtTextLook::lhPixels;
+    Sh.LineHeightFactor = lh.GetPx();
+  }
+}
+
 // The inherited answers of Sh.Style: those it declares not itself (and, for
 // colour and spacing, with no transitions of its own) are the enclosing
 // share's, when that is the share of its element's parent; the rest are asked
@@ -43,6 +71,25 @@ void KnowInherited(TParentTextStyle& Sh) {
     Sh.WordSpacing = S->Declared(cspWordSpacing) ? S->GetProp(cspWordSpacing) : O->WordSpacing;
     Sh.Transform = S->Declared(cspTextTransform) ? TTextElement::TransformFrom(static_cast<const TElement*>(E))
                                                  : O->Transform;
+    // text-align and line-height come down unchanged but where a table, a
+    // direction, an element's own default alignment or (for a number) being
+    // inline tells them apart.
+    TElementStyle* OS = O->Style;
+    TStyledHTMLNode* own = S->Element();
+    TStyledHTMLNode* outer = OS->Element();
+    if (!S->Declared(cspTextAlign) && S->fDisplay != dsTable && OS->fDisplay != dsTable &&
+        S->CalculatedDirection == OS->CalculatedDirection &&
+        own->GetDefaultTextAlign() == outer->GetDefaultTextAlign())
+      Sh.Justify = O->Justify;
+    else
+      Sh.Justify = S->TextAlign() == thJustify;
+    if (!S->Declared(cspLineHeight) && !S->Declared(cspFont) &&
+        (S->fDisplay == dsInline) == (OS->fDisplay == dsInline) && !own->IgnoreTagCase() && !outer->IgnoreTagCase()) {
+      Sh.LineHeightKind = O->LineHeightKind;
+      Sh.LineHeightFactor = O->LineHeightFactor;
+    } else {
+      OwnLineHeight(Sh);
+    }
   } else {
     Sh.Color = S->TextColor();
     Sh.Direction = S->Direction();
@@ -50,6 +97,8 @@ void KnowInherited(TParentTextStyle& Sh) {
     Sh.LetterSpacing = S->FindProp(cspLetterSpacing, true);
     Sh.WordSpacing = S->FindProp(cspWordSpacing, true);
     Sh.Transform = TTextElement::TransformFrom(static_cast<const TElement*>(Sh.Parent));
+    Sh.Justify = S->TextAlign() == thJustify;
+    OwnLineHeight(Sh);
   }
   Sh.InheritedKnown = true;
 }
@@ -76,18 +125,6 @@ Single SpacingPx(TElementStyle* S, TCSSProperty Id, PCSSValue Decl) {
   return std::isfinite(px) ? px : 0;
 }
 
-// Lengths of these units are pixels by the style alone (font sizes, zoom, the
-// root's font size); the viewport's units wait for layout.
-bool StyleFixesPixels(TMeasureUnit U) {
-  switch (U) {
-    case muPX: case muPercent: case muIN: case muMM: case muPt: case muCM: case muEM: case muEX: case muPC:
-    case muREM:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // What text children take from the share's style.
 void KnowText(TParentTextStyle& Sh, const THtDocument* D) {
   Sh.Text = THtTextStyle();
@@ -108,20 +145,13 @@ void KnowText(TParentTextStyle& Sh, const THtDocument* D) {
   }
   THtTextLook look;
   static_cast<THtTextStyle&>(look) = Sh.Text;
-  if (TElementStyle* S = Sh.Style) {
+  if (Sh.Style) {
     look.FromStyle = true;
-    look.Justify = S->TextAlign() == thJustify;
+    look.Justify = Sh.Justify;
+    look.DefaultAlign = D ? D->DefaultTextAlign : thStart;
     look.Transform = Sh.Transform;
-    TMeasure lh = S->LineHeight();
-    if (lh.GetAuto() || lh.Flags.Contains(mfInitial)) {
-      look.LineHeightKind = THtTextLook::lhNormal;
-    } else if (lh.FMUnit == muNone) {
-      look.LineHeightKind = THtTextLook::lhNumber;
-      look.LineHeightFactor = lh.FValue;
-    } else if (!lh.Calc && StyleFixesPixels(lh.FMUnit)) {
-      look.LineHeightKind = THtTextLook::lhPixels;
-      look.LineHeightFactor = lh.GetPx();
-    }
+    look.LineHeightKind = Sh.LineHeightKind;
+    look.LineHeightFactor = Sh.LineHeightFactor;
   }
   Sh.SharedText = SharedTextLook(look);
   Sh.Known = true;
@@ -137,7 +167,8 @@ struct TTextLookHash {
                        uint64_t(bits(T.ShadowY)), uint64_t(bits(T.ShadowBlur)), uint64_t(uintptr_t(T.Font)),
                        uint64_t(bits(T.BlockHeight)) | uint64_t(bits(T.BlockAscent)) << 32,
                        uint64_t(T.FromStyle) | uint64_t(T.Justify) << 1 | uint64_t(T.Transform) << 2 |
-                           uint64_t(T.LineHeightKind) << 8 | uint64_t(bits(T.LineHeightFactor)) << 16})
+                           uint64_t(T.LineHeightKind) << 8 | uint64_t(T.DefaultAlign) << 12 |
+                           uint64_t(bits(T.LineHeightFactor)) << 16})
       h = (h ^ v) * 0x100000001b3ull;
     return h;
   }

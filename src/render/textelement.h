@@ -131,12 +131,7 @@ class TTextElement : public TElement {
   // font under its parent's line-height, at least the font's own.
   void BlockLineMetrics(Single& Height, Single& Ascent);
   // The parent's text-align is justify.
-  bool Justified() const {
-    const THtTextLook* look = Look();
-    if (look && look->FromStyle) return look->Justify;
-    const TElementStyle* s = GetStyle();
-    return s && s->TextAlign() == thJustify;
-  }
+  bool Justified() const;
 
   // ---- Runs and line blocks -------------------------------------------------------------
   void SplitRuns();

@@ -176,6 +176,16 @@ void TTextElement::BlockLineMetrics(Single& Height, Single& Ascent) {
   LineMetricsOf(f, true, k != THtTextLook::lhNormal, v, Height, Ascent);
 }
 
+bool TTextElement::Justified() const {
+  // The style pass read it, unless the document's default alignment (where
+  // the walk ends) changed since.
+  const THtTextLook* look = Look();
+  const THtDocument* d = Document();
+  if (look && look->FromStyle && look->DefaultAlign == (d ? d->DefaultTextAlign : thStart)) return look->Justify;
+  const TElementStyle* s = GetStyle();
+  return s && s->TextAlign() == thJustify;
+}
+
 Single TTextElement::LineHeight() {
   Single h, a;
   BlockLineMetrics(h, a);

@@ -271,12 +271,21 @@ TEST_F(TextRuns, TextBlocksKeepTheirHeightsThroughRestylesAndColours) {
 // says at layout, under every kind of line-height and through a restyle that
 // changes them.
 TEST_F(TextRuns, TextsLayOutByTheirParentsStyleAsItStandsAtLayout) {
-  Load(u"<div id=a style='text-transform:uppercase'><p id=p>one <span>two <i>three</i></span> "
+  const String html = String(u"<div id=a style='text-transform:uppercase'><p id=p>one <span>two <i>three</i></span> "
        u"<b style='text-transform:none'>four</b> <u style='text-transform:capitalize'>five six</u></p></div>"
        u"<p id=q style='text-align:justify'>seven <span style='line-height:10vw'>eight</span>"
-       u" <span style='line-height:calc(10px + 1em)'>nine</span> <span style='line-height:150%'>ten</span></p>",
-       u"html{font-size:12px} body{margin:0;font:10px fixed} p{margin:0;line-height:1.5rem} span{line-height:2em}"
-       u" i{line-height:1.25} b{line-height:normal;font-size:14px} u{line-height:24px}");
+       u" <span style='line-height:calc(10px + 1em)'>nine</span> <span style='line-height:150%'>ten</span></p>"
+       // Where text-align and line-height do not simply come down: a header
+       // cell's own default, a table, another direction, an inline box under a
+       // small number.
+       u"<table><tr><th>h <b>i</b></th><td>j</td></tr></table>"
+       u"<div style='text-align:justify;line-height:1'><div style='display:table'>k <i>l</i></div>"
+       u"<p dir=rtl style='text-align:end'>m <span>n</span></p><p style='text-align:start'>o <em>p</em></p></div>"
+       u"<p style='font:40px serif;line-height:1.1'>q <em>r</em></p>");
+  const String css =
+      u"html{font-size:12px} body{margin:0;font:10px fixed} p{margin:0;line-height:1.5rem} span{line-height:2em}"
+      u" i{line-height:1.25} b{line-height:normal;font-size:14px} u{line-height:24px}";
+  Load(html, css);
   const auto check = [&](const char* When) {
     Doc->CalcSize(300, 200);
     std::vector<String> texts;
@@ -293,10 +302,26 @@ TEST_F(TextRuns, TextsLayOutByTheirParentsStyleAsItStandsAtLayout) {
       const TCSSTextTransform tt = t->TransformInEffect();
       EXPECT_EQ(t->Text(), tt == cttUpperCase ? AnsiUpperCase(c) : tt == cttNone ? c : t->Text()) << When;
     });
-    EXPECT_EQ(texts.size(), 13u) << When;
+    EXPECT_EQ(texts.size(), 24u) << When;
     return texts;
   };
   std::vector<String> texts = check("first");
+  // The document's default alignment is the one the walk ends in: changed
+  // after the style pass, and before it.
+  Doc->DefaultTextAlign = thJustify;
+  check("justified by default after styling");
+  Doc->DefaultTextAlign = thStart;
+  {
+    const auto keep = std::move(Doc);
+    Doc = std::make_unique<TRecordingDocument>();
+    Doc->DefaultTextAlign = thJustify;
+    Doc->Styles->Parse(css);
+    Doc->Parse(html);
+    check("justified by default");
+    Doc = std::make_unique<TRecordingDocument>();
+  }
+  Load(html, css);
+  check("again");
   ASSERT_GE(texts.size(), 8u);
   EXPECT_EQ(texts[0], u"ONE ");
   EXPECT_EQ(texts[2], u"THREE");
