@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "rtl/objectpool.h"
@@ -88,18 +89,54 @@ static_assert(sizeof(THtRunRecord) == 16 && trfSpaceAfter < 24, "a run record's 
 
 static_assert(sizeof(uintptr_t) == 8, "a run list's word holds a scale and a block count");
 
+namespace {
+
+// The last freed block of a few records, kept for the next text's: a page's
+// texts are laid out one after another, each making its records and freeing
+// them once its line blocks stand for them.
+constexpr Integer kSpareRecords = 64;
+struct TSpareBlock {
+  void* Block = nullptr;
+  Integer Capacity = 0;  // the records it has room for
+  ~TSpareBlock();
+};
+thread_local TSpareBlock GSpareBlock;
+thread_local bool GSpareBlockGone = false;  // the thread's spare is gone: free
+TSpareBlock::~TSpareBlock() {
+  std::free(Block);
+  Block = nullptr;
+  GSpareBlockGone = true;
+}
+
+}  // namespace
+
+void THtRunRecords::FreeBlock(TBlock* B) {
+  if (!B) return;
+  if (GSpareBlockGone || GSpareBlock.Block || B->Count > kSpareRecords) {
+    std::free(B);
+    return;
+  }
+  GSpareBlock.Block = B;
+  GSpareBlock.Capacity = std::max<Integer>(B->Count, 0);
+}
+
 void THtRunRecords::Resize(Integer N) {
   static_assert(sizeof(TBlock) % alignof(THtRunRecord) == 0 && alignof(TBlock) >= alignof(THtRunRecord));
   TBlock* block = Block();
   const TBlock was = block ? *block : TBlock{-1, FontScale()};
   if (block && was.Count == N) return;
-  void* p = std::realloc(block, sizeof(TBlock) + sizeof(THtRunRecord) * size_t(std::max<Integer>(N, 0)));
-  if (!p) throw EOutOfMemory();
+  void* p;
+  if (!block && GSpareBlock.Block && GSpareBlock.Capacity >= N) {
+    p = std::exchange(GSpareBlock.Block, nullptr);
+  } else {
+    p = std::realloc(block, sizeof(TBlock) + sizeof(THtRunRecord) * size_t(std::max<Integer>(N, 0)));
+    if (!p) throw EOutOfMemory();
+  }
   FBits = reinterpret_cast<uintptr_t>(new (p) TBlock(was));
 }
 
 void THtRunRecords::Reset() {
-  std::free(Block());
+  FreeBlock(Block());
   FBits = 0;
 }
 
@@ -111,7 +148,7 @@ Single THtRunRecords::FontScale() const {
 bool THtRunRecords::KeepInBlocks(Integer Blocks, bool Plain) {
   if (Blocks < 0 || Blocks > 0x3FFFFFFF) return false;
   const uint64_t scale = std::bit_cast<uint32_t>(FontScale());
-  std::free(Block());
+  FreeBlock(Block());
   FBits = uintptr_t(scale << 32 | uint64_t(Blocks) << 2 | (Plain ? 3 : 1));
   return true;
 }

@@ -123,6 +123,8 @@ class THtRunRecords {
   TBlock* Block() const { return (FBits & 1) ? nullptr : reinterpret_cast<TBlock*>(FBits); }
   // Sized for N records, the count and scale kept.
   void Resize(Integer N);
+  // Frees B (or keeps it for the thread's next records).
+  static void FreeBlock(TBlock* B);
   // A TBlock from malloc, or (low bit set) the scale's bits above the count of
   // the line blocks that stand for the runs and the plain bit.
   uintptr_t FBits = 0;
