@@ -44,8 +44,9 @@ class TElementStyle : public TBaseElementStyle {
   // without a document, with the style's colours and opacity set for painting.
   THtFont* GetFont(Single COpacity);
   // The same font for measuring: the fonts are shared, so the colours and
-  // opacity it holds are whatever the last painter set.
-  THtFont* MeasureFont();
+  // opacity it holds are whatever the last painter set. Family, when given, is
+  // the nearest font-family declaration as the style pass found it.
+  THtFont* MeasureFont(const PCSSValue* Family = nullptr);
   // The surface's brush (owned by the surface) for a background colour at an
   // opacity; nil without a document surface.
   THtBrush* CreateBGColorBrush(Cardinal BGColor, Single COpacity);

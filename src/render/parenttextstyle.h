@@ -34,6 +34,8 @@ struct THtTextLook : THtTextStyle {
   TCSSTextTransform Transform = cttNone;
   TLineHeightKind LineHeightKind = lhLength;
   Single LineHeightFactor = 0;
+  // The nearest font-family declaration (nil: none), for measuring.
+  PCSSValue FontFamily = nullptr;
   bool operator==(const THtTextLook&) const = default;
 };
 
@@ -44,12 +46,13 @@ struct TParentTextStyle {
   TParentTextStyle* Outer = nullptr;
   // The inherited answers of Style itself (its own declarations, else its
   // ancestors'): the colour, direction, writing mode, and the nearest
-  // declarations of letter and word spacing (nil: none), the text-transform.
+  // declarations of letter and word spacing and font family (nil: none), the
+  // text-transform.
   bool InheritedKnown = false;
   Cardinal Color = 0;
   TCSSDirection Direction = cdLTR;
   TCSSWritingMode WritingMode = wmHorizontalTB;
-  PCSSValue LetterSpacing = nullptr, WordSpacing = nullptr;
+  PCSSValue LetterSpacing = nullptr, WordSpacing = nullptr, FontFamily = nullptr;
   // The text-transform in effect for Parent's texts, text-align justify, the
   // line-height as the look keeps it.
   TCSSTextTransform Transform = cttNone;

@@ -49,13 +49,13 @@ std::optional<String> ResolveFamilyList(const TCSSTokens& Tokens, THtCanvasClass
 // Entry, when given, is set to the document's entry of the declaration when the
 // answer is that entry's family.
 const String& FamilyOf(const TElementStyle& S, THtDocument* Doc, String& Held,
-                       THtDocument::TResolvedFamily** Entry = nullptr) {
+                       THtDocument::TResolvedFamily** Entry = nullptr, const PCSSValue* Known = nullptr) {
   TStyledHTMLNode* owner = S.Element();
   const auto byDefault = [&]() -> const String& {
     Held = owner ? owner->GetDefaultFontName() : String(u"Arial");
     return Held;
   };
-  const PCSSValue d = S.FindProp(cspFontFamily, true);
+  const PCSSValue d = Known ? *Known : S.FindProp(cspFontFamily, true);
   if (!d || d->Tokens.empty() || d->Tokens[0].Name == u"inherit") return byDefault();
   THtCanvasClass cc = Doc && Doc->CanvasClass ? Doc->CanvasClass : HtDefaultCanvasClass;
   // A declaration without a serial is read afresh each time.
@@ -91,7 +91,7 @@ String TElementStyle::FontFamily() {
   return FamilyOf(*this, e ? e->Document() : nullptr, held);
 }
 
-THtFont* TElementStyle::MeasureFont() {
+THtFont* TElementStyle::MeasureFont(const PCSSValue* Family) {
   // Asked for every text: the class test, not a dynamic_cast.
   TStyledHTMLNode* owner = Element();
   auto* e = owner && owner->Is<TElement>() ? static_cast<TElement*>(owner) : nullptr;
@@ -101,7 +101,7 @@ THtFont* TElementStyle::MeasureFont() {
   if (!std::isfinite(size) || size < 0) size = 0;
   String held;
   THtDocument::TResolvedFamily* entry = nullptr;
-  const String& family = FamilyOf(*this, doc, held, &entry);
+  const String& family = FamilyOf(*this, doc, held, &entry, Family);
   const THtFontStyles style = FontStyle();
   THtFontCollection* fc = doc->FontCollection;
   // Every text asks at layout, mostly for a few fonts of each family: the

@@ -69,6 +69,7 @@ void KnowInherited(TParentTextStyle& Sh) {
     Sh.WritingMode = S->Declared(cspWritingMode) ? S->WritingMode() : O->WritingMode;
     Sh.LetterSpacing = S->Declared(cspLetterSpacing) ? S->GetProp(cspLetterSpacing) : O->LetterSpacing;
     Sh.WordSpacing = S->Declared(cspWordSpacing) ? S->GetProp(cspWordSpacing) : O->WordSpacing;
+    Sh.FontFamily = S->Declared(cspFontFamily) ? S->GetProp(cspFontFamily) : O->FontFamily;
     Sh.Transform = S->Declared(cspTextTransform) ? TTextElement::TransformFrom(static_cast<const TElement*>(E))
                                                  : O->Transform;
     // text-align and line-height come down unchanged but where a table, a
@@ -96,6 +97,7 @@ void KnowInherited(TParentTextStyle& Sh) {
     Sh.WritingMode = S->WritingMode();
     Sh.LetterSpacing = S->FindProp(cspLetterSpacing, true);
     Sh.WordSpacing = S->FindProp(cspWordSpacing, true);
+    Sh.FontFamily = S->FindProp(cspFontFamily, true);
     Sh.Transform = TTextElement::TransformFrom(static_cast<const TElement*>(Sh.Parent));
     Sh.Justify = S->TextAlign() == thJustify;
     OwnLineHeight(Sh);
@@ -152,6 +154,7 @@ void KnowText(TParentTextStyle& Sh, const THtDocument* D) {
     look.Transform = Sh.Transform;
     look.LineHeightKind = Sh.LineHeightKind;
     look.LineHeightFactor = Sh.LineHeightFactor;
+    look.FontFamily = Sh.FontFamily;
   }
   Sh.SharedText = SharedTextLook(look);
   Sh.Known = true;
@@ -168,7 +171,8 @@ struct TTextLookHash {
                        uint64_t(bits(T.BlockHeight)) | uint64_t(bits(T.BlockAscent)) << 32,
                        uint64_t(T.FromStyle) | uint64_t(T.Justify) << 1 | uint64_t(T.Transform) << 2 |
                            uint64_t(T.LineHeightKind) << 8 | uint64_t(T.DefaultAlign) << 12 |
-                           uint64_t(bits(T.LineHeightFactor)) << 16})
+                           uint64_t(bits(T.LineHeightFactor)) << 16,
+                       uint64_t(uintptr_t(T.FontFamily))})
       h = (h ^ v) * 0x100000001b3ull;
     return h;
   }

@@ -110,7 +110,9 @@ void TTextElement::PrepareText() {
 bool TTextElement::ApplyFont(Single COpacity, bool ApplyColor) {
   TElementStyle* s = GetStyle();
   if (!s || !Document()) return false;
-  THtFont* f = ApplyColor ? s->GetFont(COpacity) : s->MeasureFont();
+  // The style pass found the family's declaration for all texts of the parent.
+  const THtTextLook* look = Look();
+  THtFont* f = ApplyColor ? s->GetFont(COpacity) : s->MeasureFont(look && look->FromStyle ? &look->FontFamily : nullptr);
   const Single scale = MeasureScale();
   const bool changed = f != Font();
   SetFont(f);

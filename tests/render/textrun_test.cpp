@@ -283,7 +283,7 @@ TEST_F(TextRuns, TextsLayOutByTheirParentsStyleAsItStandsAtLayout) {
        u"<p dir=rtl style='text-align:end'>m <span>n</span></p><p style='text-align:start'>o <em>p</em></p></div>"
        u"<p style='font:40px serif;line-height:1.1'>q <em>r</em></p>");
   const String css =
-      u"html{font-size:12px} body{margin:0;font:10px fixed} p{margin:0;line-height:1.5rem} span{line-height:2em}"
+      u"html{font-size:12px} body{margin:0;font:10px fixed} em{font-family:serif} p{margin:0;line-height:1.5rem} span{line-height:2em}"
       u" i{line-height:1.25} b{line-height:normal;font-size:14px} u{line-height:24px}";
   Load(html, css);
   const auto check = [&](const char* When) {
@@ -298,6 +298,7 @@ TEST_F(TextRuns, TextsLayOutByTheirParentsStyleAsItStandsAtLayout) {
       EXPECT_EQ(t->BlockHeight(), h) << When << " " << StringToUTF8(t->Text());
       EXPECT_EQ(t->BlockAscent(), a) << When << " " << StringToUTF8(t->Text());
       EXPECT_EQ(t->Justified(), t->GetStyle()->TextAlign() == thJustify) << When;
+      EXPECT_EQ(t->Font(), t->GetStyle()->MeasureFont()) << When << " " << StringToUTF8(t->Text());
       const String c = t->Content();
       const TCSSTextTransform tt = t->TransformInEffect();
       EXPECT_EQ(t->Text(), tt == cttUpperCase ? AnsiUpperCase(c) : tt == cttNone ? c : t->Text()) << When;
@@ -327,13 +328,15 @@ TEST_F(TextRuns, TextsLayOutByTheirParentsStyleAsItStandsAtLayout) {
   EXPECT_EQ(texts[2], u"THREE");
   EXPECT_EQ(texts[4], u"four");
   EXPECT_EQ(texts[6], u"Five Six");
-  E("a")->SetAttribute(u"style", u"text-transform:lowercase;text-align:justify;line-height:3");
+  const THtFont* fixed = static_cast<TTextElement*>(E("p")->NextNode())->Font();
+  E("a")->SetAttribute(u"style", u"text-transform:lowercase;text-align:justify;line-height:3;font-family:serif");
   E("p")->SetAttribute(u"style", u"line-height:inherit");
   E("q")->SetAttribute(u"style", u"line-height:20px");
   Restyle();
   texts = check("restyled");
   ASSERT_GE(texts.size(), 1u);
   EXPECT_EQ(texts[0], u"one ");
+  EXPECT_NE(static_cast<TTextElement*>(E("p")->NextNode())->Font(), fixed);
 }
 
 TEST_F(TextRuns, BlankBetweenWordsLaysOutAsABlankOfItsOwn) {
