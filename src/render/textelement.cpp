@@ -234,10 +234,9 @@ void TTextElement::SetBlockMetrics(Single Height, Single Ascent) {
   SetLook(SharedTextLook(look, Height, Ascent));
 }
 
-const THtTextStyle& TTextElement::TextStyle() const {
+const THtTextLook& TTextElement::NoLook() {
   static const THtTextLook none;
-  const THtTextLook* look = Look();
-  return look ? *look : none;
+  return none;
 }
 
 void TTextElement::SetFont(THtFont* F) {

@@ -66,6 +66,8 @@ class TTextElement : public TElement {
   // Texts that look alike share one, never changed in place. It takes the word
   // of the style, which a text borrows from its parent.
   const THtTextLook* Look() const { return TSharedConst<THtTextLook>::Peek(FStyleWord); }
+  // The defaults, for a text without a look.
+  static const THtTextLook& NoLook();
   // The look taken out (the word left empty), and a new one put in.
   TSharedConst<THtTextLook> TakeLook();
   void SetLook(TSharedConst<THtTextLook> Value);
@@ -84,7 +86,10 @@ class TTextElement : public TElement {
   void SetFont(THtFont* F);
   // The text style read from the parent's computed style (defaults before the
   // text is styled).
-  const THtTextStyle& TextStyle() const;
+  const THtTextStyle& TextStyle() const {
+    const THtTextLook* look = Look();
+    return look ? *look : NoLook();
+  }
   // The colours of the text and its decorations, the rest of the style kept.
   void SetTextColors(Cardinal Color, Cardinal DecorationColor);
 
