@@ -872,6 +872,8 @@ THtLineBlock* TTextElement::UnfoldBlank(THtLineBlock* LB) {
 }
 
 Single FoldedBlankWidth(const THtLineBlock* B) {
-  if (!B->BlankFolded() || !B->E || !B->E->IsText()) return 0;
+  // Line layout asks it of every block: a text is told by the style it
+  // borrows (a text's mark), not by a virtual call.
+  if (!B->BlankFolded() || !B->E || !B->E->BorrowsStyle) return 0;
   return static_cast<const TTextElement*>(B->E)->SpaceRunWidth();
 }
