@@ -88,6 +88,32 @@ TEST_F(StyleCalc, SiblingsAlikeShareMatchesButNotPlaces) {
   ExpectWhole("siblings alike");
 }
 
+// Elements whose ancestors are alike (tag, classes, state) are matched once
+// across parents, but what a rule reads of an ancestor beyond that tells them
+// apart: its place (nth-child, a sibling combinator), the value or presence of
+// an attribute a condition names, an id a rule names.
+TEST_F(StyleCalc, CousinsShareMatchesButNotWhatTellsTheirAncestorsApart) {
+  // A tag per row, so that no row's rules keep another's from being shared.
+  const String css =
+      u"code,kbd,var,samp,em{color:#000009} p:nth-child(2) code{color:#000001} h3+p kbd{color:#000002}"
+      u"div[data-k=a] var{color:#000003} #named samp{color:#000004} [title] em{color:#000006}";
+  Load(u"<div><p><code id=a1>x</code></p><p><code id=a2>x</code></p><p><code id=a3>x</code></p>"
+       u"<p><code id=a4>x</code></p></div>"
+       u"<div><p><kbd id=b1>x</kbd></p><h3>h</h3><p><kbd id=b2>x</kbd></p><p><kbd id=b3>x</kbd></p>"
+       u"<p><kbd id=b4>x</kbd></p></div>"
+       u"<div data-k=a><p><var id=c1>x</var></p></div><div data-k=b><p><var id=c2>x</var></p></div>"
+       u"<div data-k=a><p><var id=c3>x</var></p></div>"
+       u"<div id=named><p><samp id=d1>x</samp></p></div><div id=other><p><samp id=d2>x</samp></p></div>"
+       u"<div title=t><p><em id=e1>x</em></p></div><div title=u><p><em id=e2>x</em></p></div>"
+       u"<div><p><em id=e3>x</em></p></div>",
+       css);
+  const std::pair<const char*, Cardinal> rows[] = {{"a1", 9}, {"a2", 1}, {"a3", 9}, {"a4", 9}, {"b1", 9},
+                                                   {"b2", 2}, {"b3", 9}, {"b4", 9}, {"c1", 3}, {"c2", 9},
+                                                   {"c3", 3}, {"d1", 4}, {"d2", 9}, {"e1", 6}, {"e2", 6},
+                                                   {"e3", 9}};
+  for (const auto& [id, color] : rows) EXPECT_EQ(Color(E(id)), 0xFF000000u | color) << id;
+}
+
 // One colour per structural rule; checked after loading and again after inserts
 // and a removal, which must take the pseudo-classes away as well as add them.
 TEST_F(StyleCalc, StructuralPseudoClassesFollowInserts) {
