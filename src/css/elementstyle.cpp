@@ -215,6 +215,43 @@ void TBaseElementStyle::SetProps(const TCSSWeightList& List, bool Append) {
   UpdateGeneralProps();
 }
 
+bool TBaseElementStyle::MakeCascade(const TCSSWeightList& List, TCascade& Out) {
+  const Integer n = List.Count();
+  const TIDItem* items = List.List();
+  for (Integer i = 0; i < n; ++i)
+    if (const auto* v = static_cast<const TCSSValue*>(items[i].FObject); v && v->PropRec && WideKeyword(*v) != cwNone)
+      return false;
+  // As SetProps without wide keywords: the winners, highest weight first, and
+  // the set of what counts as given.
+  std::vector<PCSSValue> taken;
+  TCSSproperties seen, declared;
+  Out.Decode.clear();
+  for (Integer i = n - 1; i >= 0; --i) {
+    auto* v = static_cast<PCSSValue>(items[i].FObject);
+    if (!v || !v->PropRec || seen.Contains(v->PropRec->Prop)) continue;
+    seen.Include(v->PropRec->Prop);
+    taken.push_back(v);
+  }
+  for (Integer i = 0; i < n; ++i) {
+    auto* v = static_cast<PCSSValue>(items[i].FObject);
+    if (!v || !v->PropRec) continue;
+    const TCSSProperty id = v->PropRec->Prop;
+    if (v->PropRec->PropType == cptLength && v->Measure.GetAuto() && !IsMargin(id))
+      declared.Exclude(id);
+    else
+      declared.Include(id);
+    Out.Decode.push_back(v);
+  }
+  Out.Held.Assign(std::move(taken), declared);
+  return true;
+}
+
+void TBaseElementStyle::SetCascade(const TCascade& C) {
+  FProps = C.Held;
+  for (PCSSValue v : C.Decode) RunDecoder(this, v);
+  UpdateGeneralProps();
+}
+
 void TBaseElementStyle::DeleteProps(const TCSSproperties& Props) {
   // Table cells ask it at every restyle, and most hold none of the properties.
   const auto listed = [&Props](PCSSValue v) { return Props.Contains(v->PropRec->Prop); };

@@ -181,6 +181,17 @@ class TBaseElementStyle : public TObject {
   // Makes the candidate list the held declarations and runs their decoders,
   // lowest weight first. Append puts the list before what is held.
   void SetProps(const TCSSWeightList& List, bool Append = false);
+  // What SetProps(List) makes of a list, for styles that take the same list:
+  // the held declarations and the decoders to run, lowest weight first.
+  struct TCascade {
+    THeldDeclarations Held;
+    std::vector<PCSSValue> Decode;
+  };
+  // False, with nothing made, when List holds initial, inherit or unset, whose
+  // outcome is the parent's.
+  static bool MakeCascade(const TCSSWeightList& List, TCascade& Out);
+  // Does what SetProps(List) does, given List's cascade.
+  void SetCascade(const TCascade& C);
   // The declarations an initial, inherit or unset declaration V stands for here.
   void ResolveWide(PCSSValue V, std::vector<PCSSValue>& Out) const;
   void DeleteProps(const TCSSproperties& Props);

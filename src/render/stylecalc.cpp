@@ -82,6 +82,9 @@ class TMatchPass {
  public:
   struct TRules {
     std::vector<TIDItem> Main, Before, After;
+    // Main's cascade, made when an element without an own sheet first takes it.
+    TBaseElementStyle::TCascade Cascade;
+    bool CascadeTold = false, CascadeMade = false;
   };
 
   // A context no other element shares.
@@ -130,7 +133,7 @@ class TMatchPass {
     if (added) ++FNext;
     return it->second;
   }
-  const TRules* Find(uint32_t Context, TCSSPseudo Pseudo) const {
+  TRules* Find(uint32_t Context, TCSSPseudo Pseudo) {
     auto it = FRules.find(Key(Context, Pseudo));
     return it == FRules.end() ? nullptr : &it->second;
   }
@@ -452,9 +455,16 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   TMatchPass* pass = TMatchScope::Pass();
   const uint32_t parentContext = parent ? TMatchScope::ContextOf(parent) : 0;
   const uint32_t context = pass ? pass->Context(this, parentContext, DS.get(), Styles) : 0;
-  const TMatchPass::TRules* shared = context ? pass->Find(context, PseudoElements()) : nullptr;
+  TMatchPass::TRules* shared = context ? pass->Find(context, PseudoElements()) : nullptr;
+  // The rules' cascade, where they come without an own sheet's.
+  TMatchPass::TRules* cascade = nullptr;
   if (shared) {
-    WL.SetItems(shared->Main);
+    if (SelfStyleSheet())
+      WL.SetItems(shared->Main);
+    else if (shared->CascadeTold && shared->CascadeMade)
+      cascade = shared;  // the list itself is not read
+    else
+      WL.SetItems(shared->Main);
     if (BL) BL->SetItems(shared->Before);
     if (AL) AL->SetItems(shared->After);
   } else {
@@ -475,12 +485,21 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
       WL.ItemsTo(r.Main);
       if (BL) BL->ItemsTo(r.Before);
       if (AL) AL->ItemsTo(r.After);
+      shared = &r;
     }
+  }
+  if (shared && !SelfStyleSheet() && !shared->CascadeTold) {
+    shared->CascadeTold = true;
+    shared->CascadeMade = TBaseElementStyle::MakeCascade(WL, shared->Cascade);
+    if (shared->CascadeMade) cascade = shared;
   }
   // The own sheet's after the sheets' rules, kept or matched.
   if (SelfStyleSheet()) SelfStyleSheet()->GetAllSelectors(WL);
   // 16, 17.
-  S->SetProps(WL);
+  if (cascade)
+    S->SetCascade(cascade->Cascade);
+  else
+    S->SetProps(WL);
   S->IntFontSize = S->Zoom == 0 ? 1 : FontSizePx(this) / S->Zoom;
   // 18. Keyframe animation: the current frame goes on top of the cascade.
   if (S->Animation() && !S->Animation()->Declared) {
