@@ -187,13 +187,14 @@ class TBaseElementStyle : public TObject {
     THeldDeclarations Held;
     std::vector<PCSSValue> Decode;
   };
-  // False, with nothing made, when List holds initial, inherit or unset, whose
-  // outcome is the parent's.
-  static bool MakeCascade(const TCSSWeightList& List, TCascade& Out);
+  // Made for a style whose parent's style is Parent; answers whether Parent's
+  // declarations went into it (List holds initial, inherit or unset).
+  static bool MakeCascade(const TCSSWeightList& List, const TBaseElementStyle* Parent, TCascade& Out);
   // Does what SetProps(List) does, given List's cascade.
   void SetCascade(const TCascade& C);
   // The declarations an initial, inherit or unset declaration V stands for here.
   void ResolveWide(PCSSValue V, std::vector<PCSSValue>& Out) const;
+  static void ResolveWideOf(PCSSValue V, const TBaseElementStyle* Parent, std::vector<PCSSValue>& Out);
   void DeleteProps(const TCSSproperties& Props);
   PCSSValue GetProp(TCSSProperty PropID) const;
   PCSSValue FindProp(TCSSProperty PropID, bool AInherited) const;

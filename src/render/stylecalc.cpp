@@ -82,9 +82,16 @@ class TMatchPass {
  public:
   struct TRules {
     std::vector<TIDItem> Main, Before, After;
-    // Main's cascade, made when an element without an own sheet first takes it.
+    // Main's cascade, made when an element without an own sheet first takes
+    // it; where wide keywords took the parent's declarations, for a parent
+    // holding ParentProps (kept, so that the block compared is that one).
     TBaseElementStyle::TCascade Cascade;
-    bool CascadeTold = false, CascadeMade = false;
+    bool CascadeTold = false, CascadeParents = false;
+    THeldDeclarations ParentProps;
+    bool CascadeFits(const TBaseElementStyle* Parent) const {
+      if (!CascadeTold) return false;
+      return !CascadeParents || &ParentProps.Get() == &(Parent ? Parent->FProps : THeldDeclarations()).Get();
+    }
   };
 
   // A context no other element shares.
@@ -458,10 +465,10 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   TMatchPass::TRules* shared = context ? pass->Find(context, PseudoElements()) : nullptr;
   // The rules' cascade, where they come without an own sheet's.
   TMatchPass::TRules* cascade = nullptr;
+  const TStyledHTMLNode* parentNode = AsStyledNode(Parent());
+  const TBaseElementStyle* parentStyle = parentNode ? parentNode->BaseStyle() : nullptr;
   if (shared) {
-    if (SelfStyleSheet())
-      WL.SetItems(shared->Main);
-    else if (shared->CascadeTold && shared->CascadeMade)
+    if (!SelfStyleSheet() && shared->CascadeFits(parentStyle))
       cascade = shared;  // the list itself is not read
     else
       WL.SetItems(shared->Main);
@@ -488,10 +495,11 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
       shared = &r;
     }
   }
-  if (shared && !SelfStyleSheet() && !shared->CascadeTold) {
+  if (shared && !cascade && !SelfStyleSheet()) {
     shared->CascadeTold = true;
-    shared->CascadeMade = TBaseElementStyle::MakeCascade(WL, shared->Cascade);
-    if (shared->CascadeMade) cascade = shared;
+    shared->CascadeParents = TBaseElementStyle::MakeCascade(WL, parentStyle, shared->Cascade);
+    shared->ParentProps = shared->CascadeParents && parentStyle ? parentStyle->FProps : THeldDeclarations();
+    cascade = shared;
   }
   // The own sheet's after the sheets' rules, kept or matched.
   if (SelfStyleSheet()) SelfStyleSheet()->GetAllSelectors(WL);

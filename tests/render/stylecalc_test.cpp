@@ -92,11 +92,11 @@ TEST_F(StyleCalc, SiblingsAlikeShareMatchesButNotPlaces) {
 // across parents, but what a rule reads of an ancestor beyond that tells them
 // apart: its place (nth-child, a sibling combinator), the value or presence of
 // an attribute a condition names, an id a rule names. A style attribute still
-// adds its own declarations.
+// adds its own declarations, and inherit takes each element's parent's.
 TEST_F(StyleCalc, CousinsShareMatchesButNotWhatTellsTheirAncestorsApart) {
   // A tag per row, so that no row's rules keep another's from being shared.
   const String css =
-      u"code,kbd,var,samp,em,i{color:#000009} p:nth-child(2) code{color:#000001} h3+p kbd{color:#000002}"
+      u"code,kbd,var,samp,em,i{color:#000009} b{color:inherit} p:nth-child(2) code{color:#000001} h3+p kbd{color:#000002}"
       u"div[data-k=a] var{color:#000003} #named samp{color:#000004} [title] em{color:#000006}";
   Load(u"<div><p><code id=a1>x</code></p><p><code id=a2>x</code></p><p><code id=a3>x</code></p>"
        u"<p><code id=a4>x</code></p></div>"
@@ -108,13 +108,16 @@ TEST_F(StyleCalc, CousinsShareMatchesButNotWhatTellsTheirAncestorsApart) {
        u"<div title=t><p><em id=e1>x</em></p></div><div title=u><p><em id=e2>x</em></p></div>"
        u"<div><p><em id=e3>x</em></p></div>"
        u"<div><p><i id=f1>x</i></p><p><i id=f2 style='color:#000005'>x</i></p><p><i id=f3>x</i></p>"
-       u"<p><i id=f4 style='color:#000007'>x</i></p><p><i id=f5>x</i></p></div>",
+       u"<p><i id=f4 style='color:#000007'>x</i></p><p><i id=f5>x</i></p></div>"
+       u"<div><p><b id=g1>x</b></p><p style='color:#000005'><b id=g2>x</b></p>"
+       u"<p style='color:#000007'><b id=g3>x</b></p><p><b id=g4>x</b></p></div>",
        css);
   const std::pair<const char*, Cardinal> rows[] = {{"a1", 9}, {"a2", 1}, {"a3", 9}, {"a4", 9}, {"b1", 9},
                                                    {"b2", 2}, {"b3", 9}, {"b4", 9}, {"c1", 3}, {"c2", 9},
                                                    {"c3", 3}, {"d1", 4}, {"d2", 9}, {"e1", 6}, {"e2", 6},
                                                    {"e3", 9}, {"f1", 9}, {"f2", 5}, {"f3", 9},
-                                                   {"f4", 7}, {"f5", 9}};
+                                                   {"f4", 7}, {"f5", 9}, {"g1", 0}, {"g2", 5},
+                                                   {"g3", 7}, {"g4", 0}};
   for (const auto& [id, color] : rows) EXPECT_EQ(Color(E(id)), 0xFF000000u | color) << id;
 }
 
