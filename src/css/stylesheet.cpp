@@ -376,6 +376,8 @@ void TCSSStyleSheet::AddToMaps(TCSSSelector* S, bool Merge) {
   else if (S->Pseudo.Contains(pcMarker))
     group = &Marker;
   if (!*group) *group = std::make_unique<TCSSStyleMaps>();
+  if (group != &Main && (S->Pseudo.Contains(pcNthChild) || S->Pseudo.Contains(pcNthOfType)))
+    PseudoElementsReadPlace = true;
   (*group)->Add(S, Merge);
 }
 
@@ -526,6 +528,7 @@ void TCSSStyleSheet::Clear() {
   TestedAttributes.clear();
   TestedIds.clear();
   PseudoTested = {};
+  PseudoElementsReadPlace = false;
   SiblingReach = 0;
   for (auto* g : {&Main, &Before, &After, &Marker})
     if (*g) (*g)->Clear();

@@ -178,6 +178,9 @@ class TCSSStyleSheet : public TObject {
   std::vector<String> TestedIds;
   // The pseudo-classes some compound tests, itself or in a negation.
   TCSSPseudo PseudoTested;
+  // A rule for ::before, ::after or ::marker reads an element's place among its
+  // siblings (nth-child, nth-of-type): GetElementPseudoClasses reads it too.
+  bool PseudoElementsReadPlace = false;
   // Whether some compound names the id (exact comparison, as matching does).
   bool IdTested(const String& Id) const { return std::binary_search(TestedIds.begin(), TestedIds.end(), Id); }
   // Counts the changes of the rules (Parse, Assign, Clear, ClearSection): whoever

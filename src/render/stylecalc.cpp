@@ -145,6 +145,14 @@ class TMatchPass {
     return it == FRules.end() ? nullptr : &it->second;
   }
   TRules& Keep(uint32_t Context, TCSSPseudo Pseudo) { return FRules[Key(Context, Pseudo)]; }
+  // The pseudo-elements the sheets give elements of a context.
+  bool FindPseudo(uint32_t Context, TCSSPseudo& Pseudo) const {
+    auto it = FPseudo.find(Context);
+    if (it == FPseudo.end()) return false;
+    Pseudo = it->second;
+    return true;
+  }
+  void KeepPseudo(uint32_t Context, TCSSPseudo Pseudo) { FPseudo[Context] = Pseudo; }
 
  private:
   static uint64_t Key(uint32_t Context, TCSSPseudo Pseudo) { return uint64_t(Context) << 32 | Pseudo.AsBits(); }
@@ -171,6 +179,7 @@ class TMatchPass {
   }
   std::unordered_map<TAlikeKey, uint32_t, TAlikeKeyHash> FContexts;
   std::unordered_map<uint64_t, TRules> FRules;
+  std::unordered_map<uint32_t, TCSSPseudo> FPseudo;
   TAlikeKey FKey;  // the one looked up, its room reused
   uint32_t FNext = 1;
   const TCSSStyleSheet* FDefault = nullptr;
@@ -432,19 +441,28 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   // 11.
   ResetStyle();
   if (parent && parent->BaseStyle() && parent->BaseStyle() != S) S->Inherit(parent->BaseStyle());
-  // 12.
-  if (!Flags.Contains(efSelfStyleProcessed)) {
-    BuildOwnStyleSheet();
-    TCSSPseudo pseudo;
-    if (DS) DS->GetElementPseudoClasses(this, pseudo);
-    if (Styles) Styles->GetElementPseudoClasses(this, pseudo);
-    SetPseudoElements(pseudo);
-  }
-  // 13.
+  // 13 (first: the pseudo-elements below do not read the state, and the
+  // context does).
   if (Content().empty() && GetCount() == 0)
     S->CurrentPC.Include(pcEmpty);
   else
     S->CurrentPC.Exclude(pcEmpty);
+  TMatchPass* pass = TMatchScope::Pass();
+  const uint32_t parentContext = parent ? TMatchScope::ContextOf(parent) : 0;
+  const uint32_t context = pass ? pass->Context(this, parentContext, DS.get(), Styles) : 0;
+  // 12. Which pseudo-elements the sheets give is the same for elements of one
+  // context, unless a rule for one reads places among siblings.
+  if (!Flags.Contains(efSelfStyleProcessed)) {
+    BuildOwnStyleSheet();
+    TCSSPseudo pseudo;
+    const bool keep = context && !(DS && DS->PseudoElementsReadPlace) && !(Styles && Styles->PseudoElementsReadPlace);
+    if (!keep || !pass->FindPseudo(context, pseudo)) {
+      if (DS) DS->GetElementPseudoClasses(this, pseudo);
+      if (Styles) Styles->GetElementPseudoClasses(this, pseudo);
+      if (keep) pass->KeepPseudo(context, pseudo);
+    }
+    SetPseudoElements(pseudo);
+  }
   // 14, 15.
   TCSSWeightList localMain, localBefore, localAfter;
   TCSSWeightList& WL = D ? D->FElementWeights : localMain;
@@ -459,9 +477,6 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     AL = D ? &D->FAfterWeights : &localAfter;
     AL->Clear();
   }
-  TMatchPass* pass = TMatchScope::Pass();
-  const uint32_t parentContext = parent ? TMatchScope::ContextOf(parent) : 0;
-  const uint32_t context = pass ? pass->Context(this, parentContext, DS.get(), Styles) : 0;
   TMatchPass::TRules* shared = context ? pass->Find(context, PseudoElements()) : nullptr;
   // The rules' cascade, where they come without an own sheet's.
   TMatchPass::TRules* cascade = nullptr;

@@ -57,12 +57,14 @@ TEST_F(StyleCalc, SiblingsAlikeShareMatchesButNotPlaces) {
   const String css =
       u"p{color:#000001} p+p{color:#000002} p:nth-child(4){color:#000003} i{color:#000009}"
       u"i:not(:nth-of-type(odd)){color:#000004} b[data-y!='2']{color:#000006} b[data-x='1']{color:#000005}"
-      u"u::before{content:'A'} u:nth-child(2)::before{content:'B'} s{color:#000007} s~s.k{color:#000008}";
+      u"u::before{content:'A'} u:nth-child(2)::before{content:'B'} s{color:#000007} s~s.k{color:#000008}"
+      u"dfn:nth-child(3)::before{content:'N'}";
   Load(u"<div id=ps><p class=a>x</p><p class=a>x</p><p class=a>x</p><p class=a>x</p><p class=a>x</p></div>"
        u"<div id=is><i>x</i><i>x</i><i>x</i><i>x</i></div>"
        u"<div id=bs><b>x</b><b data-x=1>x</b><b>x</b><b data-x=1>x</b><b data-y=2>x</b><b>x</b></div>"
        u"<div id=us><u>x</u><u>x</u><u>x</u><u>x</u></div>"
-       u"<div id=ss><s class=k>x</s><s class=k>x</s><s class=k>x</s></div>",
+       u"<div id=ss><s class=k>x</s><s class=k>x</s><s class=k>x</s></div>"
+       u"<div id=ds><dfn>x</dfn><dfn>x</dfn><dfn>x</dfn><dfn>x</dfn><dfn>x</dfn></div>",
        css);
   const struct {
     const char* Id;
@@ -74,6 +76,7 @@ TEST_F(StyleCalc, SiblingsAlikeShareMatchesButNotPlaces) {
       {"bs", {0, 5, 0, 5, 0, 0}, {}},
       {"us", {}, {u"A", u"B", u"A", u"A"}},
       {"ss", {7, 8, 8}, {}},
+      {"ds", {}, {u"", u"", u"N", u"", u""}},
   };
   for (const auto& r : rows) {
     std::vector<TElement*> kids;
