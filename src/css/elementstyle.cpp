@@ -128,8 +128,26 @@ struct THeldHash {
 }  // namespace
 
 const THeldDeclarations::THeld& THeldDeclarations::None() {
-  static const THeld none;
+  static const THeld none = [] {
+    THeld h;
+    h.Index();
+    return h;
+  }();
   return none;
+}
+
+void THeldDeclarations::THeld::Index() {
+  std::fill(std::begin(Pos), std::end(Pos), kNoPos);
+  Long = List.size() >= kNoPos;
+  if (Long) return;
+  for (size_t i = List.size(); i-- > 0;)
+    if (const TCSSPropRec* r = List[i]->PropRec) Pos[uint8_t(r->Prop)] = uint8_t(i);
+}
+
+PCSSValue THeldDeclarations::THeld::Scan(TCSSProperty PropID) const {
+  for (PCSSValue v : List)
+    if (v->PropRec->Prop == PropID) return v;
+  return nullptr;
 }
 
 void THeldDeclarations::Assign(TList Value, const TCSSproperties& ADeclared) {
@@ -138,7 +156,9 @@ void THeldDeclarations::Assign(TList Value, const TCSSproperties& ADeclared) {
     return;
   }
   if (FHeld && FHeld->List == Value && FHeld->Declared == ADeclared) return;
-  FHeld = Interned<THeld, THeldHash>(THeld{std::move(Value), ADeclared});
+  THeld h{std::move(Value), ADeclared, {}, false};
+  h.Index();
+  FHeld = Interned<THeld, THeldHash>(h);
 }
 
 // One per element of a page.
@@ -281,11 +301,7 @@ void TBaseElementStyle::DeleteProps(const TCSSproperties& Props) {
   FProps.Assign(kept.size() != FProps.size() ? std::move(kept) : FProps.Get(), PropertySet() - Props);
 }
 
-PCSSValue TBaseElementStyle::GetProp(TCSSProperty PropID) const {
-  for (PCSSValue v : FProps)
-    if (v->PropRec->Prop == PropID) return v;
-  return nullptr;
-}
+PCSSValue TBaseElementStyle::GetProp(TCSSProperty PropID) const { return FProps.Find(PropID); }
 
 PCSSValue TBaseElementStyle::FindProp(TCSSProperty PropID, bool AInherited) const {
   // Ancestors without a style (or of another family) end the walk.
@@ -393,11 +409,10 @@ Single TBaseElementStyle::GetMeasurePx(TCSSProperty PropID) {
   const PCSSValue d = GetProp(PropID);
   if (!d) return 0;
   const TMeasure& m = d->Measure;
-  const Single* base = AreaWidth();
   if (m.Calc) {
     TMeasure c = m;
     c.Style = this;
-    c.Parent = base;
+    c.Parent = AreaWidth();
     return c.GetPx();
   }
   const double v = m.FValue;
@@ -423,7 +438,7 @@ Single TBaseElementStyle::GetMeasurePx(TCSSProperty PropID) {
       if (std::fabs(v) < 1e-4) return 0;
       TMeasure c = m;
       c.Style = this;
-      c.Parent = base;
+      c.Parent = AreaWidth();
       return c.GetPx();
     }
   }

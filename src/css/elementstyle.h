@@ -99,10 +99,25 @@ class THeldDeclarations {
   // No declarations, none declared.
   void clear() { FHeld.reset(); }
 
+  // The declaration of a property that comes first in the list, nil when none.
+  PCSSValue Find(TCSSProperty PropID) const {
+    if (!FHeld) return nullptr;
+    if (FHeld->Long) return FHeld->Scan(PropID);
+    const uint8_t at = FHeld->Pos[PropID];
+    return at == kNoPos ? nullptr : FHeld->List[at];
+  }
+
+  static constexpr uint8_t kNoPos = 0xFF;
   struct THeld {
     TList List;
     TCSSproperties Declared;
-    bool operator==(const THeld&) const = default;
+    // Where in List each property first comes (kNoPos: nowhere), made with the
+    // list; Long: a list too long for it, scanned instead.
+    uint8_t Pos[256];
+    bool Long = false;
+    void Index();
+    PCSSValue Scan(TCSSProperty PropID) const;
+    bool operator==(const THeld& Other) const { return List == Other.List && Declared == Other.Declared; }
   };
 
  private:

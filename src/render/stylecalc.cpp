@@ -5,6 +5,7 @@
 #include <bitset>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -464,17 +465,18 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     SetPseudoElements(pseudo);
   }
   // 14, 15.
-  TCSSWeightList localMain, localBefore, localAfter;
-  TCSSWeightList& WL = D ? D->FElementWeights : localMain;
+  // Lists of its own only for an element outside a document.
+  std::optional<TCSSWeightList> localMain, localBefore, localAfter;
+  TCSSWeightList& WL = D ? D->FElementWeights : localMain.emplace();
   WL.Clear();
   TCSSWeightList* BL = nullptr;
   TCSSWeightList* AL = nullptr;
   if (PseudoElements().Contains(pcBefore)) {
-    BL = D ? &D->FBeforeWeights : &localBefore;
+    BL = D ? &D->FBeforeWeights : &localBefore.emplace();
     BL->Clear();
   }
   if (PseudoElements().Contains(pcAfter)) {
-    AL = D ? &D->FAfterWeights : &localAfter;
+    AL = D ? &D->FAfterWeights : &localAfter.emplace();
     AL->Clear();
   }
   TMatchPass::TRules* shared = context ? pass->Find(context, PseudoElements()) : nullptr;
