@@ -89,6 +89,10 @@ const TCSSSection& InitialValues() {
 // initial value, or nothing (the property is then not declared here: an inherited
 // one takes the parent's value, another its initial value).
 void TBaseElementStyle::ResolveWide(PCSSValue V, std::vector<PCSSValue>& Out) const {
+  ResolveWideOf(V, ParentStyle(), Out);
+}
+
+void TBaseElementStyle::ResolveWideOf(PCSSValue V, const TBaseElementStyle* Parent, std::vector<PCSSValue>& Out) {
   const TCSSPropRec* r = V->PropRec;
   TCSSWideKeyword k = WideKeyword(*V);
   if (k == cwUnset) k = r->Inherited ? cwInherit : cwInitial;
@@ -98,7 +102,7 @@ void TBaseElementStyle::ResolveWide(PCSSValue V, std::vector<PCSSValue>& Out) co
       if (d.PropRec == r) Out.push_back(const_cast<PCSSValue>(&d));
     return;
   }
-  const TBaseElementStyle* p = ParentStyle();
+  const TBaseElementStyle* p = Parent;
   if (!p) return;
   for (PCSSValue d : p->FProps)
     if (Covers(d->PropRec, r->Prop)) {
@@ -124,8 +128,26 @@ struct THeldHash {
 }  // namespace
 
 const THeldDeclarations::THeld& THeldDeclarations::None() {
-  static const THeld none;
+  static const THeld none = [] {
+    THeld h;
+    h.Index();
+    return h;
+  }();
   return none;
+}
+
+void THeldDeclarations::THeld::Index() {
+  std::fill(std::begin(Pos), std::end(Pos), kNoPos);
+  Long = List.size() >= kNoPos;
+  if (Long) return;
+  for (size_t i = List.size(); i-- > 0;)
+    if (const TCSSPropRec* r = List[i]->PropRec) Pos[uint8_t(r->Prop)] = uint8_t(i);
+}
+
+PCSSValue THeldDeclarations::THeld::Scan(TCSSProperty PropID) const {
+  for (PCSSValue v : List)
+    if (v->PropRec->Prop == PropID) return v;
+  return nullptr;
 }
 
 void THeldDeclarations::Assign(TList Value, const TCSSproperties& ADeclared) {
@@ -134,7 +156,9 @@ void THeldDeclarations::Assign(TList Value, const TCSSproperties& ADeclared) {
     return;
   }
   if (FHeld && FHeld->List == Value && FHeld->Declared == ADeclared) return;
-  FHeld = Interned<THeld, THeldHash>(THeld{std::move(Value), ADeclared});
+  THeld h{std::move(Value), ADeclared, {}, false};
+  h.Index();
+  FHeld = Interned<THeld, THeldHash>(h);
 }
 
 // One per element of a page.
@@ -157,37 +181,32 @@ TBaseElementStyle* TBaseElementStyle::ParentStyle() const {
 void TBaseElementStyle::SetProps(const TCSSWeightList& List, bool Append) {
   const Integer n = List.Count();
   if (!Append) {
-    FProps.clear();
-    if (n == 0) {
-      UpdateGeneralProps();
-      return;
-    }
+    // The list's cascade with this style's parent, as another style of that
+    // parent would take it over.
+    thread_local TCascade tCascade;
+    TCascade c = std::move(tCascade);
+    MakeCascade(List, ParentStyle(), c);
+    SetCascade(c);
+    c.Held.clear();
+    tCascade = std::move(c);
+    return;
   }
   std::vector<PCSSValue> taken, wide;
   taken.reserve(size_t(n));
-  TCSSproperties seen;
   for (Integer i = n - 1; i >= 0; --i) {
     PCSSValue v = List.Value(i);
     if (!v || !v->PropRec) continue;
-    if (!Append) {
-      if (seen.Contains(v->PropRec->Prop)) continue;
-      seen.Include(v->PropRec->Prop);
-    }
     if (WideKeyword(*v) != cwNone)
       ResolveWide(v, taken);
     else
       taken.push_back(v);
   }
-  if (Append) taken.insert(taken.end(), FProps.begin(), FProps.end());
+  taken.insert(taken.end(), FProps.begin(), FProps.end());
   // Lowest weight first: the winner decides whether the property counts as given,
   // and its decoder writes last. The set is stored with the list before the
   // decoders run (none reads it).
   TCSSproperties declared = PropertySet();
-  // The list of decoders to run is the thread's, kept between styles (a nested
-  // call takes an empty one).
-  thread_local std::vector<PCSSValue> tDecode;
-  std::vector<PCSSValue> decode = std::move(tDecode);
-  decode.clear();
+  std::vector<PCSSValue> decode;
   decode.reserve(size_t(n));
   auto apply = [&declared, &decode](PCSSValue v) {
     const TCSSProperty id = v->PropRec->Prop;
@@ -211,7 +230,64 @@ void TBaseElementStyle::SetProps(const TCSSWeightList& List, bool Append) {
   }
   FProps.Assign(std::move(taken), declared);
   for (PCSSValue v : decode) RunDecoder(this, v);
-  tDecode = std::move(decode);
+  UpdateGeneralProps();
+}
+
+bool TBaseElementStyle::MakeCascade(const TCSSWeightList& List, const TBaseElementStyle* Parent, TCascade& Out) {
+  const Integer n = List.Count();
+  const TIDItem* items = List.List();
+  Out.Decode.clear();
+  if (n == 0) {
+    Out.Held.clear();
+    return false;
+  }
+  // The winners, highest weight first (a wide keyword stands for what it
+  // resolves to), and the set of what counts as given.
+  thread_local std::vector<PCSSValue> tTaken, tWide;
+  std::vector<PCSSValue>& taken = tTaken;
+  std::vector<PCSSValue>& wide = tWide;
+  taken.clear();
+  bool parents = false;
+  TCSSproperties seen, declared;
+  for (Integer i = n - 1; i >= 0; --i) {
+    auto* v = static_cast<PCSSValue>(items[i].FObject);
+    if (!v || !v->PropRec || seen.Contains(v->PropRec->Prop)) continue;
+    seen.Include(v->PropRec->Prop);
+    if (WideKeyword(*v) != cwNone) {
+      parents = true;
+      ResolveWideOf(v, Parent, taken);
+    } else {
+      taken.push_back(v);
+    }
+  }
+  const auto apply = [&declared, &Out](PCSSValue v) {
+    const TCSSProperty id = v->PropRec->Prop;
+    if (v->PropRec->PropType == cptLength && v->Measure.GetAuto() && !IsMargin(id))
+      declared.Exclude(id);
+    else
+      declared.Include(id);
+    Out.Decode.push_back(v);
+  };
+  for (Integer i = 0; i < n; ++i) {
+    auto* v = static_cast<PCSSValue>(items[i].FObject);
+    if (!v || !v->PropRec) continue;
+    if (WideKeyword(*v) == cwNone) {
+      apply(v);
+      continue;
+    }
+    parents = true;
+    declared.Exclude(v->PropRec->Prop);
+    wide.clear();
+    ResolveWideOf(v, Parent, wide);
+    for (PCSSValue d : wide) apply(d);
+  }
+  Out.Held.Assign(taken, declared);
+  return parents;
+}
+
+void TBaseElementStyle::SetCascade(const TCascade& C) {
+  FProps = C.Held;
+  for (PCSSValue v : C.Decode) RunDecoder(this, v);
   UpdateGeneralProps();
 }
 
@@ -225,11 +301,7 @@ void TBaseElementStyle::DeleteProps(const TCSSproperties& Props) {
   FProps.Assign(kept.size() != FProps.size() ? std::move(kept) : FProps.Get(), PropertySet() - Props);
 }
 
-PCSSValue TBaseElementStyle::GetProp(TCSSProperty PropID) const {
-  for (PCSSValue v : FProps)
-    if (v->PropRec->Prop == PropID) return v;
-  return nullptr;
-}
+PCSSValue TBaseElementStyle::GetProp(TCSSProperty PropID) const { return FProps.Find(PropID); }
 
 PCSSValue TBaseElementStyle::FindProp(TCSSProperty PropID, bool AInherited) const {
   // Ancestors without a style (or of another family) end the walk.
@@ -337,11 +409,10 @@ Single TBaseElementStyle::GetMeasurePx(TCSSProperty PropID) {
   const PCSSValue d = GetProp(PropID);
   if (!d) return 0;
   const TMeasure& m = d->Measure;
-  const Single* base = AreaWidth();
   if (m.Calc) {
     TMeasure c = m;
     c.Style = this;
-    c.Parent = base;
+    c.Parent = AreaWidth();
     return c.GetPx();
   }
   const double v = m.FValue;
@@ -367,7 +438,7 @@ Single TBaseElementStyle::GetMeasurePx(TCSSProperty PropID) {
       if (std::fabs(v) < 1e-4) return 0;
       TMeasure c = m;
       c.Style = this;
-      c.Parent = base;
+      c.Parent = AreaWidth();
       return c.GetPx();
     }
   }

@@ -99,10 +99,25 @@ class THeldDeclarations {
   // No declarations, none declared.
   void clear() { FHeld.reset(); }
 
+  // The declaration of a property that comes first in the list, nil when none.
+  PCSSValue Find(TCSSProperty PropID) const {
+    if (!FHeld) return nullptr;
+    if (FHeld->Long) return FHeld->Scan(PropID);
+    const uint8_t at = FHeld->Pos[PropID];
+    return at == kNoPos ? nullptr : FHeld->List[at];
+  }
+
+  static constexpr uint8_t kNoPos = 0xFF;
   struct THeld {
     TList List;
     TCSSproperties Declared;
-    bool operator==(const THeld&) const = default;
+    // Where in List each property first comes (kNoPos: nowhere), made with the
+    // list; Long: a list too long for it, scanned instead.
+    uint8_t Pos[256];
+    bool Long = false;
+    void Index();
+    PCSSValue Scan(TCSSProperty PropID) const;
+    bool operator==(const THeld& Other) const { return List == Other.List && Declared == Other.Declared; }
   };
 
  private:
@@ -181,8 +196,20 @@ class TBaseElementStyle : public TObject {
   // Makes the candidate list the held declarations and runs their decoders,
   // lowest weight first. Append puts the list before what is held.
   void SetProps(const TCSSWeightList& List, bool Append = false);
+  // What SetProps(List) makes of a list, for styles that take the same list:
+  // the held declarations and the decoders to run, lowest weight first.
+  struct TCascade {
+    THeldDeclarations Held;
+    std::vector<PCSSValue> Decode;
+  };
+  // Made for a style whose parent's style is Parent; answers whether Parent's
+  // declarations went into it (List holds initial, inherit or unset).
+  static bool MakeCascade(const TCSSWeightList& List, const TBaseElementStyle* Parent, TCascade& Out);
+  // Does what SetProps(List) does, given List's cascade.
+  void SetCascade(const TCascade& C);
   // The declarations an initial, inherit or unset declaration V stands for here.
   void ResolveWide(PCSSValue V, std::vector<PCSSValue>& Out) const;
+  static void ResolveWideOf(PCSSValue V, const TBaseElementStyle* Parent, std::vector<PCSSValue>& Out);
   void DeleteProps(const TCSSproperties& Props);
   PCSSValue GetProp(TCSSProperty PropID) const;
   PCSSValue FindProp(TCSSProperty PropID, bool AInherited) const;

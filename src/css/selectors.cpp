@@ -155,9 +155,9 @@ bool ReadsPlace(const TCSSSelector& S) {
 
 void TCSSSelector::Prepare() {
   CollectAncestorKeys();
-  SiblingDependent = ReadsPlace(*this);
+  SiblingDependent = false;
   for (const TCSSSelector* s = this; s && !SiblingDependent; s = s->Left)
-    SiblingDependent = s->Combinator == ccAdjacent || s->Combinator == ccGeneral;
+    SiblingDependent = ReadsPlace(*s) || s->Combinator == ccAdjacent || s->Combinator == ccGeneral;
   for (TCSSSelector* s = this; s; s = s->Left) {
     s->ParseConditions();
     s->FTagHash = s->Tag.empty() ? 0 : RSHash(s->Tag.data(), Integer(s->Tag.size()));

@@ -52,8 +52,9 @@ class TCSSSelector : public TObject {
   // compounds the chain matches against ancestors of the element; every one must
   // be among the keys of some ancestor for the chain to match.
   // Of a rightmost compound: whether the chain can match one element and not a
-  // sibling of the same tag, attributes and state (a sibling combinator, or
-  // nth-child / nth-of-type in the compound or its negations).
+  // sibling of the same tag, attributes and state, or one of two elements whose
+  // ancestors are alike so (a sibling combinator, or nth-child / nth-of-type in
+  // any compound or its negations).
   bool SiblingDependent = false;
   static constexpr int kAncestorKeys = 4;
   uint32_t AncestorKeys[kAncestorKeys] = {};

@@ -79,12 +79,9 @@ void TCSSWeightList::AddRuleValues(Cardinal Weight, Integer Order, TCSSValues& V
 
 void TCSSWeightList::SetItems(const std::vector<TIDItem>& Items) {
   Clear();
-  for (const TIDItem& it : Items) {
-    const Integer at = Count();
-    InsertItem(at, it.FID);
-    List()[at].FObject = it.FObject;
-    List()[at].FTag = it.FTag;
-  }
+  if (Items.empty()) return;
+  InsertItems(0, Integer(Items.size()), 0);
+  std::copy(Items.begin(), Items.end(), List());
 }
 
 // ---- Keyframes -------------------------------------------------------------------------
@@ -325,6 +322,24 @@ void AddPseudoKeys(const TCSSSelector* S, std::vector<TCSSStyleSheet::TPseudoKey
   }
 }
 
+void NoteTested(const TCSSSelector& C, TCSSStyleSheet& Sheet) {
+  if (!C.Id.empty()) {
+    auto at = std::lower_bound(Sheet.TestedIds.begin(), Sheet.TestedIds.end(), C.Id);
+    if (at == Sheet.TestedIds.end() || *at != C.Id) Sheet.TestedIds.insert(at, C.Id);
+  }
+  for (const TCSSCondition& c : C.Conditions) {
+    const bool value = c.Operator != 0 || !c.Value.empty();
+    auto& list = Sheet.TestedAttributes;
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& t) { return t.Name == c.Name; });
+    if (it == list.end())
+      list.push_back({c.Name, value});
+    else
+      it->ValueRead = it->ValueRead || value;
+  }
+  for (const auto& n : C.NotList)
+    for (const TCSSSelector* x = n.get(); x; x = x->Left) NoteTested(*x, Sheet);
+}
+
 bool HasClasses(const TStyledHTMLNode* N, const TClassesArray& Classes) {
   const TClassesArray& have = N->ClassHashes();
   for (const TCSSClassRec& c : Classes)
@@ -346,7 +361,11 @@ bool TCSSStyleSheet::PseudoClassMayMatch(TCSSPseudoClass PClass, const TStyledHT
 void TCSSStyleSheet::AddToMaps(TCSSSelector* S, bool Merge) {
   AddSiblingReach(S, PseudoSiblingReach, SiblingReach);
   AddPseudoKeys(S, PseudoKeys);
-  for (const TCSSSelector* c = S; c; c = c->Left) StructuralTested += TestedPseudo(*c) * StructuralPseudoClasses;
+  for (const TCSSSelector* c = S; c; c = c->Left) {
+    PseudoTested += TestedPseudo(*c);
+    StructuralTested += TestedPseudo(*c) * StructuralPseudoClasses;
+    NoteTested(*c, *this);
+  }
   ++SelectorCounter;
   if (S->Order == 0 || S->Order >= 10000) S->Order = SelectorCounter;
   std::unique_ptr<TCSSStyleMaps>* group = &Main;
@@ -357,6 +376,8 @@ void TCSSStyleSheet::AddToMaps(TCSSSelector* S, bool Merge) {
   else if (S->Pseudo.Contains(pcMarker))
     group = &Marker;
   if (!*group) *group = std::make_unique<TCSSStyleMaps>();
+  if (group != &Main && (S->Pseudo.Contains(pcNthChild) || S->Pseudo.Contains(pcNthOfType)))
+    PseudoElementsReadPlace = true;
   (*group)->Add(S, Merge);
 }
 
@@ -504,6 +525,10 @@ void TCSSStyleSheet::Clear() {
   std::fill(std::begin(PseudoSiblingReach), std::end(PseudoSiblingReach), uint8_t(0));
   PseudoKeys.clear();
   StructuralTested = {};
+  TestedAttributes.clear();
+  TestedIds.clear();
+  PseudoTested = {};
+  PseudoElementsReadPlace = false;
   SiblingReach = 0;
   for (auto* g : {&Main, &Before, &After, &Marker})
     if (*g) (*g)->Clear();

@@ -3,6 +3,7 @@
 // gathering of an element's declarations as a weighted candidate list.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -165,6 +166,23 @@ class TCSSStyleSheet : public TObject {
   // The structural pseudo-classes some compound tests, itself or in a negation;
   // only grows until Clear.
   TCSSPseudo StructuralTested;
+  // What of an element itself the compounds read beyond its tag, classes and
+  // state (negations included): the ids they name (sorted) and the attributes
+  // their conditions name (ValueRead false: only whether it is there). Two
+  // elements alike in these match alike. Only grow until Clear.
+  struct TTestedAttribute {
+    String Name;
+    bool ValueRead = false;
+  };
+  std::vector<TTestedAttribute> TestedAttributes;
+  std::vector<String> TestedIds;
+  // The pseudo-classes some compound tests, itself or in a negation.
+  TCSSPseudo PseudoTested;
+  // A rule for ::before, ::after or ::marker reads an element's place among its
+  // siblings (nth-child, nth-of-type): GetElementPseudoClasses reads it too.
+  bool PseudoElementsReadPlace = false;
+  // Whether some compound names the id (exact comparison, as matching does).
+  bool IdTested(const String& Id) const { return std::binary_search(TestedIds.begin(), TestedIds.end(), Id); }
   // Counts the changes of the rules (Parse, Assign, Clear, ClearSection): whoever
   // kept styles computed against the sheet can tell whether rules came or went.
   Cardinal Version = 0;

@@ -266,17 +266,18 @@ THAlign TBaseElementStyle::TextAlign() const {
   // over once the walk has left a table or entered one.
   Integer taken = -1;
   bool aboveTable = false;
-  for (const TStyledHTMLNode* n = FElement; n && taken < 0;) {
+  for (const TStyledHTMLNode* n = FElement; n && taken < 0; n = ParentNode(n)) {
     const TBaseElementStyle* s = n->BaseStyle();
     if (!s) break;
+    // An ancestor table is above the walk before its own align is read.
+    const bool table = s->fDisplay == dsTable;
+    if (table && n != FElement) aboveTable = true;
     if (s->Declared(cspTextAlign))
       if (const PCSSValue d = s->GetProp(cspTextAlign)) {
         const Integer k = KeywordCode<THAlign>(d->Code());
         if (k >= 0 && !(k == thXCenter && aboveTable)) taken = k;
       }
-    if (s->fDisplay == dsTable) aboveTable = true;
-    n = ParentNode(n);
-    if (n && n->BaseStyle() && n->BaseStyle()->fDisplay == dsTable) aboveTable = true;
+    if (table) aboveTable = true;
   }
   if (!FElement && Declared(cspTextAlign))
     if (const PCSSValue d = GetProp(cspTextAlign)) taken = std::max(-1, KeywordCode<THAlign>(d->Code()));

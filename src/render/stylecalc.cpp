@@ -2,8 +2,11 @@
 // document and own sheets, keyframe frames, the render tree's corrections, the
 // ::before/::after boxes and list markers, flags and change detection.
 #include <algorithm>
+#include <bitset>
 #include <cmath>
-#include <deque>
+#include <memory>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,91 +38,203 @@ Single FontSizePx(TElement* E) {
   return parent && parent->BaseStyle() ? parent->BaseStyle()->IntFontSize : S->IntFontSize;
 }
 
-// The rules matched for children of one parent in a style pass, kept for the
-// siblings after them: a sibling of the same class, tag, attributes (names and
-// values), state and pseudo-elements matches the same rules, unless a chain
-// tested for it reads its place among the siblings (a sibling combinator,
-// nth-child, nth-of-type); such lists are not kept. The ancestors are the same
-// and stay as they are during the pass. Own sheets (style attributes) are
-// added per element.
-struct TMatchedRules {
+// What selector matching reads of one element itself: its class, tag,
+// classes, what the sheets' compounds read besides (the ids they name, the
+// attributes their conditions name) and the pseudo-classes they test; with the
+// context of its parent. Elements of one context have alike ancestors, up to
+// the element a style pass began at, which is the same for all.
+struct TAlikeKey {
+  uint32_t Parent = 0;
   const TClass* Class = nullptr;
-  const TCSSStyleSheet* Styles = nullptr;
+  Integer TagHash = 0;
   String Tag;
-  bool HasAttributes = false, CaseSensitive = false;
-  std::vector<std::pair<String, String>> Attributes;
-  TCSSPseudo State, Pseudo;
-  std::vector<TIDItem> Main, Before, After;
+  bool HasAttributes = false, CaseSensitive = false, MultiClass = false;
+  TClassesArray Classes;
+  String Id;  // when a compound names it
+  // Of each tested attribute of the two sheets in turn: whether it is there,
+  // and its value where a condition reads it; empty when none is there.
+  std::vector<std::pair<bool, String>> Tested;
+  uint64_t State = 0;
+  bool operator==(const TAlikeKey&) const = default;
+};
 
-  bool Fits(const TElement* E, const TCSSStyleSheet* AStyles, TCSSPseudo AState, TCSSPseudo APseudo) const {
-    if (E->ClassType() != Class || AStyles != Styles || AState != State || APseudo != Pseudo || E->Tag() != Tag)
-      return false;
-    const THtAttributes* a = E->Attributes();
-    if ((a != nullptr) != HasAttributes) return false;
-    if (!a) return true;
-    if (a->CaseSensitive != CaseSensitive || size_t(a->Count) != Attributes.size()) return false;
-    for (Integer i = 0; i < a->Count; ++i)
-      if (a->GetName(i) != Attributes[size_t(i)].first || a->GetValue(i) != Attributes[size_t(i)].second)
-        return false;
-    return true;
+struct TAlikeKeyHash {
+  size_t operator()(const TAlikeKey& K) const {
+    size_t h = (size_t(K.Parent) * 0x9E3779B97F4A7C15ull) ^ reinterpret_cast<uintptr_t>(K.Class);
+    const auto mix = [&h](uint64_t V) { h = (h ^ V) * 0x100000001B3ull; };
+    mix(uint32_t(K.TagHash) | uint64_t(K.HasAttributes) << 32 | uint64_t(K.CaseSensitive) << 33 |
+        uint64_t(K.MultiClass) << 34);
+    for (const TCSSClassRec& c : K.Classes) mix(uint32_t(c.hash));
+    if (!K.Id.empty()) mix(std::hash<String>()(K.Id));
+    for (const auto& [there, value] : K.Tested) mix(there ? std::hash<String>()(value) + 1 : 0);
+    mix(K.State);
+    return h;
   }
 };
 
-class TSharedRulesScope {
+// The rules matched in one style pass, by the context of the element they were
+// matched for (and its pseudo-elements): an element of the same context matches
+// the same rules, unless a chain tested for it reads places among siblings (a
+// sibling combinator, nth-child, nth-of-type); such lists are not kept. The
+// pass changes no tag, class, attribute or state that matching reads before the
+// element's children are styled, nor any rule. Own sheets (style attributes)
+// are added per element.
+class TMatchPass {
  public:
-  explicit TSharedRulesScope(const TElement* Parent)
-      : FParent(Parent), FOuter(GCurrent), FFirst(FOuter ? FOuter->FFirst + kKept : 0) {
+  struct TRules {
+    std::vector<TIDItem> Main, Before, After;
+    // Main's cascade, made when an element without an own sheet first takes
+    // it; where wide keywords took the parent's declarations, for a parent
+    // holding ParentProps (kept, so that the block compared is that one).
+    TBaseElementStyle::TCascade Cascade;
+    bool CascadeTold = false, CascadeParents = false;
+    THeldDeclarations ParentProps;
+    bool CascadeFits(const TBaseElementStyle* Parent) const {
+      if (!CascadeTold) return false;
+      return !CascadeParents || &ParentProps.Get() == &(Parent ? Parent->FProps : THeldDeclarations()).Get();
+    }
+  };
+
+  // A context no other element shares.
+  uint32_t Fresh() { return FNext++; }
+  // The context of E, whose parent's is Parent; 0 when it cannot be told.
+  uint32_t Context(const TElement* E, uint32_t Parent, const TCSSStyleSheet* Default, const TCSSStyleSheet* Styles) {
+    if (!Parent || !Sheets(Default, Styles)) return 0;
+    TAlikeKey& k = FKey;
+    k.Parent = Parent;
+    k.Class = E->ClassType();
+    k.TagHash = E->TagHash();
+    k.Tag = E->Tag();
+    const THtAttributes* a = E->Attributes();
+    k.HasAttributes = a != nullptr;
+    k.CaseSensitive = a && a->CaseSensitive;
+    k.MultiClass = E->Flags.Contains(efMultiClass);
+    k.Classes = E->ClassHashes();
+    k.Id.clear();
+    k.Tested.clear();
+    // Names are looked up only where one of the element's could be one (of the
+    // same length and first letter, as the list compares them).
+    bool tested = false, id = false;
+    for (Integer i = 0; a && i < a->Count; ++i) {
+      const String& n = a->GetName(i);
+      if (n.empty()) continue;
+      tested = tested || FFirsts.test(Bucket(n));
+      id = id || (n.size() == 2 && (n[0] == u'i' || n[0] == u'I'));
+    }
+    if (tested) {
+      bool there = false;
+      for (const TCSSStyleSheet::TTestedAttribute& t : FTested) {
+        Integer i;
+        const bool found = a->Find(t.Name, i);
+        there = there || found;
+        k.Tested.emplace_back(found, found && t.ValueRead ? a->GetValue(i) : String());
+      }
+      if (!there) k.Tested.clear();
+    }
+    if (id)
+      if (const String& v = E->GetAttribute(u"id");
+          !v.empty() && ((Default && Default->IdTested(v)) || (Styles && Styles->IdTested(v))))
+        k.Id = v;
+    const TBaseElementStyle* s = E->BaseStyle();
+    k.State = s ? (s->CurrentPC * FTestedPseudo).AsBits() : 0;
+    auto [it, added] = FContexts.try_emplace(k, FNext);
+    if (added) ++FNext;
+    return it->second;
+  }
+  TRules* Find(uint32_t Context, TCSSPseudo Pseudo) {
+    auto it = FRules.find(Key(Context, Pseudo));
+    return it == FRules.end() ? nullptr : &it->second;
+  }
+  TRules& Keep(uint32_t Context, TCSSPseudo Pseudo) { return FRules[Key(Context, Pseudo)]; }
+  // The pseudo-elements the sheets give elements of a context.
+  bool FindPseudo(uint32_t Context, TCSSPseudo& Pseudo) const {
+    auto it = FPseudo.find(Context);
+    if (it == FPseudo.end()) return false;
+    Pseudo = it->second;
+    return true;
+  }
+  void KeepPseudo(uint32_t Context, TCSSPseudo Pseudo) { FPseudo[Context] = Pseudo; }
+
+ private:
+  static uint64_t Key(uint32_t Context, TCSSPseudo Pseudo) { return uint64_t(Context) << 32 | Pseudo.AsBits(); }
+  // A name's length and first letter (lower-cased).
+  static size_t Bucket(StringView N) {
+    const Char c = N[0] >= 'A' && N[0] <= 'Z' ? Char(N[0] + 32) : N[0];
+    return (size_t(c) & 0x7F) << 4 | std::min<size_t>(N.size(), 15);
+  }
+  // The pass matches against one pair of sheets: what they test is gathered once.
+  bool Sheets(const TCSSStyleSheet* Default, const TCSSStyleSheet* Styles) {
+    if (FSheetsSet) return Default == FDefault && Styles == FStyles;
+    FDefault = Default;
+    FStyles = Styles;
+    FSheetsSet = true;
+    for (const TCSSStyleSheet* sheet : {Default, Styles})
+      if (sheet) {
+        FTestedPseudo += sheet->PseudoTested;
+        for (const TCSSStyleSheet::TTestedAttribute& t : sheet->TestedAttributes) {
+          FTested.push_back(t);
+          if (!t.Name.empty()) FFirsts.set(Bucket(t.Name));
+        }
+      }
+    return true;
+  }
+  std::unordered_map<TAlikeKey, uint32_t, TAlikeKeyHash> FContexts;
+  std::unordered_map<uint64_t, TRules> FRules;
+  std::unordered_map<uint32_t, TCSSPseudo> FPseudo;
+  TAlikeKey FKey;  // the one looked up, its room reused
+  uint32_t FNext = 1;
+  const TCSSStyleSheet* FDefault = nullptr;
+  const TCSSStyleSheet* FStyles = nullptr;
+  bool FSheetsSet = false;
+  std::vector<TCSSStyleSheet::TTestedAttribute> FTested;
+  TCSSPseudo FTestedPseudo;
+  std::bitset<2048> FFirsts;  // the buckets of the tested names
+};
+
+// While it lives, Parent's children are styled in a pass; the outermost scope
+// holds the pass. Parent's context is told when a child first asks (elements
+// whose children are texts alone never need one).
+class TMatchScope {
+ public:
+  // ParentContext: that of Parent's parent (0: none known, Parent's children
+  // share with no element of another parent).
+  TMatchScope(const TElement* Parent, uint32_t ParentContext, const TCSSStyleSheet* Default,
+              const TCSSStyleSheet* Styles)
+      : FParent(Parent), FDefault(Default), FStyles(Styles), FParentContext(ParentContext), FOuter(GCurrent) {
+    if (!FOuter) FOwned = std::make_unique<TMatchPass>();
     GCurrent = this;
   }
-  ~TSharedRulesScope() { GCurrent = FOuter; }
-  TSharedRulesScope(const TSharedRulesScope&) = delete;
-  TSharedRulesScope& operator=(const TSharedRulesScope&) = delete;
+  ~TMatchScope() { GCurrent = FOuter; }
+  TMatchScope(const TMatchScope&) = delete;
+  TMatchScope& operator=(const TMatchScope&) = delete;
 
-  // The scope of a pass over Parent's children, nil outside one.
-  static TSharedRulesScope* For(const TElement* Parent) {
-    return GCurrent && GCurrent->FParent == Parent ? GCurrent : nullptr;
-  }
-  const TMatchedRules* Find(const TElement* E, const TCSSStyleSheet* Styles, TCSSPseudo State,
-                            TCSSPseudo Pseudo) const {
-    for (size_t i = 0; i < FUsed; ++i)
-      if (const TMatchedRules& r = GPool[FFirst + i]; r.Fits(E, Styles, State, Pseudo)) return &r;
-    return nullptr;
-  }
-  // A few kinds of sibling are kept; the oldest gives way. The entries are
-  // those of earlier scopes at this depth, their room reused.
-  TMatchedRules& Keep() {
-    if (FUsed < kKept) {
-      while (GPool.size() <= FFirst + FUsed) GPool.emplace_back();
-      return GPool[FFirst + FUsed++];
+  // The pass under way, nil outside one.
+  static TMatchPass* Pass() { return GCurrent ? GCurrent->Owner() : nullptr; }
+  // The context of Parent while its children are styled in a pass, else 0.
+  static uint32_t ContextOf(const TElement* Parent) {
+    TMatchScope* s = GCurrent;
+    if (!s || s->FParent != Parent) return 0;
+    if (!s->FTold) {
+      s->FTold = true;
+      TMatchPass* p = s->Owner();
+      s->FContext = s->FParentContext ? p->Context(Parent, s->FParentContext, s->FDefault, s->FStyles) : p->Fresh();
     }
-    TMatchedRules& r = GPool[FFirst + FNext];
-    FNext = (FNext + 1) % kKept;
-    return r;
+    return s->FContext;
   }
 
  private:
-  static constexpr size_t kKept = 8;
-  static thread_local TSharedRulesScope* GCurrent;
-  // kKept entries per depth of nested scopes (a deque: entries stay in place).
-  static thread_local std::deque<TMatchedRules> GPool;
+  TMatchPass* Owner() { return FOwned ? FOwned.get() : FOuter->Owner(); }
+  static thread_local TMatchScope* GCurrent;
   const TElement* FParent;
-  TSharedRulesScope* FOuter;
-  size_t FFirst, FUsed = 0, FNext = 0;
+  const TCSSStyleSheet* FDefault;
+  const TCSSStyleSheet* FStyles;
+  uint32_t FParentContext, FContext = 0;
+  bool FTold = false;
+  TMatchScope* FOuter;
+  std::unique_ptr<TMatchPass> FOwned;
 };
 
-thread_local TSharedRulesScope* TSharedRulesScope::GCurrent = nullptr;
-thread_local std::deque<TMatchedRules> TSharedRulesScope::GPool;
-
-// Keeping costs copies: only where a sibling of the tag follows soon.
-bool AlikeFollows(const TElement* E) {
-  int tagged = 0;
-  for (const THtNode* n = E->NextSibling(); n && tagged < 3; n = n->NextSibling()) {
-    if (n->TagHash() == 0) continue;
-    if (n->TagHash() == E->TagHash() && n->Tag() == E->Tag()) return true;
-    ++tagged;
-  }
-  return false;
-}
+thread_local TMatchScope* TMatchScope::GCurrent = nullptr;
 
 void InsertZIndex(std::vector<Integer>& L, Integer Z) {
   auto it = std::lower_bound(L.begin(), L.end(), Z);
@@ -327,37 +442,53 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   // 11.
   ResetStyle();
   if (parent && parent->BaseStyle() && parent->BaseStyle() != S) S->Inherit(parent->BaseStyle());
-  // 12.
-  if (!Flags.Contains(efSelfStyleProcessed)) {
-    BuildOwnStyleSheet();
-    TCSSPseudo pseudo;
-    if (DS) DS->GetElementPseudoClasses(this, pseudo);
-    if (Styles) Styles->GetElementPseudoClasses(this, pseudo);
-    SetPseudoElements(pseudo);
-  }
-  // 13.
+  // 13 (first: the pseudo-elements below do not read the state, and the
+  // context does).
   if (Content().empty() && GetCount() == 0)
     S->CurrentPC.Include(pcEmpty);
   else
     S->CurrentPC.Exclude(pcEmpty);
+  TMatchPass* pass = TMatchScope::Pass();
+  const uint32_t parentContext = parent ? TMatchScope::ContextOf(parent) : 0;
+  const uint32_t context = pass ? pass->Context(this, parentContext, DS.get(), Styles) : 0;
+  // 12. Which pseudo-elements the sheets give is the same for elements of one
+  // context, unless a rule for one reads places among siblings.
+  if (!Flags.Contains(efSelfStyleProcessed)) {
+    BuildOwnStyleSheet();
+    TCSSPseudo pseudo;
+    const bool keep = context && !(DS && DS->PseudoElementsReadPlace) && !(Styles && Styles->PseudoElementsReadPlace);
+    if (!keep || !pass->FindPseudo(context, pseudo)) {
+      if (DS) DS->GetElementPseudoClasses(this, pseudo);
+      if (Styles) Styles->GetElementPseudoClasses(this, pseudo);
+      if (keep) pass->KeepPseudo(context, pseudo);
+    }
+    SetPseudoElements(pseudo);
+  }
   // 14, 15.
-  TCSSWeightList localMain, localBefore, localAfter;
-  TCSSWeightList& WL = D ? D->FElementWeights : localMain;
+  // Lists of its own only for an element outside a document.
+  std::optional<TCSSWeightList> localMain, localBefore, localAfter;
+  TCSSWeightList& WL = D ? D->FElementWeights : localMain.emplace();
   WL.Clear();
   TCSSWeightList* BL = nullptr;
   TCSSWeightList* AL = nullptr;
   if (PseudoElements().Contains(pcBefore)) {
-    BL = D ? &D->FBeforeWeights : &localBefore;
+    BL = D ? &D->FBeforeWeights : &localBefore.emplace();
     BL->Clear();
   }
   if (PseudoElements().Contains(pcAfter)) {
-    AL = D ? &D->FAfterWeights : &localAfter;
+    AL = D ? &D->FAfterWeights : &localAfter.emplace();
     AL->Clear();
   }
-  TSharedRulesScope* siblings = parent ? TSharedRulesScope::For(parent) : nullptr;
-  const TMatchedRules* shared = siblings ? siblings->Find(this, Styles, S->CurrentPC, PseudoElements()) : nullptr;
+  TMatchPass::TRules* shared = context ? pass->Find(context, PseudoElements()) : nullptr;
+  // The rules' cascade, where they come without an own sheet's.
+  TMatchPass::TRules* cascade = nullptr;
+  const TStyledHTMLNode* parentNode = AsStyledNode(Parent());
+  const TBaseElementStyle* parentStyle = parentNode ? parentNode->BaseStyle() : nullptr;
   if (shared) {
-    WL.SetItems(shared->Main);
+    if (!SelfStyleSheet() && shared->CascadeFits(parentStyle))
+      cascade = shared;  // the list itself is not read
+    else
+      WL.SetItems(shared->Main);
     if (BL) BL->SetItems(shared->Before);
     if (AL) AL->SetItems(shared->After);
   } else {
@@ -372,35 +503,28 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     };
     pseudoRules(BL, pcBefore);
     pseudoRules(AL, pcAfter);
-    // Kept only where a sibling may follow.
     const bool placeRead = WL.SiblingDependent || (BL && BL->SiblingDependent) || (AL && AL->SiblingDependent);
-    if (siblings && !placeRead && AlikeFollows(this)) {
-      // Assigned in place: the entry's room is reused.
-      TMatchedRules& r = siblings->Keep();
-      r.Class = ClassType();
-      r.Styles = Styles;
-      r.Tag = Tag();
-      const THtAttributes* a = Attributes();
-      r.HasAttributes = a != nullptr;
-      r.CaseSensitive = a && a->CaseSensitive;
-      r.Attributes.resize(a ? size_t(a->Count) : 0);
-      for (Integer i = 0; a && i < a->Count; ++i) {
-        r.Attributes[size_t(i)].first = a->GetName(i);
-        r.Attributes[size_t(i)].second = a->GetValue(i);
-      }
-      r.State = S->CurrentPC;
-      r.Pseudo = PseudoElements();
+    if (context && !placeRead) {
+      TMatchPass::TRules& r = pass->Keep(context, PseudoElements());
       WL.ItemsTo(r.Main);
-      r.Before.clear();
-      r.After.clear();
       if (BL) BL->ItemsTo(r.Before);
       if (AL) AL->ItemsTo(r.After);
+      shared = &r;
     }
+  }
+  if (shared && !cascade && !SelfStyleSheet()) {
+    shared->CascadeTold = true;
+    shared->CascadeParents = TBaseElementStyle::MakeCascade(WL, parentStyle, shared->Cascade);
+    shared->ParentProps = shared->CascadeParents && parentStyle ? parentStyle->FProps : THeldDeclarations();
+    cascade = shared;
   }
   // The own sheet's after the sheets' rules, kept or matched.
   if (SelfStyleSheet()) SelfStyleSheet()->GetAllSelectors(WL);
   // 16, 17.
-  S->SetProps(WL);
+  if (cascade)
+    S->SetCascade(cascade->Cascade);
+  else
+    S->SetProps(WL);
   S->IntFontSize = S->Zoom == 0 ? 1 : FontSizePx(this) / S->Zoom;
   // 18. Keyframe animation: the current frame goes on top of the cascade.
   if (S->Animation() && !S->Animation()->Declared) {
@@ -506,7 +630,9 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   {
     TTextStyleScope texts(this, S);
     TSiblingMatchScope siblings(this);
-    TSharedRulesScope rules(this);
+    // Told anew when asked: the restyle may have changed what matching reads
+    // (a class added).
+    TMatchScope rules(this, parentContext, DS.get(), Styles);
     for (THtNode* c : Children())
       if (TElement* e = StyledElement(c)) {
         e->StaleReported = false;

@@ -57,12 +57,14 @@ TEST_F(StyleCalc, SiblingsAlikeShareMatchesButNotPlaces) {
   const String css =
       u"p{color:#000001} p+p{color:#000002} p:nth-child(4){color:#000003} i{color:#000009}"
       u"i:not(:nth-of-type(odd)){color:#000004} b[data-y!='2']{color:#000006} b[data-x='1']{color:#000005}"
-      u"u::before{content:'A'} u:nth-child(2)::before{content:'B'} s{color:#000007} s~s.k{color:#000008}";
+      u"u::before{content:'A'} u:nth-child(2)::before{content:'B'} s{color:#000007} s~s.k{color:#000008}"
+      u"dfn:nth-child(3)::before{content:'N'}";
   Load(u"<div id=ps><p class=a>x</p><p class=a>x</p><p class=a>x</p><p class=a>x</p><p class=a>x</p></div>"
        u"<div id=is><i>x</i><i>x</i><i>x</i><i>x</i></div>"
        u"<div id=bs><b>x</b><b data-x=1>x</b><b>x</b><b data-x=1>x</b><b data-y=2>x</b><b>x</b></div>"
        u"<div id=us><u>x</u><u>x</u><u>x</u><u>x</u></div>"
-       u"<div id=ss><s class=k>x</s><s class=k>x</s><s class=k>x</s></div>",
+       u"<div id=ss><s class=k>x</s><s class=k>x</s><s class=k>x</s></div>"
+       u"<div id=ds><dfn>x</dfn><dfn>x</dfn><dfn>x</dfn><dfn>x</dfn><dfn>x</dfn></div>",
        css);
   const struct {
     const char* Id;
@@ -74,6 +76,7 @@ TEST_F(StyleCalc, SiblingsAlikeShareMatchesButNotPlaces) {
       {"bs", {0, 5, 0, 5, 0, 0}, {}},
       {"us", {}, {u"A", u"B", u"A", u"A"}},
       {"ss", {7, 8, 8}, {}},
+      {"ds", {}, {u"", u"", u"N", u"", u""}},
   };
   for (const auto& r : rows) {
     std::vector<TElement*> kids;
@@ -86,6 +89,39 @@ TEST_F(StyleCalc, SiblingsAlikeShareMatchesButNotPlaces) {
     EXPECT_EQ(kids.size(), std::max(r.Colors.size(), r.Before.size())) << r.Id;
   }
   ExpectWhole("siblings alike");
+}
+
+// Elements whose ancestors are alike (tag, classes, state) are matched once
+// across parents, but what a rule reads of an ancestor beyond that tells them
+// apart: its place (nth-child, a sibling combinator), the value or presence of
+// an attribute a condition names, an id a rule names. A style attribute still
+// adds its own declarations, and inherit takes each element's parent's.
+TEST_F(StyleCalc, CousinsShareMatchesButNotWhatTellsTheirAncestorsApart) {
+  // A tag per row, so that no row's rules keep another's from being shared.
+  const String css =
+      u"code,kbd,var,samp,em,i{color:#000009} b{color:inherit} p:nth-child(2) code{color:#000001} h3+p kbd{color:#000002}"
+      u"div[data-k=a] var{color:#000003} #named samp{color:#000004} [title] em{color:#000006}";
+  Load(u"<div><p><code id=a1>x</code></p><p><code id=a2>x</code></p><p><code id=a3>x</code></p>"
+       u"<p><code id=a4>x</code></p></div>"
+       u"<div><p><kbd id=b1>x</kbd></p><h3>h</h3><p><kbd id=b2>x</kbd></p><p><kbd id=b3>x</kbd></p>"
+       u"<p><kbd id=b4>x</kbd></p></div>"
+       u"<div data-k=a><p><var id=c1>x</var></p></div><div data-k=b><p><var id=c2>x</var></p></div>"
+       u"<div data-k=a><p><var id=c3>x</var></p></div>"
+       u"<div id=named><p><samp id=d1>x</samp></p></div><div id=other><p><samp id=d2>x</samp></p></div>"
+       u"<div title=t><p><em id=e1>x</em></p></div><div title=u><p><em id=e2>x</em></p></div>"
+       u"<div><p><em id=e3>x</em></p></div>"
+       u"<div><p><i id=f1>x</i></p><p><i id=f2 style='color:#000005'>x</i></p><p><i id=f3>x</i></p>"
+       u"<p><i id=f4 style='color:#000007'>x</i></p><p><i id=f5>x</i></p></div>"
+       u"<div><p><b id=g1>x</b></p><p style='color:#000005'><b id=g2>x</b></p>"
+       u"<p style='color:#000007'><b id=g3>x</b></p><p><b id=g4>x</b></p></div>",
+       css);
+  const std::pair<const char*, Cardinal> rows[] = {{"a1", 9}, {"a2", 1}, {"a3", 9}, {"a4", 9}, {"b1", 9},
+                                                   {"b2", 2}, {"b3", 9}, {"b4", 9}, {"c1", 3}, {"c2", 9},
+                                                   {"c3", 3}, {"d1", 4}, {"d2", 9}, {"e1", 6}, {"e2", 6},
+                                                   {"e3", 9}, {"f1", 9}, {"f2", 5}, {"f3", 9},
+                                                   {"f4", 7}, {"f5", 9}, {"g1", 0}, {"g2", 5},
+                                                   {"g3", 7}, {"g4", 0}};
+  for (const auto& [id, color] : rows) EXPECT_EQ(Color(E(id)), 0xFF000000u | color) << id;
 }
 
 // One colour per structural rule; checked after loading and again after inserts
