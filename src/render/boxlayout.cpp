@@ -629,7 +629,7 @@ Single AutoMarginShare(const TMeasure& Start, const TMeasure& End, Single Free) 
 
 void TElement::PlaceOutOfFlowElements() {
   TFlow* f = SelfFlow();
-  if (!f) return;
+  if (!f || !f->FHoldsOutOfFlow) return;
   for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) {
     if (!b->Flags.Contains(trfOutofFlow) || !b->E || b->E->IsText() || b->E->Container() != this) continue;
     TElement* e = b->E;

@@ -283,6 +283,7 @@ void TFlow::Reset() {
   FLines.assign(1, TLineInfo{});
   Line = 0;
   FirstBlock = LastBlock = nullptr;
+  FHoldsOutOfFlow = false;
   ForgetTabStops();
   FirstBlocktoPrint = LastBlocktoPrint = FirstNonPrintedBlock = nullptr;
   FLineMinWidth = FLineMaxWidth = FFloatsWidth = 0;

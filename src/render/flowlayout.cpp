@@ -1,6 +1,7 @@
 // The flow's box building bookkeeping (min-content and max-content widths),
 // line breaking and the placing of each line.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -458,6 +459,66 @@ Single GivenLineHeight(TElementStyle* S, Single FontSize) {
 
 }  // namespace
 
+// A style's line-height, text-align and direction are ancestor walks, and a
+// page has a line per dozen blocks: a pass reads the owner's once, and a text
+// style's metrics once per style (its texts run on over several lines, and
+// most are the owner's own). Nothing a pass does changes a style or a font.
+struct TFlow::TLinePass {
+  TElementStyle* Style = nullptr;  // the owner's
+  THAlign Align = thLeft;
+  // The owner's strut, when its font gives one.
+  bool Strut = false;
+  Single StrutHeight = 0, StrutAscent = 0;
+
+  bool RTL() {
+    if (!FDirection) FDirection = Style && Style->Direction() == cdRTL ? 2 : 1;
+    return FDirection == 2;
+  }
+  // The owner's given line-height (0: normal).
+  Single Given() {
+    if (!FGivenRead) FGiven = Style ? GivenOf(Style) : 0, FGivenRead = true;
+    return FGiven;
+  }
+  // A text's line-height in pixels and ascent, as FontLineMetrics gives them.
+  void TextMetrics(THtFont* F, TElementStyle* S, Single& H, Single& A) {
+    for (const TMetrics& m : FMetrics)
+      if (m.Font == F && m.Style == S && m.Font) {
+        H = m.Height;
+        A = m.Ascent;
+        return;
+      }
+    FontLineMetrics(F, S, false, H, A);
+    FMetrics[FNextMetrics] = {F, S, H, A};
+    FNextMetrics = (FNextMetrics + 1) % FMetrics.size();
+  }
+  // A style's given line-height (0: normal).
+  Single GivenOf(TElementStyle* S) {
+    for (const TGiven& g : FGivens)
+      if (g.Style == S && S) return g.Value;
+    const Single v = GivenLineHeight(S, S ? Finite(S->IntFontSize * S->Zoom) : 0);
+    FGivens[FNextGiven] = {S, v};
+    FNextGiven = (FNextGiven + 1) % FGivens.size();
+    return v;
+  }
+
+ private:
+  struct TMetrics {
+    const THtFont* Font = nullptr;
+    const TElementStyle* Style = nullptr;
+    Single Height = 0, Ascent = 0;
+  };
+  struct TGiven {
+    const TElementStyle* Style = nullptr;
+    Single Value = 0;
+  };
+  std::array<TMetrics, 8> FMetrics{};
+  std::array<TGiven, 8> FGivens{};
+  size_t FNextMetrics = 0, FNextGiven = 0;
+  uint8_t FDirection = 0;  // 0 unread, 1 left to right, 2 right to left
+  bool FGivenRead = false;
+  Single FGiven = 0;
+};
+
 bool TFlow::AddToLine(PLineInfo L, THtLineBlock* B) {
   if (!L || !B) return false;
   const bool text = B->Flags.Contains(trfText);
@@ -692,7 +753,10 @@ bool TFlow::CalcLines() {
   FLines.assign(1, TLineInfo{});
   Line = 0;
   FLines[0].Y = FCurrentY;
-  FLines[0].Align = os ? os->TextAlign() : thLeft;
+  TLinePass pass;
+  pass.Style = const_cast<TElementStyle*>(os);
+  pass.Align = os ? os->TextAlign() : thLeft;
+  FLines[0].Align = pass.Align;
   // Paged: only what fits above the page bottom is laid out; the rest waits for
   // the next page (FirstNonPrintedBlock), and the owner and its ancestors learn
   // through efCompletelyDrawn that content is left.
@@ -762,9 +826,10 @@ bool TFlow::CalcLines() {
   Single strutA = 0, strutD = 0;
   if (owner && owner->Document() && os)
     if (THtFont* f = const_cast<TElementStyle*>(os)->MeasureFont()) {
-      Single h;
-      FontLineMetrics(f, const_cast<TElementStyle*>(os), false, h, strutA);
-      strutD = h - strutA;
+      FontLineMetrics(f, const_cast<TElementStyle*>(os), false, pass.StrutHeight, pass.StrutAscent);
+      pass.Strut = true;
+      strutA = pass.StrutAscent;
+      strutD = pass.StrutHeight - strutA;
     }
   // The width left to the current line beside the floats of its band.
   Single space = fullSpace, leftW = 0, rightW = 0;
@@ -1104,7 +1169,7 @@ bool TFlow::CalcLines() {
       }
       prevBlockLine = true;
     } else {
-      if (CalcCurrentLine(lineStart, last, fullSpace, !last->NextBlock || forced)) result = true;
+      if (CalcCurrentLine(lineStart, last, fullSpace, !last->NextBlock || forced, pass)) result = true;
       prevBlockLine = false;
       prevPos = prevNeg = 0;
     }
@@ -1529,7 +1594,7 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
 
 // ---- Placing a line ------------------------------------------------------------------------------
 
-bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Space, bool IsLastLine) {
+bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Space, bool IsLastLine, TLinePass& P) {
   TLineInfo& line = FLines[size_t(Line)];
   TElementStyle* os = Owner ? Owner->GetStyle() : nullptr;
   while (Last != First && Last->Flags.Contains(trfHidden) && Last->PreviousBlock) Last = Last->PreviousBlock;
@@ -1544,7 +1609,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
   Single width = 0;
   // Justification stretches blanks, and lines with right-to-left text order
   // them by their neighbours: there folded blanks get their blocks back.
-  bool unfold = os && (os->TextAlign() == thJustify || os->Direction() == cdRTL);
+  bool unfold = os && (P.Align == thJustify || P.RTL());
   for (THtLineBlock* b = First; !unfold; b = b->NextBlock) {
     unfold = b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && b->Bidi == bdRTL;
     if (b == Last || !b->NextBlock) break;
@@ -1584,16 +1649,14 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
   // the strut.
   bool exact = inFlow && hasText;
   Single exactA = 0, exactD = 0;
-  if (inFlow && Owner && Owner->Document() && os)
-    if (THtFont* f = os->MeasureFont()) {
-      Single h, a;
-      FontLineMetrics(f, os, false, h, a);
-      line.Ascent = line.Leading = a;
-      line.Descent = line.Trailing = h - a;
-      line.Height = h;
-      exactA = a;
-      exactD = h - a;
-    }
+  if (inFlow && P.Strut) {
+    const Single h = P.StrutHeight, a = P.StrutAscent;
+    line.Ascent = line.Leading = a;
+    line.Descent = line.Trailing = h - a;
+    line.Height = h;
+    exactA = a;
+    exactD = h - a;
+  }
   TElement* lastMeasured = nullptr;
   for (THtLineBlock* b = First;; b = b->NextBlock) {
     if (inFlow && !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow) &&
@@ -1603,7 +1666,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
         exact = false;
       } else if (b->E->IsText()) {
         Single h, a;
-        FontLineMetrics(static_cast<TTextElement*>(b->E)->Font(), b->E->GetStyle(), false, h, a);
+        P.TextMetrics(static_cast<TTextElement*>(b->E)->Font(), b->E->GetStyle(), h, a);
         exactA = std::max(exactA, a);
         exactD = std::max(exactD, h - a);
       } else {  // an atomic box on the baseline
@@ -1613,7 +1676,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     }
     if (b == Last || !b->NextBlock) break;
   }
-  LineMetrics(line, First, Last, hasText, hasAtomic);
+  LineMetrics(line, First, Last, hasText, hasAtomic, P);
   if (exact && exactA + exactD > 0) {
     line.Ascent = line.Leading = exactA;
     line.Descent = line.Trailing = exactD;
@@ -1621,10 +1684,10 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
   }
   line.Width = CeilPx(width);
   // Alignment; justified text ends its last line at the start.
-  THAlign align = os ? os->TextAlign() : thLeft;
+  THAlign align = os ? P.Align : thLeft;
   // The line runs right to left in a right-to-left owner, or when its first
   // strong text is right-to-left.
-  bool rtl = os && os->Direction() == cdRTL, bidi = rtl, strong = false;
+  bool rtl = os && P.RTL(), bidi = rtl, strong = false;
   for (THtLineBlock* b = First;; b = b->NextBlock) {
     if (b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && (b->Bidi == bdLTR || b->Bidi == bdRTL)) {
       if (!strong && b->Bidi == bdRTL) rtl = true;
@@ -1818,9 +1881,9 @@ void TFlow::ResolveBidi(THtLineBlock* First, THtLineBlock* Last, std::vector<THt
   if (Classes) *Classes = std::move(cls);
 }
 
-void TFlow::LineMetrics(TLineInfo& L, THtLineBlock* First, THtLineBlock* Last, bool HasText, bool HasAtomic) {
-  TElementStyle* os = Owner ? Owner->GetStyle() : nullptr;
-  const Single given = os ? GivenLineHeight(os, Finite(os->IntFontSize * os->Zoom)) : 0;
+void TFlow::LineMetrics(TLineInfo& L, THtLineBlock* First, THtLineBlock* Last, bool HasText, bool HasAtomic,
+                        TLinePass& P) {
+  const Single given = P.Given();
   if ((HasText || HasAtomic) && given > 0) {
     if (!HasText) {
       L.Ascent = L.Leading;
@@ -1837,7 +1900,7 @@ void TFlow::LineMetrics(TLineInfo& L, THtLineBlock* First, THtLineBlock* Last, b
           lh = std::max(lh, b->LogicalHeight());
         } else if (e->IsText()) {
           TElementStyle* s = e->GetStyle();
-          lh = std::max(lh, s ? GivenLineHeight(s, Finite(s->IntFontSize * s->Zoom)) : 0);
+          lh = std::max(lh, s ? P.GivenOf(s) : 0);
         }
       }
       if (b == Last || !b->NextBlock) break;
