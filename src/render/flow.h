@@ -653,10 +653,9 @@ class TFlow : public TObject {
   // Places the blocks from First to Last (inclusive) as the current line:
   // vertical metrics, alignment in Space pixels, positions, content extent.
   bool CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Space, bool IsLastLine, TLinePass& P);
-  // The line's final ascent, descent and height from the merged metrics and the
-  // line-heights on it.
-  void LineMetrics(TLineInfo& L, THtLineBlock* First, THtLineBlock* Last, bool HasText, bool HasAtomic,
-                   TLinePass& P);
+  // The line's final ascent, descent and height from the merged metrics, the
+  // owner's given line-height and the tallest line-height on the line.
+  void LineMetrics(TLineInfo& L, bool HasText, bool HasAtomic, Single Given, Single Tallest);
   // AddBlock with P, the last block before ABlock that is not skipped (the
   // steps may move it).
   bool AddBlockAfter(THtLineBlock* ABlock, THtLineBlock*& P);

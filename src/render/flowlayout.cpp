@@ -869,6 +869,7 @@ bool TFlow::CalcLines() {
     THtLineBlock* last = nullptr;        // last block on the line
     THtLineBlock* breakBlock = nullptr;  // last block after which the line may end
     THtLineBlock* prev = nullptr;
+    bool prevWraps = false;  // Wraps(prev), read with it
     TElement* lastMeasured = nullptr;
     bool hasContent = false, ended = false, blockLine = false, forced = false;
     for (THtLineBlock* b = lineStart; b && !ended; b = b->NextBlock) {
@@ -969,11 +970,13 @@ bool TFlow::CalcLines() {
         break;
       }
       // Before the text of a box laid out without edges the wrap is asked of
-      // the block before as well, as at its start edge.
+      // the block before as well, as at its start edge. (The white-space rule
+      // is an owner's style read: read once per block.)
+      const bool wraps = Wraps(b);
       if (prev &&
           (prev->Flags.Contains(trfBreakAfter) || prev->BlankFoldedSoft() || b->Flags.Contains(trfBreakBefore)) &&
-          !prev->Flags.Contains(trfProhibitRightBreak) && !b->Flags.Contains(trfProhibitLeftBreak) &&
-          Wraps(e && e->IsText() && !StartsEdgelessBox(b) ? b : prev) && Wraps(b))
+          !prev->Flags.Contains(trfProhibitRightBreak) && !b->Flags.Contains(trfProhibitLeftBreak) && wraps &&
+          (prevWraps || (e && e->IsText() && !StartsEdgelessBox(b))))
         breakBlock = prev;
       if (e && !e->IsText() && !Edge(b) && Atomic(e)) {
         if (!b->Flags.Contains(trfProcessed)) {
@@ -1005,17 +1008,18 @@ bool TFlow::CalcLines() {
       if (b->LogicalWidth < 0 && b->Flags.Contains(trfBlank)) b->LogicalWidth = -b->LogicalWidth;
       // A word that does not fit gives its folded blank a block again, so that
       // what follows sees the two as they were made.
-      if (b->BlankFolded() && FCurrentX + FoldedWordWidth(b) - 0.5f > space && Wraps(b)) UnfoldLast(b);
+      if (b->BlankFolded() && FCurrentX + FoldedWordWidth(b) - 0.5f > space && wraps) UnfoldLast(b);
       const Single folded = b->BlankFolded() ? FoldedBlankWidth(b) : 0;
       const Single w = b->BlankFolded() ? FoldedWordWidth(b) : b->LogicalWidth;
-      const TBaseElementStyle* es = e ? e->BaseStyle() : nullptr;
       // Read only for a block that overflows: word-break is an ancestor walk.
       std::optional<TCSSWordBreak> wbRead;
-      while (FCurrentX + w - 0.5f > space && Wraps(b) && !b->Flags.Contains(trfBlank) &&
+      while (FCurrentX + w - 0.5f > space && wraps && !b->Flags.Contains(trfBlank) &&
              !(tabs && b->Flags.Contains(trfTab))) {
         // hyphens:auto comes through the computed word breaking.
-        if (!wbRead)
+        if (!wbRead) {
+          const TBaseElementStyle* es = e ? e->BaseStyle() : nullptr;
           wbRead = !es ? wbNormal : es->CalculatedWordBreak == wbHyphens ? wbHyphens : es->WordBreak();
+        }
         const TCSSWordBreak wb = *wbRead;
         // A word that may be hyphenated fills the line up to its last break
         // point that fits; one with no such point starts the next line.
@@ -1073,13 +1077,14 @@ bool TFlow::CalcLines() {
       if (!Edge(b)) hasContent = true;
       last = b;
       prev = b;
+      prevWraps = wraps;
       // A block that made the line taller may meet a float: it goes to the next line.
       if (e && e != lastMeasured) {
         const TLineInfo keep = *line;
         if (AddToLine(line, b)) lastMeasured = e;
         if (line->Height != keep.Height && (leftW != 0 || rightW != 0 || floatMap())) {
           available(*line);
-          if (FCurrentX - 0.5f > space && breakBlock && Wraps(b)) {
+          if (FCurrentX - 0.5f > space && breakBlock && wraps) {
             FCurrentX -= std::max<Single>(0, w);
             *line = keep;
             available(*line);
@@ -1097,14 +1102,16 @@ bool TFlow::CalcLines() {
     // Closing the line: white space after its end hangs (no room taken), inline
     // end edges come along.
     if (!blockLine) {
+      const auto hangs = [](const THtLineBlock* B) {
+        if (!B->Flags.Contains(trfBlank) || B->Flags.Contains(trfLineBreak)) return false;
+        const TWhiteSpace ws = B->WhiteSpace();
+        return ws != wsPre && ws != wsPreWrap;
+      };
       for (;;) {
         THtLineBlock* n = last->NextBlock;
-        const bool hang = last->Flags.Contains(trfBlank) && !last->Flags.Contains(trfLineBreak) &&
-                          last->WhiteSpace() != wsPre && last->WhiteSpace() != wsPreWrap;
-        if (hang && last->LogicalWidth > 0) last->LogicalWidth = -last->LogicalWidth;
+        if (last->LogicalWidth > 0 && hangs(last)) last->LogicalWidth = -last->LogicalWidth;
         if (!n) break;
-        const bool nHang = n->Flags.Contains(trfBlank) && !n->Flags.Contains(trfLineBreak) &&
-                           n->WhiteSpace() != wsPre && n->WhiteSpace() != wsPreWrap;
+        const bool nHang = hangs(n);
         if (n->Flags.Contains(trfInlineEnd) || n->Flags.Contains(trfHidden) || (nHang && !InFlowBlock(n))) {
           last = n;
           continue;
@@ -1623,33 +1630,17 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
       }
       if (b == Last || !b->NextBlock) break;
     }
-  for (THtLineBlock* b = First;; b = b->NextBlock) {
-    b->Line = Line;
-    if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow)) {
-      TElement* e = b->E;
-      const bool edge = Edge(b);
-      const bool blank = b->Flags.Contains(trfBlank) && Collapsing(b->WhiteSpace());
-      if (b->Flags.Contains(trfLineBreak) || (edge && b->LogicalWidth != 0) || (!edge && !blank)) inFlow = true;
-      if (e && e->IsText() && (!b->Flags.Contains(trfBlank) || !Collapsing(b->WhiteSpace()))) hasText = true;
-      if (e && !e->IsText() && !edge && Atomic(e)) hasAtomic = true;
-      if (b->BlankFolded()) {
-        // Summed as the word's and the blank's blocks would be.
-        if (const Single word = FoldedWordWidth(b); word > 0) width += word;
-        if (const Single blank = FoldedBlankWidth(b); blank > 0) width += blank;
-      } else if (b->LogicalWidth > 0) {
-        width += b->LogicalWidth;
-      }
-    }
-    if (b == Last || !b->NextBlock) break;
-  }
+  // One walk gathers what the line holds, its vertical metrics (merged as if
+  // it holds something in flow, undone when it does not), the tallest
+  // line-height on it and its first strong text.
   // Vertical metrics: the owner's strut, then every block (each element's run once).
   // Text on the baseline also gives the line box of the rule: the union of each
   // text's box (its font's ascent and descent with half of its own leading above
   // and below, the leading negative under a line-height below the font's) with
   // the strut.
-  bool exact = inFlow && hasText;
+  bool exact = true;
   Single exactA = 0, exactD = 0;
-  if (inFlow && P.Strut) {
+  if (P.Strut) {
     const Single h = P.StrutHeight, a = P.StrutAscent;
     line.Ascent = line.Leading = a;
     line.Descent = line.Trailing = h - a;
@@ -1658,25 +1649,67 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     exactD = h - a;
   }
   TElement* lastMeasured = nullptr;
+  // The tallest line-height on the line, atomic boxes by their height (read
+  // under a given line-height of the owner's).
+  const Single given = P.Given();
+  Single tallest = given;
+  TElement* lastRead = nullptr;
+  // The line runs right to left in a right-to-left owner, or when its first
+  // strong text is right-to-left.
+  bool rtl = os && P.RTL(), bidi = rtl, strong = false;
   for (THtLineBlock* b = First;; b = b->NextBlock) {
-    if (inFlow && !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow) &&
-        (b->E != lastMeasured || !b->E || !b->E->IsText()) && AddToLine(&line, b)) {
-      lastMeasured = b->E;
-      if (!exact || b->VAlign != vaBaseLine || !b->E) {
-        exact = false;
-      } else if (b->E->IsText()) {
-        Single h, a;
-        P.TextMetrics(static_cast<TTextElement*>(b->E)->Font(), b->E->GetStyle(), h, a);
-        exactA = std::max(exactA, a);
-        exactD = std::max(exactD, h - a);
-      } else {  // an atomic box on the baseline
-        exactA = std::max(exactA, Finite(b->Ascent()));
-        exactD = std::max(exactD, Finite(b->LogicalHeight() - b->Ascent()));
+    b->Line = Line;
+    if (b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && (b->Bidi == bdLTR || b->Bidi == bdRTL)) {
+      if (!strong && b->Bidi == bdRTL) rtl = true;
+      strong = true;
+      bidi = bidi || b->Bidi == bdRTL;
+    }
+    if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow)) {
+      TElement* e = b->E;
+      const bool text = e && e->IsText();
+      const bool edge = Edge(b);
+      const bool blank = b->Flags.Contains(trfBlank) && Collapsing(b->WhiteSpace());
+      const bool atomic = e && !text && !edge && Atomic(e);
+      if (b->Flags.Contains(trfLineBreak) || (edge && b->LogicalWidth != 0) || (!edge && !blank)) inFlow = true;
+      if (text && !blank) hasText = true;
+      if (atomic) hasAtomic = true;
+      if (b->BlankFolded()) {
+        // Summed as the word's and the blank's blocks would be.
+        if (const Single word = FoldedWordWidth(b); word > 0) width += word;
+        if (const Single blank = FoldedBlankWidth(b); blank > 0) width += blank;
+      } else if (b->LogicalWidth > 0) {
+        width += b->LogicalWidth;
+      }
+      if ((e != lastMeasured || !e || !text) && AddToLine(&line, b)) {
+        lastMeasured = e;
+        if (!exact || b->VAlign != vaBaseLine || !e) {
+          exact = false;
+        } else if (text) {
+          Single h, a;
+          P.TextMetrics(static_cast<TTextElement*>(e)->Font(), e->GetStyle(), h, a);
+          exactA = std::max(exactA, a);
+          exactD = std::max(exactD, h - a);
+        } else {  // an atomic box on the baseline
+          exactA = std::max(exactA, Finite(b->Ascent()));
+          exactD = std::max(exactD, Finite(b->LogicalHeight() - b->Ascent()));
+        }
+      }
+      if (given > 0 && e && e != lastRead && !edge) {
+        lastRead = e;
+        if (atomic) {
+          tallest = std::max(tallest, b->LogicalHeight());
+        } else if (text) {
+          TElementStyle* s = e->GetStyle();
+          tallest = std::max(tallest, s ? P.GivenOf(s) : 0);
+        }
       }
     }
     if (b == Last || !b->NextBlock) break;
   }
-  LineMetrics(line, First, Last, hasText, hasAtomic, P);
+  // Floats and positioned boxes alone make an empty line, no taller than nothing.
+  if (!inFlow) line.Ascent = line.Descent = line.Leading = line.Trailing = line.Height = 0;
+  exact = exact && inFlow && hasText;
+  LineMetrics(line, hasText, hasAtomic, given, tallest);
   if (exact && exactA + exactD > 0) {
     line.Ascent = line.Leading = exactA;
     line.Descent = line.Trailing = exactD;
@@ -1685,17 +1718,6 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
   line.Width = CeilPx(width);
   // Alignment; justified text ends its last line at the start.
   THAlign align = os ? P.Align : thLeft;
-  // The line runs right to left in a right-to-left owner, or when its first
-  // strong text is right-to-left.
-  bool rtl = os && P.RTL(), bidi = rtl, strong = false;
-  for (THtLineBlock* b = First;; b = b->NextBlock) {
-    if (b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && (b->Bidi == bdLTR || b->Bidi == bdRTL)) {
-      if (!strong && b->Bidi == bdRTL) rtl = true;
-      strong = true;
-      bidi = bidi || b->Bidi == bdRTL;
-    }
-    if (b == Last || !b->NextBlock) break;
-  }
   if (align == thStart || align == thInherit) align = rtl ? thRight : thLeft;
   if (align == thEnd) align = rtl ? thLeft : thRight;
   if (align == thJustify && IsLastLine) align = rtl ? thRight : thLeft;
@@ -1757,6 +1779,16 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
   const Single A = line.Ascent, D = line.Descent, H = line.Height;
   const Single m = os ? Finite(os->IntFontSize * os->Zoom) / 3.5f : 0;
   Single x = v;
+  // The content extent grows by the union of the line's blocks, side by side
+  // (each side's rounding is monotonic: the same as growing block by block).
+  constexpr Single kInf = std::numeric_limits<Single>::infinity();
+  TRectF extent{kInf, kInf, -kInf, -kInf};
+  const auto grow = [&extent](const TRectF& R) {
+    extent.Left = std::min(extent.Left, R.Left);
+    extent.Top = std::min(extent.Top, R.Top);
+    extent.Right = std::max(extent.Right, R.Right);
+    extent.Bottom = std::max(extent.Bottom, R.Bottom);
+  };
   const auto place = [&](THtLineBlock* b) {
     b->Left = x;
     const Single h = b->LogicalHeight(), a = b->Ascent();
@@ -1796,7 +1828,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
       const Single h = b->LogicalHeight();
       for (const Single part : {FoldedWordWidth(b), FoldedBlankWidth(b)})
         if (part > 0) {
-          UpdateContentRect({x, b->Top, x + part, b->Top + h});
+          grow({x, b->Top, x + part, b->Top + h});
           x += part;
         }
       return;
@@ -1804,7 +1836,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     if (b->LogicalWidth > 0) x += b->LogicalWidth;
     if (e && !e->IsText() && !Edge(b) && Atomic(e)) e->UpdatePosition(this);
     if (b->LogicalWidth > 0 || (e && !e->IsText()))
-      UpdateContentRect({b->Left, b->Top, b->Left + std::max<Single>(0, b->LogicalWidth), b->Top + b->LogicalHeight()});
+      grow({b->Left, b->Top, b->Left + std::max<Single>(0, b->LogicalWidth), b->Top + b->LogicalHeight()});
   };
   if (!bidi) {
     for (THtLineBlock* b = First;; b = b->NextBlock) {
@@ -1840,6 +1872,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     }
     for (THtLineBlock* b : seq) place(b);
   }
+  UpdateContentRect(extent);
   line.LeftOffset = Integer(RoundEven(v));
   ContentWidth = std::max(ContentWidth, CeilPx(std::max(x, Single(line.Width) + lo)));
   return inFlow;
@@ -1881,30 +1914,13 @@ void TFlow::ResolveBidi(THtLineBlock* First, THtLineBlock* Last, std::vector<THt
   if (Classes) *Classes = std::move(cls);
 }
 
-void TFlow::LineMetrics(TLineInfo& L, THtLineBlock* First, THtLineBlock* Last, bool HasText, bool HasAtomic,
-                        TLinePass& P) {
-  const Single given = P.Given();
-  if ((HasText || HasAtomic) && given > 0) {
+void TFlow::LineMetrics(TLineInfo& L, bool HasText, bool HasAtomic, Single Given, Single Tallest) {
+  if ((HasText || HasAtomic) && Given > 0) {
     if (!HasText) {
       L.Ascent = L.Leading;
       L.Descent = L.Trailing;
     }
-    // The tallest line-height on the line, atomic boxes by their height.
-    Single lh = given;
-    TElement* lastRead = nullptr;
-    for (THtLineBlock* b = First;; b = b->NextBlock) {
-      TElement* e = b->E;
-      if (e && e != lastRead && !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow) && !Edge(b)) {
-        lastRead = e;
-        if (!e->IsText() && Atomic(e)) {
-          lh = std::max(lh, b->LogicalHeight());
-        } else if (e->IsText()) {
-          TElementStyle* s = e->GetStyle();
-          lh = std::max(lh, s ? P.GivenOf(s) : 0);
-        }
-      }
-      if (b == Last || !b->NextBlock) break;
-    }
+    const Single lh = Tallest;
     if (lh >= L.Ascent + L.Descent) {
       L.Ascent = std::max(L.Ascent, L.Leading);
       L.Descent = std::max(L.Descent, L.Trailing);
