@@ -183,12 +183,18 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
   const bool rtl = GetStyle() && GetStyle()->CalculatedDirection == cdRTL;
   start->Flags.Include(trfInlineStart);
   start->LogicalWidth = rtl ? r : l;
+  end->Flags.Include(trfInlineEnd);
+  end->LogicalWidth = rtl ? l : r;
+  AFlow->AddBlock(start);
+  CalcChildBoxes(AFlow);
   // The edges carry the box's border height (the content area is its font's
   // ascent and descent in whole pixels, as browsers have it) and the ascent above
-  // its border, so that background and border frame the text.
+  // its border, so that background and border frame the text. Set once the
+  // children's boxes are built (nothing there reads them): a first text that
+  // borrows this style has its font by then, which spares a second look-up.
   if (Count() > 0) {
     THtFont* font = nullptr;
-    if (TElement* c = dynamic_cast<TElement*>(ChildNodes(0)); c && c->IsText())
+    if (TElement* c = dynamic_cast<TElement*>(ChildNodes(0)); c && c->IsText() && c->GetStyle() == GetStyle())
       font = static_cast<TTextElement*>(c)->Font();
     if (!font && GetStyle()) font = GetStyle()->MeasureFont();
     if (font) {
@@ -203,10 +209,6 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
   }
   end->SetLogicalHeight(start->LogicalHeight());
   end->SetAscent(start->Ascent());
-  end->Flags.Include(trfInlineEnd);
-  end->LogicalWidth = rtl ? l : r;
-  AFlow->AddBlock(start);
-  CalcChildBoxes(AFlow);
   // A box with nothing at its edges whose text starts a word of its own, left
   // to right, needs no edges: a start edge of no width changes nothing that the
   // text's first block does not (the width bookkeeping passes over it), so it
@@ -278,8 +280,8 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
   } else if (IsReplacedElement() && GetIntrinsicSize(iw, ih)) {
     Single rh = 0;
     ReplacedSize(iw, ih, g, rh);
-  } else if (TMeasure l = s->Left(), r = s->Right();
-             positioned && containerKnown && Declared(s, cspLeft, l) && Declared(s, cspRight, r)) {
+  } else if (TMeasure l, r; positioned && containerKnown && Declared(s, cspLeft, l = s->Left()) &&
+                            Declared(s, cspRight, r = s->Right())) {
     g = room - BoxFinite(l.GetPx()) - BoxFinite(r.GetPx());
     result = true;
   } else if (IsFlexItem()) {
@@ -328,7 +330,8 @@ void TElement::ResolveHeight(Single AContentHeight) {
     const bool containerKnown = area && ((area->Box().SizeFlags & sfHeightKnown) || !area->Parent());
     const bool given =
         Declared(s, cspHeight, m) && (m.MUnit() != muPercent || containerKnown || s->fPosition == epFixed);
-    TMeasure t = s->Top(), b = s->Bottom();
+    // The insets are read only for a box placed between them.
+    TMeasure t, b;
     Single iw = 0, ih = 0;
     if (GetUserHeight() != 0) {
       h = Single(GetUserHeight());
@@ -339,7 +342,7 @@ void TElement::ResolveHeight(Single AContentHeight) {
       Single rw = 0;
       ReplacedSize(iw, ih, rw, h);
     } else if ((s->fPosition == epAbsolute || s->fPosition == epFixed) && area && area != this &&
-               Declared(s, cspTop, t) && Declared(s, cspBottom, b)) {
+               Declared(s, cspTop, t = s->Top()) && Declared(s, cspBottom, b = s->Bottom())) {
       // Between the insets of the container's padding box.
       const Single ph = area->Box().InnerHeight + area->InnerDeltaY();
       h = ph - BoxFinite(t.GetPx()) - std::round(BoxFinite(b.GetPx())) - InnerDeltaY() - OuterDeltaY();

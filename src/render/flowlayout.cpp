@@ -67,8 +67,10 @@ bool Wraps(const THtLineBlock* B) {
 // A block with nothing between its top and bottom margins: no content height,
 // border or padding there, no formatting context of its own.
 bool CollapsesThrough(TElement* E) {
-  if (E->IsText() || !MarginsCollapseThrough(E, true) || !MarginsCollapseThrough(E, false)) return false;
-  return E->Box().OuterRect.Bottom - E->Box().OuterRect.Top - E->Box().MarginTop() - E->Box().MarginBottom() <= 0;
+  if (E->IsText()) return false;
+  const TNodeBox& b = E->Box();
+  return b.OuterRect.Bottom - b.OuterRect.Top - b.MarginTop() - b.MarginBottom() <= 0 &&
+         MarginsCollapseThrough(E, true) && MarginsCollapseThrough(E, false);
 }
 
 // An empty block whose margins left through the owner's top edge: it takes no room.
@@ -285,12 +287,14 @@ bool TFlow::AddBlockAfter(THtLineBlock* ABlock, THtLineBlock*& p) {
   if (f.Contains(trfOutofFlow) && !floated) return true;
   // 7. Inline content, atomic boxes and floats.
   Single minPart, maxPart;
+  Single foldedBlank = 0;  // (read once: a text's look)
   if (e && !e->IsText() && Atomic(e)) {
     const Single d = deltaX();
     minPart = Finite(e->MinContentWidth()) + d;
     maxPart = std::max(minPart, Finite(e->MaxContentWidth()) + d);
   } else {
-    maxPart = std::fabs(ABlock->BlankFolded() ? FoldedWordWidth(ABlock) : ABlock->LogicalWidth);
+    foldedBlank = ABlock->BlankFolded() ? FoldedBlankWidth(ABlock) : 0;
+    maxPart = std::fabs(ABlock->BlankFolded() ? ABlock->LogicalWidth - foldedBlank : ABlock->LogicalWidth);
     minPart = maxPart;
     const TBaseElementStyle* es = e ? e->BaseStyle() : nullptr;
     // word-break is an ancestor walk: read once per run of blocks of one style,
@@ -332,7 +336,7 @@ bool TFlow::AddBlockAfter(THtLineBlock* ABlock, THtLineBlock*& p) {
   // A folded blank counts as its own block would after the word: a break
   // opportunity before it, but for a kept one.
   if (ABlock->BlankFolded()) {
-    const Single blank = std::fabs(FoldedBlankWidth(ABlock));
+    const Single blank = std::fabs(foldedBlank);
     FLineMaxWidth += blank;
     if (!ABlock->BlankFoldedSoft()) {
       FLineMinWidth += blank;
@@ -523,8 +527,9 @@ bool TFlow::AddToLine(PLineInfo L, THtLineBlock* B) {
   if (!L || !B) return false;
   const bool text = B->Flags.Contains(trfText);
   if ((Edge(B) || B->Flags.Contains(trfBlank)) && !B->Flags.Contains(trfLineBreak)) {
+    if (!text || !B->Flags.Contains(trfBlank)) return false;
     const TWhiteSpace ws = B->WhiteSpace();
-    if (!(text && B->Flags.Contains(trfBlank) && (ws == wsNowrap || ws == wsPre || ws == wsPreWrap))) return false;
+    if (ws != wsNowrap && ws != wsPre && ws != wsPreWrap) return false;
   }
   const Single h = Finite(B->LogicalHeight()), a = Finite(B->Ascent()), d = h - a;
   const TBaseElementStyle* os = Owner ? Owner->BaseStyle() : nullptr;
@@ -823,14 +828,20 @@ bool TFlow::CalcLines() {
     return owner && owner->HasFloatMap() ? owner->GetFloatMap() : nullptr;
   };
   // The owner's strut: every line of inline content is at least this tall.
+  // Read at the first line that may read it: a flow of blocks alone needs none
+  // (a block line's metrics are its box's).
+  bool strutRead = false;
   Single strutA = 0, strutD = 0;
-  if (owner && owner->Document() && os)
-    if (THtFont* f = const_cast<TElementStyle*>(os)->MeasureFont()) {
-      FontLineMetrics(f, const_cast<TElementStyle*>(os), false, pass.StrutHeight, pass.StrutAscent);
-      pass.Strut = true;
-      strutA = pass.StrutAscent;
-      strutD = pass.StrutHeight - strutA;
-    }
+  const auto readStrut = [&] {
+    strutRead = true;
+    if (owner && owner->Document() && os)
+      if (THtFont* f = const_cast<TElementStyle*>(os)->MeasureFont()) {
+        FontLineMetrics(f, const_cast<TElementStyle*>(os), false, pass.StrutHeight, pass.StrutAscent);
+        pass.Strut = true;
+        strutA = pass.StrutAscent;
+        strutD = pass.StrutHeight - strutA;
+      }
+  };
   // The width left to the current line beside the floats of its band.
   Single space = fullSpace, leftW = 0, rightW = 0;
   const auto available = [&](const TLineInfo& L) {
@@ -862,6 +873,9 @@ bool TFlow::CalcLines() {
   bool prevBlockLine = false;
   while (lineStart) {
     PLineInfo line = &FLines[size_t(Line)];
+    if (!strutRead &&
+        (paging || floatMap() || !InFlowBlock(lineStart) || lineStart->Flags.Contains(trfHidden)))
+      readStrut();
     line->Ascent = line->Leading = strutA;
     line->Descent = line->Trailing = strutD;
     line->Height = strutA + strutD;
@@ -869,7 +883,12 @@ bool TFlow::CalcLines() {
     THtLineBlock* last = nullptr;        // last block on the line
     THtLineBlock* breakBlock = nullptr;  // last block after which the line may end
     THtLineBlock* prev = nullptr;
-    bool prevWraps = false;  // Wraps(prev), read with it
+    // Wraps(prev) when read with it (-1: not read).
+    int8_t prevWrapsRead = -1;
+    const auto prevWraps = [&] {
+      if (prevWrapsRead < 0) prevWrapsRead = Wraps(prev);
+      return prevWrapsRead > 0;
+    };
     TElement* lastMeasured = nullptr;
     bool hasContent = false, ended = false, blockLine = false, forced = false;
     for (THtLineBlock* b = lineStart; b && !ended; b = b->NextBlock) {
@@ -972,11 +991,15 @@ bool TFlow::CalcLines() {
       // Before the text of a box laid out without edges the wrap is asked of
       // the block before as well, as at its start edge. (The white-space rule
       // is an owner's style read: read once per block.)
-      const bool wraps = Wraps(b);
+      int8_t wrapsRead = -1;
+      const auto wraps = [&wrapsRead, b] {
+        if (wrapsRead < 0) wrapsRead = Wraps(b);
+        return wrapsRead > 0;
+      };
       if (prev &&
           (prev->Flags.Contains(trfBreakAfter) || prev->BlankFoldedSoft() || b->Flags.Contains(trfBreakBefore)) &&
-          !prev->Flags.Contains(trfProhibitRightBreak) && !b->Flags.Contains(trfProhibitLeftBreak) && wraps &&
-          (prevWraps || (e && e->IsText() && !StartsEdgelessBox(b))))
+          !prev->Flags.Contains(trfProhibitRightBreak) && !b->Flags.Contains(trfProhibitLeftBreak) && wraps() &&
+          (prevWraps() || (e && e->IsText() && !StartsEdgelessBox(b))))
         breakBlock = prev;
       if (e && !e->IsText() && !Edge(b) && Atomic(e)) {
         if (!b->Flags.Contains(trfProcessed)) {
@@ -1008,12 +1031,15 @@ bool TFlow::CalcLines() {
       if (b->LogicalWidth < 0 && b->Flags.Contains(trfBlank)) b->LogicalWidth = -b->LogicalWidth;
       // A word that does not fit gives its folded blank a block again, so that
       // what follows sees the two as they were made.
-      if (b->BlankFolded() && FCurrentX + FoldedWordWidth(b) - 0.5f > space && wraps) UnfoldLast(b);
-      const Single folded = b->BlankFolded() ? FoldedBlankWidth(b) : 0;
-      const Single w = b->BlankFolded() ? FoldedWordWidth(b) : b->LogicalWidth;
+      Single folded = b->BlankFolded() ? FoldedBlankWidth(b) : 0;
+      if (b->BlankFolded() && FCurrentX + (b->LogicalWidth - folded) - 0.5f > space && wraps()) {
+        UnfoldLast(b);
+        folded = b->BlankFolded() ? FoldedBlankWidth(b) : 0;
+      }
+      const Single w = b->BlankFolded() ? b->LogicalWidth - folded : b->LogicalWidth;
       // Read only for a block that overflows: word-break is an ancestor walk.
       std::optional<TCSSWordBreak> wbRead;
-      while (FCurrentX + w - 0.5f > space && wraps && !b->Flags.Contains(trfBlank) &&
+      while (FCurrentX + w - 0.5f > space && wraps() && !b->Flags.Contains(trfBlank) &&
              !(tabs && b->Flags.Contains(trfTab))) {
         // hyphens:auto comes through the computed word breaking.
         if (!wbRead) {
@@ -1077,14 +1103,14 @@ bool TFlow::CalcLines() {
       if (!Edge(b)) hasContent = true;
       last = b;
       prev = b;
-      prevWraps = wraps;
+      prevWrapsRead = wrapsRead;
       // A block that made the line taller may meet a float: it goes to the next line.
       if (e && e != lastMeasured) {
         const TLineInfo keep = *line;
         if (AddToLine(line, b)) lastMeasured = e;
         if (line->Height != keep.Height && (leftW != 0 || rightW != 0 || floatMap())) {
           available(*line);
-          if (FCurrentX - 0.5f > space && breakBlock && wraps) {
+          if (FCurrentX - 0.5f > space && breakBlock && wraps()) {
             FCurrentX -= std::max<Single>(0, w);
             *line = keep;
             available(*line);
@@ -1675,8 +1701,9 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
       if (atomic) hasAtomic = true;
       if (b->BlankFolded()) {
         // Summed as the word's and the blank's blocks would be.
-        if (const Single word = FoldedWordWidth(b); word > 0) width += word;
-        if (const Single blank = FoldedBlankWidth(b); blank > 0) width += blank;
+        const Single blank = FoldedBlankWidth(b);
+        if (const Single word = b->LogicalWidth - blank; word > 0) width += word;
+        if (blank > 0) width += blank;
       } else if (b->LogicalWidth > 0) {
         width += b->LogicalWidth;
       }
@@ -1826,7 +1853,8 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     if (b->BlankFolded()) {
       // The word and its blank as two blocks would be placed.
       const Single h = b->LogicalHeight();
-      for (const Single part : {FoldedWordWidth(b), FoldedBlankWidth(b)})
+      const Single blank = FoldedBlankWidth(b);
+      for (const Single part : {b->LogicalWidth - blank, blank})
         if (part > 0) {
           grow({x, b->Top, x + part, b->Top + h});
           x += part;
