@@ -492,6 +492,10 @@ struct TFlow::TLinePass {
         return;
       }
     FontLineMetrics(F, S, false, H, A);
+    Keep(F, S, H, A);
+  }
+  // Metrics read elsewhere (the strut: the owner's own texts have its font).
+  void Keep(THtFont* F, TElementStyle* S, Single H, Single A) {
     FMetrics[FNextMetrics] = {F, S, H, A};
     FNextMetrics = (FNextMetrics + 1) % FMetrics.size();
   }
@@ -837,6 +841,7 @@ bool TFlow::CalcLines() {
     if (owner && owner->Document() && os)
       if (THtFont* f = const_cast<TElementStyle*>(os)->MeasureFont()) {
         FontLineMetrics(f, const_cast<TElementStyle*>(os), false, pass.StrutHeight, pass.StrutAscent);
+        pass.Keep(f, const_cast<TElementStyle*>(os), pass.StrutHeight, pass.StrutAscent);
         pass.Strut = true;
         strutA = pass.StrutAscent;
         strutD = pass.StrutHeight - strutA;
