@@ -887,6 +887,9 @@ bool TFlow::CalcLines() {
     available(*line);
     THtLineBlock* last = nullptr;        // last block on the line
     THtLineBlock* breakBlock = nullptr;  // last block after which the line may end
+    // Floats read the line's height while it fills: those of the chain, and
+    // those of a float context it lies in (paged, the page's bottom as well).
+    const bool measures = paging || FHoldsOutOfFlow || floatMap();
     THtLineBlock* prev = nullptr;
     // Wraps(prev) when read with it (-1: not read).
     int8_t prevWrapsRead = -1;
@@ -1110,7 +1113,8 @@ bool TFlow::CalcLines() {
       prev = b;
       prevWrapsRead = wrapsRead;
       // A block that made the line taller may meet a float: it goes to the next line.
-      if (e && e != lastMeasured) {
+      // (The line's placing measures it afresh: only floats read it before.)
+      if (measures && e && e != lastMeasured) {
         const TLineInfo keep = *line;
         if (AddToLine(line, b)) lastMeasured = e;
         if (line->Height != keep.Height && (leftW != 0 || rightW != 0 || floatMap())) {
