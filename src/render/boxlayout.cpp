@@ -21,6 +21,12 @@ bool Has(const TBaseElementStyle* S, TCSSGeneralProperty P) { return S && S->Gen
 
 bool Declared(TElementStyle* S, TCSSProperty P, TMeasure M) { return S->Declared(P) && !M.GetAuto(); }
 
+// A size the style declares, else the default measure: its readers look behind
+// Declared first, and a getter is a walk over the declarations.
+TMeasure IfDeclared(TElementStyle* S, TCSSProperty P, TMeasure (TBaseElementStyle::*Get)()) {
+  return S->Declared(P) ? (S->*Get)() : TMeasure();
+}
+
 bool ShrinksToFit(TElement* E, TElementStyle* S) {
   const TDisplayStyle d = S->fDisplay;
   if (d == dsInlineBlock || d == dsInlineTable || d == dsInlineFlex || d == dsTable || d == dsTableCell) return true;
@@ -247,7 +253,7 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
   const Single borders = BoxFinite(Box().BorderLeft() + Box().BorderRight());
   const Single vbar = Single(VScrollBarWidth());
   const Single sizing = SizingDelta(s, paddings, borders);
-  TMeasure w = s->Width();
+  TMeasure w = IfDeclared(s, cspWidth, &TBaseElementStyle::Width);
   TStyledHTMLNode* area = InsetContainer();
   // The viewport's size is always known.
   const bool containerKnown = area && ((area->Box().SizeFlags & sfWidthKnown) || !area->Parent());
@@ -325,7 +331,7 @@ void TElement::ResolveHeight(Single AContentHeight) {
     const Single paddings = BoxFinite(Box().PaddingTop + Box().PaddingBottom);
     const Single borders = BoxFinite(Box().BorderTop() + Box().BorderBottom());
     const Single sizing = SizingDelta(s, paddings, borders);
-    TMeasure m = s->Height();
+    TMeasure m = IfDeclared(s, cspHeight, &TBaseElementStyle::Height);
     TStyledHTMLNode* area = InsetContainer();
     const bool containerKnown = area && ((area->Box().SizeFlags & sfHeightKnown) || !area->Parent());
     const bool given =
@@ -450,7 +456,7 @@ void TElement::UpdateMinMaxWidths() {
   if (s && (s->fDisplay == dsTable || s->fDisplay == dsTableRow || s->fDisplay == dsInlineTable)) return;
   if (f) f->UpdateMinMax();
   if (!s) return;
-  TMeasure w = s->Width();
+  TMeasure w = IfDeclared(s, cspWidth, &TBaseElementStyle::Width);
   const bool autoW = !s->Declared(cspWidth) || w.GetAuto();
   if (!(Box().SizeFlags & sfWidthFixed) || s->fDisplay == dsTableCell || IsFlexItem()) {
     // min-width raises what the box needs at the least.
@@ -471,7 +477,7 @@ void TElement::UpdateMinMaxWidths() {
       f->MinWidth = std::max(BoxFinite(Box().InnerWidth), f->MinWidth);
     }
   }
-  TMeasure mw = s->MaxWidth();
+  TMeasure mw = IfDeclared(s, cspMaxWidth, &TBaseElementStyle::MaxWidth);
   if (f && s->Declared(cspMaxWidth) && !mw.GetAuto() && !mw.Relative())
     f->MaxContentWidth = std::min(Single(MaxWidth()), f->MaxContentWidth);
 }

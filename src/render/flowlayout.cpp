@@ -169,15 +169,27 @@ void TopMarginParts(TElement* E, Single& Pos, Single& Neg, Integer Depth = 0) {
 // ---- Box building ------------------------------------------------------------------------------
 
 namespace {
-// AddBlock's last word-break answer and the style it read it from.
+// AddBlock's last word-break answers and the styles it read them from (a
+// paragraph's own text and that of its inline elements take turns).
 struct TBreakAnywhereCache {
-  const TBaseElementStyle* Style = nullptr;
-  bool Answer = false;
+  std::array<const TBaseElementStyle*, 4> Styles{};
+  std::array<bool, 4> Answers{};
+  uint8_t Next = 0;
+  bool Of(const TBaseElementStyle* S) {
+    for (size_t i = 0; i < Styles.size(); ++i)
+      if (Styles[i] == S) return Answers[i];
+    const TCSSWordBreak wb = S->WordBreak();
+    const bool answer = wb == wbBreakWord || wb == wbBreakAll;
+    Styles[Next] = S;
+    Answers[Next] = answer;
+    Next = uint8_t((Next + 1) % Styles.size());
+    return answer;
+  }
 };
 thread_local TBreakAnywhereCache tBreakAnywhere;
 }  // namespace
 
-void TFlow::ForgetBreakAnywhereStyle() { tBreakAnywhere.Style = nullptr; }
+void TFlow::ForgetBreakAnywhereStyle() { tBreakAnywhere.Styles.fill(nullptr); }
 
 bool TFlow::AddBlock(THtLineBlock* ABlock) {
   // The last block before ABlock that is not skipped. A run of skipped blocks
@@ -297,15 +309,11 @@ bool TFlow::AddBlockAfter(THtLineBlock* ABlock, THtLineBlock*& p) {
     maxPart = std::fabs(ABlock->BlankFolded() ? ABlock->LogicalWidth - foldedBlank : ABlock->LogicalWidth);
     minPart = maxPart;
     const TBaseElementStyle* es = e ? e->BaseStyle() : nullptr;
-    // word-break is an ancestor walk: read once per run of blocks of one style,
+    // word-break is an ancestor walk: read once per style of the last few,
     // and not for what has no width (the edges of nested inline elements).
     if (es && (minPart != 0 || ABlock->BlankFolded()) &&
         (es->WhiteSpace == wsNormal || es->WhiteSpace == wsPreLine || es->WhiteSpace == wsPreWrap)) {
-      if (es != tBreakAnywhere.Style) {
-        const TCSSWordBreak wb = es->WordBreak();
-        tBreakAnywhere = {es, wb == wbBreakWord || wb == wbBreakAll};
-      }
-      FBreakAnywhere = tBreakAnywhere.Answer;
+      FBreakAnywhere = tBreakAnywhere.Of(es);
       if (FBreakAnywhere) minPart = 0;
     }
     if (floated) FFloatsWidth += std::max(maxPart, Finite(e->MaxContentWidth()) + deltaX());
