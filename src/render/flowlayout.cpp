@@ -830,7 +830,7 @@ bool TFlow::CalcLines() {
   if (owner && !owner->IsText()) {
     TStyledHTMLNode* c = owner->Container();
     if (owner->HasFloatMap() ||
-        (!owner->IsBlockContainer() && c && c != owner && c->HasFloatMap() && c->GetFloatMap()->HasBands())) {
+        (c && c != owner && c->HasFloatMap() && c->GetFloatMap()->HasBands() && !owner->IsBlockContainer())) {
       TBlockFloats* m = owner->GetFloatMap();
       m->Clear();
       m->InheritFloats();
@@ -1692,11 +1692,6 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     exactD = h - a;
   }
   TElement* lastMeasured = nullptr;
-  // The tallest line-height on the line, atomic boxes by their height (read
-  // under a given line-height of the owner's).
-  const Single given = P.Given();
-  Single tallest = given;
-  TElement* lastRead = nullptr;
   // The line runs right to left in a right-to-left owner, or when its first
   // strong text is right-to-left.
   bool rtl = os && P.RTL(), bidi = rtl, strong = false;
@@ -1738,26 +1733,38 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
           exactD = std::max(exactD, Finite(b->LogicalHeight() - b->Ascent()));
         }
       }
-      if (given > 0 && e && e != lastRead && !edge) {
-        lastRead = e;
-        if (atomic) {
-          tallest = std::max(tallest, b->LogicalHeight());
-        } else if (text) {
-          TElementStyle* s = e->GetStyle();
-          tallest = std::max(tallest, s ? P.GivenOf(s) : 0);
-        }
-      }
     }
     if (b == Last || !b->NextBlock) break;
   }
   // Floats and positioned boxes alone make an empty line, no taller than nothing.
   if (!inFlow) line.Ascent = line.Descent = line.Leading = line.Trailing = line.Height = 0;
-  exact = exact && inFlow && hasText;
-  LineMetrics(line, hasText, hasAtomic, given, tallest);
-  if (exact && exactA + exactD > 0) {
+  if (exact && inFlow && hasText && exactA + exactD > 0) {
     line.Ascent = line.Leading = exactA;
     line.Descent = line.Trailing = exactD;
     line.Height = exactA + exactD;
+  } else {
+    // The tallest line-height on the line, atomic boxes by their height (read
+    // under a given line-height of the owner's; the rule's line box above
+    // leaves it unread).
+    const Single given = P.Given();
+    Single tallest = given;
+    if ((hasText || hasAtomic) && given > 0) {
+      TElement* lastRead = nullptr;
+      for (THtLineBlock* b = First;; b = b->NextBlock) {
+        TElement* e = b->E;
+        if (e && e != lastRead && !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow) && !Edge(b)) {
+          lastRead = e;
+          if (!e->IsText() && Atomic(e)) {
+            tallest = std::max(tallest, b->LogicalHeight());
+          } else if (e->IsText()) {
+            TElementStyle* s = e->GetStyle();
+            tallest = std::max(tallest, s ? P.GivenOf(s) : 0);
+          }
+        }
+        if (b == Last || !b->NextBlock) break;
+      }
+    }
+    LineMetrics(line, hasText, hasAtomic, given, tallest);
   }
   line.Width = CeilPx(width);
   // Alignment; justified text ends its last line at the start.
