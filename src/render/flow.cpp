@@ -178,10 +178,11 @@ void THtLineBlocks::Append(THtLineBlock* Block) {
 }
 
 THtLineBlock* THtLineBlocks::CreateBlock(TElement* AElement) {
-  THtLineBlock* b = AElement && AElement->IsText() ? new THtLineBlock : new THtBoxLineBlock;
+  const bool text = AElement && AElement->IsText();
+  THtLineBlock* b = text ? new THtLineBlock : new THtBoxLineBlock;
   b->E = AElement;
   Append(b);
-  b->UpdateFlags();
+  if (!text) b->UpdateFlags();  // a text's block starts with no flags
   return b;
 }
 

@@ -1876,7 +1876,6 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     TElement* e = b->E;
     if (b->BlankFolded()) {
       // The word and its blank as two blocks would be placed.
-      const Single h = b->LogicalHeight();
       const Single blank = FoldedBlankWidth(b);
       for (const Single part : {b->LogicalWidth - blank, blank})
         if (part > 0) {
@@ -1886,9 +1885,10 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
       return;
     }
     if (b->LogicalWidth > 0) x += b->LogicalWidth;
-    if (e && !e->IsText() && !Edge(b) && Atomic(e)) e->UpdatePosition(this);
-    if (b->LogicalWidth > 0 || (e && !e->IsText()))
-      grow({b->Left, b->Top, b->Left + std::max<Single>(0, b->LogicalWidth), b->Top + b->LogicalHeight()});
+    const bool box = e && !e->IsText();
+    if (box && !Edge(b) && Atomic(e)) e->UpdatePosition(this);
+    if (b->LogicalWidth > 0 || box)
+      grow({b->Left, b->Top, b->Left + std::max<Single>(0, b->LogicalWidth), b->Top + h});
   };
   if (!bidi) {
     for (THtLineBlock* b = First;; b = b->NextBlock) {
