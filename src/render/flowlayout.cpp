@@ -544,8 +544,11 @@ bool TFlow::AddToLine(PLineInfo L, THtLineBlock* B) {
     if (ws != wsNowrap && ws != wsPre && ws != wsPreWrap) return false;
   }
   const Single h = Finite(B->LogicalHeight()), a = Finite(B->Ascent()), d = h - a;
-  const TBaseElementStyle* os = Owner ? Owner->BaseStyle() : nullptr;
-  const Single m = os ? Finite(os->IntFontSize * os->Zoom) / 3.5f : 0;
+  // The owner's middle offset (its font size over 3.5), read by middle and top alignment.
+  const auto middle = [this] {
+    const TBaseElementStyle* os = Owner ? Owner->BaseStyle() : nullptr;
+    return os ? Finite(os->IntFontSize * os->Zoom) / 3.5f : 0;
+  };
   // The ascent and descent of the font of a box's element (text-top and text-bottom).
   const auto fontMetrics = [&](Single& fa, Single& fd) {
     fa = a;
@@ -605,12 +608,15 @@ bool TFlow::AddToLine(PLineInfo L, THtLineBlock* B) {
       L->Height = std::max(L->Height, L->Leading + L->Trailing);
       break;
     }
-    case vaMiddle:
+    case vaMiddle: {
+      const Single m = middle();
       L->Ascent = std::max(L->Ascent, h / 2 + m);
       L->Descent = std::max(L->Descent, h / 2 - m);
       break;
+    }
     case vaTop:
       if (text) {
+        const Single m = middle();
         L->Ascent = std::max(L->Ascent, h / 2 + m);
         L->Descent = std::max(L->Descent, h / 2 - m);
       }
