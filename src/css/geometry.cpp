@@ -1,7 +1,9 @@
 // Box geometry of a styled node, the edges resolved to pixels, the size
 // classification and the flow and containment tests layout asks.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "css/elementstyle.h"
 #include "css/floatmap.h"
@@ -382,11 +384,10 @@ void TStyledHTMLNode::CalcEdges() {
   // A node without a box reads zeros: edges that are all zero need none (most
   // inline elements keep it so).
   if (!FoundBox()) {
-    bool zero = true;
-    for (const Single v : {marginRight, marginLeft, padding[0], padding[1], padding[2], padding[3], border[0],
-                           border[1], border[2], border[3]})
-      zero = zero && v == 0 && !std::signbit(v);
-    if (zero) return;
+    // Positive zeros alone: every bit clear.
+    uint32_t bits = std::bit_cast<uint32_t>(marginRight) | std::bit_cast<uint32_t>(marginLeft);
+    for (size_t i = 0; i < 4; ++i) bits |= std::bit_cast<uint32_t>(padding[i]) | std::bit_cast<uint32_t>(border[i]);
+    if (bits == 0) return;
   }
   TNodeBox& b = WritableBox();
   if (margins) {
