@@ -184,7 +184,7 @@ bool TStyledHTMLNode::IsAbsoluteContainer() {
 }
 
 TStyledHTMLNode* TStyledHTMLNode::InsetContainer() {
-  if (!BaseStyle() || BaseStyle()->fPosition != epAbsolute) return Container();
+  if (const TBaseElementStyle* s = BaseStyle(); !s || s->fPosition != epAbsolute) return Container();
   for (TStyledHTMLNode* p = AsStyledNode(FParent); p; p = AsStyledNode(p->FParent))
     if (p->IsAbsoluteContainer()) return p->Parent() ? Container() : p;
   return Container();
@@ -407,7 +407,8 @@ void TStyledHTMLNode::CalcEdges() {
 
 void TStyledHTMLNode::CalcRelativeEdges() {
   TBaseElementStyle* s = BaseStyle();
-  if (!s) return;
+  // Most boxes have none: they spare the container test below.
+  if (!s || (!HasRelative(s, cgMargin) && !HasRelative(s, cgPadding) && !HasRelative(s, cgBorder))) return;
   const bool vertical = TurnedEdges(*this);
   // Percentage margins, on every side, are of the containing block's width: only
   // known once that block is laid out.
@@ -475,6 +476,40 @@ bool AutoMargin(TBaseElementStyle* S, TCSSProperty P, TMeasure (TBaseElementStyl
   return S->Declared(P) && (S->*Get)().GetAuto();
 }
 
+// The margins and paddings of the two sides along one axis.
+struct TAxisEdges {
+  using TGetter = TMeasure (TBaseElementStyle::*)();
+  TCSSProperty Margin[2], Padding[2];
+  TGetter MarginOf[2], PaddingOf[2];
+};
+
+const TAxisEdges kHorizontalEdges{{cspMarginRight, cspMarginLeft},
+                                  {cspPaddingRight, cspPaddingLeft},
+                                  {&TBaseElementStyle::MarginRight, &TBaseElementStyle::MarginLeft},
+                                  {&TBaseElementStyle::PaddingRight, &TBaseElementStyle::PaddingLeft}};
+const TAxisEdges kVerticalEdges{{cspMarginTop, cspMarginBottom},
+                                {cspPaddingTop, cspPaddingBottom},
+                                {&TBaseElementStyle::MarginTop, &TBaseElementStyle::MarginBottom},
+                                {&TBaseElementStyle::PaddingTop, &TBaseElementStyle::PaddingBottom}};
+
+bool PercentMargins(TBaseElementStyle* S, const TAxisEdges& E) {
+  return PercentMargin(S, E.Margin[0], E.MarginOf[0]) || PercentMargin(S, E.Margin[1], E.MarginOf[1]);
+}
+
+bool PercentPaddings(TBaseElementStyle* S, const TAxisEdges& E) {
+  return PercentPadding(S, E.Padding[0], E.PaddingOf[0]) || PercentPadding(S, E.Padding[1], E.PaddingOf[1]);
+}
+
+// Whether a block's edges along an axis are fixed lengths: none relative, or
+// no auto margin and no percentage among them.
+bool FixedEdges(TBaseElementStyle* S, const TAxisEdges& E) {
+  const bool anyEdge =
+      S->Declared(E.Margin[0]) || S->Declared(E.Margin[1]) || S->Declared(E.Padding[0]) || S->Declared(E.Padding[1]);
+  if ((!HasRelative(S, cgMargin) && !HasRelative(S, cgPadding)) || !anyEdge) return true;
+  return !AutoMargin(S, E.Margin[0], E.MarginOf[0]) && !AutoMargin(S, E.Margin[1], E.MarginOf[1]) &&
+         !PercentMargins(S, E) && !PercentPaddings(S, E);
+}
+
 // A size read only where it can be other than auto: declared, or moved by a
 // running transition.
 TMeasure SizeIfSet(TBaseElementStyle* S, TCSSProperty P, TMeasure (TBaseElementStyle::*Get)()) {
@@ -517,11 +552,8 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
   // Width.
   if (d == dsInline) {
     set(sfWidthFixed | sfWidthKnown);
-    const bool rel = (Has(s, cgMargin) && (PercentMargin(s, cspMarginRight, &S::MarginRight) ||
-                                           PercentMargin(s, cspMarginLeft, &S::MarginLeft))) ||
-                     (Has(s, cgPadding) && HasRelative(s, cgPadding) &&
-                      (PercentPadding(s, cspPaddingRight, &S::PaddingRight) ||
-                       PercentPadding(s, cspPaddingLeft, &S::PaddingLeft)));
+    const bool rel = (Has(s, cgMargin) && PercentMargins(s, kHorizontalEdges)) ||
+                     (Has(s, cgPadding) && HasRelative(s, cgPadding) && PercentPaddings(s, kHorizontalEdges));
     rule(rel, cw, sfHEdgesFixed, sfHEdgesKnown);
   } else if (d == dsTableRow || d == dsTableRowGroup) {
     flags = cf, write = true;
@@ -549,14 +581,7 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
     }
     if (hasMin) rule(IsPercent(minw), cw, sfMinWidthFixed, sfMinWidthKnown);
     if (hasMax) rule(IsPercent(maxw), cw, sfMaxWidthFixed, sfMaxWidthKnown);
-    const bool anyEdge = s->Declared(cspMarginLeft) || s->Declared(cspMarginRight) || s->Declared(cspPaddingLeft) ||
-                         s->Declared(cspPaddingRight);
-    const bool fixedEdges =
-        (!HasRelative(s, cgMargin) && !HasRelative(s, cgPadding)) || !anyEdge ||
-        (!AutoMargin(s, cspMarginRight, &S::MarginRight) && !AutoMargin(s, cspMarginLeft, &S::MarginLeft) &&
-         !PercentMargin(s, cspMarginRight, &S::MarginRight) && !PercentMargin(s, cspMarginLeft, &S::MarginLeft) &&
-         !PercentPadding(s, cspPaddingRight, &S::PaddingRight) && !PercentPadding(s, cspPaddingLeft, &S::PaddingLeft));
-    if (fixedEdges)
+    if (FixedEdges(s, kHorizontalEdges))
       set(sfHEdgesFixed | sfHEdgesKnown);
     else if (cw)
       set(sfHEdgesKnown);
@@ -565,10 +590,8 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
     // Height.
     if (d == dsInline) {
       set(sfHeightFixed | sfHeightKnown | sfMinHeightFixed | sfMinHeightKnown | sfMaxHeightFixed | sfMaxHeightKnown);
-      const bool rel = (Has(s, cgMargin) && (PercentMargin(s, cspMarginTop, &S::MarginTop) ||
-                                             PercentMargin(s, cspMarginBottom, &S::MarginBottom))) ||
-                       (Has(s, cgPadding) && (PercentPadding(s, cspPaddingTop, &S::PaddingTop) ||
-                                              PercentPadding(s, cspPaddingBottom, &S::PaddingBottom)));
+      const bool rel = (Has(s, cgMargin) && PercentMargins(s, kVerticalEdges)) ||
+                       (Has(s, cgPadding) && PercentPaddings(s, kVerticalEdges));
       rule(rel, ch, sfVEdgesFixed, sfVEdgesKnown);
     } else if (blockLike) {
       const TMeasure h = SizeIfSet(s, cspHeight, &S::Height), minh = SizeIfSet(s, cspMinHeight, &S::MinHeight),
@@ -581,15 +604,7 @@ void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
         set(sfHeightKnown);
       if (!minh.GetAuto()) rule(IsPercent(minh), ch, sfMinHeightFixed, sfMinHeightKnown);
       if (!maxh.GetAuto()) rule(IsPercent(maxh), ch, sfMaxHeightFixed, sfMaxHeightKnown);
-      const bool anyEdge = s->Declared(cspMarginTop) || s->Declared(cspMarginBottom) || s->Declared(cspPaddingTop) ||
-                           s->Declared(cspPaddingBottom);
-      const bool relative = (HasRelative(s, cgMargin) || HasRelative(s, cgPadding)) && anyEdge;
-      const bool fixedEdges =
-          !relative ||
-          (!AutoMargin(s, cspMarginTop, &S::MarginTop) && !AutoMargin(s, cspMarginBottom, &S::MarginBottom) &&
-           !PercentMargin(s, cspMarginTop, &S::MarginTop) && !PercentMargin(s, cspMarginBottom, &S::MarginBottom) &&
-           !PercentPadding(s, cspPaddingTop, &S::PaddingTop) && !PercentPadding(s, cspPaddingBottom, &S::PaddingBottom));
-      if (fixedEdges)
+      if (FixedEdges(s, kVerticalEdges))
         set(sfVEdgesFixed | sfVEdgesKnown);
       else if (ch)
         set(sfVEdgesKnown);
