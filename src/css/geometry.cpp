@@ -1,7 +1,9 @@
 // Box geometry of a styled node, the edges resolved to pixels, the size
 // classification and the flow and containment tests layout asks.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "css/elementstyle.h"
 #include "css/floatmap.h"
@@ -182,7 +184,7 @@ bool TStyledHTMLNode::IsAbsoluteContainer() {
 }
 
 TStyledHTMLNode* TStyledHTMLNode::InsetContainer() {
-  if (!BaseStyle() || BaseStyle()->fPosition != epAbsolute) return Container();
+  if (const TBaseElementStyle* s = BaseStyle(); !s || s->fPosition != epAbsolute) return Container();
   for (TStyledHTMLNode* p = AsStyledNode(FParent); p; p = AsStyledNode(p->FParent))
     if (p->IsAbsoluteContainer()) return p->Parent() ? Container() : p;
   return Container();
@@ -382,11 +384,10 @@ void TStyledHTMLNode::CalcEdges() {
   // A node without a box reads zeros: edges that are all zero need none (most
   // inline elements keep it so).
   if (!FoundBox()) {
-    bool zero = true;
-    for (const Single v : {marginRight, marginLeft, padding[0], padding[1], padding[2], padding[3], border[0],
-                           border[1], border[2], border[3]})
-      zero = zero && v == 0 && !std::signbit(v);
-    if (zero) return;
+    // Positive zeros alone: every bit clear.
+    uint32_t bits = std::bit_cast<uint32_t>(marginRight) | std::bit_cast<uint32_t>(marginLeft);
+    for (size_t i = 0; i < 4; ++i) bits |= std::bit_cast<uint32_t>(padding[i]) | std::bit_cast<uint32_t>(border[i]);
+    if (bits == 0) return;
   }
   TNodeBox& b = WritableBox();
   if (margins) {
@@ -406,7 +407,8 @@ void TStyledHTMLNode::CalcEdges() {
 
 void TStyledHTMLNode::CalcRelativeEdges() {
   TBaseElementStyle* s = BaseStyle();
-  if (!s) return;
+  // Most boxes have none: they spare the container test below.
+  if (!s || (!HasRelative(s, cgMargin) && !HasRelative(s, cgPadding) && !HasRelative(s, cgBorder))) return;
   const bool vertical = TurnedEdges(*this);
   // Percentage margins, on every side, are of the containing block's width: only
   // known once that block is laid out.
@@ -458,98 +460,157 @@ void TStyledHTMLNode::CalcRects() {
 
 // ---- Size classification ------------------------------------------------------------------
 
+namespace {
+
+// Whether a margin is a percentage: one not declared is none, so the getter
+// (which looks up its percentage base) is asked only for declared ones.
+bool PercentMargin(TBaseElementStyle* S, TCSSProperty P, TMeasure (TBaseElementStyle::*Get)()) {
+  return S->Declared(P) && IsPercent((S->*Get)());
+}
+
+bool PercentPadding(TBaseElementStyle* S, TCSSProperty P, TMeasure (TBaseElementStyle::*Get)()) {
+  return (S->Declared(P) || S->Declared(cspPadding)) && IsPercent((S->*Get)());
+}
+
+bool AutoMargin(TBaseElementStyle* S, TCSSProperty P, TMeasure (TBaseElementStyle::*Get)()) {
+  return S->Declared(P) && (S->*Get)().GetAuto();
+}
+
+// The margins and paddings of the two sides along one axis.
+struct TAxisEdges {
+  using TGetter = TMeasure (TBaseElementStyle::*)();
+  TCSSProperty Margin[2], Padding[2];
+  TGetter MarginOf[2], PaddingOf[2];
+};
+
+const TAxisEdges kHorizontalEdges{{cspMarginRight, cspMarginLeft},
+                                  {cspPaddingRight, cspPaddingLeft},
+                                  {&TBaseElementStyle::MarginRight, &TBaseElementStyle::MarginLeft},
+                                  {&TBaseElementStyle::PaddingRight, &TBaseElementStyle::PaddingLeft}};
+const TAxisEdges kVerticalEdges{{cspMarginTop, cspMarginBottom},
+                                {cspPaddingTop, cspPaddingBottom},
+                                {&TBaseElementStyle::MarginTop, &TBaseElementStyle::MarginBottom},
+                                {&TBaseElementStyle::PaddingTop, &TBaseElementStyle::PaddingBottom}};
+
+bool PercentMargins(TBaseElementStyle* S, const TAxisEdges& E) {
+  return PercentMargin(S, E.Margin[0], E.MarginOf[0]) || PercentMargin(S, E.Margin[1], E.MarginOf[1]);
+}
+
+bool PercentPaddings(TBaseElementStyle* S, const TAxisEdges& E) {
+  return PercentPadding(S, E.Padding[0], E.PaddingOf[0]) || PercentPadding(S, E.Padding[1], E.PaddingOf[1]);
+}
+
+// Whether a block's edges along an axis are fixed lengths: none relative, or
+// no auto margin and no percentage among them.
+bool FixedEdges(TBaseElementStyle* S, const TAxisEdges& E) {
+  const bool anyEdge =
+      S->Declared(E.Margin[0]) || S->Declared(E.Margin[1]) || S->Declared(E.Padding[0]) || S->Declared(E.Padding[1]);
+  if ((!HasRelative(S, cgMargin) && !HasRelative(S, cgPadding)) || !anyEdge) return true;
+  return !AutoMargin(S, E.Margin[0], E.MarginOf[0]) && !AutoMargin(S, E.Margin[1], E.MarginOf[1]) &&
+         !PercentMargins(S, E) && !PercentPaddings(S, E);
+}
+
+// A size read only where it can be other than auto: declared, or moved by a
+// running transition.
+TMeasure SizeIfSet(TBaseElementStyle* S, TCSSProperty P, TMeasure (TBaseElementStyle::*Get)()) {
+  return S->Declared(P) || S->Transitions() ? (S->*Get)() : TMeasure();
+}
+
+}  // namespace
+
 void TStyledHTMLNode::CalcSizeFlags(bool Reset) {
   TBaseElementStyle* s = BaseStyle();
   if (!s || s->fDisplay == dsNone) return;
   CalcRelativeEdges();
-  if (Reset) WritableBox().SizeFlags = Container() == this ? sfWidthFixed | sfWidthKnown : 0;
-  if (GetUserWidth() != 0) WritableBox().SizeFlags |= sfWidthFixed | sfWidthKnown;
+  // The flags are gathered here and written once, to a box made only where the
+  // steps below would have written one.
+  Cardinal flags = Box().SizeFlags;
+  bool write = false;
+  if (Reset) flags = Container() == this ? sfWidthFixed | sfWidthKnown : 0, write = true;
+  if (GetUserWidth() != 0) flags |= sfWidthFixed | sfWidthKnown, write = true;
   TDisplayStyle d = s->fDisplay;
   if (d == dsInline && IsReplacedElement()) d = dsInlineBlock;
   const TStyledHTMLNode* c = Container();
-  const Cardinal cf = c ? c->Box().SizeFlags : 0;
+  const Cardinal cf = c == this ? flags : c ? c->Box().SizeFlags : 0;
   const bool cw = cf & sfWidthKnown, ch = cf & sfHeightKnown;
   // Fixed+Known, or Known only when the container's dimension is known.
   auto rule = [&](bool Percent, bool ContainerKnown, Cardinal Fixed, Cardinal Known) {
     if (!Percent)
-      WritableBox().SizeFlags |= Fixed | Known;
+      flags |= Fixed | Known, write = true;
     else if (ContainerKnown)
-      WritableBox().SizeFlags |= Known;
+      flags |= Known, write = true;
+  };
+  auto set = [&](Cardinal F) {
+    write = true;
+    flags |= F;
   };
   const bool blockLike = d == dsBlock || d == dsInlineBlock || d == dsTable || d == dsTableCell || d == dsListItem ||
                          d == dsFlex || d == dsInlineFlex || d == dsInlineTable;
-  const TMeasure ml = s->MarginLeft(), mr = s->MarginRight(), mt = s->MarginTop(), mb = s->MarginBottom();
-  const TMeasure pl = s->PaddingLeft(), pr = s->PaddingRight(), pt = s->PaddingTop(), pb = s->PaddingBottom();
+  using S = TBaseElementStyle;
   bool heightPart = true;
 
   // Width.
   if (d == dsInline) {
-    WritableBox().SizeFlags |= sfWidthFixed | sfWidthKnown;
-    const bool rel = (Has(s, cgMargin) && (IsPercent(mr) || IsPercent(ml))) ||
-                     (Has(s, cgPadding) && HasRelative(s, cgPadding) && (IsPercent(pr) || IsPercent(pl)));
+    set(sfWidthFixed | sfWidthKnown);
+    const bool rel = (Has(s, cgMargin) && PercentMargins(s, kHorizontalEdges)) ||
+                     (Has(s, cgPadding) && HasRelative(s, cgPadding) && PercentPaddings(s, kHorizontalEdges));
     rule(rel, cw, sfHEdgesFixed, sfHEdgesKnown);
   } else if (d == dsTableRow || d == dsTableRowGroup) {
-    WritableBox().SizeFlags = cf;
+    flags = cf, write = true;
     heightPart = false;
   } else if (blockLike) {
-    const TMeasure w = s->Width(), minw = s->MinWidth(), maxw = s->MaxWidth();
+    const bool hasWidth = s->Declared(cspWidth);
+    const TMeasure w = hasWidth ? s->Width() : TMeasure();
+    const TMeasure minw = s->Declared(cspMinWidth) ? s->MinWidth() : TMeasure();
+    const TMeasure maxw = s->Declared(cspMaxWidth) ? s->MaxWidth() : TMeasure();
     const bool hasMin = s->Declared(cspMinWidth) && !minw.GetAuto();
     const bool hasMax = s->Declared(cspMaxWidth) && !maxw.GetAuto();
-    if (s->Declared(cspWidth) && !w.GetAuto())
+    if (hasWidth && !w.GetAuto())
       rule(IsPercent(w), cw, sfWidthFixed, sfWidthKnown);
     else if (hasMin && hasMax && minw.FMUnit == maxw.FMUnit && SameValue(minw.FValue, maxw.FValue))
       rule(IsPercent(minw), cw, sfWidthFixed, sfWidthKnown);
     const TElementPosition pos = s->fPosition;
     if (cw && (d == dsBlock || d == dsListItem || d == dsFlex) && !Floated(s) &&
         (pos == epStatic || pos == epRelative)) {
-      WritableBox().SizeFlags |= sfWidthKnown;
-      if (cf & sfWidthFixed) WritableBox().SizeFlags |= sfWidthFixed;
+      set(sfWidthKnown);
+      if (cf & sfWidthFixed) set(sfWidthFixed);
     } else if (cw && (pos == epAbsolute || pos == epFixed) && !s->Left().GetAuto() && !s->Right().GetAuto()) {
-      WritableBox().SizeFlags |= sfWidthKnown;
+      set(sfWidthKnown);
     } else if (pos == epRunning) {
-      WritableBox().SizeFlags = sfWidthFixed | sfWidthKnown;
+      flags = sfWidthFixed | sfWidthKnown, write = true;
     }
     if (hasMin) rule(IsPercent(minw), cw, sfMinWidthFixed, sfMinWidthKnown);
     if (hasMax) rule(IsPercent(maxw), cw, sfMaxWidthFixed, sfMaxWidthKnown);
-    const bool anyEdge = s->Declared(cspMarginLeft) || s->Declared(cspMarginRight) || s->Declared(cspPaddingLeft) ||
-                         s->Declared(cspPaddingRight);
-    const bool fixedEdges =
-        (!HasRelative(s, cgMargin) && !HasRelative(s, cgPadding)) || !anyEdge ||
-        (!mr.GetAuto() && !ml.GetAuto() && !IsPercent(mr) && !IsPercent(ml) && !IsPercent(pr) && !IsPercent(pl));
-    if (fixedEdges)
-      WritableBox().SizeFlags |= sfHEdgesFixed | sfHEdgesKnown;
+    if (FixedEdges(s, kHorizontalEdges))
+      set(sfHEdgesFixed | sfHEdgesKnown);
     else if (cw)
-      WritableBox().SizeFlags |= sfHEdgesKnown;
+      set(sfHEdgesKnown);
   }
-  if (!heightPart) return;
-
-  // Height.
-  if (d == dsInline) {
-    WritableBox().SizeFlags |=
-        sfHeightFixed | sfHeightKnown | sfMinHeightFixed | sfMinHeightKnown | sfMaxHeightFixed | sfMaxHeightKnown;
-    const bool rel = (Has(s, cgMargin) && (IsPercent(mt) || IsPercent(mb))) ||
-                     (Has(s, cgPadding) && (IsPercent(pt) || IsPercent(pb)));
-    rule(rel, ch, sfVEdgesFixed, sfVEdgesKnown);
-  } else if (blockLike) {
-    const TMeasure h = s->Height(), minh = s->MinHeight(), maxh = s->MaxHeight();
-    if (!h.GetAuto()) rule(IsPercent(h), ch, sfHeightFixed, sfHeightKnown);
-    if (!minh.GetAuto() && !maxh.GetAuto() && minh.FMUnit == maxh.FMUnit && SameValue(minh.FValue, maxh.FValue))
-      rule(IsPercent(minh), ch, sfHeightFixed, sfHeightKnown);
-    const TElementPosition pos = s->fPosition;
-    if (ch && (pos == epAbsolute || pos == epFixed) && !s->Top().GetAuto() && !s->Bottom().GetAuto())
-      WritableBox().SizeFlags |= sfHeightKnown;
-    if (!minh.GetAuto()) rule(IsPercent(minh), ch, sfMinHeightFixed, sfMinHeightKnown);
-    if (!maxh.GetAuto()) rule(IsPercent(maxh), ch, sfMaxHeightFixed, sfMaxHeightKnown);
-    const bool anyEdge = s->Declared(cspMarginTop) || s->Declared(cspMarginBottom) || s->Declared(cspPaddingTop) ||
-                         s->Declared(cspPaddingBottom);
-    const bool relative = (HasRelative(s, cgMargin) || HasRelative(s, cgPadding)) && anyEdge;
-    const bool fixedEdges = !relative || (!mt.GetAuto() && !mb.GetAuto() && !IsPercent(mt) && !IsPercent(mb) &&
-                                          !IsPercent(pt) && !IsPercent(pb));
-    if (fixedEdges)
-      WritableBox().SizeFlags |= sfVEdgesFixed | sfVEdgesKnown;
-    else if (ch)
-      WritableBox().SizeFlags |= sfVEdgesKnown;
+  if (heightPart) {
+    // Height.
+    if (d == dsInline) {
+      set(sfHeightFixed | sfHeightKnown | sfMinHeightFixed | sfMinHeightKnown | sfMaxHeightFixed | sfMaxHeightKnown);
+      const bool rel = (Has(s, cgMargin) && PercentMargins(s, kVerticalEdges)) ||
+                       (Has(s, cgPadding) && PercentPaddings(s, kVerticalEdges));
+      rule(rel, ch, sfVEdgesFixed, sfVEdgesKnown);
+    } else if (blockLike) {
+      const TMeasure h = SizeIfSet(s, cspHeight, &S::Height), minh = SizeIfSet(s, cspMinHeight, &S::MinHeight),
+                     maxh = SizeIfSet(s, cspMaxHeight, &S::MaxHeight);
+      if (!h.GetAuto()) rule(IsPercent(h), ch, sfHeightFixed, sfHeightKnown);
+      if (!minh.GetAuto() && !maxh.GetAuto() && minh.FMUnit == maxh.FMUnit && SameValue(minh.FValue, maxh.FValue))
+        rule(IsPercent(minh), ch, sfHeightFixed, sfHeightKnown);
+      const TElementPosition pos = s->fPosition;
+      if (ch && (pos == epAbsolute || pos == epFixed) && !s->Top().GetAuto() && !s->Bottom().GetAuto())
+        set(sfHeightKnown);
+      if (!minh.GetAuto()) rule(IsPercent(minh), ch, sfMinHeightFixed, sfMinHeightKnown);
+      if (!maxh.GetAuto()) rule(IsPercent(maxh), ch, sfMaxHeightFixed, sfMaxHeightKnown);
+      if (FixedEdges(s, kVerticalEdges))
+        set(sfVEdgesFixed | sfVEdgesKnown);
+      else if (ch)
+        set(sfVEdgesKnown);
+    }
   }
+  if (write) WritableBox().SizeFlags = flags;
 }
 
 // ---- Float map access --------------------------------------------------------------------------

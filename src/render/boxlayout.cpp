@@ -21,6 +21,12 @@ bool Has(const TBaseElementStyle* S, TCSSGeneralProperty P) { return S && S->Gen
 
 bool Declared(TElementStyle* S, TCSSProperty P, TMeasure M) { return S->Declared(P) && !M.GetAuto(); }
 
+// A size the style declares, else the default measure: its readers look behind
+// Declared first, and a getter is a walk over the declarations.
+TMeasure IfDeclared(TElementStyle* S, TCSSProperty P, TMeasure (TBaseElementStyle::*Get)()) {
+  return S->Declared(P) ? (S->*Get)() : TMeasure();
+}
+
 bool ShrinksToFit(TElement* E, TElementStyle* S) {
   const TDisplayStyle d = S->fDisplay;
   if (d == dsInlineBlock || d == dsInlineTable || d == dsInlineFlex || d == dsTable || d == dsTableCell) return true;
@@ -183,12 +189,18 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
   const bool rtl = GetStyle() && GetStyle()->CalculatedDirection == cdRTL;
   start->Flags.Include(trfInlineStart);
   start->LogicalWidth = rtl ? r : l;
+  end->Flags.Include(trfInlineEnd);
+  end->LogicalWidth = rtl ? l : r;
+  AFlow->AddBlock(start);
+  CalcChildBoxes(AFlow);
   // The edges carry the box's border height (the content area is its font's
   // ascent and descent in whole pixels, as browsers have it) and the ascent above
-  // its border, so that background and border frame the text.
+  // its border, so that background and border frame the text. Set once the
+  // children's boxes are built (nothing there reads them): a first text that
+  // borrows this style has its font by then, which spares a second look-up.
   if (Count() > 0) {
     THtFont* font = nullptr;
-    if (TElement* c = dynamic_cast<TElement*>(ChildNodes(0)); c && c->IsText())
+    if (TElement* c = dynamic_cast<TElement*>(ChildNodes(0)); c && c->IsText() && c->GetStyle() == GetStyle())
       font = static_cast<TTextElement*>(c)->Font();
     if (!font && GetStyle()) font = GetStyle()->MeasureFont();
     if (font) {
@@ -203,10 +215,6 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
   }
   end->SetLogicalHeight(start->LogicalHeight());
   end->SetAscent(start->Ascent());
-  end->Flags.Include(trfInlineEnd);
-  end->LogicalWidth = rtl ? l : r;
-  AFlow->AddBlock(start);
-  CalcChildBoxes(AFlow);
   // A box with nothing at its edges whose text starts a word of its own, left
   // to right, needs no edges: a start edge of no width changes nothing that the
   // text's first block does not (the width bookkeeping passes over it), so it
@@ -245,7 +253,7 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
   const Single borders = BoxFinite(Box().BorderLeft() + Box().BorderRight());
   const Single vbar = Single(VScrollBarWidth());
   const Single sizing = SizingDelta(s, paddings, borders);
-  TMeasure w = s->Width();
+  TMeasure w = IfDeclared(s, cspWidth, &TBaseElementStyle::Width);
   TStyledHTMLNode* area = InsetContainer();
   // The viewport's size is always known.
   const bool containerKnown = area && ((area->Box().SizeFlags & sfWidthKnown) || !area->Parent());
@@ -278,8 +286,8 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
   } else if (IsReplacedElement() && GetIntrinsicSize(iw, ih)) {
     Single rh = 0;
     ReplacedSize(iw, ih, g, rh);
-  } else if (TMeasure l = s->Left(), r = s->Right();
-             positioned && containerKnown && Declared(s, cspLeft, l) && Declared(s, cspRight, r)) {
+  } else if (TMeasure l, r; positioned && containerKnown && Declared(s, cspLeft, l = s->Left()) &&
+                            Declared(s, cspRight, r = s->Right())) {
     g = room - BoxFinite(l.GetPx()) - BoxFinite(r.GetPx());
     result = true;
   } else if (IsFlexItem()) {
@@ -323,12 +331,13 @@ void TElement::ResolveHeight(Single AContentHeight) {
     const Single paddings = BoxFinite(Box().PaddingTop + Box().PaddingBottom);
     const Single borders = BoxFinite(Box().BorderTop() + Box().BorderBottom());
     const Single sizing = SizingDelta(s, paddings, borders);
-    TMeasure m = s->Height();
+    TMeasure m = IfDeclared(s, cspHeight, &TBaseElementStyle::Height);
     TStyledHTMLNode* area = InsetContainer();
     const bool containerKnown = area && ((area->Box().SizeFlags & sfHeightKnown) || !area->Parent());
     const bool given =
         Declared(s, cspHeight, m) && (m.MUnit() != muPercent || containerKnown || s->fPosition == epFixed);
-    TMeasure t = s->Top(), b = s->Bottom();
+    // The insets are read only for a box placed between them.
+    TMeasure t, b;
     Single iw = 0, ih = 0;
     if (GetUserHeight() != 0) {
       h = Single(GetUserHeight());
@@ -339,7 +348,7 @@ void TElement::ResolveHeight(Single AContentHeight) {
       Single rw = 0;
       ReplacedSize(iw, ih, rw, h);
     } else if ((s->fPosition == epAbsolute || s->fPosition == epFixed) && area && area != this &&
-               Declared(s, cspTop, t) && Declared(s, cspBottom, b)) {
+               Declared(s, cspTop, t = s->Top()) && Declared(s, cspBottom, b = s->Bottom())) {
       // Between the insets of the container's padding box.
       const Single ph = area->Box().InnerHeight + area->InnerDeltaY();
       h = ph - BoxFinite(t.GetPx()) - std::round(BoxFinite(b.GetPx())) - InnerDeltaY() - OuterDeltaY();
@@ -447,7 +456,7 @@ void TElement::UpdateMinMaxWidths() {
   if (s && (s->fDisplay == dsTable || s->fDisplay == dsTableRow || s->fDisplay == dsInlineTable)) return;
   if (f) f->UpdateMinMax();
   if (!s) return;
-  TMeasure w = s->Width();
+  TMeasure w = IfDeclared(s, cspWidth, &TBaseElementStyle::Width);
   const bool autoW = !s->Declared(cspWidth) || w.GetAuto();
   if (!(Box().SizeFlags & sfWidthFixed) || s->fDisplay == dsTableCell || IsFlexItem()) {
     // min-width raises what the box needs at the least.
@@ -468,7 +477,7 @@ void TElement::UpdateMinMaxWidths() {
       f->MinWidth = std::max(BoxFinite(Box().InnerWidth), f->MinWidth);
     }
   }
-  TMeasure mw = s->MaxWidth();
+  TMeasure mw = IfDeclared(s, cspMaxWidth, &TBaseElementStyle::MaxWidth);
   if (f && s->Declared(cspMaxWidth) && !mw.GetAuto() && !mw.Relative())
     f->MaxContentWidth = std::min(Single(MaxWidth()), f->MaxContentWidth);
 }
@@ -629,7 +638,7 @@ Single AutoMarginShare(const TMeasure& Start, const TMeasure& End, Single Free) 
 
 void TElement::PlaceOutOfFlowElements() {
   TFlow* f = SelfFlow();
-  if (!f) return;
+  if (!f || !f->FHoldsOutOfFlow) return;
   for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) {
     if (!b->Flags.Contains(trfOutofFlow) || !b->E || b->E->IsText() || b->E->Container() != this) continue;
     TElement* e = b->E;

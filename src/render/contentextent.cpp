@@ -18,7 +18,10 @@ struct TCatcher {
 };
 
 struct TExtentWalk {
+  explicit TExtentWalk(THtDocument& AD) : D(AD), DocDX(AD.LeftDelta()), DocDY(AD.TopDelta()) {}
   THtDocument& D;
+  // The document's edges before its content, fixed while the walk runs.
+  Single DocDX, DocDY;
   // Transforms of the ancestors being walked, outermost first.
   std::vector<const THtCustomMatrix*> Matrices;
   std::vector<TElement*> Grown;
@@ -28,10 +31,9 @@ struct TExtentWalk {
     if (!K.Box) return;
     for (size_t i = Matrices.size(); i > K.Depth; --i) R = Matrices[i - 1]->TransformRect(R);
     if (K.Box == &D) {
-      D.WritableBox().ContentWidth =
-          std::max(D.WritableBox().ContentWidth, R.Right - D.WritableBox().OuterRect.Left - D.LeftDelta());
-      D.WritableBox().ContentHeight =
-          std::max(D.WritableBox().ContentHeight, R.Bottom - D.WritableBox().OuterRect.Top - D.TopDelta());
+      TNodeBox& b = D.WritableBox();
+      b.ContentWidth = std::max(b.ContentWidth, R.Right - b.OuterRect.Left - DocDX);
+      b.ContentHeight = std::max(b.ContentHeight, R.Bottom - b.OuterRect.Top - DocDY);
       return;
     }
     // Against the padding box before scrolling; ContentWidth and ContentHeight
@@ -49,20 +51,21 @@ struct TExtentWalk {
   }
 
   static bool Clips(TElement* E, const TElementStyle* S) {
-    if (S->OverflowX() == eoVisible && S->OverflowY() == eoVisible) return false;
     if (S->fDisplay == dsInline) return false;
+    if (S->OverflowX() == eoVisible && S->OverflowY() == eoVisible) return false;
     // The root's and the body's overflow belong to the viewport.
     TElement* p = E->GetParent();
     return p && !p->Is<THtDocument>() && E != E->Document()->BodyElement;
   }
 
-  // The boxes inside E; Flow catches in-flow and relative boxes, Abs absolute ones.
-  void Children(TElement* E, TCatcher& Flow, TCatcher& Abs) {
+  // The boxes inside E, whose origin is RL, RT; Flow catches in-flow and
+  // relative boxes, Abs absolute ones.
+  void Children(TElement* E, Single RL, Single RT, TCatcher& Flow, TCatcher& Abs) {
     if (E->SelfFlow()) {
       // The content origin, as hit testing takes it, so that children find their
       // place without walking up the tree.
-      Single cx = E->GetRealLeft() + E->Box().OuterRect.Left + E->LeftDelta();
-      Single cy = E->GetRealTop() + E->Box().OuterRect.Top + E->TopDelta();
+      Single cx = RL + E->Box().OuterRect.Left + E->LeftDelta();
+      Single cy = RT + E->Box().OuterRect.Top + E->TopDelta();
       if (E->OverflowData()) cx -= Single(E->OverflowData()->HOffset), cy -= Single(E->OverflowData()->VOffset);
       TContentOrigin::TScope origin(E, cx, cy);
       Visit(E, Flow, Abs);
@@ -105,7 +108,7 @@ struct TExtentWalk {
       TCatcher& flow = Clips(C, s) ? inner : K;
       // Positioned and transformed boxes hold the absolute boxes inside them.
       const bool holds = s->fPosition != epStatic || transformed;
-      Children(C, flow, holds ? flow : Abs);
+      Children(C, rl, rt, flow, holds ? flow : Abs);
       if (inner.Grew) Grown.push_back(C);
     }
     if (matrix) Matrices.pop_back();
@@ -115,9 +118,9 @@ struct TExtentWalk {
 }  // namespace
 
 void UpdateContentExtents(THtDocument& D) {
-  TExtentWalk w{D, {}, {}};
+  TExtentWalk w(D);
   TCatcher doc{&D, 0};
-  w.Children(&D, doc, doc);
+  w.Children(&D, D.GetRealLeft(), D.GetRealTop(), doc, doc);
   // Content reached only through positioned boxes needs the bars' ranges again.
   for (TElement* e : w.Grown)
     if (e->OverflowData()) e->CalcScrollBars();

@@ -178,10 +178,11 @@ void THtLineBlocks::Append(THtLineBlock* Block) {
 }
 
 THtLineBlock* THtLineBlocks::CreateBlock(TElement* AElement) {
-  THtLineBlock* b = AElement && AElement->IsText() ? new THtLineBlock : new THtBoxLineBlock;
+  const bool text = AElement && AElement->IsText();
+  THtLineBlock* b = text ? new THtLineBlock : new THtBoxLineBlock;
   b->E = AElement;
   Append(b);
-  b->UpdateFlags();
+  if (!text) b->UpdateFlags();  // a text's block starts with no flags
   return b;
 }
 
@@ -283,6 +284,7 @@ void TFlow::Reset() {
   FLines.assign(1, TLineInfo{});
   Line = 0;
   FirstBlock = LastBlock = nullptr;
+  FHoldsOutOfFlow = false;
   ForgetTabStops();
   FirstBlocktoPrint = LastBlocktoPrint = FirstNonPrintedBlock = nullptr;
   FLineMinWidth = FLineMaxWidth = FFloatsWidth = 0;

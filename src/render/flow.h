@@ -511,6 +511,9 @@ class TFlow : public TObject {
   // The block line just placed went below floats it clears: its margins do not
   // collapse through it.
   bool FBlockCleared : 1 = false;
+  // An out-of-flow block was appended since the last Reset: only then does
+  // placing them walk the chain.
+  bool FHoldsOutOfFlow : 1 = false;
   TRectF ContentRect;
   // Where painting put the flow's content origin on the surface (written before
   // the flow is painted; text elements painting their own runs read it).
@@ -593,9 +596,6 @@ class TFlow : public TObject {
   // Lays the children of a flex container out as flex items (render/flexlayout.cpp);
   // always true.
   bool CalcFlexLines();
-  // Places the blocks from First to Last (inclusive) as the current line:
-  // vertical metrics, alignment in Space pixels, positions, content extent.
-  bool CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Space, bool IsLastLine);
   // Merges a block's vertical metrics into a line by its vertical-align; false
   // when the block adds nothing (inline edges, collapsible blanks).
   bool AddToLine(PLineInfo L, THtLineBlock* B);
@@ -607,9 +607,6 @@ class TFlow : public TObject {
   // The turned blocks of automatic height in a vertical box of automatic height
   // take the length of its longest line.
   void StretchTurnedBlocks();
-  // The line's final ascent, descent and height from the merged metrics and the
-  // line-heights on it.
-  void LineMetrics(TLineInfo& L, THtLineBlock* First, THtLineBlock* Last, bool HasText, bool HasAtomic);
   // Resolves the bidirectional classes of the line's neutral blocks (blanks and
   // punctuation take their surroundings'); gives the in-flow blocks and the class
   // each is ordered by (numbers and boxes included).
@@ -650,6 +647,15 @@ class TFlow : public TObject {
 
  private:
   static const TPaging NoPaging;
+  // What the lines of one pass read of the owner's style and of its texts'
+  // styles (render/flowlayout.cpp).
+  struct TLinePass;
+  // Places the blocks from First to Last (inclusive) as the current line:
+  // vertical metrics, alignment in Space pixels, positions, content extent.
+  bool CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Space, bool IsLastLine, TLinePass& P);
+  // The line's final ascent, descent and height from the merged metrics, the
+  // owner's given line-height and the tallest line-height on the line.
+  void LineMetrics(TLineInfo& L, bool HasText, bool HasAtomic, Single Given, Single Tallest);
   // AddBlock with P, the last block before ABlock that is not skipped (the
   // steps may move it).
   bool AddBlockAfter(THtLineBlock* ABlock, THtLineBlock*& P);

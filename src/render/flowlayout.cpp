@@ -1,6 +1,7 @@
 // The flow's box building bookkeeping (min-content and max-content widths),
 // line breaking and the placing of each line.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -66,8 +67,10 @@ bool Wraps(const THtLineBlock* B) {
 // A block with nothing between its top and bottom margins: no content height,
 // border or padding there, no formatting context of its own.
 bool CollapsesThrough(TElement* E) {
-  if (E->IsText() || !MarginsCollapseThrough(E, true) || !MarginsCollapseThrough(E, false)) return false;
-  return E->Box().OuterRect.Bottom - E->Box().OuterRect.Top - E->Box().MarginTop() - E->Box().MarginBottom() <= 0;
+  if (E->IsText()) return false;
+  const TNodeBox& b = E->Box();
+  return b.OuterRect.Bottom - b.OuterRect.Top - b.MarginTop() - b.MarginBottom() <= 0 &&
+         MarginsCollapseThrough(E, true) && MarginsCollapseThrough(E, false);
 }
 
 // An empty block whose margins left through the owner's top edge: it takes no room.
@@ -166,15 +169,27 @@ void TopMarginParts(TElement* E, Single& Pos, Single& Neg, Integer Depth = 0) {
 // ---- Box building ------------------------------------------------------------------------------
 
 namespace {
-// AddBlock's last word-break answer and the style it read it from.
+// AddBlock's last word-break answers and the styles it read them from (a
+// paragraph's own text and that of its inline elements take turns).
 struct TBreakAnywhereCache {
-  const TBaseElementStyle* Style = nullptr;
-  bool Answer = false;
+  std::array<const TBaseElementStyle*, 4> Styles{};
+  std::array<bool, 4> Answers{};
+  uint8_t Next = 0;
+  bool Of(const TBaseElementStyle* S) {
+    for (size_t i = 0; i < Styles.size(); ++i)
+      if (Styles[i] == S) return Answers[i];
+    const TCSSWordBreak wb = S->WordBreak();
+    const bool answer = wb == wbBreakWord || wb == wbBreakAll;
+    Styles[Next] = S;
+    Answers[Next] = answer;
+    Next = uint8_t((Next + 1) % Styles.size());
+    return answer;
+  }
 };
 thread_local TBreakAnywhereCache tBreakAnywhere;
 }  // namespace
 
-void TFlow::ForgetBreakAnywhereStyle() { tBreakAnywhere.Style = nullptr; }
+void TFlow::ForgetBreakAnywhereStyle() { tBreakAnywhere.Styles.fill(nullptr); }
 
 bool TFlow::AddBlock(THtLineBlock* ABlock) {
   // The last block before ABlock that is not skipped. A run of skipped blocks
@@ -284,23 +299,21 @@ bool TFlow::AddBlockAfter(THtLineBlock* ABlock, THtLineBlock*& p) {
   if (f.Contains(trfOutofFlow) && !floated) return true;
   // 7. Inline content, atomic boxes and floats.
   Single minPart, maxPart;
+  Single foldedBlank = 0;  // (read once: a text's look)
   if (e && !e->IsText() && Atomic(e)) {
     const Single d = deltaX();
     minPart = Finite(e->MinContentWidth()) + d;
     maxPart = std::max(minPart, Finite(e->MaxContentWidth()) + d);
   } else {
-    maxPart = std::fabs(ABlock->BlankFolded() ? FoldedWordWidth(ABlock) : ABlock->LogicalWidth);
+    foldedBlank = ABlock->BlankFolded() ? FoldedBlankWidth(ABlock) : 0;
+    maxPart = std::fabs(ABlock->BlankFolded() ? ABlock->LogicalWidth - foldedBlank : ABlock->LogicalWidth);
     minPart = maxPart;
     const TBaseElementStyle* es = e ? e->BaseStyle() : nullptr;
-    // word-break is an ancestor walk: read once per run of blocks of one style,
+    // word-break is an ancestor walk: read once per style of the last few,
     // and not for what has no width (the edges of nested inline elements).
     if (es && (minPart != 0 || ABlock->BlankFolded()) &&
         (es->WhiteSpace == wsNormal || es->WhiteSpace == wsPreLine || es->WhiteSpace == wsPreWrap)) {
-      if (es != tBreakAnywhere.Style) {
-        const TCSSWordBreak wb = es->WordBreak();
-        tBreakAnywhere = {es, wb == wbBreakWord || wb == wbBreakAll};
-      }
-      FBreakAnywhere = tBreakAnywhere.Answer;
+      FBreakAnywhere = tBreakAnywhere.Of(es);
       if (FBreakAnywhere) minPart = 0;
     }
     if (floated) FFloatsWidth += std::max(maxPart, Finite(e->MaxContentWidth()) + deltaX());
@@ -331,7 +344,7 @@ bool TFlow::AddBlockAfter(THtLineBlock* ABlock, THtLineBlock*& p) {
   // A folded blank counts as its own block would after the word: a break
   // opportunity before it, but for a kept one.
   if (ABlock->BlankFolded()) {
-    const Single blank = std::fabs(FoldedBlankWidth(ABlock));
+    const Single blank = std::fabs(foldedBlank);
     FLineMaxWidth += blank;
     if (!ABlock->BlankFoldedSoft()) {
       FLineMinWidth += blank;
@@ -458,16 +471,84 @@ Single GivenLineHeight(TElementStyle* S, Single FontSize) {
 
 }  // namespace
 
+// A style's line-height, text-align and direction are ancestor walks, and a
+// page has a line per dozen blocks: a pass reads the owner's once, and a text
+// style's metrics once per style (its texts run on over several lines, and
+// most are the owner's own). Nothing a pass does changes a style or a font.
+struct TFlow::TLinePass {
+  TElementStyle* Style = nullptr;  // the owner's
+  THAlign Align = thLeft;
+  // The owner's strut, when its font gives one.
+  bool Strut = false;
+  Single StrutHeight = 0, StrutAscent = 0;
+
+  bool RTL() {
+    if (!FDirection) FDirection = Style && Style->Direction() == cdRTL ? 2 : 1;
+    return FDirection == 2;
+  }
+  // The owner's given line-height (0: normal).
+  Single Given() {
+    if (!FGivenRead) FGiven = Style ? GivenOf(Style) : 0, FGivenRead = true;
+    return FGiven;
+  }
+  // A text's line-height in pixels and ascent, as FontLineMetrics gives them.
+  void TextMetrics(THtFont* F, TElementStyle* S, Single& H, Single& A) {
+    for (const TMetrics& m : FMetrics)
+      if (m.Font == F && m.Style == S && m.Font) {
+        H = m.Height;
+        A = m.Ascent;
+        return;
+      }
+    FontLineMetrics(F, S, false, H, A);
+    Keep(F, S, H, A);
+  }
+  // Metrics read elsewhere (the strut: the owner's own texts have its font).
+  void Keep(THtFont* F, TElementStyle* S, Single H, Single A) {
+    FMetrics[FNextMetrics] = {F, S, H, A};
+    FNextMetrics = (FNextMetrics + 1) % FMetrics.size();
+  }
+  // A style's given line-height (0: normal).
+  Single GivenOf(TElementStyle* S) {
+    for (const TGiven& g : FGivens)
+      if (g.Style == S && S) return g.Value;
+    const Single v = GivenLineHeight(S, S ? Finite(S->IntFontSize * S->Zoom) : 0);
+    FGivens[FNextGiven] = {S, v};
+    FNextGiven = (FNextGiven + 1) % FGivens.size();
+    return v;
+  }
+
+ private:
+  struct TMetrics {
+    const THtFont* Font = nullptr;
+    const TElementStyle* Style = nullptr;
+    Single Height = 0, Ascent = 0;
+  };
+  struct TGiven {
+    const TElementStyle* Style = nullptr;
+    Single Value = 0;
+  };
+  std::array<TMetrics, 8> FMetrics{};
+  std::array<TGiven, 8> FGivens{};
+  size_t FNextMetrics = 0, FNextGiven = 0;
+  uint8_t FDirection = 0;  // 0 unread, 1 left to right, 2 right to left
+  bool FGivenRead = false;
+  Single FGiven = 0;
+};
+
 bool TFlow::AddToLine(PLineInfo L, THtLineBlock* B) {
   if (!L || !B) return false;
   const bool text = B->Flags.Contains(trfText);
   if ((Edge(B) || B->Flags.Contains(trfBlank)) && !B->Flags.Contains(trfLineBreak)) {
+    if (!text || !B->Flags.Contains(trfBlank)) return false;
     const TWhiteSpace ws = B->WhiteSpace();
-    if (!(text && B->Flags.Contains(trfBlank) && (ws == wsNowrap || ws == wsPre || ws == wsPreWrap))) return false;
+    if (ws != wsNowrap && ws != wsPre && ws != wsPreWrap) return false;
   }
   const Single h = Finite(B->LogicalHeight()), a = Finite(B->Ascent()), d = h - a;
-  const TBaseElementStyle* os = Owner ? Owner->BaseStyle() : nullptr;
-  const Single m = os ? Finite(os->IntFontSize * os->Zoom) / 3.5f : 0;
+  // The owner's middle offset (its font size over 3.5), read by middle and top alignment.
+  const auto middle = [this] {
+    const TBaseElementStyle* os = Owner ? Owner->BaseStyle() : nullptr;
+    return os ? Finite(os->IntFontSize * os->Zoom) / 3.5f : 0;
+  };
   // The ascent and descent of the font of a box's element (text-top and text-bottom).
   const auto fontMetrics = [&](Single& fa, Single& fd) {
     fa = a;
@@ -527,12 +608,15 @@ bool TFlow::AddToLine(PLineInfo L, THtLineBlock* B) {
       L->Height = std::max(L->Height, L->Leading + L->Trailing);
       break;
     }
-    case vaMiddle:
+    case vaMiddle: {
+      const Single m = middle();
       L->Ascent = std::max(L->Ascent, h / 2 + m);
       L->Descent = std::max(L->Descent, h / 2 - m);
       break;
+    }
     case vaTop:
       if (text) {
+        const Single m = middle();
         L->Ascent = std::max(L->Ascent, h / 2 + m);
         L->Descent = std::max(L->Descent, h / 2 - m);
       }
@@ -692,7 +776,10 @@ bool TFlow::CalcLines() {
   FLines.assign(1, TLineInfo{});
   Line = 0;
   FLines[0].Y = FCurrentY;
-  FLines[0].Align = os ? os->TextAlign() : thLeft;
+  TLinePass pass;
+  pass.Style = const_cast<TElementStyle*>(os);
+  pass.Align = os ? os->TextAlign() : thLeft;
+  FLines[0].Align = pass.Align;
   // Paged: only what fits above the page bottom is laid out; the rest waits for
   // the next page (FirstNonPrintedBlock), and the owner and its ancestors learn
   // through efCompletelyDrawn that content is left.
@@ -749,7 +836,7 @@ bool TFlow::CalcLines() {
   if (owner && !owner->IsText()) {
     TStyledHTMLNode* c = owner->Container();
     if (owner->HasFloatMap() ||
-        (!owner->IsBlockContainer() && c && c != owner && c->HasFloatMap() && c->GetFloatMap()->HasBands())) {
+        (c && c != owner && c->HasFloatMap() && c->GetFloatMap()->HasBands() && !owner->IsBlockContainer())) {
       TBlockFloats* m = owner->GetFloatMap();
       m->Clear();
       m->InheritFloats();
@@ -759,13 +846,21 @@ bool TFlow::CalcLines() {
     return owner && owner->HasFloatMap() ? owner->GetFloatMap() : nullptr;
   };
   // The owner's strut: every line of inline content is at least this tall.
+  // Read at the first line that may read it: a flow of blocks alone needs none
+  // (a block line's metrics are its box's).
+  bool strutRead = false;
   Single strutA = 0, strutD = 0;
-  if (owner && owner->Document() && os)
-    if (THtFont* f = const_cast<TElementStyle*>(os)->MeasureFont()) {
-      Single h;
-      FontLineMetrics(f, const_cast<TElementStyle*>(os), false, h, strutA);
-      strutD = h - strutA;
-    }
+  const auto readStrut = [&] {
+    strutRead = true;
+    if (owner && owner->Document() && os)
+      if (THtFont* f = const_cast<TElementStyle*>(os)->MeasureFont()) {
+        FontLineMetrics(f, const_cast<TElementStyle*>(os), false, pass.StrutHeight, pass.StrutAscent);
+        pass.Keep(f, const_cast<TElementStyle*>(os), pass.StrutHeight, pass.StrutAscent);
+        pass.Strut = true;
+        strutA = pass.StrutAscent;
+        strutD = pass.StrutHeight - strutA;
+      }
+  };
   // The width left to the current line beside the floats of its band.
   Single space = fullSpace, leftW = 0, rightW = 0;
   const auto available = [&](const TLineInfo& L) {
@@ -797,13 +892,25 @@ bool TFlow::CalcLines() {
   bool prevBlockLine = false;
   while (lineStart) {
     PLineInfo line = &FLines[size_t(Line)];
+    if (!strutRead &&
+        (paging || floatMap() || !InFlowBlock(lineStart) || lineStart->Flags.Contains(trfHidden)))
+      readStrut();
     line->Ascent = line->Leading = strutA;
     line->Descent = line->Trailing = strutD;
     line->Height = strutA + strutD;
     available(*line);
     THtLineBlock* last = nullptr;        // last block on the line
     THtLineBlock* breakBlock = nullptr;  // last block after which the line may end
+    // Floats read the line's height while it fills: those of the chain, and
+    // those of a float context it lies in (paged, the page's bottom as well).
+    const bool measures = paging || FHoldsOutOfFlow || floatMap();
     THtLineBlock* prev = nullptr;
+    // Wraps(prev) when read with it (-1: not read).
+    int8_t prevWrapsRead = -1;
+    const auto prevWraps = [&] {
+      if (prevWrapsRead < 0) prevWrapsRead = Wraps(prev);
+      return prevWrapsRead > 0;
+    };
     TElement* lastMeasured = nullptr;
     bool hasContent = false, ended = false, blockLine = false, forced = false;
     for (THtLineBlock* b = lineStart; b && !ended; b = b->NextBlock) {
@@ -904,11 +1011,17 @@ bool TFlow::CalcLines() {
         break;
       }
       // Before the text of a box laid out without edges the wrap is asked of
-      // the block before as well, as at its start edge.
+      // the block before as well, as at its start edge. (The white-space rule
+      // is an owner's style read: read once per block.)
+      int8_t wrapsRead = -1;
+      const auto wraps = [&wrapsRead, b] {
+        if (wrapsRead < 0) wrapsRead = Wraps(b);
+        return wrapsRead > 0;
+      };
       if (prev &&
           (prev->Flags.Contains(trfBreakAfter) || prev->BlankFoldedSoft() || b->Flags.Contains(trfBreakBefore)) &&
-          !prev->Flags.Contains(trfProhibitRightBreak) && !b->Flags.Contains(trfProhibitLeftBreak) &&
-          Wraps(e && e->IsText() && !StartsEdgelessBox(b) ? b : prev) && Wraps(b))
+          !prev->Flags.Contains(trfProhibitRightBreak) && !b->Flags.Contains(trfProhibitLeftBreak) && wraps() &&
+          (prevWraps() || (e && e->IsText() && !StartsEdgelessBox(b))))
         breakBlock = prev;
       if (e && !e->IsText() && !Edge(b) && Atomic(e)) {
         if (!b->Flags.Contains(trfProcessed)) {
@@ -940,17 +1053,21 @@ bool TFlow::CalcLines() {
       if (b->LogicalWidth < 0 && b->Flags.Contains(trfBlank)) b->LogicalWidth = -b->LogicalWidth;
       // A word that does not fit gives its folded blank a block again, so that
       // what follows sees the two as they were made.
-      if (b->BlankFolded() && FCurrentX + FoldedWordWidth(b) - 0.5f > space && Wraps(b)) UnfoldLast(b);
-      const Single folded = b->BlankFolded() ? FoldedBlankWidth(b) : 0;
-      const Single w = b->BlankFolded() ? FoldedWordWidth(b) : b->LogicalWidth;
-      const TBaseElementStyle* es = e ? e->BaseStyle() : nullptr;
+      Single folded = b->BlankFolded() ? FoldedBlankWidth(b) : 0;
+      if (b->BlankFolded() && FCurrentX + (b->LogicalWidth - folded) - 0.5f > space && wraps()) {
+        UnfoldLast(b);
+        folded = b->BlankFolded() ? FoldedBlankWidth(b) : 0;
+      }
+      const Single w = b->BlankFolded() ? b->LogicalWidth - folded : b->LogicalWidth;
       // Read only for a block that overflows: word-break is an ancestor walk.
       std::optional<TCSSWordBreak> wbRead;
-      while (FCurrentX + w - 0.5f > space && Wraps(b) && !b->Flags.Contains(trfBlank) &&
+      while (FCurrentX + w - 0.5f > space && wraps() && !b->Flags.Contains(trfBlank) &&
              !(tabs && b->Flags.Contains(trfTab))) {
         // hyphens:auto comes through the computed word breaking.
-        if (!wbRead)
+        if (!wbRead) {
+          const TBaseElementStyle* es = e ? e->BaseStyle() : nullptr;
           wbRead = !es ? wbNormal : es->CalculatedWordBreak == wbHyphens ? wbHyphens : es->WordBreak();
+        }
         const TCSSWordBreak wb = *wbRead;
         // A word that may be hyphenated fills the line up to its last break
         // point that fits; one with no such point starts the next line.
@@ -1008,13 +1125,15 @@ bool TFlow::CalcLines() {
       if (!Edge(b)) hasContent = true;
       last = b;
       prev = b;
+      prevWrapsRead = wrapsRead;
       // A block that made the line taller may meet a float: it goes to the next line.
-      if (e && e != lastMeasured) {
+      // (The line's placing measures it afresh: only floats read it before.)
+      if (measures && e && e != lastMeasured) {
         const TLineInfo keep = *line;
         if (AddToLine(line, b)) lastMeasured = e;
         if (line->Height != keep.Height && (leftW != 0 || rightW != 0 || floatMap())) {
           available(*line);
-          if (FCurrentX - 0.5f > space && breakBlock && Wraps(b)) {
+          if (FCurrentX - 0.5f > space && breakBlock && wraps()) {
             FCurrentX -= std::max<Single>(0, w);
             *line = keep;
             available(*line);
@@ -1032,14 +1151,16 @@ bool TFlow::CalcLines() {
     // Closing the line: white space after its end hangs (no room taken), inline
     // end edges come along.
     if (!blockLine) {
+      const auto hangs = [](const THtLineBlock* B) {
+        if (!B->Flags.Contains(trfBlank) || B->Flags.Contains(trfLineBreak)) return false;
+        const TWhiteSpace ws = B->WhiteSpace();
+        return ws != wsPre && ws != wsPreWrap;
+      };
       for (;;) {
         THtLineBlock* n = last->NextBlock;
-        const bool hang = last->Flags.Contains(trfBlank) && !last->Flags.Contains(trfLineBreak) &&
-                          last->WhiteSpace() != wsPre && last->WhiteSpace() != wsPreWrap;
-        if (hang && last->LogicalWidth > 0) last->LogicalWidth = -last->LogicalWidth;
+        if (last->LogicalWidth > 0 && hangs(last)) last->LogicalWidth = -last->LogicalWidth;
         if (!n) break;
-        const bool nHang = n->Flags.Contains(trfBlank) && !n->Flags.Contains(trfLineBreak) &&
-                           n->WhiteSpace() != wsPre && n->WhiteSpace() != wsPreWrap;
+        const bool nHang = hangs(n);
         if (n->Flags.Contains(trfInlineEnd) || n->Flags.Contains(trfHidden) || (nHang && !InFlowBlock(n))) {
           last = n;
           continue;
@@ -1104,7 +1225,7 @@ bool TFlow::CalcLines() {
       }
       prevBlockLine = true;
     } else {
-      if (CalcCurrentLine(lineStart, last, fullSpace, !last->NextBlock || forced)) result = true;
+      if (CalcCurrentLine(lineStart, last, fullSpace, !last->NextBlock || forced, pass)) result = true;
       prevBlockLine = false;
       prevPos = prevNeg = 0;
     }
@@ -1529,7 +1650,7 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
 
 // ---- Placing a line ------------------------------------------------------------------------------
 
-bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Space, bool IsLastLine) {
+bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Space, bool IsLastLine, TLinePass& P) {
   TLineInfo& line = FLines[size_t(Line)];
   TElementStyle* os = Owner ? Owner->GetStyle() : nullptr;
   while (Last != First && Last->Flags.Contains(trfHidden) && Last->PreviousBlock) Last = Last->PreviousBlock;
@@ -1544,7 +1665,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
   Single width = 0;
   // Justification stretches blanks, and lines with right-to-left text order
   // them by their neighbours: there folded blanks get their blocks back.
-  bool unfold = os && (os->TextAlign() == thJustify || os->Direction() == cdRTL);
+  bool unfold = os && (P.Align == thJustify || P.RTL());
   for (THtLineBlock* b = First; !unfold; b = b->NextBlock) {
     unfold = b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && b->Bidi == bdRTL;
     if (b == Last || !b->NextBlock) break;
@@ -1558,81 +1679,102 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
       }
       if (b == Last || !b->NextBlock) break;
     }
-  for (THtLineBlock* b = First;; b = b->NextBlock) {
-    b->Line = Line;
-    if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow)) {
-      TElement* e = b->E;
-      const bool edge = Edge(b);
-      const bool blank = b->Flags.Contains(trfBlank) && Collapsing(b->WhiteSpace());
-      if (b->Flags.Contains(trfLineBreak) || (edge && b->LogicalWidth != 0) || (!edge && !blank)) inFlow = true;
-      if (e && e->IsText() && (!b->Flags.Contains(trfBlank) || !Collapsing(b->WhiteSpace()))) hasText = true;
-      if (e && !e->IsText() && !edge && Atomic(e)) hasAtomic = true;
-      if (b->BlankFolded()) {
-        // Summed as the word's and the blank's blocks would be.
-        if (const Single word = FoldedWordWidth(b); word > 0) width += word;
-        if (const Single blank = FoldedBlankWidth(b); blank > 0) width += blank;
-      } else if (b->LogicalWidth > 0) {
-        width += b->LogicalWidth;
-      }
-    }
-    if (b == Last || !b->NextBlock) break;
-  }
+  // One walk gathers what the line holds, its vertical metrics (merged as if
+  // it holds something in flow, undone when it does not), the tallest
+  // line-height on it and its first strong text.
   // Vertical metrics: the owner's strut, then every block (each element's run once).
   // Text on the baseline also gives the line box of the rule: the union of each
   // text's box (its font's ascent and descent with half of its own leading above
   // and below, the leading negative under a line-height below the font's) with
   // the strut.
-  bool exact = inFlow && hasText;
+  bool exact = true;
   Single exactA = 0, exactD = 0;
-  if (inFlow && Owner && Owner->Document() && os)
-    if (THtFont* f = os->MeasureFont()) {
-      Single h, a;
-      FontLineMetrics(f, os, false, h, a);
-      line.Ascent = line.Leading = a;
-      line.Descent = line.Trailing = h - a;
-      line.Height = h;
-      exactA = a;
-      exactD = h - a;
-    }
+  if (P.Strut) {
+    const Single h = P.StrutHeight, a = P.StrutAscent;
+    line.Ascent = line.Leading = a;
+    line.Descent = line.Trailing = h - a;
+    line.Height = h;
+    exactA = a;
+    exactD = h - a;
+  }
   TElement* lastMeasured = nullptr;
-  for (THtLineBlock* b = First;; b = b->NextBlock) {
-    if (inFlow && !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow) &&
-        (b->E != lastMeasured || !b->E || !b->E->IsText()) && AddToLine(&line, b)) {
-      lastMeasured = b->E;
-      if (!exact || b->VAlign != vaBaseLine || !b->E) {
-        exact = false;
-      } else if (b->E->IsText()) {
-        Single h, a;
-        FontLineMetrics(static_cast<TTextElement*>(b->E)->Font(), b->E->GetStyle(), false, h, a);
-        exactA = std::max(exactA, a);
-        exactD = std::max(exactD, h - a);
-      } else {  // an atomic box on the baseline
-        exactA = std::max(exactA, Finite(b->Ascent()));
-        exactD = std::max(exactD, Finite(b->LogicalHeight() - b->Ascent()));
-      }
-    }
-    if (b == Last || !b->NextBlock) break;
-  }
-  LineMetrics(line, First, Last, hasText, hasAtomic);
-  if (exact && exactA + exactD > 0) {
-    line.Ascent = line.Leading = exactA;
-    line.Descent = line.Trailing = exactD;
-    line.Height = exactA + exactD;
-  }
-  line.Width = CeilPx(width);
-  // Alignment; justified text ends its last line at the start.
-  THAlign align = os ? os->TextAlign() : thLeft;
   // The line runs right to left in a right-to-left owner, or when its first
   // strong text is right-to-left.
-  bool rtl = os && os->Direction() == cdRTL, bidi = rtl, strong = false;
+  bool rtl = os && P.RTL(), bidi = rtl, strong = false;
   for (THtLineBlock* b = First;; b = b->NextBlock) {
+    b->Line = Line;
     if (b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && (b->Bidi == bdLTR || b->Bidi == bdRTL)) {
       if (!strong && b->Bidi == bdRTL) rtl = true;
       strong = true;
       bidi = bidi || b->Bidi == bdRTL;
     }
+    if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow)) {
+      TElement* e = b->E;
+      const bool text = e && e->IsText();
+      const bool edge = Edge(b);
+      const bool blank = b->Flags.Contains(trfBlank) && Collapsing(b->WhiteSpace());
+      const bool atomic = e && !text && !edge && Atomic(e);
+      if (b->Flags.Contains(trfLineBreak) || (edge && b->LogicalWidth != 0) || (!edge && !blank)) inFlow = true;
+      if (text && !blank) hasText = true;
+      if (atomic) hasAtomic = true;
+      if (b->BlankFolded()) {
+        // Summed as the word's and the blank's blocks would be.
+        const Single blank = FoldedBlankWidth(b);
+        if (const Single word = b->LogicalWidth - blank; word > 0) width += word;
+        if (blank > 0) width += blank;
+      } else if (b->LogicalWidth > 0) {
+        width += b->LogicalWidth;
+      }
+      if ((e != lastMeasured || !e || !text) && AddToLine(&line, b)) {
+        lastMeasured = e;
+        if (!exact || b->VAlign != vaBaseLine || !e) {
+          exact = false;
+        } else if (text) {
+          Single h, a;
+          P.TextMetrics(static_cast<TTextElement*>(e)->Font(), e->GetStyle(), h, a);
+          exactA = std::max(exactA, a);
+          exactD = std::max(exactD, h - a);
+        } else {  // an atomic box on the baseline
+          exactA = std::max(exactA, Finite(b->Ascent()));
+          exactD = std::max(exactD, Finite(b->LogicalHeight() - b->Ascent()));
+        }
+      }
+    }
     if (b == Last || !b->NextBlock) break;
   }
+  // Floats and positioned boxes alone make an empty line, no taller than nothing.
+  if (!inFlow) line.Ascent = line.Descent = line.Leading = line.Trailing = line.Height = 0;
+  if (exact && inFlow && hasText && exactA + exactD > 0) {
+    line.Ascent = line.Leading = exactA;
+    line.Descent = line.Trailing = exactD;
+    line.Height = exactA + exactD;
+  } else {
+    // The tallest line-height on the line, atomic boxes by their height (read
+    // under a given line-height of the owner's; the rule's line box above
+    // leaves it unread).
+    const Single given = P.Given();
+    Single tallest = given;
+    if ((hasText || hasAtomic) && given > 0) {
+      TElement* lastRead = nullptr;
+      for (THtLineBlock* b = First;; b = b->NextBlock) {
+        TElement* e = b->E;
+        if (e && e != lastRead && !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow) && !Edge(b)) {
+          lastRead = e;
+          if (!e->IsText() && Atomic(e)) {
+            tallest = std::max(tallest, b->LogicalHeight());
+          } else if (e->IsText()) {
+            TElementStyle* s = e->GetStyle();
+            tallest = std::max(tallest, s ? P.GivenOf(s) : 0);
+          }
+        }
+        if (b == Last || !b->NextBlock) break;
+      }
+    }
+    LineMetrics(line, hasText, hasAtomic, given, tallest);
+  }
+  line.Width = CeilPx(width);
+  // Alignment; justified text ends its last line at the start.
+  THAlign align = os ? P.Align : thLeft;
   if (align == thStart || align == thInherit) align = rtl ? thRight : thLeft;
   if (align == thEnd) align = rtl ? thLeft : thRight;
   if (align == thJustify && IsLastLine) align = rtl ? thRight : thLeft;
@@ -1694,6 +1836,16 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
   const Single A = line.Ascent, D = line.Descent, H = line.Height;
   const Single m = os ? Finite(os->IntFontSize * os->Zoom) / 3.5f : 0;
   Single x = v;
+  // The content extent grows by the union of the line's blocks, side by side
+  // (each side's rounding is monotonic: the same as growing block by block).
+  constexpr Single kInf = std::numeric_limits<Single>::infinity();
+  TRectF extent{kInf, kInf, -kInf, -kInf};
+  const auto grow = [&extent](const TRectF& R) {
+    extent.Left = std::min(extent.Left, R.Left);
+    extent.Top = std::min(extent.Top, R.Top);
+    extent.Right = std::max(extent.Right, R.Right);
+    extent.Bottom = std::max(extent.Bottom, R.Bottom);
+  };
   const auto place = [&](THtLineBlock* b) {
     b->Left = x;
     const Single h = b->LogicalHeight(), a = b->Ascent();
@@ -1730,18 +1882,19 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     TElement* e = b->E;
     if (b->BlankFolded()) {
       // The word and its blank as two blocks would be placed.
-      const Single h = b->LogicalHeight();
-      for (const Single part : {FoldedWordWidth(b), FoldedBlankWidth(b)})
+      const Single blank = FoldedBlankWidth(b);
+      for (const Single part : {b->LogicalWidth - blank, blank})
         if (part > 0) {
-          UpdateContentRect({x, b->Top, x + part, b->Top + h});
+          grow({x, b->Top, x + part, b->Top + h});
           x += part;
         }
       return;
     }
     if (b->LogicalWidth > 0) x += b->LogicalWidth;
-    if (e && !e->IsText() && !Edge(b) && Atomic(e)) e->UpdatePosition(this);
-    if (b->LogicalWidth > 0 || (e && !e->IsText()))
-      UpdateContentRect({b->Left, b->Top, b->Left + std::max<Single>(0, b->LogicalWidth), b->Top + b->LogicalHeight()});
+    const bool box = e && !e->IsText();
+    if (box && !Edge(b) && Atomic(e)) e->UpdatePosition(this);
+    if (b->LogicalWidth > 0 || box)
+      grow({b->Left, b->Top, b->Left + std::max<Single>(0, b->LogicalWidth), b->Top + h});
   };
   if (!bidi) {
     for (THtLineBlock* b = First;; b = b->NextBlock) {
@@ -1777,6 +1930,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     }
     for (THtLineBlock* b : seq) place(b);
   }
+  UpdateContentRect(extent);
   line.LeftOffset = Integer(RoundEven(v));
   ContentWidth = std::max(ContentWidth, CeilPx(std::max(x, Single(line.Width) + lo)));
   return inFlow;
@@ -1818,30 +1972,13 @@ void TFlow::ResolveBidi(THtLineBlock* First, THtLineBlock* Last, std::vector<THt
   if (Classes) *Classes = std::move(cls);
 }
 
-void TFlow::LineMetrics(TLineInfo& L, THtLineBlock* First, THtLineBlock* Last, bool HasText, bool HasAtomic) {
-  TElementStyle* os = Owner ? Owner->GetStyle() : nullptr;
-  const Single given = os ? GivenLineHeight(os, Finite(os->IntFontSize * os->Zoom)) : 0;
-  if ((HasText || HasAtomic) && given > 0) {
+void TFlow::LineMetrics(TLineInfo& L, bool HasText, bool HasAtomic, Single Given, Single Tallest) {
+  if ((HasText || HasAtomic) && Given > 0) {
     if (!HasText) {
       L.Ascent = L.Leading;
       L.Descent = L.Trailing;
     }
-    // The tallest line-height on the line, atomic boxes by their height.
-    Single lh = given;
-    TElement* lastRead = nullptr;
-    for (THtLineBlock* b = First;; b = b->NextBlock) {
-      TElement* e = b->E;
-      if (e && e != lastRead && !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow) && !Edge(b)) {
-        lastRead = e;
-        if (!e->IsText() && Atomic(e)) {
-          lh = std::max(lh, b->LogicalHeight());
-        } else if (e->IsText()) {
-          TElementStyle* s = e->GetStyle();
-          lh = std::max(lh, s ? GivenLineHeight(s, Finite(s->IntFontSize * s->Zoom)) : 0);
-        }
-      }
-      if (b == Last || !b->NextBlock) break;
-    }
+    const Single lh = Tallest;
     if (lh >= L.Ascent + L.Descent) {
       L.Ascent = std::max(L.Ascent, L.Leading);
       L.Descent = std::max(L.Descent, L.Trailing);

@@ -214,6 +214,9 @@ const char kNotInAFlow = 0;
 // subtree that is not displayed; a restyle makes no blocks.
 bool InAFlow(TElement* E) {
   if (E->LineBlocks().Count() > 0) return true;
+  // Box building starts at the root flow: a document without one has laid
+  // nothing out yet (its first restyle walks no children).
+  if (const THtDocument* d = E->Document(); d && !d->FRootFlow) return false;
   for (THtNode* c : E->Children())
     if (c->Is<TElement>() && static_cast<TElement*>(c)->LineBlocks().Count() > 0) return true;
   return false;

@@ -68,6 +68,7 @@ void TFlow::AppendBlock(THtLineBlock* B) {
   }
   B->PreviousBlock = LastBlock;
   LastBlock = B;
+  if (B->Flags.Contains(trfOutofFlow)) FHoldsOutOfFlow = true;
 }
 
 namespace {

@@ -195,6 +195,47 @@ TEST_F(Geometry, SizeFlags) {
   EXPECT_TRUE(m.Box().SizeFlags & sfVEdgesFixed);
 }
 
+// The edge flags of each axis: fixed lengths, or percentages that are known
+// once the container's size is (a zero percentage counts, and so does an auto
+// margin beside a percentage).
+TEST_F(Geometry, EdgeFlagsByAxis) {
+  struct {
+    const char16_t* Css;
+    Cardinal H, V;  // the HEdges and VEdges flags with the container's size known
+  } cases[] = {
+      {u"display: block", sfHEdgesFixed | sfHEdgesKnown, sfVEdgesFixed | sfVEdgesKnown},
+      {u"display: block; margin: 0 auto", sfHEdgesFixed | sfHEdgesKnown, sfVEdgesFixed | sfVEdgesKnown},
+      {u"display: block; margin-left: auto; padding-right: 10%", sfHEdgesKnown, sfVEdgesFixed | sfVEdgesKnown},
+      {u"display: block; margin-top: auto; padding-left: 10%", sfHEdgesKnown, sfVEdgesKnown},
+      {u"display: block; padding-bottom: 5%", sfHEdgesFixed | sfHEdgesKnown, sfVEdgesKnown},
+      {u"display: inline; margin-top: 10%", sfHEdgesFixed | sfHEdgesKnown, sfVEdgesKnown},
+      {u"display: inline; padding: 0% 1px", sfHEdgesFixed | sfHEdgesKnown, sfVEdgesKnown},
+      {u"display: inline; padding: 1px 10%", sfHEdgesKnown, sfVEdgesFixed | sfVEdgesKnown},
+      {u"display: inline; margin: 2px", sfHEdgesFixed | sfHEdgesKnown, sfVEdgesFixed | sfVEdgesKnown},
+  };
+  String html = u"<div id=o>", css = u"div {display: block}";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const String id = u"x" + IntToStr(Integer(i));
+    html += u"<p id=" + id + u">x</p>";
+    css += u" #" + id + u" {" + cases[i].Css + u"}";
+  }
+  Style(html + u"</div>", css);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    TStyledHTMLNode& x = E(("x" + std::to_string(i)).c_str());
+    E("o").WritableBox().SizeFlags = sfWidthKnown | sfHeightKnown;
+    x.CalcSizeFlags(true);
+    const Cardinal f = x.Box().SizeFlags;
+    EXPECT_EQ(f & (sfHEdgesFixed | sfHEdgesKnown), c.H) << ToUTF8(c.Css);
+    EXPECT_EQ(f & (sfVEdgesFixed | sfVEdgesKnown), c.V) << ToUTF8(c.Css);
+    // Percentages of a container of unknown size are not known.
+    E("o").WritableBox().SizeFlags = 0;
+    x.CalcSizeFlags(true);
+    EXPECT_EQ(x.Box().SizeFlags & sfHEdgesKnown, c.H & sfHEdgesFixed ? Cardinal(sfHEdgesKnown) : 0u) << ToUTF8(c.Css);
+    EXPECT_EQ(x.Box().SizeFlags & sfVEdgesKnown, c.V & sfVEdgesFixed ? Cardinal(sfVEdgesKnown) : 0u) << ToUTF8(c.Css);
+  }
+}
+
 // ---- Float map ----------------------------------------------------------------------------
 
 std::string Bands(const TBlockSide& S) {

@@ -979,5 +979,34 @@ TEST_F(Layout, ColumnsBalanceAndBreak) {
   }
 }
 
+// The edge blocks of an inline box carry its font's line height and ascent
+// with its borders (here 20px: 24 high, 16 above the baseline, 1px borders),
+// whatever its first child is, on a first layout, a relayout and after a
+// restyle to another size (30px: 36 and 24).
+TEST_F(Layout, InlineEdgesCarryTheirOwnFontOnEveryPass) {
+  Lay(u"<p>a <span id=t>big</span> b <span id=e><b>big</b></span> c <span id=n><b></b>x</span></p>",
+      u"span{font-size:20px;border:1px solid}");
+  const auto edges = [&](const char* Id) {
+    const THtLineBlocks& b = E(Id)->LineBlocks();
+    EXPECT_EQ(b.Count(), 2) << Id;
+    if (b.Count() != 2) return std::string();
+    return std::to_string(std::lround(b.GetBlock(0)->LogicalHeight())) + "/" +
+           std::to_string(std::lround(b.GetBlock(0)->Ascent())) + " " +
+           std::to_string(std::lround(b.GetBlock(1)->LogicalHeight())) + "/" +
+           std::to_string(std::lround(b.GetBlock(1)->Ascent()));
+  };
+  for (const char* id : {"t", "e", "n"}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(edges(id), "26/17 26/17");
+    Doc->CalcSize(120, 100);
+    EXPECT_EQ(edges(id), "26/17 26/17");
+    Doc->CalcSize(200, 100);
+  }
+  for (const char* id : {"t", "e", "n"}) E(id)->SetAttribute(u"style", u"font-size:30px");
+  Restyle();
+  Doc->CalcSize(200, 100);
+  for (const char* id : {"t", "e", "n"}) EXPECT_EQ(edges(id), "38/25 38/25") << id;
+}
+
 }  // namespace
 
