@@ -411,7 +411,7 @@ void TElement::DeleteChild(THtNode* E) {
 
 THtNode* TElement::CreateChild(THtNodeClass NodeClass) {
   if (!NodeClass) NodeClass = NodeClassOf<TElement>();
-  THtNode* n = THtmlNode::CreateChild(NodeClass);
+  THtNode* n = NewChild(NodeClass, true);
   if (auto* e = n->Is<TElement>() ? static_cast<TElement*>(n) : nullptr) {
     // Linked without SetParent: a new node is stale, so the pass must come here.
     e->MarkStaleAbove();
