@@ -11,6 +11,8 @@
 
 VM_IMPLEMENT_CLASS(THtmlParser)
 
+using namespace std::string_view_literals;
+
 namespace {
 
 inline Char LowerTagChar(Char c) { return c >= 'A' && c <= 'Z' ? Char(c + 32) : c; }
@@ -64,6 +66,8 @@ bool THtmlParser::NextItem() {
   if (OnProgress && (++FItems & 127) == 0) OnProgress();
   THTMLTokenizer& tz = *Tokenizer;
   const THTMLToken& tk = tz.Token;
+  // The item takes the token's text over (every token writes its text anew).
+  String& tokenText = tz.Token.Name;
   tz.NextToken(true);
   if (Attributes) Attributes->Clear();
   FPending.Clear();
@@ -74,6 +78,7 @@ bool THtmlParser::NextItem() {
   IsCloseTag = false;
 
   bool haveTag = false;
+  bool plain = false;  // the tag was read in one go
   while (!tz.Finished && !haveTag) {
     switch (tk.CType) {
       case htString:
@@ -84,18 +89,25 @@ bool THtmlParser::NextItem() {
       case htCData:
       case htCustom:
         TagType = tk.CType;
-        Value = tk.Name;
+        Value.swap(tokenText);
         TagClosed = true;
         StartPos = tk.StartPos;
         return !tz.Finished;
       case htTagStart:
+        // (An end tag opener without a name leaves the next tag an end tag.)
+        if (!IsCloseTag && tz.ScanPlainTag(FPlainTag)) {
+          TakePlainTag();
+          plain = true;
+          haveTag = true;
+          break;
+        }
         if (!tz.NextToken(false)) return false;
         if (tk.CType == htTagClose) {
           IsCloseTag = true;
           if (!tz.NextToken(false)) return false;
         }
         if (tk.CType == htIdent) {
-          Tag = tk.Name;
+          Tag.swap(tokenText);
           bool folded = false;
           if (!FCaseSensitive)
             for (Char& c : Tag)
@@ -115,8 +127,8 @@ bool THtmlParser::NextItem() {
 
   bool rawElement = false;  // a whole start tag of a script or style element
   if (haveTag && !Tag.empty()) {
-    tz.NextToken(false);
-    bool done = false;
+    if (!plain) tz.NextToken(false);
+    bool done = plain;
     while (!tz.Finished && !done) {
       switch (tk.CType) {
         case htIdent:
@@ -152,11 +164,11 @@ bool THtmlParser::NextItem() {
     }
     FlushPendingAttributes();
     if (!XMLMode && !IsCloseTag) {
-      if (!TagClosed && (Tag == u"style" || Tag == u"script")) {
+      if (!TagClosed && (Tag == u"style"sv || Tag == u"script"sv)) {
         if (TagType == htIdent) Value.clear();
         rawElement = done;
         CollectRawElement(Tag);
-      } else if (Tag == u"meta" && !IgnoreMetaEncoding) {
+      } else if (Tag == u"meta"sv && !IgnoreMetaEncoding) {
         CheckMetaCharset();
       }
     }
@@ -188,14 +200,13 @@ void THtmlParser::CollectRawElement(StringView AName) {
   while (!tz.Finished && tk.CType != htTagEnd) tz.NextToken(true);
 }
 
-bool THtmlParser::ReadAttribute() {
-  THTMLTokenizer& tz = *Tokenizer;
-  const THTMLToken& tk = tz.Token;
-  attrname = tk.Name;
+void THtmlParser::SetAttributeName(StringView AName) {
+  attrname.assign(AName);
   if (!FCaseSensitive && attrname.find(u'{') == String::npos)
     for (Char& c : attrname) c = LowerTagChar(c);
   FAttrRec = nullptr;
   if (attrname.size() < kInternedAttrName) {
+    if ((FAttrRec = FRecentAttrs.Find(attrname.data(), attrname.size()))) return;
     const Integer h = AttrList->HashFunc(attrname.data(), Integer(attrname.size()));
     const Integer slot = AttrList->IndexOfKey(h, attrname);
     if (slot < 0) {
@@ -205,7 +216,41 @@ bool THtmlParser::ReadAttribute() {
     } else {
       FAttrRec = static_cast<const THtStringRec*>(AttrList->Slots[size_t(slot)].Value);
     }
+    FRecentAttrs.Note(FAttrRec);
   }
+}
+
+void THtmlParser::TakePlainTag() {
+  THtPlainTag& t = FPlainTag;
+  IsCloseTag = t.Close;
+  Tag.swap(t.Name);
+  bool folded = false;
+  if (!FCaseSensitive)
+    for (Char& c : Tag)
+      if (c >= 'A' && c <= 'Z') {
+        c = LowerTagChar(c);
+        folded = true;
+      }
+  FTagRec = folded ? nullptr : t.Interned;
+  TagType = htIdent;
+  for (Integer i = 0; i < t.Count; ++i) {
+    const THtPlainTag::TAttr& a = t.Attrs[i];
+    SetAttributeName(StringView(a.Name, size_t(a.NameEnd - a.Name)));
+    if (a.Value) {
+      Tokenizer->DecodeValue(attrvalue, a.Value, a.ValueEnd);
+      StoreAttribute(false);
+    } else {
+      attrvalue = attrname;
+      StoreAttribute(true);
+    }
+  }
+  TagClosed = t.SelfClosed;
+}
+
+bool THtmlParser::ReadAttribute() {
+  THTMLTokenizer& tz = *Tokenizer;
+  const THTMLToken& tk = tz.Token;
+  SetAttributeName(tk.Name);
   auto skip = [&](bool allowString, bool directives) {
     for (;;) {
       if (!tz.NextToken(allowString)) return false;

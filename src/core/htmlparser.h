@@ -91,10 +91,16 @@ class THtmlParser : public TObject {
   mutable THtNameRef FTagName;
   mutable bool FTagNameSet = false;
   const THtStringRec* FAttrRec = nullptr;  // the attribute list's entry of attrname, or nil
+  THtRecentNames FRecentAttrs;             // of AttrList
 
   // Reads one attribute of a start tag, the name token being current; False when
   // the text ended.
   bool ReadAttribute();
+  // attrname and FAttrRec for the name token's text.
+  void SetAttributeName(StringView AName);
+  // Takes a tag read by the tokenizer in one go (FPlainTag).
+  void TakePlainTag();
+  THtPlainTag FPlainTag;
   void StoreAttribute(bool AReplace);
   void FlushPendingAttributes();
   void CollectRawElement(StringView AName);

@@ -79,6 +79,13 @@ inline bool MatchExact(const Char* p, const Char* e, std::u16string_view s) {
 
 inline bool IsBlank(Char c) { return c <= 32; }
 
+// The token text of one unit: written in place (assign would go through the
+// general replace for each ">", "/" and "=").
+inline void SetUnit(String& s, Char c) {
+  s.clear();
+  s.push_back(c);
+}
+
 // Decimal or hexadecimal digits of a numeric reference after blanks, one comma and
 // a sign. Saturates above U+10FFFF so that a long number cannot wrap into range.
 bool ReadRefNumber(const Char*& p, const Char* e, bool hex, Int64& v) {
@@ -281,21 +288,20 @@ bool THTMLTokenizer::NextToken(bool AllowString) {
         break;
       case ccClose:
         Token.CType = htTagEnd;
-        Token.Name.assign(1, u'>');
+        SetUnit(Token.Name, u'>');
         ++p;
         InTag = false;
-        if (!XMLMode && (SameText(LastTag, u"script") || SameText(LastTag, u"style")))
-          ReadRaw(SameText(LastTag, u"script"));
+        if (!XMLMode && FRawTag != rtNone) ReadRaw(FRawTag == rtScript);
         break;
       case ccSlash:
         Token.CType = htTagClose;
-        Token.Name.assign(1, u'/');
+        SetUnit(Token.Name, u'/');
         ++p;
-        LastTag.clear();
+        FRawTag = rtNone;
         break;
       case ccEquals:
         Token.CType = htEq;
-        Token.Name.assign(1, u'=');
+        SetUnit(Token.Name, u'=');
         ++p;
         break;
     }
@@ -327,26 +333,26 @@ String DecodeCharRefs(StringView S) {
   return r;
 }
 
-void THTMLTokenizer::DecodeRun(const Char* from, const Char* to) {
-  Token.Name.clear();
+void THTMLTokenizer::DecodeRun(String& Out, const Char* from, const Char* to) {
+  Out.clear();
   if (FEntities.empty()) {
-    AppendCharRefsDecoded(Token.Name, from, to);
+    AppendCharRefsDecoded(Out, from, to);
     return;
   }
   // Entities the document declared come first; their values are not expanded
   // again.
   while (from < to) {
     const Char* amp = FindUnit(from, to, '&');
-    AppendCharRefsDecoded(Token.Name, from, amp);
+    AppendCharRefsDecoded(Out, from, amp);
     if (amp >= to) break;
     from = amp + 1;
-    if (!ExpandEntity(Token.Name, from, to)) {
+    if (!ExpandEntity(Out, from, to)) {
       const Char* q = from;
       const Int64 c = ReadCharRef(q, to);
       if (c < 0)
-        Token.Name.push_back('&');
+        Out.push_back('&');
       else
-        AppendCodePoint(Token.Name, Cardinal(c));
+        AppendCodePoint(Out, Cardinal(c));
       from = q;
     }
   }
@@ -362,7 +368,7 @@ void THTMLTokenizer::ReadText() {
     return;
   }
   const Char* e = FindUnit(q, pend, '<');
-  DecodeRun(start, e);
+  DecodeRun(Token.Name, start, e);
   p = e;
 }
 
@@ -370,7 +376,7 @@ void THTMLTokenizer::ReadQuoted() {
   Token.CType = htString;
   const Char quote = *p++;
   const Char* e = FindUnit(p, pend, quote);
-  DecodeRun(p, e);
+  DecodeRun(Token.Name, p, e);
   p = e < pend ? e + 1 : e;
 }
 
@@ -402,12 +408,19 @@ void THTMLTokenizer::ReadTagName() {
     }
     break;
   }
+  SetTagNameToken(start, capitals);
+}
+
+void THTMLTokenizer::SetTagNameToken(const Char* start, bool Capitals) {
   const Integer len = Integer(p - start);
-  const bool fold = capitals && !CaseSensitive;
+  const bool fold = Capitals && !CaseSensitive;
   if (!TagList) {
     Token.Name.assign(start, p);
     if (fold)
       for (Char& c : Token.Name) c = FoldAscii(c);
+  } else if (const THtStringRec* r = fold ? nullptr : FRecentTags.Find(start, size_t(len))) {
+    Token.Interned = r;
+    Token.Name = r->Value;
   } else if (!fold) {
     const Integer h = TagList->HashFunc(start, len);
     const Integer slot = TagList->IndexOfKeyBuf(h, start, len);
@@ -420,6 +433,7 @@ void THTMLTokenizer::ReadTagName() {
       TagList->AddHashed(h, rec->Value, rec);
       Token.Interned = rec;
     }
+    FRecentTags.Note(Token.Interned);
   } else {
     Token.Name.assign(start, p);
     for (Char& c : Token.Name) c = FoldAscii(c);
@@ -433,7 +447,86 @@ void THTMLTokenizer::ReadTagName() {
       Token.Interned = static_cast<const THtStringRec*>(TagList->Slots[slot].Value);
     }
   }
-  LastTag = Token.Name;
+  auto named = [&](std::u16string_view s) { return len == Integer(s.size()) && MatchFolded(start, p, s); };
+  FRawTag = named(u"script") ? rtScript : named(u"style") ? rtStyle : rtNone;
+}
+
+bool THTMLTokenizer::ScanPlainTag(THtPlainTag& T) {
+  if (XMLMode || Token.CType != htTagStart) return false;
+  auto letter = [](Char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  auto blank = [](Char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+  auto skipBlanks = [&](const Char* q) {
+    while (q < pend && blank(*q)) ++q;
+    return q;
+  };
+  const Char* q = p;
+  T.Close = q < pend && *q == '/';
+  if (T.Close) ++q;
+  const Char* name = q;
+  if (q >= pend || !letter(*q)) return false;
+  bool capitals = false;
+  for (; q < pend && (letter(*q) || (*q >= '0' && *q <= '9')); ++q) capitals |= *q <= 'Z' && *q >= 'A';
+  const Char* nameEnd = q;
+  // Past the name the tokens would read on only at a blank, ">" or "/>".
+  if (q >= pend || !(blank(*q) || *q == '>' || (*q == '/' && q + 1 < pend && q[1] == '>'))) return false;
+  auto named = [&](std::u16string_view s) {
+    return nameEnd - name == std::ptrdiff_t(s.size()) && MatchFolded(name, nameEnd, s);
+  };
+  if (!T.Close && (named(u"script") || named(u"style"))) return false;
+  T.Count = 0;
+  T.SelfClosed = false;
+  for (;;) {
+    q = skipBlanks(q);
+    if (q >= pend) return false;
+    if (*q == '>') break;
+    if (T.Close) return false;
+    if (*q == '/') {
+      if (q + 1 < pend && q[1] == '>') {
+        T.SelfClosed = true;
+        ++q;
+        break;
+      }
+      return false;
+    }
+    if (TagClass(*q) != ccName || T.Count == THtPlainTag::kMaxAttributes) return false;
+    THtPlainTag::TAttr& a = T.Attrs[T.Count++];
+    a.Name = q;
+    while (q < pend && TagClass(*q) == ccName) ++q;
+    a.NameEnd = q;
+    a.Value = a.ValueEnd = nullptr;
+    if (q >= pend || !(blank(*q) || *q == '=' || *q == '>' || (*q == '/' && q + 1 < pend && q[1] == '>')))
+      return false;
+    const Char* eq = skipBlanks(q);
+    if (eq >= pend || *eq != '=') continue;
+    const Char* v = skipBlanks(eq + 1);
+    if (v >= pend || (*v != '"' && *v != '\'')) return false;
+    const Char* e = FindUnit(v + 1, pend, *v);
+    if (e >= pend) return false;
+    a.Value = v + 1;
+    a.ValueEnd = e;
+    q = e + 1;
+  }
+  // q stands at the ">". The name token as ReadTagName or ReadIdent gives it.
+  const Char* end = q;
+  p = nameEnd;
+  if (T.Close) {
+    Token.Name.assign(name, nameEnd);
+    Token.Interned = nullptr;
+  } else {
+    SetTagNameToken(name, capitals);
+  }
+  T.Name.swap(Token.Name);
+  T.Interned = Token.Interned;
+  // And the ">" as the last token.
+  FRawTag = rtNone;
+  InTag = false;
+  Token.CType = htTagEnd;
+  SetUnit(Token.Name, u'>');
+  Token.Interned = nullptr;
+  p = end + 1;
+  Token.StartPos = Integer(end - FText.data());
+  Token.EndPos = Position();
+  return true;
 }
 
 void THTMLTokenizer::ReadOpener() {
@@ -458,7 +551,7 @@ void THTMLTokenizer::ReadOpener() {
     Token.Name.insert(Token.Name.begin(), u'<');
   } else {
     Token.CType = htTagStart;
-    Token.Name.assign(1, u'<');
+    SetUnit(Token.Name, u'<');
     ++p;
     InTag = true;
   }

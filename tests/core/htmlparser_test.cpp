@@ -91,6 +91,19 @@ TEST(HtmlParser, HtmlItems) {
       {"<a b='1' c=\"2\"d=3>", "<a b=1 c=2 d=3>"},
       {"<a \"b\" c>", "<a b=b c=c>"},
       {"<td nowrap align=center>", "<td align=center nowrap=nowrap>"},
+      // Tags of plain names and quoted values are read in one go: the same items.
+      {"<A HREF = \"x\" Title='&lt;&#65;'>", "<a href=x title=<A>"},
+      {"<!DOCTYPE x [<!ENTITY e \"v\">]><a t=\"&e;&e;\">", "X(DOCTYPE x [<!ENTITY e \"v\">]) <a t=vv>"},
+      {"<input checked >x", "<input checked=checked> T(x)"},
+      {"<h2 id=\"x\"/>", "<h2 id=x/>"},
+      {"<a b=\"1\"/c>", "<a b=1 c=c/>"},
+      {"<a\nhref=\"x\"\n>", "<a href=x>"},
+      {"</P  >", "</p>"},
+      {"<a href=\"x", ""},
+      {"<x a b c d e f g h i j k l m n o p q=\"1\">",
+       "<x a=a b=b c=c d=d e=e f=f g=g h=h i=i j=j k=k l=l m=m n=n o=o p=p q=1>"},
+      // An end tag opener without a name makes the next tag an end tag.
+      {"</ p><br/>", "</br/>"},
   };
   for (const auto& c : cases) EXPECT_EQ(Items(Text(c.in)), c.out) << c.in;
 }
