@@ -50,19 +50,29 @@ inline bool OpensTag(Char u) {
 
 inline Char FoldAscii(Char c) { return c >= 'A' && c <= 'Z' ? Char(c + 32) : c; }
 
-// The first "<" or "&" in [p, e), or e. Only "&" and "<" interrupt a text run, so
-// units from "?" up are passed two at a time.
-inline const Char* FindMarkupOrRef(const Char* p, const Char* e) {
-  while (e - p >= 2 && p[0] >= '?' && p[1] >= '?') p += 2;
+// The first unit in [p, e) that is A or B, or e. Texts and values run long
+// between the units looked for: eight are compared at a time.
+inline const Char* FindEither(const Char* p, const Char* e, Char A, Char B) {
+  static_assert(sizeof(Char) == 2);
+  using TUnits = uint16_t __attribute__((vector_size(16)));
+  const TUnits a = TUnits{} + uint16_t(A), b = TUnits{} + uint16_t(B);
+  for (; e - p >= 8; p += 8) {
+    TUnits v;
+    std::memcpy(&v, p, sizeof v);
+    const TUnits hit = (v == a) | (v == b);
+    uint64_t w[2];
+    std::memcpy(w, &hit, sizeof w);
+    if (w[0] | w[1]) break;
+  }
   for (; p < e; ++p)
-    if (*p == '<' || *p == '&') return p;
+    if (*p == A || *p == B) return p;
   return e;
 }
 
-inline const Char* FindUnit(const Char* p, const Char* e, Char c) {
-  while (p < e && *p != c) ++p;
-  return p;
-}
+// The first "<" or "&" in [p, e), or e: only these interrupt a text run.
+inline const Char* FindMarkupOrRef(const Char* p, const Char* e) { return FindEither(p, e, '<', '&'); }
+
+inline const Char* FindUnit(const Char* p, const Char* e, Char c) { return FindEither(p, e, c, c); }
 
 // True when the units at p (before e) equal the lower-case ASCII text s, the
 // text's capitals folded.
