@@ -107,16 +107,7 @@ bool THtmlParser::NextItem() {
           if (!tz.NextToken(false)) return false;
         }
         if (tk.CType == htIdent) {
-          Tag.swap(tokenText);
-          bool folded = false;
-          if (!FCaseSensitive)
-            for (Char& c : Tag)
-              if (c >= 'A' && c <= 'Z') {
-                c = LowerTagChar(c);
-                folded = true;
-              }
-          FTagRec = folded ? nullptr : tk.Interned;
-          TagType = htIdent;
+          TakeTagName(tokenText, tk.Interned);
           haveTag = true;
         }
         break;  // otherwise the token is looked at afresh
@@ -220,10 +211,8 @@ void THtmlParser::SetAttributeName(StringView AName) {
   }
 }
 
-void THtmlParser::TakePlainTag() {
-  THtPlainTag& t = FPlainTag;
-  IsCloseTag = t.Close;
-  Tag.swap(t.Name);
+void THtmlParser::TakeTagName(String& AName, const THtStringRec* AInterned) {
+  Tag.swap(AName);
   bool folded = false;
   if (!FCaseSensitive)
     for (Char& c : Tag)
@@ -231,8 +220,14 @@ void THtmlParser::TakePlainTag() {
         c = LowerTagChar(c);
         folded = true;
       }
-  FTagRec = folded ? nullptr : t.Interned;
+  FTagRec = folded ? nullptr : AInterned;
   TagType = htIdent;
+}
+
+void THtmlParser::TakePlainTag() {
+  THtPlainTag& t = FPlainTag;
+  IsCloseTag = t.Close;
+  TakeTagName(t.Name, t.Interned);
   for (Integer i = 0; i < t.Count; ++i) {
     const THtPlainTag::TAttr& a = t.Attrs[i];
     SetAttributeName(StringView(a.Name, size_t(a.NameEnd - a.Name)));
