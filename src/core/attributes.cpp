@@ -136,13 +136,7 @@ constexpr size_t kSharedValueMax = 256;
 // table has doubled since the last sweep.
 class TValueTable {
  public:
-  // FNV-1a over the units: values are short, and the library's byte hash cost
-  // more than the probe.
-  static uint32_t HashOf(StringView Text) {
-    uint32_t h = 2166136261u;
-    for (Char c : Text) h = (h ^ c) * 16777619u;
-    return h;
-  }
+  static uint32_t HashOf(StringView Text) { return uint32_t(std::hash<StringView>()(Text)); }
 
   const TSharedConst<String>* Find(StringView Text, uint32_t Hash) const {
     if (FSlots.empty()) return nullptr;
