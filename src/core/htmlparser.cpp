@@ -95,7 +95,7 @@ bool THtmlParser::NextItem() {
         return !tz.Finished;
       case htTagStart:
         // (An end tag opener without a name leaves the next tag an end tag.)
-        if (!IsCloseTag && tz.ScanPlainTag(FPlainTag)) {
+        if (!IsCloseTag && tz.ScanPlainTag(FPlainTag, Tag)) {
           TakePlainTag();
           plain = true;
           haveTag = true;
@@ -107,7 +107,8 @@ bool THtmlParser::NextItem() {
           if (!tz.NextToken(false)) return false;
         }
         if (tk.CType == htIdent) {
-          TakeTagName(tokenText, tk.Interned);
+          Tag.swap(tokenText);
+          TakeTagName(tk.Interned);
           haveTag = true;
         }
         break;  // otherwise the token is looked at afresh
@@ -211,8 +212,7 @@ void THtmlParser::SetAttributeName(StringView AName) {
   }
 }
 
-void THtmlParser::TakeTagName(String& AName, const THtStringRec* AInterned) {
-  Tag.swap(AName);
+void THtmlParser::TakeTagName(const THtStringRec* AInterned) {
   bool folded = false;
   if (!FCaseSensitive)
     for (Char& c : Tag)
@@ -227,7 +227,7 @@ void THtmlParser::TakeTagName(String& AName, const THtStringRec* AInterned) {
 void THtmlParser::TakePlainTag() {
   THtPlainTag& t = FPlainTag;
   IsCloseTag = t.Close;
-  TakeTagName(t.Name, t.Interned);
+  TakeTagName(t.Interned);
   for (Integer i = 0; i < t.Count; ++i) {
     const THtPlainTag::TAttr& a = t.Attrs[i];
     SetAttributeName(StringView(a.Name, size_t(a.NameEnd - a.Name)));

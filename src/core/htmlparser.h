@@ -98,9 +98,9 @@ class THtmlParser : public TObject {
   bool ReadAttribute();
   // attrname and FAttrRec for the name token's text.
   void SetAttributeName(StringView AName);
-  // Takes the text of a tag name token over as Tag (AInterned: its entry in
-  // the tag list).
-  void TakeTagName(String& AName, const THtStringRec* AInterned);
+  // Tag holds a tag name token's text: folded, with AInterned its entry in the
+  // tag list, it becomes the current item's.
+  void TakeTagName(const THtStringRec* AInterned);
   // Takes a tag read by the tokenizer in one go (FPlainTag).
   void TakePlainTag();
   THtPlainTag FPlainTag;

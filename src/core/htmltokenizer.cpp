@@ -418,50 +418,52 @@ void THTMLTokenizer::ReadTagName() {
     }
     break;
   }
-  SetTagNameToken(start, capitals);
+  Token.Interned = SetTagName(Token.Name, start, capitals);
 }
 
-void THTMLTokenizer::SetTagNameToken(const Char* start, bool Capitals) {
+const THtStringRec* THTMLTokenizer::SetTagName(String& Out, const Char* start, bool Capitals) {
   const Integer len = Integer(p - start);
   const bool fold = Capitals && !CaseSensitive;
+  const THtStringRec* found = nullptr;
   if (!TagList) {
-    Token.Name.assign(start, p);
+    Out.assign(start, p);
     if (fold)
-      for (Char& c : Token.Name) c = FoldAscii(c);
+      for (Char& c : Out) c = FoldAscii(c);
   } else if (const THtStringRec* r = fold ? nullptr : FRecentTags.Find(start, size_t(len))) {
-    Token.Interned = r;
-    Token.Name = r->Value;
+    found = r;
+    Out = r->Value;
   } else if (!fold) {
     const Integer h = TagList->HashFunc(start, len);
     const Integer slot = TagList->IndexOfKeyBuf(h, start, len);
     if (slot >= 0) {
-      Token.Interned = static_cast<const THtStringRec*>(TagList->Slots[slot].Value);
-      Token.Name = Token.Interned->Value;
+      found = static_cast<const THtStringRec*>(TagList->Slots[slot].Value);
+      Out = found->Value;
     } else {
-      Token.Name.assign(start, p);
-      auto* rec = new THtStringRec(Token.Name);
+      Out.assign(start, p);
+      auto* rec = new THtStringRec(Out);
       TagList->AddHashed(h, rec->Value, rec);
-      Token.Interned = rec;
+      found = rec;
     }
-    FRecentTags.Note(Token.Interned);
+    FRecentTags.Note(found);
   } else {
-    Token.Name.assign(start, p);
-    for (Char& c : Token.Name) c = FoldAscii(c);
-    const Integer h = TagList->HashFunc(Token.Name.data(), len);
-    const Integer slot = TagList->IndexOfKey(h, Token.Name);
+    Out.assign(start, p);
+    for (Char& c : Out) c = FoldAscii(c);
+    const Integer h = TagList->HashFunc(Out.data(), len);
+    const Integer slot = TagList->IndexOfKey(h, Out);
     if (slot < 0) {
-      auto* rec = new THtStringRec(Token.Name);
+      auto* rec = new THtStringRec(Out);
       TagList->AddHashed(h, rec->Value, rec);
-      Token.Interned = rec;
+      found = rec;
     } else {
-      Token.Interned = static_cast<const THtStringRec*>(TagList->Slots[slot].Value);
+      found = static_cast<const THtStringRec*>(TagList->Slots[slot].Value);
     }
   }
   auto named = [&](std::u16string_view s) { return len == Integer(s.size()) && MatchFolded(start, p, s); };
   FRawTag = named(u"script") ? rtScript : named(u"style") ? rtStyle : rtNone;
+  return found;
 }
 
-bool THTMLTokenizer::ScanPlainTag(THtPlainTag& T) {
+bool THTMLTokenizer::ScanPlainTag(THtPlainTag& T, String& AName) {
   if (XMLMode || Token.CType != htTagStart) return false;
   auto letter = [](Char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   auto blank = [](Char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
@@ -520,13 +522,11 @@ bool THTMLTokenizer::ScanPlainTag(THtPlainTag& T) {
   const Char* end = q;
   p = nameEnd;
   if (T.Close) {
-    Token.Name.assign(name, nameEnd);
-    Token.Interned = nullptr;
+    AName.assign(name, nameEnd);
+    T.Interned = nullptr;
   } else {
-    SetTagNameToken(name, capitals);
+    T.Interned = SetTagName(AName, name, capitals);
   }
-  T.Name.swap(Token.Name);
-  T.Interned = Token.Interned;
   // And the ">" as the last token.
   FRawTag = rtNone;
   InTag = false;

@@ -87,8 +87,7 @@ struct THtPlainTag {
   };
   bool Close = false;       // "</name>"
   bool SelfClosed = false;  // "/>" ends it
-  String Name;              // as the name token gives it
-  const THtStringRec* Interned = nullptr;
+  const THtStringRec* Interned = nullptr;  // the name token's entry in the tag list
   Integer Count = 0;
   TAttr Attrs[kMaxAttributes];
 };
@@ -117,10 +116,11 @@ class THTMLTokenizer : public TObject {
   Integer Position() const { return Integer(p - FText.data()); }
   // After a "<" token: a start tag of plain names and quoted values, or an
   // end tag of a plain name, read at once; the tokens it spans are passed and
-  // the current token is its ">", as reading them one by one leaves it. False,
-  // with nothing read, for anything else (markup the tokens must read: script
-  // and style, unquoted values, odd characters, XML).
-  bool ScanPlainTag(THtPlainTag& Tag);
+  // the current token is its ">", as reading them one by one leaves it, the
+  // name token's text going to AName. False, with nothing read, for anything
+  // else (markup the tokens must read: script and style, unquoted values, odd
+  // characters, XML).
+  bool ScanPlainTag(THtPlainTag& Tag, String& AName);
   // A value span of ScanPlainTag with its references decoded, into Out.
   void DecodeValue(String& Out, const Char* From, const Char* To) { DecodeRun(Out, From, To); }
   // Moves the cursor back one unit (not before the start).
@@ -183,9 +183,9 @@ class THTMLTokenizer : public TObject {
   bool ExpandEntity(String& Out, const Char*& From, const Char* To);
   // Decodes the references in [from, to) into Out.
   void DecodeRun(String& Out, const Char* from, const Char* to);
-  // The name token of a tag name in [start, p): interned in TagList, folded
-  // unless CaseSensitive (Capitals: it holds A to Z).
-  void SetTagNameToken(const Char* start, bool Capitals);
+  // The text of a tag name in [start, p) into Out, folded unless CaseSensitive
+  // (Capitals: it holds A to Z); answers its entry in TagList (nil without one).
+  const THtStringRec* SetTagName(String& Out, const Char* start, bool Capitals);
   THtRecentNames FRecentTags;  // of TagList
 };
 
