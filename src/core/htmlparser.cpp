@@ -1,7 +1,9 @@
 #include "core/htmlparser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "core/htmlnode.h"
 #include "core/lists.h"
@@ -345,12 +347,20 @@ void THtmlParser::CheckMetaCharset() {
 
 void THtmlParser::ChangeEncoding(THtmlEncoding NewEncoding, Cardinal NewCodePage) {
   if (NewEncoding != heUTF8 || NewEncoding == Encoding) return;
-  RawByteString bytes;
-  if (TextAsAnsiBytes(bytes)) {
-    bytes.erase(0, size_t(Tokenizer->Position()));
-    const size_t n = std::min(bytes.size(), bytes.find('\0'));
-    if (DetectUTF8(reinterpret_cast<const uint8_t*>(bytes.data()), n)) {
-      Tokenizer->Restart(UTF8ToString(bytes));
+  // As in TextAsAnsiBytes, the whole text must have come from single bytes. The
+  // bytes go to a buffer that is not cleared first, and the decoded rest is
+  // written into the text's own buffer: a page of megabytes is neither cleared
+  // nor copied more than once.
+  const StringView all = Tokenizer->Text();
+  const auto bytes = std::make_unique_for_overwrite<uint8_t[]>(all.size());
+  if (StringToAnsiBytes(all, reinterpret_cast<char*>(bytes.get()))) {
+    const uint8_t* rest = bytes.get() + Tokenizer->Position();
+    const size_t n = all.size() - size_t(Tokenizer->Position());
+    const auto* nul = static_cast<const uint8_t*>(std::memchr(rest, 0, n));
+    if (DetectUTF8(rest, nul ? size_t(nul - rest) : n)) {
+      String text = Tokenizer->TakeText();  // never fewer units than the rest has bytes
+      text.resize(UTF8ToUnits(rest, n, text.data()));
+      Tokenizer->Restart(std::move(text));
       RecodeBuilt(heUTF8, 0);
     }
   }

@@ -182,8 +182,8 @@ THTMLTokenizer::THTMLTokenizer(String Text, bool ACaseSensitive)
   while (p < pend && IsBlank(*p)) ++p;
 }
 
-void THTMLTokenizer::Restart(const String& AText) {
-  FText = AText;
+void THTMLTokenizer::Restart(String AText) {
+  FText = std::move(AText);
   p = FText.data();
   pend = p + FText.size();
   FReleasedTo = p;

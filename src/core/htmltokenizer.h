@@ -132,7 +132,13 @@ class THTMLTokenizer : public TObject {
   // The text from the cursor to the end.
   StringView Rest() const { return StringView(p, size_t(pend - p)); }
   // Continues on a new text, cursor at its start (after an encoding switch).
-  void Restart(const String& AText);
+  void Restart(String AText);
+  // Hands the text over, so that a re-decoding can write into its buffer; a
+  // Restart must follow before the next token.
+  String TakeText() {
+    p = pend = FReleasedTo = nullptr;
+    return std::move(FText);
+  }
   // The whole text. A long text's pages of plain ASCII well behind the cursor
   // are handed back to the system as the cursor passes them and read as NUL
   // units after that: ASCII and NUL stay the same bytes in every code page that

@@ -343,6 +343,8 @@ TEST(HtmlParserEncoding, ByteOrderMarksAndMetaElements) {
       // over the quote lost to a control; with none, the ANSI reading stays.
       {"<meta charset=iso-8859-2><p>\x93\xb1</p>", "\u0093\u0105", heANSI, 28592},
       {"<meta charset=iso-8859-15><p>\x93\xa4</p>", "\u201c\u00a4", heDefault, 0},
+      // UTF-8 is looked for only up to a NUL byte.
+      {std::string("<meta charset=utf-8><!--") + '\0' + "--><p>\xc3\xa9</p>", "\u00c3\u00a9", heUTF8, 0},
   };
   for (const auto& c : cases) {
     const TParsed r = ParseBytes(c.bytes);
@@ -352,6 +354,13 @@ TEST(HtmlParserEncoding, ByteOrderMarksAndMetaElements) {
   }
   const TParsed ignored = ParseBytes("<meta charset=windows-1251><p>\xc0</p>", true);
   EXPECT_EQ(ignored.text, u"\u00c0");
+  // Text handed in decoded already holds characters no byte of the ANSI code page
+  // gives: it is not decoded again.
+  THtmlParser decoded(u"<meta charset=utf-8><p>\u00c3\u00a9\u2192</p>", false);
+  String text;
+  while (decoded.NextItem())
+    if (decoded.TagType == htString) text += decoded.Value;
+  EXPECT_EQ(text, u"\u00c3\u00a9\u2192");
 
   THtmlParser hp(u"\uFEFF<p>x", false);
   ASSERT_TRUE(hp.NextItem());
