@@ -10,7 +10,18 @@
 #include "core/htmltokenizer.h"
 
 class THtmlNode;
+class THtNode;
 class THtObjectList;
+
+// What the implicit closes of a and of the paragraph closers ask, kept for each
+// node the tree builder descends into so that no start tag walks the open
+// elements: the nearest open a and p element, the node itself included, that no
+// table, section, row or cell separates from it.
+struct THtOpenScope {
+  const THtNode* Node = nullptr;  // the node the answers are for
+  THtNode* A = nullptr;
+  THtNode* P = nullptr;
+};
 
 enum THtmlEncoding : uint8_t {
   heDefault,  // as handed in (decoded with the system's ANSI code page)
@@ -33,6 +44,9 @@ class THtmlParser : public TObject {
   bool XMLMode;
   bool FEncodingProcessed = false;  // a meta charset has been handled
   Integer FStackLevel = 0;          // depth of the tree builder's descent
+  // The tree builder's answers for the parent of the node it descends into next
+  // (nil: that node finds its own).
+  const THtOpenScope* FParentScope = nullptr;
 
   bool CaseSensitive() const { return FCaseSensitive; }
   void SetCaseSensitive(bool Value);

@@ -94,7 +94,7 @@ THtNode* THtmlNode::FindOpenAncestor(std::initializer_list<StringView> Tags, THt
   return nullptr;
 }
 
-THtNode* THtmlNode::FindParentToClose(const String& ATag, THtNode* StopNode) {
+THtNode* THtmlNode::FindParentToClose(const String& ATag, THtNode* StopNode, const THtOpenScope& Open) {
   if (Tag() == u"tr"sv && !RowContent().Has(ATag)) return FindOpenAncestor({u"table"}, StopNode, true);
   if (!ATag.empty() && ATag[0] == 't') {
     if (ATag == u"thead"sv || ATag == u"tbody"sv) return FindChildUnder({u"table"}, StopNode);
@@ -107,20 +107,50 @@ THtNode* THtmlNode::FindParentToClose(const String& ATag, THtNode* StopNode) {
     if (ATag == u"table"sv) return Tag() == u"table"sv && this != StopNode ? this : nullptr;
     return nullptr;
   }
-  if (ATag == u"li"sv) return FindChildUnder({u"ul", u"ol"}, StopNode);
-  if (ATag == u"dt"sv) return FindChildUnder({u"dl"}, StopNode);
-  if (ATag == u"dd"sv) {
-    // Directly in a list (a dl nested in a dd included) nothing closes.
-    if (Tag() == u"dl"sv) return nullptr;
-    THtNode* r = FindChildUnder({u"dl"}, StopNode);
-    return r ? r : FindOpenAncestor({u"dd"}, StopNode, false);
+  // Every start tag asks: the length picks the few names to compare.
+  switch (ATag.size()) {
+    case 1:
+      if (ATag[0] == 'a') return Open.A;
+      break;
+    case 2:
+      if (ATag == u"li"sv) return FindChildUnder({u"ul", u"ol"}, StopNode);
+      if (ATag == u"dt"sv) return FindChildUnder({u"dl"}, StopNode);
+      if (ATag == u"dd"sv) {
+        // Directly in a list (a dl nested in a dd included) nothing closes.
+        if (Tag() == u"dl"sv) return nullptr;
+        THtNode* r = FindChildUnder({u"dl"}, StopNode);
+        return r ? r : FindOpenAncestor({u"dd"}, StopNode, false);
+      }
+      break;
+    case 4:
+      if (ATag == u"body"sv) return FindOpenAncestor({u"head"}, StopNode, false);
+      break;
   }
-  if (ATag == u"body"sv) return FindOpenAncestor({u"head"}, StopNode, false);
-  if (ATag == u"a"sv) return FindOpenAncestor({u"a"}, StopNode, false);
   if (Tag() == u"head"sv && !HeadTags().Has(ATag)) return FindOpenAncestor({u"head"}, StopNode, false);
-  if (ParagraphClosers().Has(ATag)) return FindOpenAncestor({u"p"}, StopNode, false);
-  return nullptr;
+  return Open.P && ParagraphClosers().Has(ATag) ? Open.P : nullptr;
 }
+
+namespace {
+
+// The open a and p of N: found by walking up for the first node the builder
+// descends into, taken over from the parent's answers for the others.
+THtOpenScope OpenScopeOf(THtmlNode* N, const THtOpenScope* Parent, THtNode* StopNode) {
+  THtOpenScope s;
+  s.Node = N;
+  if (!Parent || Parent->Node != N->Parent()) {
+    s.A = N->FindOpenAncestor({u"a"}, StopNode, false);
+    s.P = N->FindOpenAncestor({u"p"}, StopNode, false);
+    return s;
+  }
+  // The walk of FindOpenAncestor, one step of it.
+  const String& tag = N->Tag();
+  if (N == StopNode || N == N->Parent() || IsTableBoundary(tag)) return s;
+  s.A = tag == u"a"sv ? N : Parent->A;
+  s.P = tag == u"p"sv ? N : Parent->P;
+  return s;
+}
+
+}  // namespace
 
 // ---- The descent ----------------------------------------------------------------------
 
@@ -155,6 +185,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
     ParseAttributes(HP);
     if (HP->TagClosed) return nullptr;
   }
+  const THtOpenScope open = OpenScopeOf(this, HP->FParentScope, HP->Root);
   THtObjectList& stack = *HP->IncorrectStack;
   THtmlNode* result = nullptr;
   // Parses a child (or grandchild); true when this node must end with `result`
@@ -162,7 +193,9 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
   // cell made inside an automatic row may answer itself or its row, which this
   // level takes over like any other held-back item.
   auto nested = [&](THtmlNode* child) {
+    HP->FParentScope = &open;
     THtmlNode* r = child->InternalParse(HP);
+    HP->FParentScope = nullptr;
     --HP->FStackLevel;
     if (r && (r == this || HasAsParent(r))) {
       result = r;
@@ -309,7 +342,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
             continue;
           }
         } else if (myTag != u"tr"sv || RowContent().Has(tag) || ClosesTableFromRow(tag)) {
-          close = FindParentToClose(tag, HP->Root);
+          close = FindParentToClose(tag, HP->Root, open);
         }
         // Past the depth limit every start tag first closes the innermost parent,
         // so the tree stays shallow however deep the markup nests.
