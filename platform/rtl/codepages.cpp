@@ -288,6 +288,20 @@ String AnsiToString(std::string_view Bytes) {
 
 AnsiString StringToAnsi(StringView S) { return EncodeTable(AnsiTable(), S); }
 
+bool StringToAnsiBytes(StringView S, char* Out) {
+  const SingleByteTable& t = AnsiTable();
+  for (size_t i = 0; i < S.size(); ++i) {
+    if (t.asciiSame) {
+      i += NarrowAsciiRun(S.data() + i, S.size() - i, Out + i);
+      if (i >= S.size()) break;
+    }
+    const int b = t.Byte(S[i]);
+    if (b < 0) return false;
+    Out[i] = char(b);
+  }
+  return true;
+}
+
 String CodePageToString(const uint8_t* P, size_t N, Cardinal CodePage) {
   switch (CodePage) {
     case CP_ACP:

@@ -27,6 +27,10 @@ bool IsCodePageSupported(Cardinal CodePage);
 String AnsiToString(std::string_view Bytes);
 String AnsiToString(const uint8_t* P, size_t N);
 AnsiString StringToAnsi(StringView S);
+// The text's bytes in the ANSI code page, one per unit, into Out (room for
+// S.size() bytes); false, with Out partly written, at the first character that
+// code page lacks.
+bool StringToAnsiBytes(StringView S, char* Out);
 
 // Bytes in a code page to text and back (CP_ACP is the ANSI code page).
 String CodePageToString(std::string_view Bytes, Cardinal CodePage);

@@ -18,10 +18,8 @@ inline void Put(String& out, uint32_t cp) {
 
 }  // namespace
 
-String UTF8ToString(const uint8_t* p, size_t n) {
-  // Never more UTF-16 units than bytes; written through a pointer, trimmed after.
-  String out(n, u'\0');
-  Char* d = out.data();
+size_t UTF8ToUnits(const uint8_t* p, size_t n, Char* out) {
+  Char* d = out;
   size_t i = 0;
   while (i < n) {
     const size_t run = WidenAsciiRun(p + i, n - i, d);
@@ -75,7 +73,13 @@ String UTF8ToString(const uint8_t* p, size_t n) {
     }
     i = j;
   }
-  out.resize(static_cast<size_t>(d - out.data()));
+  return static_cast<size_t>(d - out);
+}
+
+String UTF8ToString(const uint8_t* p, size_t n) {
+  // Never more UTF-16 units than bytes; written through a pointer, trimmed after.
+  String out(n, u'\0');
+  out.resize(UTF8ToUnits(p, n, out.data()));
   return out;
 }
 

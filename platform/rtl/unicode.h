@@ -8,6 +8,9 @@
 // U+FFFD, one per maximal bad subsequence, and decoding resumes after it.
 String UTF8ToString(std::string_view s);
 String UTF8ToString(const uint8_t* p, size_t n);
+// The same into `out`, which has room for n units (never more are written); the
+// number of units written.
+size_t UTF8ToUnits(const uint8_t* p, size_t n, Char* out);
 
 // UTF-16 text to UTF-8 bytes; an unpaired surrogate becomes U+FFFD (EF BF BD).
 UTF8String StringToUTF8(StringView s);

@@ -8,6 +8,7 @@
 enum THtmlEncoding : uint8_t;
 
 class THtmlParser;
+struct THtOpenScope;
 class TFastString;
 class TInnerTextWriter;
 
@@ -28,8 +29,9 @@ class THtmlNode : public THtNode {
   virtual THtmlNode* InternalParse(THtmlParser* HP);
   // Called when a node's parsed content ends.
   virtual void AfterParse();
-  // The open node that a start tag Tag closes implicitly, or nil.
-  virtual THtNode* FindParentToClose(const String& ATag, THtNode* StopNode);
+  // The open node that a start tag Tag closes implicitly, or nil; Open holds the
+  // open a and p for this node.
+  virtual THtNode* FindParentToClose(const String& ATag, THtNode* StopNode, const THtOpenScope& Open);
   // Re-decodes the content and attribute values of this node and its subtree
   // after a mid-parse encoding switch: text taken as ANSI is turned back into
   // bytes and decoded as UTF-8 (heUTF8) or with CodePage (heANSI). Tags and

@@ -1,7 +1,9 @@
 #include "core/htmlparser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "core/htmlnode.h"
 #include "core/lists.h"
@@ -10,6 +12,8 @@
 #include "rtl/streams.h"
 
 VM_IMPLEMENT_CLASS(THtmlParser)
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -64,6 +68,8 @@ bool THtmlParser::NextItem() {
   if (OnProgress && (++FItems & 127) == 0) OnProgress();
   THTMLTokenizer& tz = *Tokenizer;
   const THTMLToken& tk = tz.Token;
+  // The item takes the token's text over (every token writes its text anew).
+  String& tokenText = tz.Token.Name;
   tz.NextToken(true);
   if (Attributes) Attributes->Clear();
   FPending.Clear();
@@ -74,6 +80,7 @@ bool THtmlParser::NextItem() {
   IsCloseTag = false;
 
   bool haveTag = false;
+  bool plain = false;  // the tag was read in one go
   while (!tz.Finished && !haveTag) {
     switch (tk.CType) {
       case htString:
@@ -84,27 +91,26 @@ bool THtmlParser::NextItem() {
       case htCData:
       case htCustom:
         TagType = tk.CType;
-        Value = tk.Name;
+        Value.swap(tokenText);
         TagClosed = true;
         StartPos = tk.StartPos;
         return !tz.Finished;
       case htTagStart:
+        // (An end tag opener without a name leaves the next tag an end tag.)
+        if (!IsCloseTag && tz.ScanPlainTag(FPlainTag, Tag)) {
+          TakePlainTag();
+          plain = true;
+          haveTag = true;
+          break;
+        }
         if (!tz.NextToken(false)) return false;
         if (tk.CType == htTagClose) {
           IsCloseTag = true;
           if (!tz.NextToken(false)) return false;
         }
         if (tk.CType == htIdent) {
-          Tag = tk.Name;
-          bool folded = false;
-          if (!FCaseSensitive)
-            for (Char& c : Tag)
-              if (c >= 'A' && c <= 'Z') {
-                c = LowerTagChar(c);
-                folded = true;
-              }
-          FTagRec = folded ? nullptr : tk.Interned;
-          TagType = htIdent;
+          Tag.swap(tokenText);
+          TakeTagName(tk.Interned);
           haveTag = true;
         }
         break;  // otherwise the token is looked at afresh
@@ -115,8 +121,8 @@ bool THtmlParser::NextItem() {
 
   bool rawElement = false;  // a whole start tag of a script or style element
   if (haveTag && !Tag.empty()) {
-    tz.NextToken(false);
-    bool done = false;
+    if (!plain) tz.NextToken(false);
+    bool done = plain;
     while (!tz.Finished && !done) {
       switch (tk.CType) {
         case htIdent:
@@ -152,11 +158,11 @@ bool THtmlParser::NextItem() {
     }
     FlushPendingAttributes();
     if (!XMLMode && !IsCloseTag) {
-      if (!TagClosed && (Tag == u"style" || Tag == u"script")) {
+      if (!TagClosed && (Tag == u"style"sv || Tag == u"script"sv)) {
         if (TagType == htIdent) Value.clear();
         rawElement = done;
         CollectRawElement(Tag);
-      } else if (Tag == u"meta" && !IgnoreMetaEncoding) {
+      } else if (Tag == u"meta"sv && !IgnoreMetaEncoding) {
         CheckMetaCharset();
       }
     }
@@ -188,14 +194,13 @@ void THtmlParser::CollectRawElement(StringView AName) {
   while (!tz.Finished && tk.CType != htTagEnd) tz.NextToken(true);
 }
 
-bool THtmlParser::ReadAttribute() {
-  THTMLTokenizer& tz = *Tokenizer;
-  const THTMLToken& tk = tz.Token;
-  attrname = tk.Name;
+void THtmlParser::SetAttributeName(StringView AName) {
+  attrname.assign(AName);
   if (!FCaseSensitive && attrname.find(u'{') == String::npos)
     for (Char& c : attrname) c = LowerTagChar(c);
   FAttrRec = nullptr;
   if (attrname.size() < kInternedAttrName) {
+    if ((FAttrRec = FRecentAttrs.Find(attrname.data(), attrname.size()))) return;
     const Integer h = AttrList->HashFunc(attrname.data(), Integer(attrname.size()));
     const Integer slot = AttrList->IndexOfKey(h, attrname);
     if (slot < 0) {
@@ -205,7 +210,44 @@ bool THtmlParser::ReadAttribute() {
     } else {
       FAttrRec = static_cast<const THtStringRec*>(AttrList->Slots[size_t(slot)].Value);
     }
+    FRecentAttrs.Note(FAttrRec);
   }
+}
+
+void THtmlParser::TakeTagName(const THtStringRec* AInterned) {
+  bool folded = false;
+  if (!FCaseSensitive)
+    for (Char& c : Tag)
+      if (c >= 'A' && c <= 'Z') {
+        c = LowerTagChar(c);
+        folded = true;
+      }
+  FTagRec = folded ? nullptr : AInterned;
+  TagType = htIdent;
+}
+
+void THtmlParser::TakePlainTag() {
+  THtPlainTag& t = FPlainTag;
+  IsCloseTag = t.Close;
+  TakeTagName(t.Interned);
+  for (Integer i = 0; i < t.Count; ++i) {
+    const THtPlainTag::TAttr& a = t.Attrs[i];
+    SetAttributeName(StringView(a.Name, size_t(a.NameEnd - a.Name)));
+    if (a.Value) {
+      Tokenizer->DecodeValue(attrvalue, a.Value, a.ValueEnd);
+      StoreAttribute(false);
+    } else {
+      attrvalue = attrname;
+      StoreAttribute(true);
+    }
+  }
+  TagClosed = t.SelfClosed;
+}
+
+bool THtmlParser::ReadAttribute() {
+  THTMLTokenizer& tz = *Tokenizer;
+  const THTMLToken& tk = tz.Token;
+  SetAttributeName(tk.Name);
   auto skip = [&](bool allowString, bool directives) {
     for (;;) {
       if (!tz.NextToken(allowString)) return false;
@@ -305,12 +347,20 @@ void THtmlParser::CheckMetaCharset() {
 
 void THtmlParser::ChangeEncoding(THtmlEncoding NewEncoding, Cardinal NewCodePage) {
   if (NewEncoding != heUTF8 || NewEncoding == Encoding) return;
-  RawByteString bytes;
-  if (TextAsAnsiBytes(bytes)) {
-    bytes.erase(0, size_t(Tokenizer->Position()));
-    const size_t n = std::min(bytes.size(), bytes.find('\0'));
-    if (DetectUTF8(reinterpret_cast<const uint8_t*>(bytes.data()), n)) {
-      Tokenizer->Restart(UTF8ToString(bytes));
+  // As in TextAsAnsiBytes, the whole text must have come from single bytes. The
+  // bytes go to a buffer that is not cleared first, and the decoded rest is
+  // written into the text's own buffer: a page of megabytes is neither cleared
+  // nor copied more than once.
+  const StringView all = Tokenizer->Text();
+  const auto bytes = std::make_unique_for_overwrite<uint8_t[]>(all.size());
+  if (StringToAnsiBytes(all, reinterpret_cast<char*>(bytes.get()))) {
+    const uint8_t* rest = bytes.get() + Tokenizer->Position();
+    const size_t n = all.size() - size_t(Tokenizer->Position());
+    const auto* nul = static_cast<const uint8_t*>(std::memchr(rest, 0, n));
+    if (DetectUTF8(rest, nul ? size_t(nul - rest) : n)) {
+      String text = Tokenizer->TakeText();  // never fewer units than the rest has bytes
+      text.resize(UTF8ToUnits(rest, n, text.data()));
+      Tokenizer->Restart(std::move(text));
       RecodeBuilt(heUTF8, 0);
     }
   }

@@ -10,7 +10,18 @@
 #include "core/htmltokenizer.h"
 
 class THtmlNode;
+class THtNode;
 class THtObjectList;
+
+// What the implicit closes of a and of the paragraph closers ask, kept for each
+// node the tree builder descends into so that no start tag walks the open
+// elements: the nearest open a and p element, the node itself included, that no
+// table, section, row or cell separates from it.
+struct THtOpenScope {
+  const THtNode* Node = nullptr;  // the node the answers are for
+  THtNode* A = nullptr;
+  THtNode* P = nullptr;
+};
 
 enum THtmlEncoding : uint8_t {
   heDefault,  // as handed in (decoded with the system's ANSI code page)
@@ -33,6 +44,9 @@ class THtmlParser : public TObject {
   bool XMLMode;
   bool FEncodingProcessed = false;  // a meta charset has been handled
   Integer FStackLevel = 0;          // depth of the tree builder's descent
+  // The tree builder's answers for the parent of the node it descends into next
+  // (nil: that node finds its own).
+  const THtOpenScope* FParentScope = nullptr;
 
   bool CaseSensitive() const { return FCaseSensitive; }
   void SetCaseSensitive(bool Value);
@@ -91,10 +105,19 @@ class THtmlParser : public TObject {
   mutable THtNameRef FTagName;
   mutable bool FTagNameSet = false;
   const THtStringRec* FAttrRec = nullptr;  // the attribute list's entry of attrname, or nil
+  THtRecentNames FRecentAttrs;             // of AttrList
 
   // Reads one attribute of a start tag, the name token being current; False when
   // the text ended.
   bool ReadAttribute();
+  // attrname and FAttrRec for the name token's text.
+  void SetAttributeName(StringView AName);
+  // Tag holds a tag name token's text: folded, with AInterned its entry in the
+  // tag list, it becomes the current item's.
+  void TakeTagName(const THtStringRec* AInterned);
+  // Takes a tag read by the tokenizer in one go (FPlainTag).
+  void TakePlainTag();
+  THtPlainTag FPlainTag;
   void StoreAttribute(bool AReplace);
   void FlushPendingAttributes();
   void CollectRawElement(StringView AName);

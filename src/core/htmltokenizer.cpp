@@ -50,19 +50,29 @@ inline bool OpensTag(Char u) {
 
 inline Char FoldAscii(Char c) { return c >= 'A' && c <= 'Z' ? Char(c + 32) : c; }
 
-// The first "<" or "&" in [p, e), or e. Only "&" and "<" interrupt a text run, so
-// units from "?" up are passed two at a time.
-inline const Char* FindMarkupOrRef(const Char* p, const Char* e) {
-  while (e - p >= 2 && p[0] >= '?' && p[1] >= '?') p += 2;
+// The first unit in [p, e) that is A or B, or e. Texts and values run long
+// between the units looked for: eight are compared at a time.
+inline const Char* FindEither(const Char* p, const Char* e, Char A, Char B) {
+  static_assert(sizeof(Char) == 2);
+  using TUnits = uint16_t __attribute__((vector_size(16)));
+  const TUnits a = TUnits{} + uint16_t(A), b = TUnits{} + uint16_t(B);
+  for (; e - p >= 8; p += 8) {
+    TUnits v;
+    std::memcpy(&v, p, sizeof v);
+    const TUnits hit = (v == a) | (v == b);
+    uint64_t w[2];
+    std::memcpy(w, &hit, sizeof w);
+    if (w[0] | w[1]) break;
+  }
   for (; p < e; ++p)
-    if (*p == '<' || *p == '&') return p;
+    if (*p == A || *p == B) return p;
   return e;
 }
 
-inline const Char* FindUnit(const Char* p, const Char* e, Char c) {
-  while (p < e && *p != c) ++p;
-  return p;
-}
+// The first "<" or "&" in [p, e), or e: only these interrupt a text run.
+inline const Char* FindMarkupOrRef(const Char* p, const Char* e) { return FindEither(p, e, '<', '&'); }
+
+inline const Char* FindUnit(const Char* p, const Char* e, Char c) { return FindEither(p, e, c, c); }
 
 // True when the units at p (before e) equal the lower-case ASCII text s, the
 // text's capitals folded.
@@ -78,6 +88,13 @@ inline bool MatchExact(const Char* p, const Char* e, std::u16string_view s) {
 }
 
 inline bool IsBlank(Char c) { return c <= 32; }
+
+// The token text of one unit: written in place (assign would go through the
+// general replace for each ">", "/" and "=").
+inline void SetUnit(String& s, Char c) {
+  s.clear();
+  s.push_back(c);
+}
 
 // Decimal or hexadecimal digits of a numeric reference after blanks, one comma and
 // a sign. Saturates above U+10FFFF so that a long number cannot wrap into range.
@@ -165,8 +182,8 @@ THTMLTokenizer::THTMLTokenizer(String Text, bool ACaseSensitive)
   while (p < pend && IsBlank(*p)) ++p;
 }
 
-void THTMLTokenizer::Restart(const String& AText) {
-  FText = AText;
+void THTMLTokenizer::Restart(String AText) {
+  FText = std::move(AText);
   p = FText.data();
   pend = p + FText.size();
   FReleasedTo = p;
@@ -281,21 +298,20 @@ bool THTMLTokenizer::NextToken(bool AllowString) {
         break;
       case ccClose:
         Token.CType = htTagEnd;
-        Token.Name.assign(1, u'>');
+        SetUnit(Token.Name, u'>');
         ++p;
         InTag = false;
-        if (!XMLMode && (SameText(LastTag, u"script") || SameText(LastTag, u"style")))
-          ReadRaw(SameText(LastTag, u"script"));
+        if (!XMLMode && FRawTag != rtNone) ReadRaw(FRawTag == rtScript);
         break;
       case ccSlash:
         Token.CType = htTagClose;
-        Token.Name.assign(1, u'/');
+        SetUnit(Token.Name, u'/');
         ++p;
-        LastTag.clear();
+        FRawTag = rtNone;
         break;
       case ccEquals:
         Token.CType = htEq;
-        Token.Name.assign(1, u'=');
+        SetUnit(Token.Name, u'=');
         ++p;
         break;
     }
@@ -327,26 +343,26 @@ String DecodeCharRefs(StringView S) {
   return r;
 }
 
-void THTMLTokenizer::DecodeRun(const Char* from, const Char* to) {
-  Token.Name.clear();
+void THTMLTokenizer::DecodeRun(String& Out, const Char* from, const Char* to) {
+  Out.clear();
   if (FEntities.empty()) {
-    AppendCharRefsDecoded(Token.Name, from, to);
+    AppendCharRefsDecoded(Out, from, to);
     return;
   }
   // Entities the document declared come first; their values are not expanded
   // again.
   while (from < to) {
     const Char* amp = FindUnit(from, to, '&');
-    AppendCharRefsDecoded(Token.Name, from, amp);
+    AppendCharRefsDecoded(Out, from, amp);
     if (amp >= to) break;
     from = amp + 1;
-    if (!ExpandEntity(Token.Name, from, to)) {
+    if (!ExpandEntity(Out, from, to)) {
       const Char* q = from;
       const Int64 c = ReadCharRef(q, to);
       if (c < 0)
-        Token.Name.push_back('&');
+        Out.push_back('&');
       else
-        AppendCodePoint(Token.Name, Cardinal(c));
+        AppendCodePoint(Out, Cardinal(c));
       from = q;
     }
   }
@@ -362,7 +378,7 @@ void THTMLTokenizer::ReadText() {
     return;
   }
   const Char* e = FindUnit(q, pend, '<');
-  DecodeRun(start, e);
+  DecodeRun(Token.Name, start, e);
   p = e;
 }
 
@@ -370,7 +386,7 @@ void THTMLTokenizer::ReadQuoted() {
   Token.CType = htString;
   const Char quote = *p++;
   const Char* e = FindUnit(p, pend, quote);
-  DecodeRun(p, e);
+  DecodeRun(Token.Name, p, e);
   p = e < pend ? e + 1 : e;
 }
 
@@ -402,38 +418,125 @@ void THTMLTokenizer::ReadTagName() {
     }
     break;
   }
+  Token.Interned = SetTagName(Token.Name, start, capitals);
+}
+
+const THtStringRec* THTMLTokenizer::SetTagName(String& Out, const Char* start, bool Capitals) {
   const Integer len = Integer(p - start);
-  const bool fold = capitals && !CaseSensitive;
+  const bool fold = Capitals && !CaseSensitive;
+  const THtStringRec* found = nullptr;
   if (!TagList) {
-    Token.Name.assign(start, p);
+    Out.assign(start, p);
     if (fold)
-      for (Char& c : Token.Name) c = FoldAscii(c);
+      for (Char& c : Out) c = FoldAscii(c);
+  } else if (const THtStringRec* r = fold ? nullptr : FRecentTags.Find(start, size_t(len))) {
+    found = r;
+    Out = r->Value;
   } else if (!fold) {
     const Integer h = TagList->HashFunc(start, len);
     const Integer slot = TagList->IndexOfKeyBuf(h, start, len);
     if (slot >= 0) {
-      Token.Interned = static_cast<const THtStringRec*>(TagList->Slots[slot].Value);
-      Token.Name = Token.Interned->Value;
+      found = static_cast<const THtStringRec*>(TagList->Slots[slot].Value);
+      Out = found->Value;
     } else {
-      Token.Name.assign(start, p);
-      auto* rec = new THtStringRec(Token.Name);
+      Out.assign(start, p);
+      auto* rec = new THtStringRec(Out);
       TagList->AddHashed(h, rec->Value, rec);
-      Token.Interned = rec;
+      found = rec;
     }
+    FRecentTags.Note(found);
   } else {
-    Token.Name.assign(start, p);
-    for (Char& c : Token.Name) c = FoldAscii(c);
-    const Integer h = TagList->HashFunc(Token.Name.data(), len);
-    const Integer slot = TagList->IndexOfKey(h, Token.Name);
+    Out.assign(start, p);
+    for (Char& c : Out) c = FoldAscii(c);
+    const Integer h = TagList->HashFunc(Out.data(), len);
+    const Integer slot = TagList->IndexOfKey(h, Out);
     if (slot < 0) {
-      auto* rec = new THtStringRec(Token.Name);
+      auto* rec = new THtStringRec(Out);
       TagList->AddHashed(h, rec->Value, rec);
-      Token.Interned = rec;
+      found = rec;
     } else {
-      Token.Interned = static_cast<const THtStringRec*>(TagList->Slots[slot].Value);
+      found = static_cast<const THtStringRec*>(TagList->Slots[slot].Value);
     }
   }
-  LastTag = Token.Name;
+  auto named = [&](std::u16string_view s) { return len == Integer(s.size()) && MatchFolded(start, p, s); };
+  FRawTag = named(u"script") ? rtScript : named(u"style") ? rtStyle : rtNone;
+  return found;
+}
+
+bool THTMLTokenizer::ScanPlainTag(THtPlainTag& T, String& AName) {
+  if (XMLMode || Token.CType != htTagStart) return false;
+  auto letter = [](Char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  auto blank = [](Char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+  auto skipBlanks = [&](const Char* q) {
+    while (q < pend && blank(*q)) ++q;
+    return q;
+  };
+  const Char* q = p;
+  T.Close = q < pend && *q == '/';
+  if (T.Close) ++q;
+  const Char* name = q;
+  if (q >= pend || !letter(*q)) return false;
+  bool capitals = false;
+  for (; q < pend && (letter(*q) || (*q >= '0' && *q <= '9')); ++q) capitals |= *q <= 'Z' && *q >= 'A';
+  const Char* nameEnd = q;
+  // Past the name the tokens would read on only at a blank, ">" or "/>".
+  if (q >= pend || !(blank(*q) || *q == '>' || (*q == '/' && q + 1 < pend && q[1] == '>'))) return false;
+  auto named = [&](std::u16string_view s) {
+    return nameEnd - name == std::ptrdiff_t(s.size()) && MatchFolded(name, nameEnd, s);
+  };
+  if (!T.Close && (named(u"script") || named(u"style"))) return false;
+  T.Count = 0;
+  T.SelfClosed = false;
+  for (;;) {
+    q = skipBlanks(q);
+    if (q >= pend) return false;
+    if (*q == '>') break;
+    if (T.Close) return false;
+    if (*q == '/') {
+      if (q + 1 < pend && q[1] == '>') {
+        T.SelfClosed = true;
+        ++q;
+        break;
+      }
+      return false;
+    }
+    if (TagClass(*q) != ccName || T.Count == THtPlainTag::kMaxAttributes) return false;
+    THtPlainTag::TAttr& a = T.Attrs[T.Count++];
+    a.Name = q;
+    while (q < pend && TagClass(*q) == ccName) ++q;
+    a.NameEnd = q;
+    a.Value = a.ValueEnd = nullptr;
+    if (q >= pend || !(blank(*q) || *q == '=' || *q == '>' || (*q == '/' && q + 1 < pend && q[1] == '>')))
+      return false;
+    const Char* eq = skipBlanks(q);
+    if (eq >= pend || *eq != '=') continue;
+    const Char* v = skipBlanks(eq + 1);
+    if (v >= pend || (*v != '"' && *v != '\'')) return false;
+    const Char* e = FindUnit(v + 1, pend, *v);
+    if (e >= pend) return false;
+    a.Value = v + 1;
+    a.ValueEnd = e;
+    q = e + 1;
+  }
+  // q stands at the ">". The name token as ReadTagName or ReadIdent gives it.
+  const Char* end = q;
+  p = nameEnd;
+  if (T.Close) {
+    AName.assign(name, nameEnd);
+    T.Interned = nullptr;
+  } else {
+    T.Interned = SetTagName(AName, name, capitals);
+  }
+  // And the ">" as the last token.
+  FRawTag = rtNone;
+  InTag = false;
+  Token.CType = htTagEnd;
+  SetUnit(Token.Name, u'>');
+  Token.Interned = nullptr;
+  p = end + 1;
+  Token.StartPos = Integer(end - FText.data());
+  Token.EndPos = Position();
+  return true;
 }
 
 void THTMLTokenizer::ReadOpener() {
@@ -458,7 +561,7 @@ void THTMLTokenizer::ReadOpener() {
     Token.Name.insert(Token.Name.begin(), u'<');
   } else {
     Token.CType = htTagStart;
-    Token.Name.assign(1, u'<');
+    SetUnit(Token.Name, u'<');
     ++p;
     InTag = true;
   }

@@ -3,6 +3,7 @@
 // directives, declarations and the raw content of script and style elements).
 #pragma once
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -52,7 +53,44 @@ class THtStringRec : public TObject {
   static THtObjectKeyOffset KeyOffset() { return HtKeyField<&THtStringRec::Value>; }
 };
 
+// The records a dictionary of interned names gave last, by length and first
+// and last unit: a page repeats a few tag and attribute names, which are then
+// found without hashing them. The dictionary must keep every record it gave.
+class THtRecentNames {
+ public:
+  const THtStringRec* Find(const Char* P, size_t N) const {
+    const THtStringRec* r = FSlots[Slot(P, N)];
+    return r && r->Value.size() == N && std::equal(P, P + N, r->Value.data()) ? r : nullptr;
+  }
+  void Note(const THtStringRec* R) {
+    if (!R->Value.empty()) FSlots[Slot(R->Value.data(), R->Value.size())] = R;
+  }
+
+ private:
+  static size_t Slot(const Char* P, size_t N) {
+    return N == 0 ? 0 : (size_t(P[0]) * 31 + size_t(P[N - 1]) * 7 + N) & 63;
+  }
+  const THtStringRec* FSlots[64] = {};
+};
+
 VM_EXCEPTION(EHtmlParserException, Exception)
+
+// A tag read in one go by ScanPlainTag: its name token and the text spans of
+// its attributes, in order.
+struct THtPlainTag {
+  static constexpr Integer kMaxAttributes = 16;
+  struct TAttr {
+    const Char* Name;
+    const Char* NameEnd;
+    const Char* Value;     // the quoted value without its quotes; nil for none
+    const Char* ValueEnd;
+  };
+  bool Close = false;       // "</name>"
+  bool SelfClosed = false;  // "/>" ends it
+  const THtStringRec* Interned = nullptr;  // the name token's entry in the tag list
+  Integer Count = 0;
+  TAttr Attrs[kMaxAttributes];
+};
 
 class THTMLTokenizer : public TObject {
   VM_CLASS(THTMLTokenizer, TObject)
@@ -62,7 +100,6 @@ class THTMLTokenizer : public TObject {
   // The text is taken over (a page of tens of megabytes is not copied).
   THTMLTokenizer(String Text, bool ACaseSensitive);
 
-  String LastTag;  // name of the current start tag; cleared by "/"
   bool InTag = false;
   bool CaseSensitive;
   THTMLToken Token;
@@ -77,6 +114,15 @@ class THTMLTokenizer : public TObject {
 
   // The cursor: 0-based index into the current text.
   Integer Position() const { return Integer(p - FText.data()); }
+  // After a "<" token: a start tag of plain names and quoted values, or an
+  // end tag of a plain name, read at once; the tokens it spans are passed and
+  // the current token is its ">", as reading them one by one leaves it, the
+  // name token's text going to AName. False, with nothing read, for anything
+  // else (markup the tokens must read: script and style, unquoted values, odd
+  // characters, XML).
+  bool ScanPlainTag(THtPlainTag& Tag, String& AName);
+  // A value span of ScanPlainTag with its references decoded, into Out.
+  void DecodeValue(String& Out, const Char* From, const Char* To) { DecodeRun(Out, From, To); }
   // Moves the cursor back one unit (not before the start).
   void StepBack() {
     if (p > FText.data()) --p;
@@ -86,7 +132,13 @@ class THTMLTokenizer : public TObject {
   // The text from the cursor to the end.
   StringView Rest() const { return StringView(p, size_t(pend - p)); }
   // Continues on a new text, cursor at its start (after an encoding switch).
-  void Restart(const String& AText);
+  void Restart(String AText);
+  // Hands the text over, so that a re-decoding can write into its buffer; a
+  // Restart must follow before the next token.
+  String TakeText() {
+    p = pend = FReleasedTo = nullptr;
+    return std::move(FText);
+  }
   // The whole text. A long text's pages of plain ASCII well behind the cursor
   // are handed back to the system as the cursor passes them and read as NUL
   // units after that: ASCII and NUL stay the same bytes in every code page that
@@ -95,6 +147,9 @@ class THTMLTokenizer : public TObject {
 
  private:
   String FText;
+  // The current start tag is script or style (ASCII case ignored), whose
+  // content its ">" reads raw; "/" clears it.
+  enum : uint8_t { rtNone, rtScript, rtStyle } FRawTag = rtNone;
   const Char* p;     // cursor
   const Char* pend;  // one past the last unit
   // The text below this has been looked at for pages to hand back; the LF
@@ -132,8 +187,12 @@ class THTMLTokenizer : public TObject {
   // "&name;" of a declared entity at From (just after the "&"): appends its value,
   // moves From past the ";" and answers True.
   bool ExpandEntity(String& Out, const Char*& From, const Char* To);
-  // Decodes the references in [from, to) into Token.Name.
-  void DecodeRun(const Char* from, const Char* to);
+  // Decodes the references in [from, to) into Out.
+  void DecodeRun(String& Out, const Char* from, const Char* to);
+  // The text of a tag name in [start, p) into Out, folded unless CaseSensitive
+  // (Capitals: it holds A to Z); answers its entry in TagList (nil without one).
+  const THtStringRec* SetTagName(String& Out, const Char* start, bool Capitals);
+  THtRecentNames FRecentTags;  // of TagList
 };
 
 // Reads a character reference; `p` stands just after the "&" and `e` ends the

@@ -274,12 +274,23 @@ THtNodeClass THtNode::GetElementClass(const String& ATag, THtNode* ARoot) {
   return Root()->GetElementClass(ATag, nullptr);
 }
 
-THtNode* THtNode::CreateChild(THtNodeClass NodeClass) {
+THtNode* THtNode::CreateChild(THtNodeClass NodeClass) { return NewChild(NodeClass, false); }
+
+THtNode* THtNode::NewChild(THtNodeClass NodeClass, bool InPlace) {
   // A registry without a class for the tag answers nil: make the node of this
   // node's own class rather than fail.
   if (!NodeClass) NodeClass = static_cast<THtNodeClass>(ClassType());
   THtNode* n = NodeClass->Create();
   n->FParent = this;
+  if (TParts* p = InPlace ? &Parts() : nullptr; p && !p->Children) {
+    // A first child is kept in place of a list, as a finished node keeps a lone
+    // one: most elements of a page hold one child, and a list made for it would
+    // be freed again when the parse packs the node.
+    p->Children = static_cast<TObject*>(n);
+    FKind |= kOneChild;
+    THtNodeList::ChildAddedInPlace();
+    return n;
+  }
   GetNodes()->Add(n);
   return n;
 }

@@ -264,6 +264,10 @@ class THtNode : public TObject {
   // keeps that child in place of the list: the list is made again when someone
   // asks for it.
   void PackChildList();
+  // CreateChild's work. InPlace keeps a first child without a list (as
+  // PackChildList would), for a family whose GetNodes makes its lists of
+  // ChildListClass.
+  THtNode* NewChild(THtNodeClass NodeClass, bool InPlace);
   // A new empty owning child list, of the class this node keeps its children in.
   virtual THtNodeList* NewChildList() const;
   virtual const TClass* ChildListClass() const;

@@ -137,6 +137,8 @@ std::atomic<uint64_t> gChildListsSerial{1};
 
 uint64_t THtNodeList::ChildListsSerial() { return gChildListsSerial.load(std::memory_order_relaxed); }
 
+void THtNodeList::ChildAddedInPlace() { gChildListsSerial.fetch_add(1, std::memory_order_relaxed); }
+
 void THtNodeList::Changed() { *FChangeSerial = gChildListsSerial.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 void THtNodeList::ForgetNumbers() {

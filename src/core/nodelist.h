@@ -163,6 +163,8 @@ class THtNodeList : public IHtNodeList, public THtObjectList {
   // Changes with every change of any child list (made owning) in the
   // process: what was worked out from children holds while it stays.
   static uint64_t ChildListsSerial();
+  // Moves that serial on for a child kept without a list (a node's lone child).
+  static void ChildAddedInPlace();
   // That serial just after the list's own last change, for an owning list;
   // above every serial until its first change: what was worked out from the
   // list when the serial was S still holds while this is at most S. The

@@ -2,18 +2,31 @@
 // against (exact, case-sensitive comparisons).
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
-#include <unordered_set>
+#include <vector>
 
 #include "rtl/types.h"
 
 class TTagGroup {
  public:
-  TTagGroup(std::initializer_list<StringView> tags) : FTags(tags) {}
-  bool Has(StringView tag) const { return !tag.empty() && FTags.count(tag) != 0; }
+  TTagGroup(std::initializer_list<StringView> tags) : FTags(tags) {
+    for (StringView t : tags)
+      if (!t.empty()) FKeys[Key(t) >> 6] |= uint64_t(1) << (Key(t) & 63);
+  }
+  // The tree builder asks for every start tag: most tags fall out at one bit
+  // test of their length and first letter, before any text is compared.
+  bool Has(StringView tag) const {
+    if (tag.empty() || !(FKeys[Key(tag) >> 6] >> (Key(tag) & 63) & 1)) return false;
+    for (StringView t : FTags)
+      if (t == tag) return true;
+    return false;
+  }
 
  private:
-  std::unordered_set<StringView> FTags;
+  static unsigned Key(StringView t) { return (unsigned(t[0]) * 8 + unsigned(t.size()) + unsigned(t.back())) & 255; }
+  std::vector<StringView> FTags;
+  uint64_t FKeys[4] = {};
 };
 
 // Elements that never have content: br, img, link, col, hr, frame, input, meta, wbr.

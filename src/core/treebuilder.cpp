@@ -11,6 +11,8 @@
 #include "core/textutils.h"
 #include "rtl/codepages.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // Reopened after a mis-nested end tag closed them.
@@ -46,11 +48,11 @@ const TTagGroup& RowContent() {
 // walk cheap.
 inline bool IsTableBoundary(const String& tag) {
   return !tag.empty() && tag[0] == 't' &&
-         (tag == u"td" || tag == u"th" || tag == u"tr" || tag == u"table" || tag == u"tbody" || tag == u"thead");
+         (tag == u"td"sv || tag == u"th"sv || tag == u"tr"sv || tag == u"table"sv || tag == u"tbody"sv || tag == u"thead"sv);
 }
 
 inline bool IsTableStructureEnd(const String& tag) {
-  return !tag.empty() && tag[0] == 't' && (tag == u"table" || tag == u"tr" || tag == u"td" || tag == u"th");
+  return !tag.empty() && tag[0] == 't' && (tag == u"table"sv || tag == u"tr"sv || tag == u"td"sv || tag == u"th"sv);
 }
 
 inline bool TagIn(const String& tag, std::initializer_list<StringView> tags) {
@@ -92,33 +94,63 @@ THtNode* THtmlNode::FindOpenAncestor(std::initializer_list<StringView> Tags, THt
   return nullptr;
 }
 
-THtNode* THtmlNode::FindParentToClose(const String& ATag, THtNode* StopNode) {
-  if (Tag() == u"tr" && !RowContent().Has(ATag)) return FindOpenAncestor({u"table"}, StopNode, true);
+THtNode* THtmlNode::FindParentToClose(const String& ATag, THtNode* StopNode, const THtOpenScope& Open) {
+  if (Tag() == u"tr"sv && !RowContent().Has(ATag)) return FindOpenAncestor({u"table"}, StopNode, true);
   if (!ATag.empty() && ATag[0] == 't') {
-    if (ATag == u"thead" || ATag == u"tbody") return FindChildUnder({u"table"}, StopNode);
-    if (ATag == u"tr") {
+    if (ATag == u"thead"sv || ATag == u"tbody"sv) return FindChildUnder({u"table"}, StopNode);
+    if (ATag == u"tr"sv) {
       THtNode* r = FindChildUnder({u"thead", u"tbody", u"tfoot", u"table"}, StopNode);
       if (!r && !IsTableSection(Tag())) r = FindOpenAncestor({u"tr"}, StopNode, true);
       return r;
     }
-    if (ATag == u"td" || ATag == u"th") return FindChildUnder({u"tr"}, StopNode);
-    if (ATag == u"table") return Tag() == u"table" && this != StopNode ? this : nullptr;
+    if (ATag == u"td"sv || ATag == u"th"sv) return FindChildUnder({u"tr"}, StopNode);
+    if (ATag == u"table"sv) return Tag() == u"table"sv && this != StopNode ? this : nullptr;
     return nullptr;
   }
-  if (ATag == u"li") return FindChildUnder({u"ul", u"ol"}, StopNode);
-  if (ATag == u"dt") return FindChildUnder({u"dl"}, StopNode);
-  if (ATag == u"dd") {
-    // Directly in a list (a dl nested in a dd included) nothing closes.
-    if (Tag() == u"dl") return nullptr;
-    THtNode* r = FindChildUnder({u"dl"}, StopNode);
-    return r ? r : FindOpenAncestor({u"dd"}, StopNode, false);
+  // Every start tag asks: the length picks the few names to compare.
+  switch (ATag.size()) {
+    case 1:
+      if (ATag[0] == 'a') return Open.A;
+      break;
+    case 2:
+      if (ATag == u"li"sv) return FindChildUnder({u"ul", u"ol"}, StopNode);
+      if (ATag == u"dt"sv) return FindChildUnder({u"dl"}, StopNode);
+      if (ATag == u"dd"sv) {
+        // Directly in a list (a dl nested in a dd included) nothing closes.
+        if (Tag() == u"dl"sv) return nullptr;
+        THtNode* r = FindChildUnder({u"dl"}, StopNode);
+        return r ? r : FindOpenAncestor({u"dd"}, StopNode, false);
+      }
+      break;
+    case 4:
+      if (ATag == u"body"sv) return FindOpenAncestor({u"head"}, StopNode, false);
+      break;
   }
-  if (ATag == u"body") return FindOpenAncestor({u"head"}, StopNode, false);
-  if (ATag == u"a") return FindOpenAncestor({u"a"}, StopNode, false);
-  if (Tag() == u"head" && !HeadTags().Has(ATag)) return FindOpenAncestor({u"head"}, StopNode, false);
-  if (ParagraphClosers().Has(ATag)) return FindOpenAncestor({u"p"}, StopNode, false);
-  return nullptr;
+  if (Tag() == u"head"sv && !HeadTags().Has(ATag)) return FindOpenAncestor({u"head"}, StopNode, false);
+  return Open.P && ParagraphClosers().Has(ATag) ? Open.P : nullptr;
 }
+
+namespace {
+
+// The open a and p of N: found by walking up for the first node the builder
+// descends into, taken over from the parent's answers for the others.
+THtOpenScope OpenScopeOf(THtmlNode* N, const THtOpenScope* Parent, THtNode* StopNode) {
+  THtOpenScope s;
+  s.Node = N;
+  if (!Parent || Parent->Node != N->Parent()) {
+    s.A = N->FindOpenAncestor({u"a"}, StopNode, false);
+    s.P = N->FindOpenAncestor({u"p"}, StopNode, false);
+    return s;
+  }
+  // The walk of FindOpenAncestor, one step of it.
+  const String& tag = N->Tag();
+  if (N == StopNode || N == N->Parent() || IsTableBoundary(tag)) return s;
+  s.A = tag == u"a"sv ? N : Parent->A;
+  s.P = tag == u"p"sv ? N : Parent->P;
+  return s;
+}
+
+}  // namespace
 
 // ---- The descent ----------------------------------------------------------------------
 
@@ -140,7 +172,7 @@ void THtmlNode::FinishParsedNode(THtmlParser* HP) {
   if (!HasChildList()) return;
   if (HP->FStackLevel > 1) {
     PackChildList();
-  } else if (THtNodeList* l = ChildNodeList(); l->Capacity() > l->Count()) {
+  } else if (auto* l = const_cast<THtNodeList*>(HeldChildList()); l && l->Capacity() > l->Count()) {
     l->SetCapacity(l->Count());
   }
 }
@@ -153,6 +185,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
     ParseAttributes(HP);
     if (HP->TagClosed) return nullptr;
   }
+  const THtOpenScope open = OpenScopeOf(this, HP->FParentScope, HP->Root);
   THtObjectList& stack = *HP->IncorrectStack;
   THtmlNode* result = nullptr;
   // Parses a child (or grandchild); true when this node must end with `result`
@@ -160,7 +193,9 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
   // cell made inside an automatic row may answer itself or its row, which this
   // level takes over like any other held-back item.
   auto nested = [&](THtmlNode* child) {
+    HP->FParentScope = &open;
     THtmlNode* r = child->InternalParse(HP);
+    HP->FParentScope = nullptr;
     --HP->FStackLevel;
     if (r && (r == this || HasAsParent(r))) {
       result = r;
@@ -183,7 +218,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
 
   while (HP->NextItem()) {
     // An end tag "br" is read as a line break, as browsers read it.
-    if (HP->IsCloseTag && HP->Tag == u"br" && !HP->XMLMode) HP->IsCloseTag = false;
+    if (HP->IsCloseTag && HP->Tag == u"br"sv && !HP->XMLMode) HP->IsCloseTag = false;
     // ---- End tags
     if (HP->IsCloseTag) {
       const String& x = HP->Tag;
@@ -196,17 +231,17 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
         if (NodeOf(static_cast<TObject*>(stack.Items(i)))->Tag() == x) stack.Delete(i);
       const Integer saved = stack.Count();
       const bool structural = IsTableStructureEnd(x);
-      const bool rowish = x == u"tr" || x == u"td" || x == u"th" || x == u"p";
+      const bool rowish = x == u"tr"sv || x == u"td"sv || x == u"th"sv || x == u"p"sv;
       THtNode* w = this;
       THtNode* found = nullptr;
       while (w) {
         const String& wt = w->Tag();
-        if (rowish && wt == u"table") break;
+        if (rowish && wt == u"table"sv) break;
         if (!structural && IsTableStructureEnd(wt)) break;
-        if ((x == u"span" && wt == u"div") || wt == u"body" || wt == u"html") break;
-        if (x == u"table") {
-          if (w->Tag() == u"tr" && w->Parent()) w = w->Parent();
-          if (w->Tag() == u"tbody" && w->Parent()) w = w->Parent();
+        if ((x == u"span"sv && wt == u"div"sv) || wt == u"body"sv || wt == u"html"sv) break;
+        if (x == u"table"sv) {
+          if (w->Tag() == u"tr"sv && w->Parent()) w = w->Parent();
+          if (w->Tag() == u"tbody"sv && w->Parent()) w = w->Parent();
         }
         if (w->Tag() == x) {
           found = w;
@@ -275,15 +310,15 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
         HP->TagClosed = true;
       } else {
         const String& myTag = Tag();
-        const bool inTable = myTag == u"table" || myTag == u"thead" || myTag == u"tbody";
-        if (inTable && (tag == u"td" || tag == u"th")) {
+        const bool inTable = myTag == u"table"sv || myTag == u"thead"sv || myTag == u"tbody"sv;
+        if (inTable && (tag == u"td"sv || tag == u"th"sv)) {
           THtmlNode* row = makeChild(this, u"tr");
           row->SetTag(u"tr");
           HP->RepeatCurrent = true;
           if (nested(row)) break;
           continue;
         }
-        if (inTable && tag == u"p") {
+        if (inTable && tag == u"p"sv) {
           THtmlNode* row = makeChild(this, u"tr");
           row->SetTag(u"tr");
           THtmlNode* cell = makeChild(row, u"td");
@@ -293,21 +328,21 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
           continue;
         }
         THtNode* close = nullptr;
-        if (tag == u"td" || tag == u"th") {
+        if (tag == u"td"sv || tag == u"th"sv) {
           close = FindChildUnder({u"tr"}, HP->Root);
-        } else if (tag == u"tr" && myTag == u"tr") {
+        } else if (tag == u"tr"sv && myTag == u"tr"sv) {
           close = FindOpenAncestor({u"tr"}, HP->Root, true);
-        } else if (myTag == u"tr" && TagIn(tag, {u"p", u"span", u"ul", u"div"})) {
+        } else if (myTag == u"tr"sv && TagIn(tag, {u"p", u"span", u"ul", u"div"})) {
           THtmlNode* cell = nullptr;
           for (Integer i = GetCount() - 1; i >= 0 && !cell; --i)
-            if (THtNode* c = GetNode(i); c->Tag() == u"td" || c->Tag() == u"th") cell = AsHtmlNode(c);
+            if (THtNode* c = GetNode(i); c->Tag() == u"td"sv || c->Tag() == u"th"sv) cell = AsHtmlNode(c);
           if (cell) {
             HP->RepeatCurrent = true;
             if (nested(cell)) break;
             continue;
           }
-        } else if (myTag != u"tr" || RowContent().Has(tag) || ClosesTableFromRow(tag)) {
-          close = FindParentToClose(tag, HP->Root);
+        } else if (myTag != u"tr"sv || RowContent().Has(tag) || ClosesTableFromRow(tag)) {
+          close = FindParentToClose(tag, HP->Root, open);
         }
         // Past the depth limit every start tag first closes the innermost parent,
         // so the tree stays shallow however deep the markup nests.
@@ -333,7 +368,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
     // before the table.
     THtmlNode* child;
     THtNode* g = FParent ? FParent->Parent() : nullptr;
-    if (HP->TagClosed && !tag.empty() && Tag() == u"tbody" && tag != u"tr" && g) {
+    if (HP->TagClosed && !tag.empty() && Tag() == u"tbody"sv && tag != u"tr"sv && g) {
       child = makeChild(g, tag);
       THtNodeList* l = g->ChildNodeList();
       if (l->Count() >= 2) l->Move(l->Count() - 1, l->Count() - 2);
@@ -349,7 +384,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
       // in the row, so that a cell, a row or a table end tag still ends it there,
       // and moved once done.
       THtNode* table = nullptr;
-      if (Tag() == u"tr" && !HP->TagClosed && !RowContent().Has(tag) && !TagIn(tag, {u"p", u"span", u"ul", u"div"}))
+      if (Tag() == u"tr"sv && !HP->TagClosed && !RowContent().Has(tag) && !TagIn(tag, {u"p", u"span", u"ul", u"div"}))
         if (table = FindOpenAncestor({u"table"}, HP->Root, true); table && !table->Parent()) table = nullptr;
       const bool ended = nested(child);
       if (table) {

@@ -228,12 +228,13 @@ void TStyledHTMLNode::WriteInnerText(TInnerTextWriter& W) {
 }
 
 THtmlNode* TStyledHTMLNode::InternalParse(THtmlParser* HP) {
+  using namespace std::string_view_literals;
   THtmlNode* r = THtmlNode::InternalParse(HP);
   if (FParent) {
-    if (Tag() == u"body" && FParent->Tag() != u"foreignobject") {
+    if (Tag() == u"body"sv && FParent->Tag() != u"foreignobject"sv) {
       const THtNode* root = Root();
-      if ((root && root->Tag() == u"body") || HasParentTag(u"body")) SetTag(u"xbody");
-    } else if (Tag() == u"html" && (HasParentTag(u"html") || HasParentTag(u"body"))) {
+      if ((root && root->Tag() == u"body"sv) || HasParentTag(u"body")) SetTag(u"xbody");
+    } else if (Tag() == u"html"sv && (HasParentTag(u"html") || HasParentTag(u"body"))) {
       SetTag(u"xhtml");
     }
   }

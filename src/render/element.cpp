@@ -411,14 +411,17 @@ void TElement::DeleteChild(THtNode* E) {
 
 THtNode* TElement::CreateChild(THtNodeClass NodeClass) {
   if (!NodeClass) NodeClass = NodeClassOf<TElement>();
-  THtNode* n = THtmlNode::CreateChild(NodeClass);
+  THtNode* n = NewChild(NodeClass, true);
   if (auto* e = n->Is<TElement>() ? static_cast<TElement*>(n) : nullptr) {
     // Linked without SetParent: a new node is stale, so the pass must come here.
     e->MarkStaleAbove();
-    MarkStructuralNeighbours(this, e, true);
-    e->SetDocument(Document());
-    e->Index = Document() ? Document()->GenIndex() * 10000 : 0;
     const bool current = Flags.Contains(efStyleCalculated);
+    // Structural selectors are marked only under a styled parent.
+    if (current) MarkStructuralNeighbours(this, e, true);
+    // A new text takes the document from its parent: only one that keeps a
+    // block of its own has anything to forget.
+    if (!e->BorrowsStyle || e->ExtrasBlock()) e->SetDocument(Document());
+    e->Index = Document() ? Document()->GenIndex() * 10000 : 0;
     if (current) e->FindContainer();
     if (!e->BaseStyle())
       e->SetStyle(GetStyle());

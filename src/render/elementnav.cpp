@@ -74,8 +74,9 @@ TElement* TElement::PreviousLineElement() {
 // ---- Attributes ------------------------------------------------------------------------------
 
 void TElement::ParseAttributes(THtmlParser* HP) {
+  using namespace std::string_view_literals;
   // 1. A nested body's attributes land on the document.
-  if (Tag() == u"xbody" && Container() != this && Document() && Document() != this) {
+  if (Tag() == u"xbody"sv && Container() != this && Document() && Document() != this) {
     Document()->ParseAttributes(HP);
     return;
   }
@@ -83,7 +84,7 @@ void TElement::ParseAttributes(THtmlParser* HP) {
   THtmlNode::ParseAttributes(HP);
   THtDocument* D = Document();
   // 3. A style element hands its CSS to the document.
-  if (D && Tag() == u"style") {
+  if (D && Tag() == u"style"sv) {
     const String& type = GetAttribute(u"type");
     if (type.empty() || SameText(type, u"text/css")) {
       String css = Trim(Content());
@@ -95,7 +96,7 @@ void TElement::ParseAttributes(THtmlParser* HP) {
     }
   }
   // 4. Scripts go to the document's adapter.
-  if (D && Tag() == u"script") {
+  if (D && Tag() == u"script"sv) {
     const String& src = GetAttribute(u"src");
     if (!src.empty()) {
       const String text = D->GetURL(src, this);
@@ -108,7 +109,7 @@ void TElement::ParseAttributes(THtmlParser* HP) {
   // 5, 6.
   const THtAttributes* a = Attributes();
   if (!a || a->Count == 0) return;
-  if (D && Tag() == u"link") {
+  if (D && Tag() == u"link"sv) {
     const String& type = GetAttribute(u"type");
     const String& rel = GetAttribute(u"rel");
     if (type == u"text/css" || rel == u"stylesheet") {

@@ -91,6 +91,19 @@ TEST(HtmlParser, HtmlItems) {
       {"<a b='1' c=\"2\"d=3>", "<a b=1 c=2 d=3>"},
       {"<a \"b\" c>", "<a b=b c=c>"},
       {"<td nowrap align=center>", "<td align=center nowrap=nowrap>"},
+      // Tags of plain names and quoted values are read in one go: the same items.
+      {"<A HREF = \"x\" Title='&lt;&#65;'>", "<a href=x title=<A>"},
+      {"<!DOCTYPE x [<!ENTITY e \"v\">]><a t=\"&e;&e;\">", "X(DOCTYPE x [<!ENTITY e \"v\">]) <a t=vv>"},
+      {"<input checked >x", "<input checked=checked> T(x)"},
+      {"<h2 id=\"x\"/>", "<h2 id=x/>"},
+      {"<a b=\"1\"/c>", "<a b=1 c=c/>"},
+      {"<a\nhref=\"x\"\n>", "<a href=x>"},
+      {"</P  >", "</p>"},
+      {"<a href=\"x", ""},
+      {"<x a b c d e f g h i j k l m n o p q=\"1\">",
+       "<x a=a b=b c=c d=d e=e f=f g=g h=h i=i j=j k=k l=l m=m n=n o=o p=p q=1>"},
+      // An end tag opener without a name makes the next tag an end tag.
+      {"</ p><br/>", "</br/>"},
   };
   for (const auto& c : cases) EXPECT_EQ(Items(Text(c.in)), c.out) << c.in;
 }
@@ -330,6 +343,8 @@ TEST(HtmlParserEncoding, ByteOrderMarksAndMetaElements) {
       // over the quote lost to a control; with none, the ANSI reading stays.
       {"<meta charset=iso-8859-2><p>\x93\xb1</p>", "\u0093\u0105", heANSI, 28592},
       {"<meta charset=iso-8859-15><p>\x93\xa4</p>", "\u201c\u00a4", heDefault, 0},
+      // UTF-8 is looked for only up to a NUL byte.
+      {std::string("<meta charset=utf-8><!--") + '\0' + "--><p>\xc3\xa9</p>", "\u00c3\u00a9", heUTF8, 0},
   };
   for (const auto& c : cases) {
     const TParsed r = ParseBytes(c.bytes);
@@ -339,6 +354,13 @@ TEST(HtmlParserEncoding, ByteOrderMarksAndMetaElements) {
   }
   const TParsed ignored = ParseBytes("<meta charset=windows-1251><p>\xc0</p>", true);
   EXPECT_EQ(ignored.text, u"\u00c0");
+  // Text handed in decoded already holds characters no byte of the ANSI code page
+  // gives: it is not decoded again.
+  THtmlParser decoded(u"<meta charset=utf-8><p>\u00c3\u00a9\u2192</p>", false);
+  String text;
+  while (decoded.NextItem())
+    if (decoded.TagType == htString) text += decoded.Value;
+  EXPECT_EQ(text, u"\u00c3\u00a9\u2192");
 
   THtmlParser hp(u"\uFEFF<p>x", false);
   ASSERT_TRUE(hp.NextItem());

@@ -687,6 +687,24 @@ TEST_F(Tables, AFreedRowListReadsAsChanged) {
   EXPECT_GT(*serial, before);
 }
 
+// A first child is kept without a list: making it must still count as a
+// change of the child lists, and a second one puts both in a list in order.
+TEST_F(Tables, AChildKeptWithoutAListCountsAsAChange) {
+  Lay(u"<table id=t><tr id=r0></tr></table>");
+  TElement* row = E("r0");
+  const uint64_t before = THtNodeList::ChildListsSerial();
+  THtNode* first = row->CreateChild(nullptr);
+  EXPECT_GT(THtNodeList::ChildListsSerial(), before);
+  EXPECT_EQ(row->HeldChildList(), nullptr);
+  THtNode* second = row->CreateChild(nullptr);
+  ASSERT_NE(row->HeldChildList(), nullptr);
+  EXPECT_EQ(row->GetCount(), 2);
+  EXPECT_EQ(row->GetNode(0), first);
+  EXPECT_EQ(row->GetNode(1), second);
+  EXPECT_EQ(first->NextSibling(), second);
+  EXPECT_EQ(first->Parent(), row);
+}
+
 // Cells of rows no edit touched are not read again, also where the log
 // cannot tell what changed: a column written behind the grid's back stays
 // until the kept records are forgotten and the whole walk is made.

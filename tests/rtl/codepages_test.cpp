@@ -90,6 +90,15 @@ TEST(CodePages, AnsiIsWindows1252AndLossless) {
       {u"\xD800z", "?z"},
   };
   for (const Case& c : cases) EXPECT_EQ(StringToAnsi(c.text), c.bytes) << ToUTF8(c.text);
+  // The byte-for-byte form: the same bytes, or false where a "?" stands in.
+  std::string out(text.size(), 'x');
+  EXPECT_TRUE(StringToAnsiBytes(text, out.data()));
+  EXPECT_EQ(out, all);
+  for (const Case& c : cases) {
+    const StringView t = c.text;
+    std::string b(t.size(), 'x');
+    EXPECT_EQ(StringToAnsiBytes(t, b.data()), c.bytes.find('?') == std::string::npos) << ToUTF8(c.text);
+  }
   EXPECT_EQ(GetACP(), 1252u);
   EXPECT_EQ(StringToCodePage(u"\u0410\u0080", 1252), "??");
 }

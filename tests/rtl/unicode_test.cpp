@@ -59,6 +59,14 @@ TEST(Unicode, AsciiRunsOfEveryLength) {
     EXPECT_EQ(UTF8ToString(run + "\xC3\xA9" + run + "\xFF" + run), wide + u"\u00e9" + wide + u"\uFFFD" + wide) << k;
     EXPECT_EQ(AnsiToString(run + "\xE9" + run + "\x80" + run), wide + u"\u00e9" + wide + u"\u20ac" + wide) << k;
     EXPECT_EQ(StringToAnsi(wide + u"\u00e9" + wide + u"\u0410" + wide), run + "\xE9" + run + "?" + run) << k;
+    std::string bytes(3 * k + 2, 'x');
+    EXPECT_FALSE(StringToAnsiBytes(wide + u"\u00e9" + wide + u"\u0410" + wide, bytes.data())) << k;
+    EXPECT_TRUE(StringToAnsiBytes(wide + u"\u00e9" + wide + u"?" + wide, bytes.data())) << k;
+    EXPECT_EQ(bytes, run + "\xE9" + run + "?" + run) << k;
+    const std::string utf8 = run + "\xF0\x9F\x98\x80" + run + "\xE2\x82" + run;
+    String units(utf8.size(), u'x');
+    units.resize(UTF8ToUnits(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size(), units.data()));
+    EXPECT_EQ(units, wide + u"\U0001F600" + wide + u"\uFFFD" + wide) << k;
   }
 }
 
