@@ -148,6 +148,9 @@ void ApplyFontOptions(PangoContext* Ctx, bool RTL) {
   pango_cairo_context_set_font_options(Ctx, fo);
   cairo_font_options_destroy(fo);
   pango_context_set_round_glyph_positions(Ctx, FALSE);
+  // The language layouts itemize in, set: a font loaded for the context then
+  // shares the font list (matched and sorted once) its layouts' items use.
+  pango_context_set_language(Ctx, pango_language_get_default());
   pango_context_set_base_dir(Ctx, RTL ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
 }
 
