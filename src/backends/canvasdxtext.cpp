@@ -224,7 +224,8 @@ Single THtCanvasDXMeta::MeasureString(const String& s, THtFont* Font, const THtT
 }
 
 THtTextJoin THtCanvasDXMeta::TextJoin(const String& s, THtFont* Font, Integer AFirstChar, Integer ALength) const {
-  auto* dx = dynamic_cast<THtFontDX*>(Font);
+  // Asked at every join of runs: the class test, not a dynamic_cast.
+  auto* dx = Font && Font->Is<THtFontDX>() ? static_cast<THtFontDX*>(Font) : nullptr;
   // Own feature settings may turn on what joins; italic Times measures other quotes.
   if (!dx || !dx->Font || !Font->FontFeatureSettings.empty() || (dx->IsTimes && Font->Style().Contains(hfsItalic)) ||
       AFirstChar < 1 ||
