@@ -148,6 +148,9 @@ void ApplyFontOptions(PangoContext* Ctx, bool RTL) {
   pango_cairo_context_set_font_options(Ctx, fo);
   cairo_font_options_destroy(fo);
   pango_context_set_round_glyph_positions(Ctx, FALSE);
+  // The language layouts itemize in, set: a font loaded for the context then
+  // shares the font list (matched and sorted once) its layouts' items use.
+  pango_context_set_language(Ctx, pango_language_get_default());
   pango_context_set_base_dir(Ctx, RTL ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
 }
 
@@ -354,7 +357,8 @@ struct TRasterFont::TWords {
     // An item of this face and script as a layout makes it, shaped again for
     // each measured text (nullptr: none).
     PangoItem* Item = nullptr;
-    uint64_t Usable[2] = {0, 0};  // in TJoins::Word, drawn in this face and script
+    uint64_t Usable[2] = {0, 0};  // drawn in this face and script (in Item)
+    uint64_t Summed[2] = {0, 0};  // of those, in TJoins::Word and a glyph each alone
     uint64_t Known[2] = {0, 0};   // of Alone
     int32_t Alone[95] = {};
     std::unique_ptr<TKerns> Kerns[95];  // of a first character (made when first needed)
@@ -982,9 +986,22 @@ bool ItemWidth(PangoItem* Item, const char* Text, int Length, PangoGlyphString* 
   return true;
 }
 
+// The width of Text (printable ASCII) shaped as Item's text, whatever glyphs
+// it comes out as: what a layout of it measures where it makes Item of it.
+bool ShapedItemWidth(PangoItem* Item, const char* Text, int Length, PangoGlyphString* Glyphs, double& Width) {
+  Item->offset = 0;
+  Item->length = Length;
+  Item->num_chars = Length;
+  pango_shape_item(Item, Text, Length, nullptr, Glyphs, PANGO_SHAPE_NONE);
+  Int64 w = 0;
+  for (int i = 0; i < Glyphs->num_glyphs; ++i) w += Glyphs->glyphs[i].geometry.width;
+  Width = double(w) / PANGO_SCALE;
+  return true;
+}
+
 }  // namespace
 
-bool TRasterFont::JoinedAdvance(const Char* Text, Integer Length, double& Width) const {
+bool TRasterFont::WordAdvance(const Char* Text, Integer Length, double& Width) const {
   if (!Text || Length <= 0) return false;
   bool latin = false;
   for (Integer i = 0; i < Length; ++i) {
@@ -1002,7 +1019,7 @@ bool TRasterFont::JoinedAdvance(const Char* Text, Integer Length, double& Width)
     s.Made = true;
     std::string text;
     for (Char c = 0x21; c < 0x7F; ++c)
-      if (HasChar(joins->Word, c) && (latin || !AsciiLetter(c))) text += char(c);
+      if (latin || !AsciiLetter(c)) text += char(c);
     PangoFont* face = static_cast<PangoFont*>(Face());
     ItemizeLine(FSet->Context(false), FDescription, nullptr, text.data(), Integer(text.size()), [&](PangoItem* Item) {
       const PangoAnalysis& a = Item->analysis;
@@ -1014,16 +1031,34 @@ bool TRasterFont::JoinedAdvance(const Char* Text, Integer Length, double& Width)
       if (!s.Item) s.Item = pango_item_copy(Item);
       for (int i = 0; i < Item->length; ++i) AddChar(s.Usable, Char(text[size_t(Item->offset + i)]));
     });
+    for (unsigned w = 0; w < 2; ++w) s.Summed[w] = s.Usable[w] & joins->Word[w];
   }
   if (!s.Item) return false;
-  for (Integer i = 0; i < Length; ++i)
+  bool summed = true;
+  for (Integer i = 0; i < Length; ++i) {
     if (!HasChar(s.Usable, Text[i])) return false;
+    summed = summed && HasChar(s.Summed, Text[i]);
+  }
+  // A text the face may shape in context (ligatures, context rules) is shaped
+  // as the item the layout makes of it.
+  const auto shaped = [&] {
+    char t[64];
+    std::string long_;
+    char* p = t;
+    if (Length > Integer(sizeof t)) {
+      long_.resize(size_t(Length));
+      p = long_.data();
+    }
+    for (Integer i = 0; i < Length; ++i) p[i] = char(Text[i]);
+    return ShapedItemWidth(s.Item, p, Length, FWords->Glyphs, Width);
+  };
+  if (!summed) return shaped();
   // Each character and each pair is measured once.
   const auto alone = [&](Char C, int32_t& W) {
     if (!HasChar(s.Known, C)) {
       const char t = char(C);
       if (!ItemWidth(s.Item, &t, 1, FWords->Glyphs, s.Alone[C - 0x20])) {
-        s.Usable[(C - 0x20) >> 6] &= ~(uint64_t(1) << ((C - 0x20) & 63));  // shaped from now on
+        s.Summed[(C - 0x20) >> 6] &= ~(uint64_t(1) << ((C - 0x20) & 63));  // shaped from now on
         return false;
       }
       AddChar(s.Known, C);
@@ -1035,11 +1070,11 @@ bool TRasterFont::JoinedAdvance(const Char* Text, Integer Length, double& Width)
   for (Integer i = 0; i < Length; ++i) {
     const Char c = Text[i];
     int32_t a = 0;
-    if (!alone(c, a)) return false;
+    if (!alone(c, a)) return shaped();
     w += a;
     if (i + 1 == Length) break;
     const Char n = Text[i + 1];
-    if (HasChar(joins->Stops[c - 0x20], n)) return false;
+    if (HasChar(joins->Stops[c - 0x20], n)) return shaped();
     // No kerning starts at a glyph no lookup reaches.
     if (HasChar(joins->Apart, c)) continue;
     std::unique_ptr<TWords::TKerns>& k = s.Kerns[c - 0x20];
@@ -1047,13 +1082,13 @@ bool TRasterFont::JoinedAdvance(const Char* Text, Integer Length, double& Width)
     if (!HasChar(k->Known, n)) {
       const char t[2] = {char(c), char(n)};
       int32_t b = 0, both = 0;
-      if (HasChar(k->Failed, n) || !alone(n, b)) return false;
+      if (HasChar(k->Failed, n) || !alone(n, b)) return shaped();
       if (!ItemWidth(s.Item, t, 2, FWords->Glyphs, both)) {
         AddChar(k->Failed, n);
-        return false;
+        return shaped();
       }
       const Int64 kern = Int64(both) - a - b;
-      if (kern < INT32_MIN || kern > INT32_MAX) return false;
+      if (kern < INT32_MIN || kern > INT32_MAX) return shaped();
       k->Of[n - 0x20] = int32_t(kern);
       AddChar(k->Known, n);
     }

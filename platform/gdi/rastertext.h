@@ -109,12 +109,13 @@ class TRasterFont : public TInterfacedObject {
   // ASCII is judged (rtjShaped for anything else); the face is read once.
   TRasterTextJoin TextJoin(Char A, Char B) const;
   // The Advance of a layout of Text in this font with no feature settings of
-  // its own, added up from each character's width alone and each pair's
-  // kerning (both measured once): for printable ASCII that this face draws
-  // itself and whose glyphs its lookups move only by themselves and by the next
-  // glyph, no ligature or context rule starting among them. False for text that
-  // has to be shaped.
-  bool JoinedAdvance(const Char* Text, Integer Length, double& Width) const;
+  // its own, for printable ASCII that this face draws itself (false for other
+  // text): added up from each character's width alone and each pair's kerning
+  // (both measured once) where the face's lookups move the glyphs only by
+  // themselves and by the next glyph, no ligature or context rule starting
+  // among them; else shaped as the one item a layout makes of it, without
+  // the layout.
+  bool WordAdvance(const Char* Text, Integer Length, double& Width) const;
 
  private:
   struct TJoins;
@@ -129,7 +130,7 @@ class TRasterFont : public TInterfacedObject {
   mutable Pointer FFace = nullptr;
   mutable bool FJoinsRead = false;
   mutable const TJoins* FJoins = nullptr;  // the face's, which it keeps
-  // The glyph widths JoinedAdvance adds up (made when first asked).
+  // The glyph widths WordAdvance adds up (made when first asked).
   mutable std::unique_ptr<TWords> FWords;
 };
 

@@ -196,10 +196,10 @@ Single THtCanvasDXMeta::MeasureString(const String& s, THtFont* Font, const THtT
   auto* dx = dynamic_cast<THtFontDX*>(Font);
   double joined = 0;
   if (TRasterTextLayout* kept = dx ? dx->MeasuringLayout() : nullptr) {
-    // A word whose glyphs the face moves by the next character alone adds up
-    // their widths; else the font's own layout, given the text, measures as a
-    // new layout of it would.
-    if (Font->FontFeatureSettings.empty() && kept->Font()->JoinedAdvance(text.data(), ALength, joined)) {
+    // A word of printable ASCII in the face is added up or shaped as its one
+    // item; else the font's own layout, given the text, measures as a new
+    // layout of it would.
+    if (Font->FontFeatureSettings.empty() && kept->Font()->WordAdvance(text.data(), ALength, joined)) {
       w = FLOAT(joined);
     } else {
       kept->SetText(text.data(), ALength);
@@ -224,7 +224,8 @@ Single THtCanvasDXMeta::MeasureString(const String& s, THtFont* Font, const THtT
 }
 
 THtTextJoin THtCanvasDXMeta::TextJoin(const String& s, THtFont* Font, Integer AFirstChar, Integer ALength) const {
-  auto* dx = dynamic_cast<THtFontDX*>(Font);
+  // Asked at every join of runs: the class test, not a dynamic_cast.
+  auto* dx = Font && Font->Is<THtFontDX>() ? static_cast<THtFontDX*>(Font) : nullptr;
   // Own feature settings may turn on what joins; italic Times measures other quotes.
   if (!dx || !dx->Font || !Font->FontFeatureSettings.empty() || (dx->IsTimes && Font->Style().Contains(hfsItalic)) ||
       AFirstChar < 1 ||

@@ -189,7 +189,7 @@ TEST(RasterText, WordsAddedUpAsShaped) {
       const auto shaped = [&](const String& W) { return TRasterTextLayout(font.get(), W.data(), Integer(W.size())).Advance(); };
       for (const String& w : words) {
         double added = 0;
-        if (font->JoinedAdvance(w.data(), Integer(w.size()), added))
+        if (font->WordAdvance(w.data(), Integer(w.size()), added))
           ASSERT_EQ(added, shaped(w)) << ToUTF8(String(f.Family)) << " " << size << " " << ToUTF8(w);
       }
       const String listed = f.Added;
@@ -197,17 +197,24 @@ TEST(RasterText, WordsAddedUpAsShaped) {
         end = std::min(listed.find(u' ', at), listed.size());
         const String w = listed.substr(at, end - at);
         double added = 0;
-        EXPECT_TRUE(font->JoinedAdvance(w.data(), Integer(w.size()), added) && added == shaped(w))
+        EXPECT_TRUE(font->WordAdvance(w.data(), Integer(w.size()), added) && added == shaped(w))
             << ToUTF8(String(f.Family)) << " " << size << " " << ToUTF8(w);
       }
     }
-  // Where the face changes glyphs the words are shaped.
+  // Where the face changes glyphs (a ligature, a rule of three) the word is
+  // shaped as its item, to the same width; text beyond printable ASCII is not
+  // measured here.
   const IPtr<TRasterFont> lato = Font(u"Lato", 16), joins = Font(u"Word Join Test", 16, 400, false, set.get());
   double w = 0;
-  for (const String& s : {String(u"office"), String(u"AVAILABLE\u00A0"), String(u"caf\u00E9"), String(u"a b")})
-    EXPECT_FALSE(lato->JoinedAdvance(s.data(), Integer(s.size()), w)) << ToUTF8(s);
-  EXPECT_FALSE(joins->JoinedAdvance(u"Her", 3, w));
-  EXPECT_TRUE(joins->JoinedAdvance(u"Hrr", 3, w));
+  for (const String& s : {String(u"AVAILABLE\u00A0"), String(u"caf\u00E9"), String(u"a b")})
+    EXPECT_FALSE(lato->WordAdvance(s.data(), Integer(s.size()), w)) << ToUTF8(s);
+  for (const auto& [font, s] : {std::pair{lato.get(), u"office"}, {lato.get(), u"affluent"}, {joins.get(), u"Her"},
+                                {joins.get(), u"eHer"}, {joins.get(), u"Hrr"}}) {
+    const String t = s;
+    EXPECT_TRUE(font->WordAdvance(t.data(), Integer(t.size()), w) &&
+                w == TRasterTextLayout(font, t.data(), Integer(t.size())).Advance())
+        << ToUTF8(t);
+  }
 }
 
 // One layout given text after text (as a font measures its words) measures each
