@@ -200,7 +200,7 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
   // borrows this style has its font by then, which spares a second look-up.
   if (Count() > 0) {
     THtFont* font = nullptr;
-    if (TElement* c = dynamic_cast<TElement*>(ChildNodes(0)); c && c->IsText() && c->GetStyle() == GetStyle())
+    if (THtNode* c = ChildNodes(0); c && c->Is<TTextElement>() && static_cast<TTextElement*>(c)->GetStyle() == GetStyle())
       font = static_cast<TTextElement*>(c)->Font();
     if (!font && GetStyle()) font = GetStyle()->MeasureFont();
     if (font) {
@@ -209,7 +209,8 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
       WritableBox().InnerHeight = h;
       start->SetLogicalHeight(BoxFinite(h + Box().BorderTop() + Box().BorderBottom()));
       TElementStyle* s = GetStyle();
-      const bool fixed = s && (Box().SizeFlags & sfHeightFixed) && Declared(s, cspHeight, s->Height());
+      const bool fixed =
+          s && (Box().SizeFlags & sfHeightFixed) && s->Declared(cspHeight) && !s->Height().GetAuto();
       start->SetAscent(fixed ? BoxFinite(s->Height().GetPx()) : BoxFinite(a + Box().BorderTop()));
     }
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/document.h"
+#include "render/knownplaces.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ struct TExtentWalk {
   // Transforms of the ancestors being walked, outermost first.
   std::vector<const THtCustomMatrix*> Matrices;
   std::vector<TElement*> Grown;
+  // The real positions of the boxes being walked (the walk moves nothing).
+  TKnownPlaces Known;
 
   // Grows K's extent by R (document coordinates before the transforms).
   void Record(TCatcher& K, TRectF R) {
@@ -108,7 +111,9 @@ struct TExtentWalk {
       TCatcher& flow = Clips(C, s) ? inner : K;
       // Positioned and transformed boxes hold the absolute boxes inside them.
       const bool holds = s->fPosition != epStatic || transformed;
+      Known.Path.push_back({C, rl, rt});
       Children(C, rl, rt, flow, holds ? flow : Abs);
+      Known.Path.pop_back();
       if (inner.Grew) Grown.push_back(C);
     }
     if (matrix) Matrices.pop_back();
@@ -120,7 +125,10 @@ struct TExtentWalk {
 void UpdateContentExtents(THtDocument& D) {
   TExtentWalk w(D);
   TCatcher doc{&D, 0};
-  w.Children(&D, D.GetRealLeft(), D.GetRealTop(), doc, doc);
+  {
+    const TKnownPlaces::TScope known(&w.Known);
+    w.Children(&D, D.GetRealLeft(), D.GetRealTop(), doc, doc);
+  }
   // Content reached only through positioned boxes needs the bars' ranges again.
   for (TElement* e : w.Grown)
     if (e->OverflowData()) e->CalcScrollBars();

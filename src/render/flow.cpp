@@ -346,12 +346,15 @@ bool MayGoWithoutEdges(TElement* E) {
   TElementStyle* s = E->GetStyle();
   if (!s || s->fDisplay != dsInline || E->IsText() || E->IsReplacedElement() || E->Tag().empty()) return false;
   if (E->GetCount() != 1 || E->BeforeBox() || E->AfterBox()) return false;
-  auto* t = dynamic_cast<TElement*>(E->ChildNodes(0));
-  if (!t || !t->IsText() || !t->Tag().empty() || t->Flags.Contains(efLineBreak)) return false;
+  THtNode* n = E->ChildNodes(0);
+  if (!n || !n->Is<TTextElement>()) return false;
+  auto* t = static_cast<TTextElement*>(n);
+  if (!t->Tag().empty() || t->Flags.Contains(efLineBreak)) return false;
   // Hit tests that look for a header cell or a group box by its block.
   if (E->Tag() == u"th" || E->HasClass(u"table-group-box")) return false;
   // Turned or right-to-left lines place edges by rules of their own.
-  auto* c = dynamic_cast<TElement*>(E->Container());
+  TStyledHTMLNode* cn = E->Container();
+  TElement* c = cn && cn->Is<TElement>() ? static_cast<TElement*>(cn) : nullptr;
   if (!c || c == E || c->Flags.Contains(efVertical) || !c->GetStyle() || c->GetStyle()->Direction() == cdRTL ||
       s->CalculatedDirection == cdRTL || c->GetStyle()->fDisplay == dsFlex || c->GetStyle()->fDisplay == dsInlineFlex)
     return false;

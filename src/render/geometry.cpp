@@ -11,6 +11,7 @@
 #include "draw/matrix.h"
 #include "render/document.h"
 #include "render/element.h"
+#include "render/knownplaces.h"
 #include "vcl/controls.h"
 #include "vcl/stdctrls.h"
 
@@ -28,6 +29,22 @@ TDisplayStyle DisplayOf(const TStyledHTMLNode* E) {
 
 // Every container of the render tree is an element.
 bool HasBars(const TStyledHTMLNode* E) { return static_cast<const TElement*>(E)->OverflowData() != nullptr; }
+
+// The real position of an ancestor, as a walk on its path told it, or read.
+const TKnownPlaces::TPlace* KnownPlace(const TStyledHTMLNode* A) {
+  if (const TKnownPlaces* k = TKnownPlaces::Current())
+    for (auto i = k->Path.rbegin(); i != k->Path.rend(); ++i)
+      if (i->Box == A) return &*i;
+  return nullptr;
+}
+Single RealLeftOf(TStyledHTMLNode* A) {
+  const TKnownPlaces::TPlace* p = KnownPlace(A);
+  return p ? p->Left : A->GetRealLeft();
+}
+Single RealTopOf(TStyledHTMLNode* A) {
+  const TKnownPlaces::TPlace* p = KnownPlace(A);
+  return p ? p->Top : A->GetRealTop();
+}
 
 // The running box is a page heading (position: running(heading)).
 bool RunningHeading(TElement* E) {
@@ -69,13 +86,18 @@ TContentOrigin& TContentOrigin::Current() {
   return current;
 }
 
+TKnownPlaces*& TKnownPlaces::Current() {
+  static thread_local TKnownPlaces* current = nullptr;
+  return current;
+}
+
 // The content origin of the container, climbed only by the position kinds that
 // start from it (an absolute box starts from another ancestor).
 Single TElement::ContainerOriginX() {
   TStyledHTMLNode* c = Container();
   if (!c || c == this) return 0;
   if (const TContentOrigin& o = TContentOrigin::Current(); c == o.Container) return o.X;
-  Single base = c->GetRealLeft() + c->Box().OuterRect.Left + c->LeftDelta();
+  Single base = RealLeftOf(c) + c->Box().OuterRect.Left + c->LeftDelta();
   if (HasBars(c)) base -= Single(static_cast<TElement*>(c)->OverflowData()->HOffset);
   return base;
 }
@@ -88,9 +110,9 @@ Single TElement::GetRealLeft() {
     case epAbsolute: {
       TElementStyle* s = GetStyle();
       if (Auto(s, cspLeft, &TBaseElementStyle::Left) && Auto(s, cspRight, &TBaseElementStyle::Right)) {
-        if (TElement* a = StaticAncestor(this)) return a->GetRealLeft() + a->PaddingRect().Left + drag;
+        if (TElement* a = StaticAncestor(this)) return RealLeftOf(a) + a->PaddingRect().Left + drag;
       } else if (TStyledHTMLNode* a = InsetContainer(); a && a != this) {
-        return a->GetRealLeft() + a->PaddingRect().Left + drag;
+        return RealLeftOf(a) + a->PaddingRect().Left + drag;
       }
       return ContainerOriginX() + drag;
     }
@@ -110,7 +132,7 @@ Single TElement::ContainerOriginY() {
   if (const TContentOrigin& o = TContentOrigin::Current(); c == o.Container) {
     base = o.Y;
   } else {
-    base = c->GetRealTop() + c->Box().OuterRect.Top + c->TopDelta();
+    base = RealTopOf(c) + c->Box().OuterRect.Top + c->TopDelta();
     if (HasBars(c)) base -= Single(static_cast<TElement*>(c)->OverflowData()->VOffset);
   }
   // A float takes no vertical alignment of its container, except inside a cell.
@@ -133,12 +155,12 @@ Single TElement::GetRealTop() {
       TElementStyle* s = GetStyle();
       if (Auto(s, cspTop, &TBaseElementStyle::Top) && Auto(s, cspBottom, &TBaseElementStyle::Bottom)) {
         if (TElement* a = StaticAncestor(this))
-          return a->GetRealTop() + a->PaddingRect().Top + a->Box().VDelta() + drag;
+          return RealTopOf(a) + a->PaddingRect().Top + a->Box().VDelta() + drag;
         return ContainerOriginY() + drag;
       }
       const TStyledHTMLNode* pp = NearestPositionedParent();
       TStyledHTMLNode* a = InsetContainer();
-      return a->GetRealTop() + a->PaddingRect().Top + (pp ? pp->Box().VDelta() : 0) + drag;
+      return RealTopOf(a) + a->PaddingRect().Top + (pp ? pp->Box().VDelta() : 0) + drag;
     }
     case epFixed:
       return (Document() ? -Document()->FDocOffsetY : 0) + drag;

@@ -52,6 +52,21 @@ TEST_F(ScrollBars, RangesFollowTheContent) {
   EXPECT_FALSE(E("x")->OverflowData());
 }
 
+// Boxes reached through a chain of positioned ones grow the ranges from where
+// each containing block lies: a static box's margin, a relative box's padding
+// and the absolute boxes' offsets all count, once.
+TEST_F(ScrollBars, RangesReachThroughPositionedBoxes) {
+  Lay(u"<div id=x style='overflow:auto;height:100px;width:200px'>"
+      u"<div style='position:relative;margin-left:30px;padding-top:20px'>"
+      u"<div style='position:absolute;left:10px;top:40px;width:10px;height:10px'>"
+      u"<div style='position:absolute;left:300px;top:150px;width:20px;height:30px'></div>"
+      u"<span><i style='position:absolute;left:5px;top:250px;width:1px;height:1px'></i></span>"
+      u"</div></div></div>");
+  ASSERT_TRUE(E("x")->OverflowData());
+  EXPECT_EQ(H("x")->Max(), 30 + 10 + 300 + 20);
+  EXPECT_EQ(V("x")->Max(), 40 + 250 + 1);
+}
+
 // A pixel of tolerance before the horizontal bar appears.
 TEST_F(ScrollBars, HorizontalBarAfterOnePixel) {
   for (const auto& [extra, shown] : {std::pair{1, false}, {2, true}}) {
