@@ -248,9 +248,22 @@ struct TClassListHash {
 
 const TClassesArray& TStyledHTMLNode::ClassHashes() const {
   static const TClassesArray none;
-  const THtAttributes* a = Attributes();
-  const TClassesArray* held = a ? TSharedClasses::Peek(a->Derived()) : nullptr;
+  const TClassesArray* held = SharedClassHashes();
   return held ? *held : none;
+}
+
+const TClassesArray* TStyledHTMLNode::SharedClassHashes() const {
+  const THtAttributes* a = Attributes();
+  return a ? TSharedClasses::Peek(a->Derived()) : nullptr;
+}
+
+TSharedConst<TClassesArray> TStyledHTMLNode::KeepClassHashes() const {
+  const THtAttributes* a = Attributes();
+  if (!a || !a->Derived()) return {};
+  TSharedClasses held = TSharedClasses::Adopt(a->Derived());
+  TSharedClasses copy = held;
+  held.Release();  // the attributes keep their own reference
+  return copy;
 }
 
 void TStyledHTMLNode::DropClassHashes() {
