@@ -90,7 +90,7 @@ E FirstOfTwo(const TBaseElementStyle* S, TCSSProperty A, TCSSProperty B, E Defau
 
 // ---- Pattern K1 -------------------------------------------------------------------
 
-TFloat TBaseElementStyle::Float() const { return OwnKeyword(this, cspFloat, fNone); }
+TFloat TBaseElementStyle::DeclaredFloat() const { return OwnKeyword(this, cspFloat, fNone); }
 TCSSJustifyContent TBaseElementStyle::JustifyContent() const {
   return OwnKeyword(this, cspJustifyContent, jcFlexStart);
 }
