@@ -456,12 +456,12 @@ Single TStyledHTMLNode::GetSurfaceTop() { Abstract(); }
 
 void TStyledHTMLNode::CreateStyle() {
   TObject* o = ElementStyleClass()->CreateObject();
-  auto* s = dynamic_cast<TBaseElementStyle*>(o);
-  if (!s) {
+  // The class record tells, cheaper than a cast through the C++ type info.
+  if (!o || !o->Is<TBaseElementStyle>()) {
     delete o;
     return;
   }
-  SetBaseStyle(s);
+  SetBaseStyle(static_cast<TBaseElementStyle*>(o));
 }
 
 void TStyledHTMLNode::ResetStyle() {
