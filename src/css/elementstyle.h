@@ -422,6 +422,7 @@ class TBaseElementStyle : public TObject {
   TCompactLink<TRareParts> FRare;  // owned
   TRareParts& Rare();
   TFloat DeclaredFloat() const;
+  bool BaseUnread(TCSSProperty PropID) const;
 
  protected:
 
