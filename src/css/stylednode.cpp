@@ -355,10 +355,10 @@ TStyledHTMLNode* TStyledHTMLNode::RootElement() {
   // Names are shared records: a test of the record, not of the text, at each step.
   static const THtNameRef html(u"html");
   THtNode* n = FParent;
-  while (true) {
-    if (n->TagName().SameAs(html)) break;
-    if (!n->Parent()) break;
-    n = n->Parent();
+  while (!n->TagName().SameAs(html)) {
+    THtNode* up = n->Parent();  // one read of the packed link a step
+    if (!up) break;
+    n = up;
   }
   // A foreign ancestor (a plain node above the styled tree) does not answer.
   TStyledHTMLNode* s = AsStyledNode(n);
