@@ -164,10 +164,18 @@ const Single* TBaseElementStyle::AreaHeight() {
   return &h;
 }
 
+// Whether GetMeasureProp drops the base of an undeclared property unread, so
+// that it need not be found: layout asks every box for sizes few declare. An
+// absolute box's base is refreshed in its rare block, which measures taken
+// before may still read.
+bool TBaseElementStyle::BaseUnread(TCSSProperty PropID) const {
+  return !Declared(PropID) && !Transitions() && fPosition != epAbsolute;
+}
+
 TMeasure TBaseElementStyle::Width() {
   TMeasure m;
   const Single* base = nullptr;
-  if (FElement) base = FElement->Parent() ? AreaWidth() : FElement->GetPageWidth();
+  if (FElement && !BaseUnread(cspWidth)) base = FElement->Parent() ? AreaWidth() : FElement->GetPageWidth();
   GetMeasureProp(cspWidth, m, base, false, true);
   return m;
 }
@@ -175,7 +183,7 @@ TMeasure TBaseElementStyle::Width() {
 TMeasure TBaseElementStyle::Height() {
   TMeasure m;
   const Single* base = nullptr;
-  if (FElement) {
+  if (FElement && !BaseUnread(cspHeight)) {
     if (!FElement->Parent()) {
       base = FElement->GetPageHeight();
     } else if (fDisplay == dsTableCell) {
@@ -193,21 +201,25 @@ TMeasure TBaseElementStyle::Height() {
 
 TMeasure TBaseElementStyle::MinWidth() {
   TMeasure m;
-  GetMeasureProp(cspMinWidth, m, fPosition == epRunning && FElement ? WidthOf(FElement->RootElement()) : AreaWidth(),
-                 false, true);
+  const Single* base = nullptr;
+  if (!BaseUnread(cspMinWidth))
+    base = fPosition == epRunning && FElement ? WidthOf(FElement->RootElement()) : AreaWidth();
+  GetMeasureProp(cspMinWidth, m, base, false, true);
   return m;
 }
 
 TMeasure TBaseElementStyle::MaxWidth() {
   TMeasure m;
-  GetMeasureProp(cspMaxWidth, m, fPosition == epRunning && FElement ? WidthOf(FElement->RootElement()) : AreaWidth(),
-                 false, true);
+  const Single* base = nullptr;
+  if (!BaseUnread(cspMaxWidth))
+    base = fPosition == epRunning && FElement ? WidthOf(FElement->RootElement()) : AreaWidth();
+  GetMeasureProp(cspMaxWidth, m, base, false, true);
   return m;
 }
 
 TMeasure TBaseElementStyle::MinHeight() {
   TMeasure m;
-  GetMeasureProp(cspMinHeight, m, AreaHeight(), false, true);
+  GetMeasureProp(cspMinHeight, m, BaseUnread(cspMinHeight) ? nullptr : AreaHeight(), false, true);
   return m;
 }
 
@@ -230,10 +242,10 @@ TMeasure TBaseElementStyle::MaxHeight() {
     GetMeasureProp(Prop, m, Base, false, true); \
     return m;                                   \
   }
-VM_OWN_MEASURE(Left, cspLeft, AreaWidth())
-VM_OWN_MEASURE(Right, cspRight, AreaWidth())
-VM_OWN_MEASURE(Top, cspTop, AreaHeight())
-VM_OWN_MEASURE(Bottom, cspBottom, AreaHeight())
+VM_OWN_MEASURE(Left, cspLeft, BaseUnread(cspLeft) ? nullptr : AreaWidth())
+VM_OWN_MEASURE(Right, cspRight, BaseUnread(cspRight) ? nullptr : AreaWidth())
+VM_OWN_MEASURE(Top, cspTop, BaseUnread(cspTop) ? nullptr : AreaHeight())
+VM_OWN_MEASURE(Bottom, cspBottom, BaseUnread(cspBottom) ? nullptr : AreaHeight())
 VM_OWN_MEASURE(FlexBasis, cspFlexBasis, WidthOf(ContainerOf(FElement)))
 VM_OWN_MEASURE(ColumnWidth, cspColumnWidth, WidthOf(FElement))
 VM_OWN_MEASURE(BackgroundPositionX, cspBackgroundPositionX, WidthOf(FElement))

@@ -438,7 +438,10 @@ Single TBaseElementStyle::GetMeasurePx(TCSSProperty PropID) {
       if (std::fabs(v) < 1e-4) return 0;
       TMeasure c = m;
       c.Style = this;
-      c.Parent = AreaWidth();
+      // rem and viewport units read no base (an absolute box's is found all the
+      // same: that refreshes its rare block, which measures taken before read).
+      const bool based = !(m.FMUnit == muREM || m.FMUnit == muVW || m.FMUnit == muVH) || fPosition == epAbsolute;
+      c.Parent = based ? AreaWidth() : nullptr;
       return c.GetPx();
     }
   }

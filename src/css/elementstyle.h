@@ -236,7 +236,8 @@ class TBaseElementStyle : public TObject {
   // ---- Typed getters: keywords, text and fonts ----------------------------------
   // Keyword getters resolve inherit through the parent, and answer the default for
   // a code outside the enumeration.
-  TFloat Float() const;
+  // Layout asks every box; most declare none.
+  TFloat Float() const { return Declared(cspFloat) ? DeclaredFloat() : fNone; }
   TCSSJustifyContent JustifyContent() const;
   TCSSAppearance Appearance() const;
   TElementResize Resize() const;
@@ -420,6 +421,8 @@ class TBaseElementStyle : public TObject {
   };
   TCompactLink<TRareParts> FRare;  // owned
   TRareParts& Rare();
+  TFloat DeclaredFloat() const;
+  bool BaseUnread(TCSSProperty PropID) const;
 
  protected:
 

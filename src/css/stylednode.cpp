@@ -248,25 +248,38 @@ struct TClassListHash {
 
 const TClassesArray& TStyledHTMLNode::ClassHashes() const {
   static const TClassesArray none;
-  const THtAttributes* a = Attributes();
-  const TClassesArray* held = a ? TSharedClasses::Peek(a->Derived()) : nullptr;
+  const TClassesArray* held = SharedClassHashes();
   return held ? *held : none;
+}
+
+const TClassesArray* TStyledHTMLNode::SharedClassHashes() const {
+  const THtAttributes* a = Attributes();
+  return a ? TSharedClasses::Peek(a->Derived()) : nullptr;
+}
+
+TSharedConst<TClassesArray> TStyledHTMLNode::KeepClassHashes() const {
+  const THtAttributes* a = Attributes();
+  if (!a || !a->Derived()) return {};
+  TSharedClasses held = TSharedClasses::Adopt(a->Derived());
+  TSharedClasses copy = held;
+  held.Release();  // the attributes keep their own reference
+  return copy;
 }
 
 void TStyledHTMLNode::DropClassHashes() {
   if (THtAttributes* a = Attributes()) a->SetDerived(nullptr, nullptr);
 }
 
-void TStyledHTMLNode::UpdateClassHashes() {
-  DropClassHashes();
-  if (!Attributes()) return;
-  String text = Trim(GetAttribute(u"class"));
-  if (text.empty()) return;
+namespace {
+
+// The shared list of a trimmed class attribute, split at blanks when Multi.
+TSharedClasses SplitClasses(StringView Trimmed, bool Multi) {
+  String text(Trimmed);
   for (Char& c : text)
     if (c >= 'A' && c <= 'Z') c = Char(c + 32);
   TClassesArray list;
   auto add = [&](const Char* p, size_t n) { list.push_back({String(p, n), n ? RSHash(p, Integer(n)) : 0}); };
-  if (!Flags.Contains(efMultiClass)) {
+  if (!Multi) {
     add(text.data(), text.size());
   } else {
     const Char* p = text.data();
@@ -279,7 +292,46 @@ void TStyledHTMLNode::UpdateClassHashes() {
       add(start, size_t(p - start));
     }
   }
-  if (!list.empty()) Attributes()->SetDerived(Interned<TClassesArray, TClassListHash>(list).Release(), &FreeClasses);
+  if (list.empty()) return {};
+  return Interned<TClassesArray, TClassListHash>(list);
+}
+
+// The lists of the attribute texts last split on this thread, by a hash of the
+// text: a page repeats a few class attributes on thousands of elements. The
+// list is a function of the text alone, and never changes.
+struct TClassSplitMemo {
+  struct TEntry {
+    String Text;
+    bool Multi = false;
+    TSharedClasses List;
+  };
+  static constexpr size_t kSize = 256;
+  TEntry Entries[kSize];
+  const TSharedClasses& Get(StringView Trimmed, bool Multi) {
+    size_t h = Multi;
+    for (const Char c : Trimmed) h = h * 31 + c;
+    TEntry& e = Entries[(h ^ h >> 8) & (kSize - 1)];
+    if (!e.List || e.Multi != Multi || e.Text != Trimmed) {
+      e.List = SplitClasses(Trimmed, Multi);
+      e.Text.assign(Trimmed);
+      e.Multi = Multi;
+    }
+    return e.List;
+  }
+};
+
+}  // namespace
+
+void TStyledHTMLNode::UpdateClassHashes() {
+  DropClassHashes();
+  if (!Attributes()) return;
+  StringView text = GetAttribute(u"class");
+  while (!text.empty() && text.front() <= u' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() <= u' ') text.remove_suffix(1);
+  if (text.empty()) return;
+  thread_local TClassSplitMemo memo;
+  TSharedClasses list = memo.Get(text, Flags.Contains(efMultiClass));
+  if (list) Attributes()->SetDerived(list.Release(), &FreeClasses);
 }
 
 void TStyledHTMLNode::SetStyleClass(const String& Value) {
@@ -303,10 +355,10 @@ TStyledHTMLNode* TStyledHTMLNode::RootElement() {
   // Names are shared records: a test of the record, not of the text, at each step.
   static const THtNameRef html(u"html");
   THtNode* n = FParent;
-  while (true) {
-    if (n->TagName().SameAs(html)) break;
-    if (!n->Parent()) break;
-    n = n->Parent();
+  while (!n->TagName().SameAs(html)) {
+    THtNode* up = n->Parent();  // one read of the packed link a step
+    if (!up) break;
+    n = up;
   }
   // A foreign ancestor (a plain node above the styled tree) does not answer.
   TStyledHTMLNode* s = AsStyledNode(n);
@@ -404,12 +456,12 @@ Single TStyledHTMLNode::GetSurfaceTop() { Abstract(); }
 
 void TStyledHTMLNode::CreateStyle() {
   TObject* o = ElementStyleClass()->CreateObject();
-  auto* s = dynamic_cast<TBaseElementStyle*>(o);
-  if (!s) {
+  // The class record tells, cheaper than a cast through the C++ type info.
+  if (!o || !o->Is<TBaseElementStyle>()) {
     delete o;
     return;
   }
-  SetBaseStyle(s);
+  SetBaseStyle(static_cast<TBaseElementStyle*>(o));
 }
 
 void TStyledHTMLNode::ResetStyle() {

@@ -244,6 +244,10 @@ class TStyledHTMLNode : public THtmlNode {
  public:
   TElementFlags Flags;
   const TClassesArray& ClassHashes() const;
+  // The shared list itself (equal lists are one record), nil without classes;
+  // Keep holds it alive.
+  const TClassesArray* SharedClassHashes() const;
+  TSharedConst<TClassesArray> KeepClassHashes() const;
   // The containing element for sizes and positions; the root is its own. A
   // text's is derived from its ancestors' styles (TextContainer) once it is
   // placed, nil before.

@@ -90,7 +90,7 @@ E FirstOfTwo(const TBaseElementStyle* S, TCSSProperty A, TCSSProperty B, E Defau
 
 // ---- Pattern K1 -------------------------------------------------------------------
 
-TFloat TBaseElementStyle::Float() const { return OwnKeyword(this, cspFloat, fNone); }
+TFloat TBaseElementStyle::DeclaredFloat() const { return OwnKeyword(this, cspFloat, fNone); }
 TCSSJustifyContent TBaseElementStyle::JustifyContent() const {
   return OwnKeyword(this, cspJustifyContent, jcFlexStart);
 }
@@ -335,34 +335,44 @@ TMeasure TBaseElementStyle::FontSize() {
     TBaseElementStyle* ps = const_cast<TBaseElementStyle*>(ParentStyleOf(s));
     TBaseElementStyle* base = ps ? ps : s;
     TBaseElementStyle* next = nullptr;
+    // The first font-size declaration decides, unless a font shorthand may come first.
+    const auto sized = [&](const PCSSValue v) {
+      if (v->IsInherit && ps) {
+        next = ps;
+        return false;
+      }
+      const TMeasure& d = v->Measure;
+      m.FValue = d.FValue;
+      m.FMUnit = d.FMUnit;
+      m.Flags = d.Flags;
+      m.Calc = d.Calc;
+      m.Style = base;
+      m.Parent = &base->IntFontSize;
+      return true;
+    };
     if (s->Declared(cspFontSize) || s->Declared(cspFont)) {
-      for (const PCSSValue v : s->FProps) {
-        const TCSSProperty id = v->PropRec->Prop;
-        if (id == cspFont) {
-          TCSSTokenSequence ts;
-          ts.Init(&v->Tokens);
-          for (; ts.T && ts.T->CType != ctSlash; ts.Next(1)) {
-            const TCSSTokenType k = ts.T->CType;
-            if (k == ctNumber || k == ctPercentage || k == ctDimension) {
-              m.Style = base;
-              m.Parent = &base->IntFontSize;
-              m.Decode(ts);
-              return m;
+      if (!s->FProps.Find(cspFont)) {
+        if (const PCSSValue v = s->FProps.Find(cspFontSize))
+          if (sized(v)) return m;
+      } else {
+        for (const PCSSValue v : s->FProps) {
+          const TCSSProperty id = v->PropRec->Prop;
+          if (id == cspFont) {
+            TCSSTokenSequence ts;
+            ts.Init(&v->Tokens);
+            for (; ts.T && ts.T->CType != ctSlash; ts.Next(1)) {
+              const TCSSTokenType k = ts.T->CType;
+              if (k == ctNumber || k == ctPercentage || k == ctDimension) {
+                m.Style = base;
+                m.Parent = &base->IntFontSize;
+                m.Decode(ts);
+                return m;
+              }
             }
-          }
-        } else if (id == cspFontSize) {
-          if (v->IsInherit && ps) {
-            next = ps;
+          } else if (id == cspFontSize) {
+            if (sized(v)) return m;
             break;
           }
-          const TMeasure& d = v->Measure;
-          m.FValue = d.FValue;
-          m.FMUnit = d.FMUnit;
-          m.Flags = d.Flags;
-          m.Calc = d.Calc;
-          m.Style = base;
-          m.Parent = &base->IntFontSize;
-          return m;
         }
       }
     }
@@ -400,20 +410,32 @@ TMeasure TBaseElementStyle::LineHeight() {
   const TBaseElementStyle* s = this;
   while (s) {
     if (s->Declared(cspLineHeight) || s->Declared(cspFont)) {
+      const auto given = [&](const PCSSValue v) {
+        const TMeasure& d = v->Measure;
+        m.FValue = d.FValue;
+        m.FMUnit = d.FMUnit;
+        m.Flags = d.Flags;
+        m.Calc = d.Calc;
+        // A length in em or percent is fixed where it is declared and inherited
+        // as such; a number scales each element's own font size.
+        DeclaredAt(m, s);
+        if (m.Flags == TMeasureFlags{mfNotAuto, mfInitial}) m.FValue = 1.2f;  // normal
+        if (!quirks && inlineSelf && m.FMUnit == muNone && m.FValue < 1.2f) m.FValue = 1.2f;
+      };
+      // Without a font shorthand the first line-height decides, unless it
+      // inherits (a later one that does not then comes first).
+      const bool font = s->FProps.Find(cspFont) != nullptr;
+      const PCSSValue first = font ? nullptr : s->FProps.Find(cspLineHeight);
+      if (first && !first->Measure.Flags.Contains(mfInherit)) {
+        given(first);
+        return m;
+      }
       for (const PCSSValue v : s->FProps) {
+        if (!font && !first) break;
         const TCSSProperty id = v->PropRec->Prop;
         if (id == cspLineHeight) {
           if (v->Measure.Flags.Contains(mfInherit)) continue;
-          const TMeasure& d = v->Measure;
-          m.FValue = d.FValue;
-          m.FMUnit = d.FMUnit;
-          m.Flags = d.Flags;
-          m.Calc = d.Calc;
-          // A length in em or percent is fixed where it is declared and inherited
-          // as such; a number scales each element's own font size.
-          DeclaredAt(m, s);
-          if (m.Flags == TMeasureFlags{mfNotAuto, mfInitial}) m.FValue = 1.2f;  // normal
-          if (!quirks && inlineSelf && m.FMUnit == muNone && m.FValue < 1.2f) m.FValue = 1.2f;
+          given(v);
           return m;
         }
         if (id == cspFont) {

@@ -46,25 +46,30 @@ Single FontSizePx(TElement* E) {
 struct TAlikeKey {
   uint32_t Parent = 0;
   const TClass* Class = nullptr;
-  Integer TagHash = 0;
-  String Tag;
+  THtNameRef Tag;  // equal names are one record
   bool HasAttributes = false, CaseSensitive = false, MultiClass = false;
-  TClassesArray Classes;
+  // The element's shared class list: equal lists are one record, which the
+  // pass keeps alive for the keys it holds.
+  const TClassesArray* Classes = nullptr;
   String Id;  // when a compound names it
   // Of each tested attribute of the two sheets in turn: whether it is there,
   // and its value where a condition reads it; empty when none is there.
   std::vector<std::pair<bool, String>> Tested;
   uint64_t State = 0;
-  bool operator==(const TAlikeKey&) const = default;
+  bool operator==(const TAlikeKey& O) const {
+    return Parent == O.Parent && Class == O.Class && Tag.SameAs(O.Tag) && HasAttributes == O.HasAttributes &&
+           CaseSensitive == O.CaseSensitive && MultiClass == O.MultiClass && Classes == O.Classes && Id == O.Id &&
+           Tested == O.Tested && State == O.State;
+  }
 };
 
 struct TAlikeKeyHash {
   size_t operator()(const TAlikeKey& K) const {
     size_t h = (size_t(K.Parent) * 0x9E3779B97F4A7C15ull) ^ reinterpret_cast<uintptr_t>(K.Class);
     const auto mix = [&h](uint64_t V) { h = (h ^ V) * 0x100000001B3ull; };
-    mix(uint32_t(K.TagHash) | uint64_t(K.HasAttributes) << 32 | uint64_t(K.CaseSensitive) << 33 |
+    mix(uint32_t(K.Tag.Hash()) | uint64_t(K.HasAttributes) << 32 | uint64_t(K.CaseSensitive) << 33 |
         uint64_t(K.MultiClass) << 34);
-    for (const TCSSClassRec& c : K.Classes) mix(uint32_t(c.hash));
+    mix(reinterpret_cast<uintptr_t>(K.Classes));
     if (!K.Id.empty()) mix(std::hash<String>()(K.Id));
     for (const auto& [there, value] : K.Tested) mix(there ? std::hash<String>()(value) + 1 : 0);
     mix(K.State);
@@ -103,13 +108,12 @@ class TMatchPass {
     TAlikeKey& k = FKey;
     k.Parent = Parent;
     k.Class = E->ClassType();
-    k.TagHash = E->TagHash();
-    k.Tag = E->Tag();
+    k.Tag = E->TagName();
     const THtAttributes* a = E->Attributes();
     k.HasAttributes = a != nullptr;
     k.CaseSensitive = a && a->CaseSensitive;
     k.MultiClass = E->Flags.Contains(efMultiClass);
-    k.Classes = E->ClassHashes();
+    k.Classes = E->SharedClassHashes();
     k.Id.clear();
     k.Tested.clear();
     // Names are looked up only where one of the element's could be one (of the
@@ -138,7 +142,10 @@ class TMatchPass {
     const TBaseElementStyle* s = E->BaseStyle();
     k.State = s ? (s->CurrentPC * FTestedPseudo).AsBits() : 0;
     auto [it, added] = FContexts.try_emplace(k, FNext);
-    if (added) ++FNext;
+    if (added) {
+      ++FNext;
+      if (k.Classes) FClassLists.push_back(E->KeepClassHashes());
+    }
     return it->second;
   }
   TRules* Find(uint32_t Context, TCSSPseudo Pseudo) {
@@ -182,6 +189,7 @@ class TMatchPass {
   std::unordered_map<uint64_t, TRules> FRules;
   std::unordered_map<uint32_t, TCSSPseudo> FPseudo;
   TAlikeKey FKey;  // the one looked up, its room reused
+  std::vector<TSharedConst<TClassesArray>> FClassLists;  // those the keys name
   uint32_t FNext = 1;
   const TCSSStyleSheet* FDefault = nullptr;
   const TCSSStyleSheet* FStyles = nullptr;

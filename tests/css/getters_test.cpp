@@ -145,6 +145,20 @@ TEST_F(Getters, FontSizeAndLineHeight) {
   EXPECT_FLOAT_EQ(S("s").LineHeight().FValue, 1);
 }
 
+// The font shorthand and the longhands in one rule: the one declared last
+// gives the size and the line height.
+TEST_F(Getters, FontShorthandAndLonghandsTogether) {
+  Style(u"<html id=h><body id=y><p id=a>a</p><p id=b>b</p><p id=c>c</p><p id=d>d</p></body></html>",
+        u"html {font-size: 16px; line-height: 2} #a {font: 12px/18px A; line-height: 3}"
+        u" #b {line-height: 3; font: 12px/18px A} #c {font-size: 30px; font: 11px B}"
+        u" #d {font: 11px B; font-size: 30px; line-height: inherit}");
+  EXPECT_FLOAT_EQ(S("a").LineHeight().FValue, 3);
+  EXPECT_FLOAT_EQ(S("b").LineHeight().GetPx(), 18);
+  EXPECT_FLOAT_EQ(S("c").FontSize().GetPx(), 11);
+  EXPECT_FLOAT_EQ(S("d").FontSize().GetPx(), 30);
+  EXPECT_FLOAT_EQ(S("d").LineHeight().FValue, 2);
+}
+
 TEST_F(Getters, Borders) {
   Style(
       u"<p id=a>a</p><p id=b>b</p><p id=c>c</p><p id=d>d</p><p id=e>e</p><p id=f>f</p>"

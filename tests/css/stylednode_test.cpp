@@ -8,7 +8,9 @@
 #include "css/elementstyle.h"
 #include "css/stylesheet.h"
 #include "css_test_util.h"
+#include "core/dictionaries.h"
 #include "rtl/stringlist.h"
+#include "rtl/sysutils.h"
 
 namespace {
 
@@ -175,6 +177,27 @@ TEST_F(StyledNode, Classes) {
   byId["a"]->SetOuterHTML(u"<p id=a>q</p>");
   EXPECT_FALSE(byId["a"]->HasClass(u"big"));
   EXPECT_TRUE(byId["a"]->ClassHashes().empty());
+}
+
+// Many class texts in turn on one element, then earlier ones again: each
+// gives its own list, whatever came between.
+TEST_F(StyledNode, ClassesOfManyTexts) {
+  Parse(u"<p id=a>x</p>");
+  TStyledHTMLNode* e = byId["a"];
+  const auto text = [](int I) { return u"k" + IntToStr(I) + (I % 2 ? u" Odd" : u""); };
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 600; i += round + 1) {
+      e->SetStyleClass(text(i));
+      const TClassesArray& c = e->ClassHashes();
+      ASSERT_EQ(c.size(), i % 2 ? 2u : 1u) << i;
+      EXPECT_EQ(c[0].s, u"k" + IntToStr(i));
+      EXPECT_EQ(c[0].hash, RSHash(c[0].s.data(), Integer(c[0].s.size())));
+      if (i % 2) EXPECT_EQ(c[1].s, u"odd");
+    }
+  e->SetStyleClass(u"a\tb");  // no space: one name with the tab in it
+  ASSERT_EQ(e->ClassHashes().size(), 1u);
+  e->SetStyleClass(u"a b\tc");
+  EXPECT_EQ(e->ClassHashes().size(), 3u);
 }
 
 TEST_F(StyledNode, CountersAndText) {
