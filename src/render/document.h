@@ -332,7 +332,12 @@ class THtDocument : public TElement {
   bool FInLayout = false;
   std::vector<TRectF> FSelectionRects;
   TRectF FViewPort;
-  THtStringList DocumentClasses{31};
+  // The class names met in the tree, hashed as an element's class list hashes them
+  // (RSHash), so its stored hashes serve the lookups.
+  struct TClassNames : THtStringList {
+    TClassNames() : THtStringList(31) { HashFunc = RSHash; }
+  };
+  TClassNames DocumentClasses;
   Integer FPageCounter = 0;
   bool FFullRecalc = false;
   std::unique_ptr<THtBitmap> B;

@@ -564,8 +564,9 @@ void TElement::SetSelfStyle(const String& Value) {
 void TElement::AfterParse() {
   TStyledHTMLNode::AfterParse();
   if (!Document()) return;
+  THtStringList& known = Document()->DocumentClasses;
   for (const TCSSClassRec& c : ClassHashes())
-    if (!c.s.empty() && !Document()->DocumentClasses.Contains(c.s)) Document()->DocumentClasses.Add(c.s);
+    if (!c.s.empty() && known.IndexOfKey(c.hash, c.s) < 0) known.Add(c.s);
 }
 
 

@@ -32,6 +32,8 @@ TEST(ElementClasses, LookupByTagWithTextCatchAllAndDefault) {
   r.RegisterElementClass(u"TD", NodeClassOf<TOther>());
   r.RegisterElementClass(u"td", NodeClassOf<TCell>());  // replaces
   r.RegisterElementClass(u"", NodeClassOf<TText>());
+  // Longer than the lookup's stack buffer for folding.
+  r.RegisterElementClass(u"x-custom-element-whose-name-runs-past-sixty-four-units-of-text-here", NodeClassOf<TOther>());
   struct {
     const char16_t* tag;
     THtNodeClass want;
@@ -39,6 +41,8 @@ TEST(ElementClasses, LookupByTagWithTextCatchAllAndDefault) {
                 {u"Td", NodeClassOf<TCell>()},
                 {u"TD", NodeClassOf<TCell>()},
                 {u"tr", NodeClassOf<THtmlNode>()},
+                {u"X-Custom-Element-Whose-Name-Runs-Past-Sixty-Four-Units-Of-Text-Here", NodeClassOf<TOther>()},
+                {u"x-custom-element-whose-name-runs-past-sixty-four-units-of-text-her", NodeClassOf<THtmlNode>()},
                 {u"", NodeClassOf<TText>()}};
   for (auto& c : before) EXPECT_EQ(r.GetElementClass(c.tag), c.want) << StringToUTF8(c.tag);
   r.RegisterElementClass(u"*", NodeClassOf<TAny>());
@@ -47,7 +51,7 @@ TEST(ElementClasses, LookupByTagWithTextCatchAllAndDefault) {
             NodeClassOf<TAny>());
   EXPECT_EQ(r.GetElementClass(u""), NodeClassOf<TText>());
   EXPECT_EQ(r.GetElementClass(u"td"), NodeClassOf<TCell>());
-  EXPECT_EQ(r.Count, 3);  // the second "td" replaced the first
+  EXPECT_EQ(r.Count, 4);  // the second "td" replaced the first
 }
 
 // A root that answers from a registry, as a document does.
