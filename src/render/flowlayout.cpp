@@ -474,7 +474,8 @@ Single GivenLineHeight(TElementStyle* S, Single FontSize) {
 // A style's line-height, text-align and direction are ancestor walks, and a
 // page has a line per dozen blocks: a pass reads the owner's once, and a text
 // style's metrics once per style (its texts run on over several lines, and
-// most are the owner's own). Nothing a pass does changes a style or a font.
+// most are the owner's own), or once per font and line-height where the style
+// pass read it. Nothing a pass does changes a style or a font.
 struct TFlow::TLinePass {
   TElementStyle* Style = nullptr;  // the owner's
   THAlign Align = thLeft;
@@ -492,21 +493,28 @@ struct TFlow::TLinePass {
     return FGiven;
   }
   // A text's line-height in pixels and ascent, as FontLineMetrics gives them.
-  void TextMetrics(THtFont* F, TElementStyle* S, Single& H, Single& A) {
+  // They follow from the font and the line-height alone, so texts of other
+  // styles (links, emphasis) share them where the style pass read the
+  // line-height for them.
+  void TextMetrics(const TTextElement* T, Single& H, Single& A) {
+    THtFont* F = T->Font();
+    TElementStyle* S = T->GetStyle();
+    TMetrics key{F, S, false};
+    key.Known = T->StyleLineHeight(key.Kind, key.Factor);
     for (const TMetrics& m : FMetrics)
-      if (m.Font == F && m.Style == S && m.Font) {
+      if (m.Font == F && m.Font &&
+          (m.Style == S || (key.Known && m.Known && m.Kind == key.Kind && m.Factor == key.Factor))) {
         H = m.Height;
         A = m.Ascent;
         return;
       }
     FontLineMetrics(F, S, false, H, A);
-    Keep(F, S, H, A);
+    key.Height = H;
+    key.Ascent = A;
+    Keep(key);
   }
   // Metrics read elsewhere (the strut: the owner's own texts have its font).
-  void Keep(THtFont* F, TElementStyle* S, Single H, Single A) {
-    FMetrics[FNextMetrics] = {F, S, H, A};
-    FNextMetrics = (FNextMetrics + 1) % FMetrics.size();
-  }
+  void Keep(THtFont* F, TElementStyle* S, Single H, Single A) { Keep({F, S, false, {}, 0, H, A}); }
   // A style's given line-height (0: normal).
   Single GivenOf(TElementStyle* S) {
     for (const TGiven& g : FGivens)
@@ -521,8 +529,15 @@ struct TFlow::TLinePass {
   struct TMetrics {
     const THtFont* Font = nullptr;
     const TElementStyle* Style = nullptr;
+    bool Known = false;  // Kind and Factor are the style's line-height
+    THtTextLook::TLineHeightKind Kind = THtTextLook::lhLength;
+    Single Factor = 0;
     Single Height = 0, Ascent = 0;
   };
+  void Keep(const TMetrics& M) {
+    FMetrics[FNextMetrics] = M;
+    FNextMetrics = (FNextMetrics + 1) % FMetrics.size();
+  }
   struct TGiven {
     const TElementStyle* Style = nullptr;
     Single Value = 0;
@@ -1731,7 +1746,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
           exact = false;
         } else if (text) {
           Single h, a;
-          P.TextMetrics(static_cast<TTextElement*>(e)->Font(), e->GetStyle(), h, a);
+          P.TextMetrics(static_cast<const TTextElement*>(e), h, a);
           exactA = std::max(exactA, a);
           exactD = std::max(exactD, h - a);
         } else {  // an atomic box on the baseline

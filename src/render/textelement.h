@@ -137,6 +137,15 @@ class TTextElement : public TElement {
   void BlockLineMetrics(Single& Height, Single& Ascent);
   // The parent's text-align is justify.
   bool Justified() const;
+  // The parent's line-height as the style pass read it for all its texts:
+  // false when it did not (a look made otherwise, a length layout fixes).
+  bool StyleLineHeight(THtTextLook::TLineHeightKind& Kind, Single& Factor) const {
+    const THtTextLook* look = Look();
+    if (!look || !look->FromStyle || look->LineHeightKind == THtTextLook::lhLength) return false;
+    Kind = look->LineHeightKind;
+    Factor = look->LineHeightFactor;
+    return true;
+  }
 
   // ---- Runs and line blocks -------------------------------------------------------------
   void SplitRuns();
