@@ -583,6 +583,20 @@ class TFlow : public TObject {
   // Appends a block to the chain, keeping the min-content and max-content widths;
   // false when the block was collapsed away (then marked hidden, not linked).
   bool AddBlock(THtLineBlock* ABlock);
+  // What AddBlock reads of a text and of the flow, read once for all the
+  // text's blocks (most of a page's blocks are words of texts).
+  struct TTextBlocks {
+    const TBaseElementStyle* Style = nullptr;  // the text's
+    Single FoldedBlank = 0;                    // the width of a folded blank
+    bool Wraps = false;                        // Style breaks lines at words
+    bool Soft = false;                         // the blocks' white space is normal
+    bool OwnerNowrap = false;
+    int8_t BreakAnywhere = -1;  // Style's word-break answer, -1 unread
+    TTextBlocks() = default;
+    TTextBlocks(const TFlow& Flow, const TTextElement* Text);
+  };
+  // AddBlock for a block of the text Text was read from.
+  bool AddTextBlock(THtLineBlock* ABlock, TTextBlocks& Text);
   // Closes the width bookkeeping after the last block.
   void UpdateMinMax();
   // Gives B's folded blank its block back (the flow's last block moving on to
@@ -659,6 +673,11 @@ class TFlow : public TObject {
   // AddBlock with P, the last block before ABlock that is not skipped (the
   // steps may move it).
   bool AddBlockAfter(THtLineBlock* ABlock, THtLineBlock*& P);
+  // The widths an in-flow block of inline content adds after P: MinPart and
+  // MaxPart without a folded blank of FoldedBlank pixels; PrevSoft and Soft:
+  // P's and ABlock's BlankFoldedSoft.
+  void AddInlineWidths(THtLineBlock* ABlock, const THtLineBlock* P, Single MinPart, Single MaxPart,
+                       Single FoldedBlank, bool Nowrap, bool PrevSoft, bool Soft);
 };
 
 // Places a laid-out float in its container's float map: the first place at or

@@ -187,6 +187,15 @@ struct TBreakAnywhereCache {
   }
 };
 thread_local TBreakAnywhereCache tBreakAnywhere;
+
+// The owner keeps its line's words together (white-space nowrap or pre).
+bool KeepsWordsTogether(const TFlow& F) {
+  const TBaseElementStyle* os = F.Owner ? F.Owner->BaseStyle() : nullptr;
+  return os && (os->WhiteSpace == wsNowrap || os->WhiteSpace == wsPre);
+}
+
+// A run of skipped blocks longer than this keeps AddBlock's answer.
+constexpr Integer kLongSkipRun = 32;
 }  // namespace
 
 void TFlow::ForgetBreakAnywhereStyle() { tBreakAnywhere.Styles.fill(nullptr); }
@@ -194,7 +203,6 @@ void TFlow::ForgetBreakAnywhereStyle() { tBreakAnywhere.Styles.fill(nullptr); }
 bool TFlow::AddBlock(THtLineBlock* ABlock) {
   // The last block before ABlock that is not skipped. A run of skipped blocks
   // long enough to matter keeps its answer, so that the run is walked once.
-  constexpr Integer kLongSkipRun = 32;
   THtLineBlock* p = LastBlock;
   bool longRun = false;
   if (p && FRare && FRare->SkipRunEnd == p) {
@@ -322,18 +330,24 @@ bool TFlow::AddBlockAfter(THtLineBlock* ABlock, THtLineBlock*& p) {
     MinWidth = std::max(MinWidth, minPart);
     return true;
   }
+  AddInlineWidths(ABlock, p, minPart, maxPart, foldedBlank, KeepsWordsTogether(*this), p && p->BlankFoldedSoft(),
+                  ABlock->BlankFoldedSoft());
+  return true;
+}
+
+void TFlow::AddInlineWidths(THtLineBlock* ABlock, const THtLineBlock* p, Single minPart, Single maxPart,
+                            Single foldedBlank, bool nowrap, bool PrevSoft, bool Soft) {
+  const THtTextRunFlags& f = ABlock->Flags;
   if (f.Contains(trfTab) && HasTabStops())
     FLineMaxWidth = std::max(FLineMaxWidth + maxPart, CustomTabStop(ABlock, ABlock, FLineMaxWidth));
   else
     FLineMaxWidth += maxPart;
-  const TBaseElementStyle* os = Owner ? Owner->BaseStyle() : nullptr;
-  const bool nowrap = os && (os->WhiteSpace == wsNowrap || os->WhiteSpace == wsPre);
   if (nowrap) {
     FLineMinWidth += minPart;
   } else {
     const bool opportunity =
         (f.Contains(trfBreakBefore) && (!p || !p->Flags.Contains(trfProhibitRightBreak))) ||
-        (!f.Contains(trfProhibitLeftBreak) && p && (p->Flags.Contains(trfBreakAfter) || p->BlankFoldedSoft()));
+        (!f.Contains(trfProhibitLeftBreak) && p && (p->Flags.Contains(trfBreakAfter) || PrevSoft));
     if (opportunity) {
       MinWidth = std::max(MinWidth, FLineMinWidth);
       FLineMinWidth = minPart;
@@ -346,7 +360,7 @@ bool TFlow::AddBlockAfter(THtLineBlock* ABlock, THtLineBlock*& p) {
   if (ABlock->BlankFolded()) {
     const Single blank = std::fabs(foldedBlank);
     FLineMaxWidth += blank;
-    if (!ABlock->BlankFoldedSoft()) {
+    if (!Soft) {
       FLineMinWidth += blank;
     } else if (nowrap) {
       FLineMinWidth += FBreakAnywhere ? 0 : blank;
@@ -355,6 +369,43 @@ bool TFlow::AddBlockAfter(THtLineBlock* ABlock, THtLineBlock*& p) {
       FLineMinWidth = FBreakAnywhere ? 0 : blank;
     }
   }
+}
+
+TFlow::TTextBlocks::TTextBlocks(const TFlow& Flow, const TTextElement* Text)
+    : Style(Text->BaseStyle()),
+      FoldedBlank(Text->BorrowsStyle ? Text->SpaceRunWidth() : 0),
+      Wraps(Style && (Style->WhiteSpace == wsNormal || Style->WhiteSpace == wsPreLine ||
+                      Style->WhiteSpace == wsPreWrap)),
+      Soft((Text->Flags.Contains(efLineBreak) ? wsPreLine : Style ? Style->WhiteSpace : wsNormal) == wsNormal),
+      OwnerNowrap(KeepsWordsTogether(Flow)) {}
+
+bool TFlow::AddTextBlock(THtLineBlock* ABlock, TTextBlocks& Text) {
+  // AddBlock's steps for a word or a blank after a block that is not skipped:
+  // nothing collapses, nothing closes the line, and the text's style and the
+  // owner's white space are those already read.
+  const THtTextRunFlags& f = ABlock->Flags;
+  if (FRare && FRare->SkipRunEnd) return AddBlock(ABlock);
+  THtLineBlock* p = LastBlock;
+  for (Integer walked = 0; p && Skipped(p); p = p->PreviousBlock)
+    if (++walked > kLongSkipRun) return AddBlock(ABlock);
+  if (f.Contains(trfLineBreak) || f.Contains(trfBlock) ||
+      f.Contains(trfOutofFlow) || f.Contains(trfTab) ||
+      (f.Contains(trfCollapsible) && (!p || p->Flags.Contains(trfCollapsible) || p->BlankFoldedSoft() ||
+                                      p->Flags.Contains(trfBlock) || p->Flags.Contains(trfLineBreak))))
+    return AddBlock(ABlock);
+  AppendBlock(ABlock);
+  const bool folded = ABlock->BlankFolded();
+  const Single foldedBlank = folded ? Text.FoldedBlank : 0;
+  const Single maxPart = std::fabs(folded ? ABlock->LogicalWidth - foldedBlank : ABlock->LogicalWidth);
+  Single minPart = maxPart;
+  if (Text.Wraps && (minPart != 0 || folded)) {
+    if (Text.BreakAnywhere < 0) Text.BreakAnywhere = tBreakAnywhere.Of(Text.Style);
+    FBreakAnywhere = Text.BreakAnywhere > 0;
+    if (FBreakAnywhere) minPart = 0;
+  }
+  // A block of the same text has the text's white space.
+  const bool prevSoft = p && p->BlankFolded() && (p->E == ABlock->E ? Text.Soft : p->BlankFoldedSoft());
+  AddInlineWidths(ABlock, p, minPart, maxPart, foldedBlank, Text.OwnerNowrap, prevSoft, folded && Text.Soft);
   return true;
 }
 

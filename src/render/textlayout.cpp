@@ -640,6 +640,7 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
   for (Integer i = 0; i < records; ++i) runs += FRuns[i].Has(trfSpaceAfter) && !folds(FRuns[i]) ? 1 : 0;
   if (runs > LineBlocks().Capacity()) WritableLineBlocks().SetCapacity(runs);
   bool blankNext = false;
+  TFlow::TTextBlocks adding = Flow ? TFlow::TTextBlocks(*Flow, this) : TFlow::TTextBlocks();
   for (Integer i = 0; i < records || blankNext;) {
     const THtRunRecord* r = &folded;
     bool foldBlank = false;
@@ -726,7 +727,7 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
     b->Flags = f;
     b->Count = count;
     // A refused block (collapsed white space) serves the next run.
-    if (!Flow || Flow->AddBlock(b)) {
+    if (!Flow || Flow->AddTextBlock(b, adding)) {
       ++used;
       b = nullptr;
     }
