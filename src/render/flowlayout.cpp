@@ -566,6 +566,25 @@ struct TFlow::TLinePass {
   }
   // Metrics read elsewhere (the strut: the owner's own texts have its font).
   void Keep(THtFont* F, TElementStyle* S, Single H, Single A) { Keep({F, S, false, {}, 0, H, A}); }
+  // FoldedBlankWidth of a folded block, and a block's white space: each its
+  // owner's alone (a text's blocks are its words), read once for a run of
+  // blocks of one owner.
+  Single FoldedBlank(const THtLineBlock* B) {
+    if (!B->BlankFolded()) return 0;
+    if (const TElement* e = B->E; e != FBlankOf) FBlankOf = e, FBlank = FoldedBlankWidth(B);
+    return FBlank;
+  }
+  TWhiteSpace WhiteSpace(const THtLineBlock* B) {
+    const TElement* e = B->E;
+    const bool text = B->Flags.Contains(trfText);
+    if (e != FSpaceOf || text != FSpaceOfText || !FSpaceRead)
+      FSpaceOf = e, FSpaceOfText = text, FSpaceRead = true, FSpace = B->WhiteSpace();
+    return FSpace;
+  }
+  bool Wraps(const THtLineBlock* B) {
+    const TWhiteSpace ws = WhiteSpace(B);
+    return ws != wsNowrap && ws != wsPre;
+  }
   // A style's given line-height (0: normal).
   Single GivenOf(TElementStyle* S) {
     for (const TGiven& g : FGivens)
@@ -599,6 +618,11 @@ struct TFlow::TLinePass {
   uint8_t FDirection = 0;  // 0 unread, 1 left to right, 2 right to left
   bool FGivenRead = false;
   Single FGiven = 0;
+  const TElement* FBlankOf = nullptr;
+  Single FBlank = 0;  // a block without an owner has none
+  const TElement* FSpaceOf = nullptr;
+  bool FSpaceOfText = false, FSpaceRead = false;
+  TWhiteSpace FSpace = wsNormal;
 };
 
 bool TFlow::AddToLine(PLineInfo L, THtLineBlock* B) {
@@ -974,7 +998,7 @@ bool TFlow::CalcLines() {
     // Wraps(prev) when read with it (-1: not read).
     int8_t prevWrapsRead = -1;
     const auto prevWraps = [&] {
-      if (prevWrapsRead < 0) prevWrapsRead = Wraps(prev);
+      if (prevWrapsRead < 0) prevWrapsRead = pass.Wraps(prev);
       return prevWrapsRead > 0;
     };
     TElement* lastMeasured = nullptr;
@@ -1080,8 +1104,8 @@ bool TFlow::CalcLines() {
       // the block before as well, as at its start edge. (The white-space rule
       // is an owner's style read: read once per block.)
       int8_t wrapsRead = -1;
-      const auto wraps = [&wrapsRead, b] {
-        if (wrapsRead < 0) wrapsRead = Wraps(b);
+      const auto wraps = [&wrapsRead, &pass, b] {
+        if (wrapsRead < 0) wrapsRead = pass.Wraps(b);
         return wrapsRead > 0;
       };
       if (prev &&
@@ -1119,10 +1143,10 @@ bool TFlow::CalcLines() {
       if (b->LogicalWidth < 0 && b->Flags.Contains(trfBlank)) b->LogicalWidth = -b->LogicalWidth;
       // A word that does not fit gives its folded blank a block again, so that
       // what follows sees the two as they were made.
-      Single folded = b->BlankFolded() ? FoldedBlankWidth(b) : 0;
+      Single folded = b->BlankFolded() ? pass.FoldedBlank(b) : 0;
       if (b->BlankFolded() && FCurrentX + (b->LogicalWidth - folded) - 0.5f > space && wraps()) {
         UnfoldLast(b);
-        folded = b->BlankFolded() ? FoldedBlankWidth(b) : 0;
+        folded = b->BlankFolded() ? pass.FoldedBlank(b) : 0;
       }
       const Single w = b->BlankFolded() ? b->LogicalWidth - folded : b->LogicalWidth;
       // Read only for a block that overflows: word-break is an ancestor walk.
@@ -1778,14 +1802,14 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
       TElement* e = b->E;
       const bool text = e && e->IsText();
       const bool edge = Edge(b);
-      const bool blank = b->Flags.Contains(trfBlank) && Collapsing(b->WhiteSpace());
+      const bool blank = b->Flags.Contains(trfBlank) && Collapsing(P.WhiteSpace(b));
       const bool atomic = e && !text && !edge && Atomic(e);
       if (b->Flags.Contains(trfLineBreak) || (edge && b->LogicalWidth != 0) || (!edge && !blank)) inFlow = true;
       if (text && !blank) hasText = true;
       if (atomic) hasAtomic = true;
       if (b->BlankFolded()) {
         // Summed as the word's and the blank's blocks would be.
-        const Single blank = FoldedBlankWidth(b);
+        const Single blank = P.FoldedBlank(b);
         if (const Single word = b->LogicalWidth - blank; word > 0) width += word;
         if (blank > 0) width += blank;
       } else if (b->LogicalWidth > 0) {
@@ -1948,7 +1972,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     TElement* e = b->E;
     if (b->BlankFolded()) {
       // The word and its blank as two blocks would be placed.
-      const Single blank = FoldedBlankWidth(b);
+      const Single blank = P.FoldedBlank(b);
       for (const Single part : {b->LogicalWidth - blank, blank})
         if (part > 0) {
           grow({x, b->Top, x + part, b->Top + h});
