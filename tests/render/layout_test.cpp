@@ -410,6 +410,33 @@ TEST_F(Layout, InlineBlocksWrapAsUnits) {
   EXPECT_NEAR(E("g")->SelfFlow()->MaxContentWidth, 115, 0.01);
 }
 
+// A text's words take the owner's white space and their own word-break whether
+// they follow an inline box's edges, a word of their own text or one of
+// another: the min-content and max-content widths of floats (5px a character).
+TEST_F(Layout, WordsAfterInlineEdgesCountAsWordsAfterWords) {
+  struct TCase {
+    const char16_t* Style;
+    const char16_t* Content;
+    Single Min, Max;
+  };
+  const TCase cases[] = {
+      {u"", u"<b></b>aaa bb <i>cccc</i> d", 20, 65},
+      {u"white-space:nowrap", u"<b></b>aaa bb <i>cccc</i> d", 65, 65},
+      {u"white-space:pre", u"<b></b>aa  <i></i>bbb", 35, 35},
+      {u"", u"aaa <span style='word-break:break-all'>bbbbbb</span> cc", 15, 65},
+      {u"", u"aaa<i>bbb</i> <i></i><i></i>cc", 30, 45},
+      {u"white-space:nowrap", u"aa <span style='white-space:normal'>bb cc</span> dd", 55, 55},
+      {u"", u"<span style='white-space:pre'>aa </span>bb cc", 25, 40},
+  };
+  for (const TCase& c : cases) {
+    Lay(u"<div id=f style='float:left;" + String(c.Style) + u"'>" + c.Content + u"</div>");
+    const TFlow* f = E("f")->SelfFlow();
+    ASSERT_NE(f, nullptr) << ToUTF8(c.Content);
+    EXPECT_NEAR(f->MinWidth, c.Min, 0.01) << ToUTF8(c.Style) << " " << ToUTF8(c.Content);
+    EXPECT_NEAR(f->MaxContentWidth, c.Max, 0.01) << ToUTF8(c.Style) << " " << ToUTF8(c.Content);
+  }
+}
+
 // Word-break is read per flow: an inline block of the other rule measured in
 // the middle of its parent's words changes neither's minimum; and a flow names
 // its owner, an element or the document.
