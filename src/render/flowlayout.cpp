@@ -335,7 +335,7 @@ bool TFlow::AddBlockAfter(THtLineBlock* ABlock, THtLineBlock*& p) {
   return true;
 }
 
-void TFlow::AddInlineWidths(THtLineBlock* ABlock, const THtLineBlock* p, Single minPart, Single maxPart,
+inline void TFlow::AddInlineWidths(THtLineBlock* ABlock, const THtLineBlock* p, Single minPart, Single maxPart,
                             Single foldedBlank, bool nowrap, bool PrevSoft, bool Soft) {
   const THtTextRunFlags& f = ABlock->Flags;
   if (f.Contains(trfTab) && HasTabStops())
