@@ -351,7 +351,8 @@ bool MayGoWithoutEdges(TElement* E) {
   auto* t = static_cast<TTextElement*>(n);
   if (!t->Tag().empty() || t->Flags.Contains(efLineBreak)) return false;
   // Hit tests that look for a header cell or a group box by its block.
-  if (E->Tag() == u"th" || E->HasClass(u"table-group-box")) return false;
+  static const String kGroupBox = u"table-group-box";  // made once: asked of every inline box
+  if (E->Tag() == u"th" || E->HasClass(kGroupBox)) return false;
   // Turned or right-to-left lines place edges by rules of their own.
   TStyledHTMLNode* cn = E->Container();
   TElement* c = cn && cn->Is<TElement>() ? static_cast<TElement*>(cn) : nullptr;
