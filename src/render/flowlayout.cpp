@@ -625,14 +625,23 @@ struct TFlow::TLinePass {
   TWhiteSpace FSpace = wsNormal;
 };
 
-bool TFlow::AddToLine(PLineInfo L, THtLineBlock* B) {
-  if (!L || !B) return false;
-  const bool text = B->Flags.Contains(trfText);
+namespace {
+
+// AddToLine merges B's metrics: not an inline edge or a collapsible blank.
+bool Measured(const THtLineBlock* B) {
   if ((Edge(B) || B->Flags.Contains(trfBlank)) && !B->Flags.Contains(trfLineBreak)) {
-    if (!text || !B->Flags.Contains(trfBlank)) return false;
+    if (!B->Flags.Contains(trfText) || !B->Flags.Contains(trfBlank)) return false;
     const TWhiteSpace ws = B->WhiteSpace();
     if (ws != wsNowrap && ws != wsPre && ws != wsPreWrap) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool TFlow::AddToLine(PLineInfo L, THtLineBlock* B) {
+  if (!L || !B || !Measured(B)) return false;
+  const bool text = B->Flags.Contains(trfText);
   const Single h = Finite(B->LogicalHeight()), a = Finite(B->Ascent()), d = h - a;
   // The owner's middle offset (its font size over 3.5), read by middle and top alignment.
   const auto middle = [this] {
@@ -1788,6 +1797,23 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     exactD = h - a;
   }
   TElement* lastMeasured = nullptr;
+  // While every block measured is text or an atomic box on the baseline, the
+  // line box of the rule gives the metrics and the merged ones are not read:
+  // they are merged only once a block makes them count (or the line box does
+  // not come about), from the line's first block on, as they would have been.
+  THtLineBlock* merged = First;  // where merging starts; nil once it keeps pace with the walk
+  const auto mergeTo = [&](THtLineBlock* To) {
+    TElement* last = nullptr;
+    for (THtLineBlock* b = merged;; b = b->NextBlock) {
+      if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow)) {
+        TElement* e = b->E;
+        const bool text = e && e->IsText();
+        if ((e != last || !e || !text) && AddToLine(&line, b)) last = e;
+      }
+      if (b == To || !b->NextBlock) break;
+    }
+    merged = nullptr;
+  };
   // The line runs right to left in a right-to-left owner, or when its first
   // strong text is right-to-left.
   bool rtl = os && P.RTL(), bidi = rtl, strong = false;
@@ -1815,10 +1841,11 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
       } else if (b->LogicalWidth > 0) {
         width += b->LogicalWidth;
       }
-      if ((e != lastMeasured || !e || !text) && AddToLine(&line, b)) {
+      if ((e != lastMeasured || !e || !text) && (merged ? Measured(b) : AddToLine(&line, b))) {
         lastMeasured = e;
         if (!exact || b->VAlign != vaBaseLine || !e) {
           exact = false;
+          if (merged) mergeTo(b);
         } else if (text) {
           Single h, a;
           P.TextMetrics(static_cast<const TTextElement*>(e), h, a);
@@ -1832,9 +1859,11 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     }
     if (b == Last || !b->NextBlock) break;
   }
+  const bool lineBox = exact && inFlow && hasText && exactA + exactD > 0;
+  if (!lineBox && merged) mergeTo(Last);
   // Floats and positioned boxes alone make an empty line, no taller than nothing.
   if (!inFlow) line.Ascent = line.Descent = line.Leading = line.Trailing = line.Height = 0;
-  if (exact && inFlow && hasText && exactA + exactD > 0) {
+  if (lineBox) {
     line.Ascent = line.Leading = exactA;
     line.Descent = line.Trailing = exactD;
     line.Height = exactA + exactD;

@@ -437,6 +437,36 @@ TEST_F(Layout, WordsAfterInlineEdgesCountAsWordsAfterWords) {
   }
 }
 
+// A line's height and baseline merge every block's, whether the block that
+// leaves the baseline comes first, between words or last, and a line without
+// text merges its boxes' (5px a character, 12px lines on a 10px font).
+TEST_F(Layout, LineMetricsMergeBlocksOffTheBaselineWhereverTheyStand) {
+  struct TCase {
+    const char16_t* Content;
+    Single Height, Ascent;
+  };
+  const TCase cases[] = {
+      {u"aa bb", 12, 8},
+      {u"<sub>aa</sub> bb cc", 14.75, 8},
+      {u"aa <sup>bb</sup> cc", 13.75, 9.75},
+      {u"<span style='font-size:20px'>aa</span> <sup>bb</sup>", 24, 16},
+      {u"aa bb <span style='vertical-align:text-top;font-size:20px'>cc</span>", 24, 16},
+      {u"aa <span style='vertical-align:middle;font-size:30px'>bb</span> cc", 36, 20.857},
+      {u"<span class=ib></span><span class=ib style='height:7px'></span>", 34, 30},
+      {u"aa <span class=ib style='vertical-align:bottom'></span> bb", 30, 26},
+  };
+  for (const TCase& c : cases) {
+    Lay(u"<p id=p style='margin:0'>" + String(c.Content) + u"</p>",
+        u".ib{display:inline-block;width:10px;height:30px}");
+    const TFlow* f = E("p")->SelfFlow();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->LineCount(), 1) << ToUTF8(c.Content);
+    const TLineInfo& l = f->FLines[0];
+    EXPECT_NEAR(l.Height, c.Height, 0.01) << ToUTF8(c.Content);
+    EXPECT_NEAR(l.Ascent, c.Ascent, 0.01) << ToUTF8(c.Content);
+  }
+}
+
 // Word-break is read per flow: an inline block of the other rule measured in
 // the middle of its parent's words changes neither's minimum; and a flow names
 // its owner, an element or the document.
