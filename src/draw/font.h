@@ -129,6 +129,11 @@ class THtFont : public TObject {
   // asks, so the answer is kept beside the metrics it came from.
   void WholeLineMetrics(Single& AAscent, Single& ADescent, Single& AOwn) const;
 
+  // The width of "i", the least a character takes, for placing the caret:
+  // layout never asks, so a back end may measure it when first asked.
+  virtual Single MinCharWidth() const { return FMinCharWidth; }
+  void SetMinCharWidth(Single Value) { FMinCharWidth = Value; }
+
   const String& FontKey() const { return FFontKey; }
   void SetFontKey(const String& Value) { FFontKey = Value; }
   Cardinal Color() const { return FColor; }
@@ -145,12 +150,13 @@ class THtFont : public TObject {
 
   String RealName;
   std::vector<String> FontFeatureSettings;
-  Single FixedCharWidth = 0, MinCharWidth = 0, SpaceWidth = 0;
+  Single FixedCharWidth = 0, SpaceWidth = 0;
   bool Custom = false, Fixed = false;
   Single Ascent = 0, Descent = 0, LineHeight = 0;
 
  protected:
   String FFontKey;
+  mutable Single FMinCharWidth = 0;
   Cardinal FColor = 0xFF000000;
   Cardinal FTextDecorationColor = 0;
   Single FSize;
