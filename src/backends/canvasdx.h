@@ -186,6 +186,7 @@ struct THtCanvasDXMeta : THtCanvasMeta::Impl<THtCanvasDX> {
   Single MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, Single Scale,
                        Integer AFirstChar, Integer ALength) const override;
   THtTextJoin TextJoin(const String& s, THtFont* Font, Integer AFirstChar, Integer ALength) const override;
+  bool KeepsMeasures() const override { return true; }
   THtPathClass PathClass() const override;
   THtBitmapClass BitmapClass() const override;
   THtImageClass ImageClass() const override;

@@ -91,6 +91,21 @@ void THtFontDX::MatchFace() {
   }
 }
 
+Single THtFontDX::MinCharWidth() const {
+  // A layout of its own, which no page laid out needs: made when first asked.
+  if (!FMinCharWidthRead && Font) {
+    FMinCharWidthRead = true;
+    IPtr<IDWriteTextLayout> layout;
+    const String i = u"i";
+    if (SUCCEEDED(DWriteFactory()->CreateTextLayout(i.data(), 1, Font.get(), 2147483648.0f, 2147483648.0f, layout))) {
+      DWRITE_TEXT_METRICS tm;
+      layout->GetMetrics(&tm);
+      FMinCharWidth = tm.widthIncludingTrailingWhitespace;
+    }
+  }
+  return FMinCharWidth;
+}
+
 // Metrics of the face the text is drawn with.
 void THtFontDX::ReadMetrics() {
   IPtr<IDWriteFont> face;
@@ -112,13 +127,6 @@ void THtFontDX::ReadMetrics() {
   // belongs to the line, as it does in browsers.
   const Single gap = LineSpacing > 0 ? LineSpacing : Single(m.lineGap / e * h);
   LineHeight = Ascent + Descent + gap;
-  IPtr<IDWriteTextLayout> layout;
-  const String i = u"i";
-  if (SUCCEEDED(DWriteFactory()->CreateTextLayout(i.data(), 1, Font.get(), 2147483648.0f, 2147483648.0f, layout))) {
-    DWRITE_TEXT_METRICS tm;
-    layout->GetMetrics(&tm);
-    MinCharWidth = tm.widthIncludingTrailingWhitespace;
-  }
   const String blanks = u"     ";
   SpaceWidth = THtCanvasDX::ClassInfo().MeasureString(blanks, this, THtTextStyle::Default(), 1, 1, 5) / 5;
 }

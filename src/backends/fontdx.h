@@ -23,9 +23,12 @@ class THtFontDX : public THtFont {
   // The layout that measures texts in the font, made on first use and given
   // each text in turn.
   TRasterTextLayout* MeasuringLayout();
+  // The width of "i" in a layout of its own (measured when first asked).
+  Single MinCharWidth() const override;
 
  private:
   void MatchFace();
   void ReadMetrics();
   std::unique_ptr<TRasterTextLayout> FMeasuring;
+  mutable bool FMinCharWidthRead = false;
 };

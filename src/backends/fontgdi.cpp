@@ -78,9 +78,9 @@ void THtFontGDI::UpdateMetrics() {
     LineHeight = Single(tm.tmHeight + tm.tmExternalLeading);
     TSize s;
     GetTextExtentPoint32W(FFontDC, u"iiii", 4, s);
-    MinCharWidth = Single(s.cx / 4.0);
+    SetMinCharWidth(Single(s.cx / 4.0));
     GetTextExtentPoint32W(FFontDC, u"i            ", 13, s);
-    SpaceWidth = Single((s.cx - MinCharWidth) / 12.0);
+    SpaceWidth = Single((s.cx - FMinCharWidth) / 12.0);
     if (Fixed) FixedCharWidth = SpaceWidth;
     if (Ascent + Descent > 2 * H && tm.tmHeight > 0) {
       // Metrics no face should have: shared out in the proportions they give.
@@ -92,7 +92,7 @@ void THtFontGDI::UpdateMetrics() {
     Ascent = Single(H * 0.8);
     Descent = Single(H * 0.2);
     LineHeight = Single(H * 1.1);
-    MinCharWidth = Single(H);
+    SetMinCharWidth(Single(H));
     SpaceWidth = Single(H);
   }
   OUTLINETEXTMETRICW otm;

@@ -79,7 +79,7 @@ void THtFontGP::RealizeFont() {
     Fixed = false;
     font = std::make_unique<GpFont>(*privateFamily, Single(std::max(1.0, h)), style, UnitPixel);
     FSize = font->Size();
-    MinCharWidth = Single(h / 3);
+    SetMinCharWidth(Single(h / 3));
   } else {
     // The installed face at the character height in whole pixels, as a device
     // context realises it.
@@ -119,7 +119,7 @@ void THtFontGP::RealizeFont() {
   c.Font().SetName(RealName);
   c.Font().SetPixelsPerInch(96);
   c.Font().SetHeight(-Integer(std::lround(Font->PixelSize())));
-  MinCharWidth = Single(c.TextWidth(u"i"));
+  SetMinCharWidth(Single(c.TextWidth(u"i")));
   FixedCharWidth = SpaceWidth;
 }
 

@@ -91,6 +91,10 @@ class THtCanvasMeta : public TClass {
   // Advance width of ALength characters from AFirstChar (1-based); abstract.
   virtual Single MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, Single Scale,
                                Integer AFirstChar, Integer ALength) const;
+  // MeasureString's answers (and TextJoin's) depend on nothing but the text,
+  // the font object, the letter spacing and the scale, and stay the same for the
+  // font's life: layout may keep a text's measured runs with its font.
+  virtual bool KeepsMeasures() const { return false; }
   // How the last of ALength characters from AFirstChar measures against the
   // ones before it; tjShaped when in doubt, as here.
   virtual THtTextJoin TextJoin(const String& s, THtFont* Font, Integer AFirstChar, Integer ALength) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "draw/canvas.h"
 #include "draw/fontcollection.h"
@@ -182,4 +183,73 @@ void THtFontWidths::Clear() {
   std::vector<std::unique_ptr<Char[]>>().swap(FBlocks);
   FFree = nullptr;
   FFreeLen = 0;
+}
+
+// ---- THtFontTexts -------------------------------------------------------------
+
+namespace {
+// What one font keeps at most (units of text and records together); past it
+// the table starts again, so that a font shared by many documents stays small.
+constexpr size_t kTextsKeptMax = size_t(1) << 21;
+}  // namespace
+
+uint32_t THtFontTexts::HashOf(StringView Text, const TKey& Key) {
+  uint32_t h = uint32_t(DefaultStrHash(Text.data(), Integer(Text.size())));
+  h ^= Key.LetterSpacing * 0x9E3779B1u;
+  h ^= Key.Scale * 0x85EBCA77u;
+  return h ^ uint32_t(reinterpret_cast<uintptr_t>(Key.Class) >> 4);
+}
+
+size_t THtFontTexts::Probe(StringView Text, const TKey& Key, uint32_t Hash) const {
+  const size_t mask = FSlots.size() - 1;
+  for (size_t i = Hash & mask;; i = (i + 1) & mask) {
+    const uint32_t e = FSlots[i];
+    if (e == 0) return i;
+    const TEntry& entry = FEntries[e - 1];
+    if (entry.Hash == Hash && entry.Length == Text.size() && entry.Key == Key &&
+        std::equal(Text.begin(), Text.end(), FChars.begin() + entry.Text))
+      return i;
+  }
+}
+
+const THtRunRecord* THtFontTexts::Find(StringView Text, const TKey& Key, Integer& Count) const {
+  if (FEntries.empty() || Text.size() > kTextMax) return nullptr;
+  const uint32_t e = FSlots[Probe(Text, Key, HashOf(Text, Key))];
+  if (e == 0) return nullptr;
+  const TEntry& entry = FEntries[e - 1];
+  Count = Integer(entry.Count);
+  return FRecords.data() + entry.Records;
+}
+
+void THtFontTexts::Add(StringView Text, const TKey& Key, const THtRunRecord* Records, Integer Count) {
+  if (Text.size() > kTextMax || Count < 0 || size_t(Count) > kTextMax) return;
+  if (FChars.size() + FRecords.size() * 8 + Text.size() + size_t(Count) * 8 > kTextsKeptMax) Clear();
+  if (FSlots.empty()) FSlots.resize(64);
+  const uint32_t hash = HashOf(Text, Key);
+  size_t i = Probe(Text, Key, hash);
+  if (FSlots[i] != 0) return;  // kept already: the same records
+  if ((FEntries.size() + 1) * 2 > FSlots.size()) {
+    std::vector<uint32_t> slots(FSlots.size() * 2);
+    const size_t mask = slots.size() - 1;
+    for (uint32_t e : FSlots) {
+      if (e == 0) continue;
+      size_t k = FEntries[e - 1].Hash & mask;
+      while (slots[k] != 0) k = (k + 1) & mask;
+      slots[k] = e;
+    }
+    FSlots.swap(slots);
+    i = Probe(Text, Key, hash);
+  }
+  FEntries.push_back({Key, hash, uint32_t(FChars.size()), uint32_t(Text.size()), uint32_t(FRecords.size()),
+                      uint32_t(Count)});
+  FChars.insert(FChars.end(), Text.begin(), Text.end());
+  FRecords.insert(FRecords.end(), Records, Records + Count);
+  FSlots[i] = uint32_t(FEntries.size());
+}
+
+void THtFontTexts::Clear() {
+  std::vector<uint32_t>().swap(FSlots);
+  std::vector<TEntry>().swap(FEntries);
+  std::vector<Char>().swap(FChars);
+  std::vector<THtRunRecord>().swap(FRecords);
 }

@@ -9,6 +9,7 @@
 
 #include "core/dictionaries.h"
 #include "core/fontstyles.h"
+#include "draw/textruns.h"
 
 class THtFont;
 class THtFontCollection;
@@ -53,6 +54,47 @@ class THtFontWidths {
   Single FOne[kOneMax] = {};
 };
 
+// A font's measured short texts: the run records, widths included, that
+// cutting and measuring a text gave under one canvas class, letter spacing and
+// scale. A big page repeats most of its short texts ("(", "const", "Returns:")
+// thousands of times; each is cut and measured once per font.
+class THtFontTexts {
+ public:
+  struct TKey {
+    const void* Class = nullptr;  // the canvas class that measured
+    uint32_t LetterSpacing = 0, Scale = 0;  // the bits of each
+    bool operator==(const TKey&) const = default;
+  };
+  // Longer texts are mostly one of a kind: not kept.
+  static constexpr size_t kTextMax = 64;
+
+  THtFontTexts() = default;
+  THtFontTexts(const THtFontTexts&) = delete;
+  THtFontTexts& operator=(const THtFontTexts&) = delete;
+
+  // The records kept for Text under Key and their count; nil when none are.
+  const THtRunRecord* Find(StringView Text, const TKey& Key, Integer& Count) const;
+  void Add(StringView Text, const TKey& Key, const THtRunRecord* Records, Integer Count);
+  void Clear();
+  size_t Count() const { return FEntries.size(); }
+
+ private:
+  struct TEntry {
+    TKey Key;
+    uint32_t Hash = 0;
+    uint32_t Text = 0, Length = 0;    // in FChars
+    uint32_t Records = 0, Count = 0;  // in FRecords
+  };
+  static uint32_t HashOf(StringView Text, const TKey& Key);
+  // The slot of the text, or the free slot where it would go.
+  size_t Probe(StringView Text, const TKey& Key, uint32_t Hash) const;
+
+  std::vector<uint32_t> FSlots;  // entry index + 1 (0: free); a power of two, up to half used
+  std::vector<TEntry> FEntries;
+  std::vector<Char> FChars;
+  std::vector<THtRunRecord> FRecords;
+};
+
 class THtFontMeta : public TClass {
  public:
   using TClass::TClass;
@@ -87,6 +129,11 @@ class THtFont : public TObject {
   // asks, so the answer is kept beside the metrics it came from.
   void WholeLineMetrics(Single& AAscent, Single& ADescent, Single& AOwn) const;
 
+  // The width of "i", the least a character takes, for placing the caret:
+  // layout never asks, so a back end may measure it when first asked.
+  virtual Single MinCharWidth() const { return FMinCharWidth; }
+  void SetMinCharWidth(Single Value) { FMinCharWidth = Value; }
+
   const String& FontKey() const { return FFontKey; }
   void SetFontKey(const String& Value) { FFontKey = Value; }
   Cardinal Color() const { return FColor; }
@@ -98,16 +145,18 @@ class THtFont : public TObject {
   Single Opacity() const { return FOpacity; }
   THtFontStyles Style() const { return FStyle; }
   THtFontWidths& Widths() { return FWidths; }
+  THtFontTexts& Texts() { return FTexts; }
   THtFontCollection* Owner() const { return FOwner; }
 
   String RealName;
   std::vector<String> FontFeatureSettings;
-  Single FixedCharWidth = 0, MinCharWidth = 0, SpaceWidth = 0;
+  Single FixedCharWidth = 0, SpaceWidth = 0;
   bool Custom = false, Fixed = false;
   Single Ascent = 0, Descent = 0, LineHeight = 0;
 
  protected:
   String FFontKey;
+  mutable Single FMinCharWidth = 0;
   Cardinal FColor = 0xFF000000;
   Cardinal FTextDecorationColor = 0;
   Single FSize;
@@ -117,6 +166,7 @@ class THtFont : public TObject {
   Single FOpacity = 1;
   THtFontStyles FStyle;
   THtFontWidths FWidths;
+  THtFontTexts FTexts;
   THtFontCollection* FOwner;
 
  private:

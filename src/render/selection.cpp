@@ -114,7 +114,7 @@ Integer TTextElement::NearestSpace(Single X, THtLineBlock* LB) {
   const bool rtl = (LB->Bidi == bdRTL) != LB->Upward();
   const Integer start = LB->Start, end = LB->Start + LB->Count;
   const double d = std::round(double(X) - (LB->Vertical() ? GetRealTop() : GetRealLeft()));
-  const double m = Font() ? double(Font()->MinCharWidth) : 0;
+  const double m = Font() ? double(Font()->MinCharWidth()) : 0;
   const double left = LB->Left, width = LB->LogicalWidth;
   Integer pos;
   if (!(d > left + m / 2)) {

@@ -55,9 +55,22 @@ const String& FamilyOf(const TElementStyle& S, THtDocument* Doc, String& Held,
     Held = owner ? owner->GetDefaultFontName() : String(u"Arial");
     return Held;
   };
+  const auto answer = [&](THtDocument::TResolvedFamily& R) -> const String& {
+    if (R.Default) return byDefault();
+    if (Entry) *Entry = &R;
+    return R.Family;
+  };
   const PCSSValue d = Known ? *Known : S.FindProp(cspFontFamily, true);
-  if (!d || d->Tokens.empty() || d->Tokens[0].Name == u"inherit") return byDefault();
+  if (!d) return byDefault();
   THtCanvasClass cc = Doc && Doc->CanvasClass ? Doc->CanvasClass : HtDefaultCanvasClass;
+  // Every text asks at layout: the document keeps each declaration's answer,
+  // given only for a declaration that names families (one keeps its serial
+  // while it is unchanged).
+  if (Doc && d->Serial && Doc->FResolvedFamiliesFor == cc) {
+    const auto known = Doc->FResolvedFamilies.find(d);
+    if (known != Doc->FResolvedFamilies.end() && known->second.Serial == d->Serial) return answer(known->second);
+  }
+  if (d->Tokens.empty() || d->Tokens[0].Name == u"inherit") return byDefault();
   // A declaration without a serial is read afresh each time.
   if (!Doc || !d->Serial) {
     std::optional<String> r = ResolveFamilyList(d->Tokens, cc);
@@ -65,7 +78,6 @@ const String& FamilyOf(const TElementStyle& S, THtDocument* Doc, String& Held,
     Held = *std::move(r);
     return Held;
   }
-  // Every text asks at layout: the document keeps each declaration's answer.
   if (Doc->FResolvedFamiliesFor != cc) {
     Doc->FResolvedFamilies.clear();
     Doc->FResolvedFamiliesFor = cc;
@@ -78,9 +90,7 @@ const String& FamilyOf(const TElementStyle& S, THtDocument* Doc, String& Held,
     r.Family = f ? *std::move(f) : String();
     r.Fonts = {};
   }
-  if (r.Default) return byDefault();
-  if (Entry) *Entry = &r;
-  return r.Family;
+  return answer(r);
 }
 
 }  // namespace

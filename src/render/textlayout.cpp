@@ -100,8 +100,25 @@ void TTextElement::PrepareText() {
   EvaluateTemplate(true);
   UseContentAsText();
   ApplyTextTransform();
+  // A short text cut and measured before in the font takes the runs it gave.
+  THtFont* f = Font();
+  const THtCanvasClass cc = MeasuringClass(this);
+  const bool keep = f && cc->KeepsMeasures() && Text().size() <= THtFontTexts::kTextMax;
+  THtFontTexts::TKey key;
+  if (keep) {
+    const Single scale = MeasureScale();
+    key = {cc, std::bit_cast<uint32_t>(TextStyle().LetterSpacing), std::bit_cast<uint32_t>(scale)};
+    Integer n = 0;
+    if (const THtRunRecord* r = f->Texts().Find(Text(), key, n)) {
+      FRuns.Assign(r, n);
+      FRuns.SetFontScale(scale);
+      TextFlags().Include(tfTextPrepared);
+      return;
+    }
+  }
   SplitRuns();
-  if (Font()) MeasureRuns();
+  if (f) MeasureRuns();
+  if (keep && FRuns.Made()) f->Texts().Add(Text(), key, FRuns.Count() > 0 ? &FRuns[0] : nullptr, FRuns.Count());
   TextFlags().Include(tfTextPrepared);
 }
 
@@ -746,10 +763,14 @@ void TTextElement::CalcBoxes(TFlow* AFlow) {
     if (Empty()) ClearLineBlocks();
     return;
   }
+  // A text without runs takes its font first, so that its runs are measured as
+  // they are cut (or found among the font's measured texts).
+  const bool fontFirst = !TextFlags().Contains(tfTextPrepared) && !FRuns.Made() && !FRuns.InBlocks();
+  if (fontFirst) ApplyFont(1.0f, false);
   if (!TextFlags().Contains(tfTextPrepared)) PrepareText();
   SetEmpty(Text().empty());
   // Runs kept in the blocks are read back (and measured again) on a new font.
-  ApplyFont(1.0f, false);
+  if (!fontFirst) ApplyFont(1.0f, false);
   const bool lineBreak = Flags.Contains(efLineBreak);
   const TStyledHTMLNode* c = Container();
   const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->Declared(cspTabStops);

@@ -164,7 +164,7 @@ TEST(TextDX, MetricsOfZeroAndTinyHeights) {
   THtFontDX* f = GetFont(u"DejaVu Sans", 16);
   EXPECT_GT(f->Ascent, 14);
   EXPECT_NEAR(f->SpaceWidth, Measure(u" ", f), 1e-4);
-  EXPECT_NEAR(f->MinCharWidth, Measure(u"i", f), 1e-4);
+  EXPECT_NEAR(f->MinCharWidth(), Measure(u"i", f), 1e-4);
   EXPECT_EQ(f->LineHeight, f->Ascent + f->Descent);
   // post's -40 and 90 at 2048 per em: the centre lies just above the baseline.
   EXPECT_NEAR(f->Underline, (40 - 45) / 2048.0 * 16, 1e-5);

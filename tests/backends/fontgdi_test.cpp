@@ -35,7 +35,7 @@ TEST(FontGDI, MetricsAgreeWithTheFaceTables) {
     EXPECT_EQ(font.Ascent, v[1]);
     EXPECT_EQ(font.Descent, v[2]);
     EXPECT_EQ(font.LineHeight, v[3] + v[4]);
-    EXPECT_EQ(font.MinCharWidth, v[5]);
+    EXPECT_EQ(font.MinCharWidth(), v[5]);
     EXPECT_EQ(font.SpaceWidth, v[6]);
     TSize s;
     GetTextExtentPoint32W(font.FFontDC, u"Hello", 5, s);

@@ -148,6 +148,50 @@ TEST(FontWidths, KeepsEveryTextThroughGrowth) {
   EXPECT_TRUE(c.Find(texts[6].data(), texts[6].size(), w) && w == 2);
 }
 
+// A font's measured texts: found only under the key they were kept with (class,
+// letter spacing, scale), with their own records, through the table's growth;
+// texts longer than the limit are not kept; Clear forgets all.
+TEST(FontTexts, KeepsRecordsPerTextAndKey) {
+  THtFontTexts c;
+  const int a = 0, b = 0;
+  const THtFontTexts::TKey key{&a, 0, 0x3F800000}, spaced{&a, 0x3F800000, 0x3F800000}, scaled{&a, 0, 0x40000000},
+      other{&b, 0, 0x3F800000};
+  const auto records = [](Integer N) {
+    std::vector<THtRunRecord> r;
+    for (Integer i = 0; i < N; ++i) r.emplace_back(i + 1, 1, Single(N * 10 + i), THtTextRunFlags{}, bdLTR);
+    return r;
+  };
+  std::vector<String> texts = {u"", u"(", u"const", u"caf\u00e9", u"\u4e2d\u6587", String(64, u'x')};
+  for (int i = 0; i < 2000; ++i) texts.push_back(u"w" + IntToStr(i));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const auto r = records(Integer(std::min<size_t>(texts[i].size(), 5)));
+    c.Add(texts[i], key, r.data(), Integer(r.size()));
+  }
+  const auto wide = records(3);
+  c.Add(u"const", spaced, wide.data(), 3);
+  EXPECT_EQ(c.Count(), texts.size() + 1);
+  Integer n = -1;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const THtRunRecord* r = c.Find(texts[i], key, n);
+    ASSERT_TRUE(r) << i;
+    const auto want = records(Integer(std::min<size_t>(texts[i].size(), 5)));
+    ASSERT_EQ(n, Integer(want.size())) << i;
+    for (Integer k = 0; k < n; ++k) EXPECT_EQ(r[k].LogicalWidth, want[size_t(k)].LogicalWidth) << i;
+  }
+  const THtRunRecord* r = c.Find(u"const", spaced, n);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(r[2].LogicalWidth, 32);
+  for (const THtFontTexts::TKey& k : {scaled, other}) EXPECT_FALSE(c.Find(u"const", k, n));
+  EXPECT_FALSE(c.Find(u"cons", key, n));
+  const String longer(65, u'x');
+  c.Add(longer, key, wide.data(), 3);
+  EXPECT_FALSE(c.Find(longer, key, n));
+  c.Clear();
+  EXPECT_EQ(c.Count(), 0u);
+  EXPECT_FALSE(c.Find(u"(", key, n));
+}
+
 TEST(Image, FormatFromLeadingBytes) {
   struct Case {
     const char* bytes;

@@ -18,7 +18,7 @@ class TFixedFont : public THtFont {
     Descent = h * 0.2f;
     LineHeight = h * 1.2f;
     SpaceWidth = h * 0.5f;
-    MinCharWidth = h * 0.25f;
+    SetMinCharWidth(h * 0.25f);
     FixedCharWidth = h * 0.5f;
   }
   // The advance of one character at font height H.

@@ -339,6 +339,30 @@ TEST_F(TextRuns, TextsLayOutByTheirParentsStyleAsItStandsAtLayout) {
   EXPECT_NE(static_cast<TTextElement*>(E("p")->NextNode())->Font(), fixed);
 }
 
+// A short text is cut and measured once per font, letter spacing and scale:
+// its repeats in the same look measure as it did, a spaced or bigger repeat
+// measures its own.
+TEST_F(TextRuns, RepeatedTextMeasuresUnderItsOwnLook) {
+  Doc = std::make_unique<TRecordingDocument>(&THtCanvasDX::ClassInfo());
+  Doc->Styles->Parse(u"body{margin:0;font:16px sans-serif} i{font-style:normal;letter-spacing:2px}"
+                     u" b{font-weight:normal;font-size:20px}");
+  Doc->Parse(u"<p>AV.Wa (x)<span>AV.Wa (x)</span><i>AV.Wa (x)</i><b>AV.Wa (x)</b><span>AV.Wa (x)</span></p>");
+  Doc->CalcSize(800, 600);
+  std::vector<Single> widths;
+  Walk(Doc.get(), [&](TElement* e) {
+    if (!e->IsText()) return;
+    Single w = 0;
+    for (Integer i = 0; i < e->LineBlocks().Count(); ++i) w += e->LineBlocks().GetBlock(i)->LogicalWidth;
+    widths.push_back(w);
+  });
+  ASSERT_EQ(widths.size(), 5u);
+  EXPECT_GT(widths[0], 40);
+  EXPECT_EQ(widths[1], widths[0]);
+  EXPECT_EQ(widths[4], widths[0]);
+  EXPECT_NEAR(widths[2], widths[0] + 9 * 2, 0.05);  // 2px after each of the 9 characters
+  EXPECT_GT(widths[3], widths[0] * 1.1);
+}
+
 TEST_F(TextRuns, BlankBetweenWordsLaysOutAsABlankOfItsOwn) {
   const char16_t* styles[] = {u"", u"word-spacing:3px;letter-spacing:1px", u"white-space:pre-wrap",
                               u"white-space:pre", u"white-space:nowrap;word-spacing:-2px"};
