@@ -479,6 +479,7 @@ bool THTMLTokenizer::ScanPlainTag(THtPlainTag& T, String& AName) {
   bool capitals = false;
   for (; q < pend && (letter(*q) || (*q >= '0' && *q <= '9')); ++q) capitals |= *q <= 'Z' && *q >= 'A';
   const Char* nameEnd = q;
+  T.Capitals = capitals;
   // Past the name the tokens would read on only at a blank, ">" or "/>".
   if (q >= pend || !(blank(*q) || *q == '>' || (*q == '/' && q + 1 < pend && q[1] == '>'))) return false;
   auto named = [&](std::u16string_view s) {

@@ -290,6 +290,10 @@ THtNode* THtNode::NewChild(THtNodeClass NodeClass, bool InPlace) {
     FKind |= kOneChild;
     THtNodeList::ChildAddedInPlace();
     return n;
+  } else if (p && (FKind & kOneChild)) {
+    // The second child: the list made here is of the class GetNodes keeps.
+    UnpackChildList()->Add(n);
+    return n;
   }
   GetNodes()->Add(n);
   return n;
