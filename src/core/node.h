@@ -305,7 +305,8 @@ class THtNode : public TObject {
   void TagChanging();
   // The slot as parts, the content moved out of it when it held text.
   TParts& Parts();
-  THtNodeList* UnpackChildList() const;
+  // The lone child moved into a new list with room for ACapacity.
+  THtNodeList* UnpackChildList(Integer ACapacity = 1) const;
   bool HasGrandchildren() const;
 
  protected:
