@@ -10,6 +10,7 @@
 
 #include "core/faststring.h"
 #include "core/markupescape.h"
+#include "core/textutils.h"
 #include "rtl/objectpool.h"
 #include "rtl/sysutils.h"
 
@@ -166,7 +167,7 @@ class TValueTable {
     const size_t mask = FSlots.size() - 1;
     for (size_t i = Hash & mask;; i = (i + 1) & mask) {
       const TSlot& slot = FSlots[i];
-      if (!slot.Value || (slot.Hash == Hash && StringView(*slot.Value) == Text)) return i;
+      if (!slot.Value || (slot.Hash == Hash && SameUnits(*slot.Value, Text))) return i;
     }
   }
 
@@ -193,6 +194,20 @@ class TValueTable {
 
 }  // namespace
 
+// The values assigned last, direct-mapped by length and three units: a page
+// repeats its classes and link targets so closely that most assignments are
+// found here, without hashing the text and probing the table.
+class TRecentValues {
+ public:
+  TSharedConst<String>& Slot(const String& Text) {
+    const size_t n = Text.size();
+    return FSlots[(size_t(Text[0]) * 31 + size_t(Text[n / 2]) * 17 + size_t(Text[n - 1]) * 7 + n * 131) & 255];
+  }
+
+ private:
+  TSharedConst<String> FSlots[256];
+};
+
 const String& THtAttrValue::NoText() { return kEmpty; }
 
 THtAttrValue& THtAttrValue::operator=(const String& Value) {
@@ -200,21 +215,28 @@ THtAttrValue& THtAttrValue::operator=(const String& Value) {
     FText.reset();
     return *this;
   }
-  if (FText && *FText == Value) return *this;
+  if (FText && SameUnits(*FText, Value)) return *this;
   // A long value (an inline image, a script) seldom repeats, and the table
   // would keep it after its element went, until the next sweep.
   if (Value.size() > kSharedValueMax) {
     FText = TSharedConst<String>::Make(Value);
     return *this;
   }
+  thread_local TRecentValues recent;
+  TSharedConst<String>& last = recent.Slot(Value);
+  if (last && SameUnits(*last, Value)) {
+    FText = last;
+    return *this;
+  }
   thread_local TValueTable table;
   const uint32_t hash = TValueTable::HashOf(Value);
   if (const TSharedConst<String>* known = table.Find(Value, hash)) {
     FText = *known;
-    return *this;
+  } else {
+    FText = TSharedConst<String>::Make(Value);
+    table.Add(FText, hash);
   }
-  FText = TSharedConst<String>::Make(Value);
-  table.Add(FText, hash);
+  last = FText;
   return *this;
 }
 
@@ -234,7 +256,8 @@ int THtAttributes::CompareNames(StringView a, StringView b) const {
   }
   const Char fa = Lower(a[0]), fb = Lower(b[0]);
   if (fa != fb) return fa < fb ? -1 : 1;
-  if (a.data() == b.data() && a.size() == b.size()) return 0;
+  // Names are stored as they are asked for, so most that match match exactly.
+  if (SameUnits(a, b)) return 0;
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
     const Char ua = Upper(a[i]), ub = Upper(b[i]);

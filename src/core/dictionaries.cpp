@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/textutils.h"
 #include "rtl/sysutils.h"
 
 // ---- Hashes -------------------------------------------------------------------
@@ -101,7 +102,7 @@ Integer THtHashTable<V>::ProbeString(Integer AHash, const Char* AChars, size_t A
   return Probe(Slots, Mask, AHash, [&](V value) {
     const String& key = AKeyOf(value);
     return &key == AInstance ||
-           (key.size() == ALen && std::char_traits<Char>::compare(key.data(), AChars, ALen) == 0);
+           SameUnits(key, StringView(AChars, ALen));
   });
 }
 

@@ -122,5 +122,9 @@ class THtmlNode : public THtNode {
   void FinishParsedNode(THtmlParser* HP);
 };
 
-// The node as an HTML node, nil when it is of another family.
-inline THtmlNode* AsHtmlNode(THtNode* n) { return n && n->Is<THtmlNode>() ? static_cast<THtmlNode*>(n) : nullptr; }
+// The node as an HTML node, nil when it is of another family. The marked family
+// (the styled nodes) derives from THtmlNode: its mark answers without a walk up
+// the class chain.
+inline THtmlNode* AsHtmlNode(THtNode* n) {
+  return n && (n->InMarkedFamily() || n->Is<THtmlNode>()) ? static_cast<THtmlNode*>(n) : nullptr;
+}

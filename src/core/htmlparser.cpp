@@ -195,6 +195,18 @@ void THtmlParser::CollectRawElement(StringView AName) {
 }
 
 void THtmlParser::SetAttributeName(StringView AName) {
+  if (AName.size() < kInternedAttrName) {
+    // A name without capitals to fold that a recent record holds is taken from
+    // the record: a page repeats a handful of names.
+    bool fold = false;
+    if (!FCaseSensitive)
+      for (Char c : AName) fold |= c >= 'A' && c <= 'Z';
+    if (const THtStringRec* r = fold ? nullptr : FRecentAttrs.Find(AName.data(), AName.size())) {
+      attrname = r->Value;
+      FAttrRec = r;
+      return;
+    }
+  }
   attrname.assign(AName);
   if (!FCaseSensitive && attrname.find(u'{') == String::npos)
     for (Char& c : attrname) c = LowerTagChar(c);
@@ -229,7 +241,13 @@ void THtmlParser::TakeTagName(const THtStringRec* AInterned) {
 void THtmlParser::TakePlainTag() {
   THtPlainTag& t = FPlainTag;
   IsCloseTag = t.Close;
-  TakeTagName(t.Interned);
+  if (t.Capitals) {
+    TakeTagName(t.Interned);
+  } else {
+    // Nothing to fold: the name stands as read.
+    FTagRec = t.Interned;
+    TagType = htIdent;
+  }
   for (Integer i = 0; i < t.Count; ++i) {
     const THtPlainTag::TAttr& a = t.Attrs[i];
     SetAttributeName(StringView(a.Name, size_t(a.NameEnd - a.Name)));

@@ -89,6 +89,14 @@ inline bool MatchExact(const Char* p, const Char* e, std::u16string_view s) {
 
 inline bool IsBlank(Char c) { return c <= 32; }
 
+// The token text of a run of the source: written into the emptied string, which
+// keeps its room (assign goes through the general replace, which allows for
+// overlapping texts).
+inline void SetRun(String& s, const Char* From, const Char* To) {
+  s.clear();
+  s.append(From, size_t(To - From));
+}
+
 // The token text of one unit: written in place (assign would go through the
 // general replace for each ">", "/" and "=").
 inline void SetUnit(String& s, Char c) {
@@ -373,7 +381,7 @@ void THTMLTokenizer::ReadText() {
   const Char* start = p;
   const Char* q = FindMarkupOrRef(p, pend);
   if (q >= pend || *q == '<') {
-    Token.Name.assign(start, q);
+    SetRun(Token.Name, start, q);
     p = q;
     return;
   }
@@ -402,7 +410,7 @@ void THTMLTokenizer::ReadIdent() {
     }
     break;
   }
-  Token.Name.assign(start, p);
+  SetRun(Token.Name, start, p);
 }
 
 void THTMLTokenizer::ReadTagName() {
@@ -479,6 +487,7 @@ bool THTMLTokenizer::ScanPlainTag(THtPlainTag& T, String& AName) {
   bool capitals = false;
   for (; q < pend && (letter(*q) || (*q >= '0' && *q <= '9')); ++q) capitals |= *q <= 'Z' && *q >= 'A';
   const Char* nameEnd = q;
+  T.Capitals = capitals;
   // Past the name the tokens would read on only at a blank, ">" or "/>".
   if (q >= pend || !(blank(*q) || *q == '>' || (*q == '/' && q + 1 < pend && q[1] == '>'))) return false;
   auto named = [&](std::u16string_view s) {
@@ -522,7 +531,7 @@ bool THTMLTokenizer::ScanPlainTag(THtPlainTag& T, String& AName) {
   const Char* end = q;
   p = nameEnd;
   if (T.Close) {
-    AName.assign(name, nameEnd);
+    SetRun(AName, name, nameEnd);
     T.Interned = nullptr;
   } else {
     T.Interned = SetTagName(AName, name, capitals);

@@ -87,6 +87,7 @@ struct THtPlainTag {
   };
   bool Close = false;       // "</name>"
   bool SelfClosed = false;  // "/>" ends it
+  bool Capitals = false;    // the name as read holds A to Z
   const THtStringRec* Interned = nullptr;  // the name token's entry in the tag list
   Integer Count = 0;
   TAttr Attrs[kMaxAttributes];

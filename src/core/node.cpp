@@ -188,11 +188,12 @@ THtNodeList* THtNode::NewChildList() const { return new THtNodeList(true, false)
 
 const TClass* THtNode::ChildListClass() const { return &THtNodeList::ClassInfo(); }
 
-THtNodeList* THtNode::UnpackChildList() const {
+THtNodeList* THtNode::UnpackChildList(Integer ACapacity) const {
   TParts& p = FSlot.Parts;
   THtNode* only = NodePtr(p.Children);
   THtNodeList* l = NewChildList();
   try {
+    l->SetCapacity(ACapacity);
     l->Add(only);
   } catch (...) {
     l->SetOwnsObjects(false);
@@ -289,6 +290,12 @@ THtNode* THtNode::NewChild(THtNodeClass NodeClass, bool InPlace) {
     p->Children = static_cast<TObject*>(n);
     FKind |= kOneChild;
     THtNodeList::ChildAddedInPlace();
+    return n;
+  } else if (p && (FKind & kOneChild)) {
+    // The second child: the list made here is of the class GetNodes keeps. It
+    // starts with room for the few children most elements hold, so that it
+    // seldom grows (a parse gives back what stays spare when the node is done).
+    UnpackChildList(8)->Add(n);
     return n;
   }
   GetNodes()->Add(n);

@@ -254,7 +254,8 @@ class THtNode : public TObject {
   Pointer& WritableElementWord() { return Parts().ElementWord; }
   // The node holds text alone: its content fills the slot.
   bool HoldsTextAlone() const { return FKind & kText; }
-  // Set once by the constructor of a derived family (the styled nodes).
+  // Set once by the constructor of a derived family of HTML nodes (the styled
+  // nodes): AsHtmlNode takes the mark for a THtmlNode.
   void MarkFamily() { FKind |= kFamily; }
   // The base behaviour of SetContent.
   void StoreContent(const String& Value);
@@ -304,7 +305,8 @@ class THtNode : public TObject {
   void TagChanging();
   // The slot as parts, the content moved out of it when it held text.
   TParts& Parts();
-  THtNodeList* UnpackChildList() const;
+  // The lone child moved into a new list with room for ACapacity.
+  THtNodeList* UnpackChildList(Integer ACapacity = 1) const;
   bool HasGrandchildren() const;
 
  protected:

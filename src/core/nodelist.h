@@ -80,6 +80,10 @@ class THtNodeList : public IHtNodeList, public THtObjectList {
   // only through IPtr (see NewQuery) and never freed by hand.
   explicit THtNodeList(bool AOwnsObjects = false, bool AIsRefCounted = false);
   ~THtNodeList() override;
+  // A page holds one list per element with several children: from the object
+  // pools (rtl/objectpool.h).
+  static void* operator new(size_t Size) { return PoolAllocate(Size); }
+  static void operator delete(void* P, size_t Size) noexcept { PoolFree(P, Size); }
 
   // A new empty, non-owning, reference-counted list: the query result.
   static IPtr<THtNodeList> NewQuery();

@@ -2,9 +2,16 @@
 // code unit.
 #pragma once
 
+#include <cstring>
 #include <initializer_list>
 
 #include "rtl/enumnames.h"
+
+// True when A and B hold the same units. Compared as memory: the standard
+// comparison of UTF-16 texts goes unit by unit.
+inline bool SameUnits(StringView A, StringView B) {
+  return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(Char)) == 0;
+}
 
 // True when S begins with Prefix (exact units); an empty Prefix gives false.
 bool StrStartsWith(StringView S, StringView Prefix);

@@ -409,10 +409,30 @@ void TElement::DeleteChild(THtNode* E) {
   TStyledHTMLNode::DeleteChild(E);
 }
 
+namespace {
+
+// Whether nodes of class C are elements. Class chains never change, and a parse
+// makes nodes of a few classes in turn (texts and elements): the last two answers
+// are kept.
+bool IsElementClass(const TClass* C) {
+  thread_local const TClass* known[2] = {};
+  thread_local bool answers[2] = {};
+  thread_local uint8_t older = 0;
+  if (C == known[0]) return answers[0];
+  if (C == known[1]) return answers[1];
+  const bool r = C->InheritsFrom(&TElement::ClassInfo());
+  known[older] = C;
+  answers[older] = r;
+  older ^= 1;
+  return r;
+}
+
+}  // namespace
+
 THtNode* TElement::CreateChild(THtNodeClass NodeClass) {
   if (!NodeClass) NodeClass = NodeClassOf<TElement>();
   THtNode* n = NewChild(NodeClass, true);
-  if (auto* e = n->Is<TElement>() ? static_cast<TElement*>(n) : nullptr) {
+  if (auto* e = IsElementClass(n->ClassType()) ? static_cast<TElement*>(n) : nullptr) {
     // Linked without SetParent: a new node is stale, so the pass must come here.
     e->MarkStaleAbove();
     const bool current = Flags.Contains(efStyleCalculated);

@@ -3,6 +3,8 @@
 // reset before each cascade, and the element's min-content and max-content widths.
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "core/urlcoding.h"
 #include "css/stylesheet.h"
@@ -138,18 +140,26 @@ void TElement::ParseAttributes(THtmlParser* HP) {
     }
   }
   // Copied first: applying one may not disturb the walk. The usual few stay on
-  // the stack (names are shared, so only long values are copied to the heap).
-  constexpr Integer kOnStack = 8;
-  THtAttribute few[kOnStack];
-  std::vector<THtAttribute> many;
-  const Integer n = a->Count;
-  THtAttribute* attrs = few;
+  // the stack, made as copies only (names and values are shared references).
+  constexpr size_t kOnStack = 8;
+  const size_t n = size_t(a->Count);
+  struct TCopies {
+    alignas(THtAttribute) unsigned char Room[kOnStack * sizeof(THtAttribute)];
+    std::vector<THtAttribute> Many;
+    THtAttribute* Items = reinterpret_cast<THtAttribute*>(Room);
+    size_t Made = 0;
+    ~TCopies() {
+      if (Items == reinterpret_cast<THtAttribute*>(Room))
+        for (size_t i = 0; i < Made; ++i) Items[i].~THtAttribute();
+    }
+  } copies;
   if (n > kOnStack) {
-    many.resize(size_t(n));
-    attrs = many.data();
+    copies.Many.assign(a->List.begin(), a->List.begin() + std::ptrdiff_t(n));
+    copies.Items = copies.Many.data();
+  } else {
+    for (; copies.Made < n; ++copies.Made) new (copies.Items + copies.Made) THtAttribute(a->List[copies.Made]);
   }
-  for (Integer i = 0; i < n; ++i) attrs[i] = a->List[size_t(i)];
-  for (Integer i = 0; i < n; ++i) ParseAttribute(attrs[i].Name.Text(), attrs[i].Value);
+  for (size_t i = 0; i < n; ++i) ParseAttribute(copies.Items[i].Name.Text(), copies.Items[i].Value);
 }
 
 void TElement::ParseAttributesString(const String& s) {
