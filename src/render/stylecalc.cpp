@@ -38,6 +38,27 @@ Single FontSizePx(TElement* E) {
   return parent && parent->BaseStyle() ? parent->BaseStyle()->IntFontSize : S->IntFontSize;
 }
 
+// The font size a style pass has just computed for its element: the container
+// that AdjustStyle finds for it next asks again (CalcFontSize), with nothing
+// the size reads changed between. Set and taken back by CalcStyle around that
+// call.
+struct TFontSizeKnown {
+  const TElement* Element = nullptr;
+  Single Px = 0;
+};
+thread_local TFontSizeKnown GFontSizeKnown;
+
+class TFontSizeKnownScope {
+ public:
+  TFontSizeKnownScope(const TElement* E, Single Px) : FSaved(GFontSizeKnown) { GFontSizeKnown = {E, Px}; }
+  ~TFontSizeKnownScope() { GFontSizeKnown = FSaved; }
+  TFontSizeKnownScope(const TFontSizeKnownScope&) = delete;
+  TFontSizeKnownScope& operator=(const TFontSizeKnownScope&) = delete;
+
+ private:
+  TFontSizeKnown FSaved;
+};
+
 // What selector matching reads of one element itself: its class, tag,
 // classes, what the sheets' compounds read besides (the ids they name, the
 // attributes their conditions name) and the pseudo-classes they test; with the
@@ -255,7 +276,7 @@ void TElement::CalcFontSize() {
   TBaseElementStyle* S = BaseStyle();
   if (!S || StyleShared()) return;
   S->SetElement(this);
-  S->IntFontSize = FontSizePx(this);
+  S->IntFontSize = GFontSizeKnown.Element == this ? GFontSizeKnown.Px : FontSizePx(this);
 }
 
 void TElement::CalcPseudoClasses() {
@@ -441,8 +462,16 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   // 7, 8.
   Flags.Exclude(efHasOutOfFlowElements);
   UpdateStructuralPseudoClasses();
-  // 9.
-  CalcFontSize();
+  // 9. FontSizePx leaves the element's own size unread where a styled parent
+  // answers and no transition sizes the font. Then, without declarations or
+  // zoom, the size is the parent's, which nothing reads before the cascade's
+  // size replaces it (change detection reads the last size, of declarations).
+  const TElement* styledParent = StyledElement(Parent());
+  const bool parentSized = styledParent && styledParent->BaseStyle();
+  if (!S->FProps.empty() || S->Zoom != 1.0f || !parentSized || S->Transitions())
+    CalcFontSize();
+  else
+    S->SetElement(this);
   const TDisplayStyle oldDisplay = S->fDisplay;
   const TCSSVisibility oldVisibility = S->Visibility;
   // 10. What the style was, for change detection and transitions.
@@ -533,7 +562,9 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     S->SetCascade(cascade->Cascade);
   else
     S->SetProps(WL);
-  S->IntFontSize = S->Zoom == 0 ? 1 : FontSizePx(this) / S->Zoom;
+  Single fontPx = S->Zoom == 0 ? 0 : FontSizePx(this);
+  S->IntFontSize = S->Zoom == 0 ? 1 : fontPx / S->Zoom;
+  bool fontKnown = S->Zoom != 0 && parentSized && !S->Transitions();
   // 18. Keyframe animation: the current frame goes on top of the cascade.
   if (S->Animation() && !S->Animation()->Declared) {
     S->SetAnimation(nullptr);
@@ -557,12 +588,18 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     if (!A->Steps.empty() && A->IterationCount != 0) {
       WL.Clear();
       Styles->GetAnimationSelectors(A->Name, A->Step, WL);
-      if (WL.Count() > 0) S->SetProps(WL, true);
+      if (WL.Count() > 0) {
+        S->SetProps(WL, true);
+        fontKnown = false;  // a frame may size the font
+      }
     }
   }
   // 19, 20.
   CalcEdges();
-  AdjustStyle();
+  {
+    TFontSizeKnownScope known(fontKnown ? this : nullptr, fontPx);
+    AdjustStyle();
+  }
   // 21.
   TElement* before = BeforeBox();
   ComputePseudoBox(before, BL, Styles);

@@ -807,3 +807,28 @@ TEST_F(StyleCalc, EveryAttributeOfALongListApplies) {
     EXPECT_EQ(x->Style()->BackgroundColor(), 0xFF000003u) << n;
   }
 }
+
+// The font sizes a pass leaves, where a zoom, a keyframe frame or a transition
+// sizes the font, and where an element whose container changed (its first
+// pass) asks for its size again; a whole restyle finds the container unchanged
+// (a zoomed size is kept before zoom then) and the animation's first frame over.
+TEST_F(StyleCalc, FontSizesOfAPassStay) {
+  Load(u"<body><div id=z class=z><span id=zs class=em>a</span></div><div id=a class=a><b id=ab class=em>b</b></div>"
+       u"<p id=t class=t><i id=ti class=em>c</i></p><p id=p><u id=pu>d</u></p></body>",
+       u"html{font-size:20px} .z{zoom:2;font-size:12px} .em{font-size:1.5em} .a{animation:grow 2s}"
+       u"@keyframes grow{from{font-size:30px} to{font-size:40px}} .t{font-size:10px;transition:font-size 1s}");
+  const struct {
+    const char* Id;
+    Single First, Restyled;
+  } cases[] = {{"z", 12, 6},   {"zs", 36, 9},  {"a", 30, 20}, {"ab", 45, 30},
+               {"t", 10, 10},  {"ti", 15, 15}, {"p", 20, 20}, {"pu", 20, 20}};
+  for (const auto& c : cases) EXPECT_EQ(E(c.Id)->Style()->IntFontSize, c.First) << c.Id;
+  E("p")->AddClass(u"em");
+  E("t")->SetAttribute(u"style", u"font-size:16px");
+  Doc->RecalcStyles();
+  for (const auto& c : cases)
+    if (c.Id[0] != 'p' && c.Id[0] != 't') EXPECT_EQ(E(c.Id)->Style()->IntFontSize, c.Restyled) << c.Id;
+  EXPECT_EQ(E("p")->Style()->IntFontSize, 30);
+  EXPECT_EQ(E("pu")->Style()->IntFontSize, 30);
+  EXPECT_EQ(E("ti")->Style()->IntFontSize, 24);
+}
