@@ -167,6 +167,12 @@ class TBaseElementStyle : public TObject {
   TCSSWordBreak CalculatedWordBreak = wbNormal;
   TCSSDirection CalculatedDirection = cdLTR;
   TCSSVisibility Visibility = cvVisible;
+  // The whole pixels of one rem of the element's lengths, kept by its style
+  // pass, where the root element's size is final: its descendants restyle
+  // when it does, and so does an element that moves. kRemUnknown where no pass
+  // kept one (or past the byte): rem lengths look for the root then.
+  static constexpr uint8_t kRemUnknown = 0xFF;
+  uint8_t RemPx = kRemUnknown;
   // The element's active pseudo-classes (hover, focus ...), kept by its owner;
   // selector matching reads them. Survives Reset.
   TCSSPseudo CurrentPC;

@@ -38,6 +38,30 @@ Single FontSizePx(TElement* E) {
   return parent && parent->BaseStyle() ? parent->BaseStyle()->IntFontSize : S->IntFontSize;
 }
 
+// One rem of E's lengths in whole pixels, as RemBase (css/measure.cpp) finds
+// it by a walk to the root element (RootElement): at once where the parent is
+// the root, else the parent's kept answer, which its walk shares. Unknown where
+// E itself would answer (no styled node ends the walk), or past the byte.
+uint8_t RemPxOf(TElement* E) {
+  constexpr uint8_t unknown = TBaseElementStyle::kRemUnknown;
+  THtNode* p = E->Parent();
+  if (!p) return unknown;
+  static const THtNameRef html(u"html");
+  const TStyledHTMLNode* root = nullptr;
+  if (p->TagName().SameAs(html) || !p->Parent()) {
+    root = AsStyledNode(p);
+  } else {
+    const TStyledHTMLNode* sp = AsStyledNode(p);
+    const TBaseElementStyle* ps = sp ? sp->BaseStyle() : nullptr;
+    if (ps && ps->Element() == sp && ps->RemPx != unknown) return ps->RemPx;
+    root = E->RootElement();
+  }
+  if (!root || root == E) return unknown;
+  const TBaseElementStyle* rs = root->BaseStyle();
+  const double v = rs ? double(RoundAwayToInt(double(rs->IntFontSize) * rs->Zoom)) : 13.0;
+  return v >= 0 && v < unknown ? uint8_t(v) : unknown;
+}
+
 // The font size a style pass has just computed for its element: the container
 // that AdjustStyle finds for it next asks again (CalcFontSize), with nothing
 // the size reads changed between. Set and taken back by CalcStyle around that
@@ -462,7 +486,10 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   // 7, 8.
   Flags.Exclude(efHasOutOfFlowElements);
   UpdateStructuralPseudoClasses();
-  // 9. FontSizePx leaves the element's own size unread where a styled parent
+  // 9. One rem, kept before the last declarations are read (SaveLastProps),
+  // those in rem too.
+  S->RemPx = RemPxOf(this);
+  // FontSizePx leaves the element's own size unread where a styled parent
   // answers and no transition sizes the font. Then, without declarations or
   // zoom, the size is the parent's, which nothing reads before the cascade's
   // size replaces it (change detection reads the last size, of declarations).

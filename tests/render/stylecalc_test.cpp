@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "css/builtinsheets.h"
+#include "css/numconv.h"
 #include "render/htglobal.h"
 #include "render_test_util.h"
 
@@ -831,4 +832,60 @@ TEST_F(StyleCalc, FontSizesOfAPassStay) {
   EXPECT_EQ(E("p")->Style()->IntFontSize, 30);
   EXPECT_EQ(E("pu")->Style()->IntFontSize, 30);
   EXPECT_EQ(E("ti")->Style()->IntFontSize, 24);
+}
+
+// One rem is the root element's font size, the nearest html element above
+// (RootElement): a pass keeps it on each style, and after changes to the root's
+// size, to where an element sits and to nested roots it answers as that walk
+// does, for the lengths of each element (1rem margins) as for the kept byte.
+TEST_F(StyleCalc, RemFollowsTheRootElementAfterChanges) {
+  Load(u"<html id=root><body id=body><div id=n><p id=p>a<b id=b>b</b></p></div></body></html>",
+       u"*{margin-left:1rem} html{font-size:20px} .big{font-size:30px} .huge{font-size:300px}");
+  auto* inner = new TElement;
+  inner->SetTag(u"html");
+  inner->SetAttribute(u"id", u"inner");
+  inner->SetAttribute(u"style", u"font-size:10px");
+  E("n")->AppendChild(inner);
+  auto* q = new TElement;
+  q->SetTag(u"q");
+  q->SetAttribute(u"id", u"q");
+  inner->AppendChild(q);
+  Restyle();
+  const auto expectWalk = [&](const std::string& When) {
+    Walk(Doc.get(), [&](TElement* e) {
+      TElementStyle* s = e->IsText() || e->StyleShared() ? nullptr : e->Style();
+      if (!s || !e->Parent()) return;
+      const TBaseElementStyle* rs = e->RootElement()->BaseStyle();
+      const Single rem = rs ? Single(RoundAwayToInt(double(rs->IntFontSize) * rs->Zoom)) : 13;
+      const std::string id = ToUTF8(e->GetAttribute(u"id"));
+      EXPECT_EQ(s->GetMeasurePx(cspMarginLeft), rem) << When << ": " << id;
+      if (s->RemPx != TBaseElementStyle::kRemUnknown) EXPECT_EQ(s->RemPx, rem) << When << ": " << id;
+    });
+  };
+  expectWalk("loaded");
+  EXPECT_EQ(E("b")->Style()->GetMeasurePx(cspMarginLeft), 20);
+  EXPECT_EQ(E("q")->Style()->GetMeasurePx(cspMarginLeft), 10);
+  const struct {
+    const char* What;
+    std::function<void()> Do;
+  } steps[] = {
+      {"root made bigger", [&] { E("root")->AddClass(u"big"); }},
+      {"nested root resized", [&] { E("inner")->SetAttribute(u"style", u"font-size:12px"); }},
+      {"moved out of the nested root", [&] { E("body")->AppendChild(E("q")); }},
+      {"moved into the nested root", [&] { E("inner")->AppendChild(E("p")); }},
+      {"root past a byte", [&] { E("root")->AddClass(u"huge"); }},
+      {"a root by its new tag", [&] {
+         E("root")->RemoveClass(u"huge");
+         E("n")->SetTag(u"html");
+         E("n")->SetAttribute(u"style", u"font-size:14px");
+       }},
+      {"nested root taken out", [&] { E("n")->DeleteChild(E("inner")); }},
+  };
+  for (const auto& st : steps) {
+    st.Do();
+    Restyle();
+    expectWalk(std::string(st.What) + ", restyled");
+    Doc->RecalcStyles();
+    expectWalk(std::string(st.What) + ", whole");
+  }
 }
