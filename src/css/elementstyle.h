@@ -207,6 +207,9 @@ class TBaseElementStyle : public TObject {
   struct TCascade {
     THeldDeclarations Held;
     std::vector<PCSSValue> Decode;
+    // UpdateGeneralProps' sets, where Held alone tells them (GeneralOwn).
+    TCSSGeneralProperties General, Relative;
+    bool GeneralOwn = false;
   };
   // Made for a style whose parent's style is Parent; answers whether Parent's
   // declarations went into it (List holds initial, inherit or unset).
@@ -428,6 +431,11 @@ class TBaseElementStyle : public TObject {
   TCompactLink<TRareParts> FRare;  // owned
   TRareParts& Rare();
   TFloat DeclaredFloat() const;
+  // UpdateGeneralProps of Held into General and Relative, for Self; without a
+  // Self, false where the sets need one (a border shorthand's widths, an
+  // inherited background colour).
+  static bool ScanGeneralProps(const THeldDeclarations& Held, TBaseElementStyle* Self, TCSSGeneralProperties& General,
+                               TCSSGeneralProperties& Relative);
   bool BaseUnread(TCSSProperty PropID) const;
 
  protected:

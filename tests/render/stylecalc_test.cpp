@@ -889,3 +889,44 @@ TEST_F(StyleCalc, RemFollowsTheRootElementAfterChanges) {
     expectWalk(std::string(st.What) + ", whole");
   }
 }
+
+// Elements of one context take their cascade's border, background, margin and
+// padding sets; each equals what the element's own declarations give
+// (UpdateGeneralProps), also where the sets read the parent or the border
+// widths, and after restyles that take the declarations away.
+TEST_F(StyleCalc, GeneralPropertiesOfASharedCascade) {
+  Load(u"<body><div id=d class=bg><p class=i id=p1>a</p><p class=i id=p2>b</p></div><div id=e>"
+       u"<p class=i id=p3>c</p><p class=b id=p4>d</p><p class=b0 id=p5>e</p><p class=m id=p6>f</p>"
+       u"<p class=pad id=p7>g</p><p id=p8>h</p><span class=b id=s1>i</span></div></body>",
+       u".bg{background-color:#eee} .i{background-color:inherit} .b{border:1px solid red}"
+       u".b0{border-top:0 solid red;border-style:none} .m{margin:5%} .pad{padding:2px 10%} .none{background:none}");
+  const auto expectOwn = [&](const std::string& When) {
+    Walk(Doc.get(), [&](TElement* e) {
+      TElementStyle* s = e->IsText() || e->StyleShared() ? nullptr : e->Style();
+      if (!s) return;
+      const auto general = s->GeneralProps, relative = s->RelativeProps;
+      s->UpdateGeneralProps();
+      const std::string id = ToUTF8(e->GetAttribute(u"id"));
+      EXPECT_EQ(general, s->GeneralProps) << When << ": " << id;
+      EXPECT_EQ(relative, s->RelativeProps) << When << ": " << id;
+    });
+  };
+  expectOwn("loaded");
+  EXPECT_TRUE(E("p1")->Style()->GeneralProps.Contains(cgBackground));
+  EXPECT_FALSE(E("p3")->Style()->GeneralProps.Contains(cgBackground));
+  EXPECT_TRUE(E("p4")->Style()->GeneralProps.Contains(cgBorder));
+  EXPECT_TRUE(E("p7")->Style()->RelativeProps.Contains(cgPadding));
+  E("e")->AddClass(u"bg");
+  E("p4")->SetAttribute(u"class", String());
+  E("p8")->SetAttribute(u"class", u"m pad");
+  E("s1")->SetAttribute(u"class", String());  // no rule left
+  Restyle();
+  expectOwn("restyled");
+  EXPECT_TRUE(E("p3")->Style()->GeneralProps.Contains(cgBackground));
+  EXPECT_FALSE(E("p4")->Style()->GeneralProps.Contains(cgBorder));
+  EXPECT_FALSE(E("s1")->Style()->GeneralProps.Contains(cgBorder));
+  E("d")->AddClass(u"none");
+  Doc->RecalcStyles();
+  expectOwn("whole");
+  EXPECT_FALSE(E("p1")->Style()->GeneralProps.Contains(cgBackground));
+}
