@@ -5,6 +5,7 @@
 #include <iterator>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "core/attributes.h"
 #include "core/dictionaries.h"
@@ -583,6 +584,26 @@ Integer TStyledHTMLNode::ColumnCount() {
 
 void TStyledHTMLNode::SetFlag(TElementFlag Flag, bool Value, bool RecursiveUp, bool RecursiveDown,
                               TStyledHTMLNode* StopElement) {
+  if (RecursiveDown && !RecursiveUp && !StopElement && !(Flag == efStyleCalculated && !Value)) {
+    // A whole subtree (each layout marks the document's), where the order the
+    // nodes are met in does not matter: a loop over a stack, not a call a node.
+    std::vector<TStyledHTMLNode*> stack{this};
+    while (!stack.empty()) {
+      TStyledHTMLNode* n = stack.back();
+      stack.pop_back();
+      if (Value)
+        n->Flags.Include(Flag);
+      else
+        n->Flags.Exclude(Flag);
+      for (THtNode* c : n->Children())
+        if (TStyledHTMLNode* s = AsStyledNode(c)) stack.push_back(s);
+      if (n->FHasExtras) {
+        if (TStyledHTMLNode* b = n->Before()) stack.push_back(b);
+        if (TStyledHTMLNode* a = n->After()) stack.push_back(a);
+      }
+    }
+    return;
+  }
   if (Value)
     Flags.Include(Flag);
   else if (Flag == efStyleCalculated)
