@@ -164,17 +164,21 @@ class TMatchPass {
     // Names are looked up only where one of the element's could be one (of the
     // same length and first letter, as the list compares them).
     bool tested = false, id = false;
+    uint64_t buckets = 0;  // the element's names' buckets, folded
     for (Integer i = 0; a && i < a->Count; ++i) {
       const String& n = a->GetName(i);
       if (n.empty()) continue;
-      tested = tested || FFirsts.test(Bucket(n));
+      const size_t b = Bucket(n);
+      tested = tested || FFirsts.test(b);
+      buckets |= Fold(b);
       id = id || (n.size() == 2 && (n[0] == u'i' || n[0] == u'I'));
     }
     if (tested) {
       bool there = false;
-      for (const TCSSStyleSheet::TTestedAttribute& t : FTested) {
+      for (size_t j = 0; j < FTested.size(); ++j) {
+        const TCSSStyleSheet::TTestedAttribute& t = FTested[j];
         Integer i;
-        const bool found = a->Find(t.Name, i);
+        const bool found = (buckets & FTestedFolds[j]) && a->Find(t.Name, i);
         there = there || found;
         k.Tested.emplace_back(found, found && t.ValueRead ? a->GetValue(i) : String());
       }
@@ -214,6 +218,8 @@ class TMatchPass {
     const Char c = N[0] >= 'A' && N[0] <= 'Z' ? Char(N[0] + 32) : N[0];
     return (size_t(c) & 0x7F) << 4 | std::min<size_t>(N.size(), 15);
   }
+  // A bucket as one bit of a word (buckets that share it are looked up alike).
+  static uint64_t Fold(size_t Bucket) { return uint64_t(1) << (Bucket % 64); }
   // The pass matches against one pair of sheets: what they test is gathered once.
   bool Sheets(const TCSSStyleSheet* Default, const TCSSStyleSheet* Styles) {
     if (FSheetsSet) return Default == FDefault && Styles == FStyles;
@@ -225,6 +231,7 @@ class TMatchPass {
         FTestedPseudo += sheet->PseudoTested;
         for (const TCSSStyleSheet::TTestedAttribute& t : sheet->TestedAttributes) {
           FTested.push_back(t);
+          FTestedFolds.push_back(t.Name.empty() ? 0 : Fold(Bucket(t.Name)));
           if (!t.Name.empty()) FFirsts.set(Bucket(t.Name));
         }
       }
@@ -240,6 +247,7 @@ class TMatchPass {
   const TCSSStyleSheet* FStyles = nullptr;
   bool FSheetsSet = false;
   std::vector<TCSSStyleSheet::TTestedAttribute> FTested;
+  std::vector<uint64_t> FTestedFolds;  // of FTested's names
   TCSSPseudo FTestedPseudo;
   std::bitset<2048> FFirsts;  // the buckets of the tested names
 };
