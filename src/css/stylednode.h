@@ -242,6 +242,11 @@ class TStyledHTMLNode : public THtmlNode {
   bool FHasExtras : 1 = false;
 
  public:
+  // The direction its last style pass found for the node's own style (1 +
+  // TCSSDirection; 0 where none was kept): Direction() takes it, and a walk up
+  // the ancestors ends at a node that kept one. Its descendants restyle when
+  // it does, and so does a node that moves.
+  uint8_t KeptDirection : 2 = 0;
   TElementFlags Flags;
   const TClassesArray& ClassHashes() const;
   // The shared list itself (equal lists are one record), nil without classes;

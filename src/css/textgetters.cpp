@@ -43,8 +43,10 @@ E OwnKeyword(const TBaseElementStyle* S, TCSSProperty Id, E Default) {
 // ancestors; inherit goes on to the next one.
 // Stop, when given, is set to the node where the walk ended (nil past the root):
 // a walk from any node it passed ends there with the same answer.
+// Kept: a node's own style whose pass kept the answer (KeptDirection) gives it.
 template <class E>
-E InheritedKeyword(const TBaseElementStyle* S, TCSSProperty Id, E Default, const TStyledHTMLNode** Stop = nullptr) {
+E InheritedKeyword(const TBaseElementStyle* S, TCSSProperty Id, E Default, const TStyledHTMLNode** Stop = nullptr,
+                   bool Kept = false) {
   const TStyledHTMLNode* n = S->Element();
   const auto stop = [&](E R) {
     if (Stop) *Stop = n;
@@ -53,6 +55,7 @@ E InheritedKeyword(const TBaseElementStyle* S, TCSSProperty Id, E Default, const
   for (; n; n = ParentNode(n)) {
     const TBaseElementStyle* s = n->BaseStyle();
     if (!s) return stop(Default);
+    if (Kept && n->KeptDirection && s->Element() == n) return stop(E(n->KeptDirection - 1));
     if (!s->Declared(Id)) continue;
     const PCSSValue d = s->GetProp(Id);
     if (!d) return stop(Default);
@@ -124,7 +127,9 @@ TCSSBreakAfter TBaseElementStyle::BreakAfter() const { return OwnKeyword(this, c
 
 // ---- Patterns K2 and K3 ---------------------------------------------------------------
 
-TCSSDirection TBaseElementStyle::Direction() const { return InheritedKeyword(this, cspDirection, cdLTR); }
+TCSSDirection TBaseElementStyle::Direction() const {
+  return InheritedKeyword(this, cspDirection, cdLTR, nullptr, true);
+}
 TCSSWordWrap TBaseElementStyle::WordWrap() const { return InheritedKeyword(this, cspWordWrap, wwNormal); }
 TCSSWordBreak TBaseElementStyle::WordBreak() const { return InheritedKeyword(this, cspWordBreak, wbNormal); }
 TCSSWritingMode TBaseElementStyle::WritingMode() const {

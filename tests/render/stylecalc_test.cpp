@@ -930,3 +930,47 @@ TEST_F(StyleCalc, GeneralPropertiesOfASharedCascade) {
   expectOwn("whole");
   EXPECT_FALSE(E("p1")->Style()->GeneralProps.Contains(cgBackground));
 }
+
+// A pass keeps each element's direction, where a walk up the ancestors to the
+// nearest declaration ends: after changes to declarations above and below and
+// to where elements sit, what it kept answers as the walk alone does.
+TEST_F(StyleCalc, KeptDirectionAnswersAsTheWalk) {
+  Load(u"<body><div id=a><p id=p><span id=s>x<b id=b>y</b></span><i id=i class=in>z</i></p></div>"
+       u"<div id=c class=l><u id=u>w</u></div></body>",
+       u".r{direction:rtl} .l{direction:ltr} .in{direction:inherit} .bad{direction:sideways}");
+  const auto answers = [&] {
+    std::vector<std::pair<std::string, TCSSDirection>> r;
+    Walk(Doc.get(), [&](TElement* e) {
+      if (e->Style()) r.push_back({ToUTF8(e->GetAttribute(u"id")), e->Style()->Direction()});
+    });
+    return r;
+  };
+  const auto expectWalk = [&](const std::string& When, std::initializer_list<const char*> Rtl) {
+    const auto kept = answers();
+    Walk(Doc.get(), [&](TElement* e) { e->KeptDirection = 0; });
+    const auto walked = answers();
+    ASSERT_EQ(kept.size(), walked.size());
+    for (size_t k = 0; k < kept.size(); ++k) {
+      EXPECT_EQ(kept[k].second, walked[k].second) << When << ": " << kept[k].first;
+      const bool rtl = std::any_of(Rtl.begin(), Rtl.end(), [&](const char* id) { return kept[k].first == id; });
+      if (!kept[k].first.empty()) EXPECT_EQ(kept[k].second == cdRTL, rtl) << When << ": " << kept[k].first;
+    }
+    Doc->RecalcStyles();
+  };
+  expectWalk("loaded", {});
+  E("a")->AddClass(u"r");
+  Restyle();
+  expectWalk("right to left above", {"a", "p", "s", "b", "i"});
+  E("s")->AddClass(u"l");
+  E("c")->SetAttribute(u"class", u"r");
+  Restyle();
+  expectWalk("changed below", {"a", "p", "i", "c", "u"});
+  E("a")->AppendChild(E("u"));
+  E("c")->AppendChild(E("i"));
+  Restyle();
+  expectWalk("moved", {"a", "p", "u", "c", "i"});
+  E("p")->AddClass(u"bad");
+  E("c")->RemoveClass(u"r");
+  Restyle();
+  expectWalk("not a direction (dropped), and taken away", {"a", "p", "u"});
+}
