@@ -150,6 +150,13 @@ PCSSValue THeldDeclarations::THeld::Scan(TCSSProperty PropID) const {
   return nullptr;
 }
 
+PCSSValue THeldDeclarations::THeld::ScanFirst(std::initializer_list<TCSSProperty> PropIDs) const {
+  for (PCSSValue v : List)
+    for (const TCSSProperty id : PropIDs)
+      if (v->PropRec->Prop == id) return v;
+  return nullptr;
+}
+
 void THeldDeclarations::Assign(TList Value, const TCSSproperties& ADeclared) {
   if (Value.empty() && ADeclared.Empty()) {
     FHeld.reset();

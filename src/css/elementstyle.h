@@ -4,7 +4,9 @@
 // the time in fields written by per-declaration decoders.
 #pragma once
 
+#include <algorithm>
 #include <bit>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -107,6 +109,16 @@ class THeldDeclarations {
     return at == kNoPos ? nullptr : FHeld->List[at];
   }
 
+  // The declaration of any of the properties that comes first in the list (a
+  // shorthand or a longhand, whichever wins), nil when none.
+  PCSSValue FirstOf(std::initializer_list<TCSSProperty> PropIDs) const {
+    if (!FHeld) return nullptr;
+    if (FHeld->Long) return FHeld->ScanFirst(PropIDs);
+    uint8_t at = kNoPos;
+    for (const TCSSProperty id : PropIDs) at = std::min(at, FHeld->Pos[id]);
+    return at == kNoPos ? nullptr : FHeld->List[at];
+  }
+
   static constexpr uint8_t kNoPos = 0xFF;
   struct THeld {
     TList List;
@@ -117,6 +129,7 @@ class THeldDeclarations {
     bool Long = false;
     void Index();
     PCSSValue Scan(TCSSProperty PropID) const;
+    PCSSValue ScanFirst(std::initializer_list<TCSSProperty> PropIDs) const;
     bool operator==(const THeld& Other) const { return List == Other.List && Declared == Other.Declared; }
   };
 

@@ -78,11 +78,7 @@ E FirstOfTwo(const TBaseElementStyle* S, TCSSProperty A, TCSSProperty B, E Defau
   for (; S; S = ParentStyleOf(S)) {
     if (!S->Declared(A) && !S->Declared(B)) return Default;
     Integer k = -2;
-    for (const PCSSValue v : S->FProps)
-      if (v->PropRec->Prop == A || v->PropRec->Prop == B) {
-        k = KeywordCode<E>(v->Code());
-        break;
-      }
+    if (const PCSSValue v = S->FProps.FirstOf({A, B})) k = KeywordCode<E>(v->Code());
     if (k == -2) return Default;
     if (k >= 0) return E(k);
   }
