@@ -115,11 +115,16 @@ void TStyledHTMLNode::SetStartPage(Integer Value) {
 }
 
 TCSSPseudo TStyledHTMLNode::PseudoElements() const {
-  TCSSPseudo r;
-  const Cardinal bits = Box().PseudoBits;
-  for (size_t i = 0; i < std::size(kPseudoBits); ++i)
-    if (bits & (1u << i)) r.Include(kPseudoBits[i]);
-  return r;
+  // The set of each combination of the bits (kPseudoBits), made once: a style
+  // pass asks every element a few times.
+  static const std::array<TCSSPseudo, 1u << std::size(kPseudoBits)> sets = [] {
+    std::array<TCSSPseudo, 1u << std::size(kPseudoBits)> r{};
+    for (size_t bits = 0; bits < r.size(); ++bits)
+      for (size_t i = 0; i < std::size(kPseudoBits); ++i)
+        if (bits & (1u << i)) r[bits].Include(kPseudoBits[i]);
+    return r;
+  }();
+  return sets[Box().PseudoBits];
 }
 
 void TStyledHTMLNode::SetPseudoElements(TCSSPseudo Value) {
