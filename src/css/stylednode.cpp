@@ -237,7 +237,7 @@ void TStyledHTMLNode::SetBaseStyle(TBaseElementStyle* Value) {
   if (Value == BaseStyle()) return;
   delete static_cast<TBaseElementStyle*>(FStyleWord);
   FStyleWord = Value;
-  KeptDirection = 0;  // the pass kept it of the style it replaces
+  KeptDirection = KeptWordBreak = 0;  // the pass kept them of the style it replaces
   if (Value) Value->SetElement(this);
 }
 

@@ -242,11 +242,12 @@ class TStyledHTMLNode : public THtmlNode {
   bool FHasExtras : 1 = false;
 
  public:
-  // The direction its last style pass found for the node's own style (1 +
-  // TCSSDirection; 0 where none was kept): Direction() takes it, and a walk up
-  // the ancestors ends at a node that kept one. Its descendants restyle when
-  // it does, and so does a node that moves.
+  // The direction and word break its last style pass found for the node's own
+  // style (1 + the keyword; 0 where none was kept): Direction() and WordBreak()
+  // take them, and a walk up the ancestors ends at a node that kept one. Its
+  // descendants restyle when it does, and so does a node that moves.
   uint8_t KeptDirection : 2 = 0;
+  uint8_t KeptWordBreak : 3 = 0;
   TElementFlags Flags;
   const TClassesArray& ClassHashes() const;
   // The shared list itself (equal lists are one record), nil without classes;

@@ -459,7 +459,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   // 1. Nodes that never render.
   // Kept anew by a whole restyle below; none by the others.
   if (TagType == htScript || TagType == htStyle || TagType == htComment || TagType == htDirective) {
-    KeptDirection = 0;
+    KeptDirection = KeptWordBreak = 0;
     if (BaseStyle() && !StyleShared()) BaseStyle()->fDisplay = dsNone;
     Flags.Include(efStyleCalculated);
     return false;
@@ -467,7 +467,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   TElementStyle* S = GetStyle();
   if (!S || StyleShared()) {
     // A node that uses its parent's style computes nothing of its own.
-    KeptDirection = 0;
+    KeptDirection = KeptWordBreak = 0;
     Flags.Include(efStyleCalculated);
     return CalcStaleChildren(Styles);
   }
@@ -485,7 +485,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   }
   // Every child restyles below a stale element.
   StaleBelow = 0;
-  KeptDirection = 0;
+  KeptDirection = KeptWordBreak = 0;
   TPaintReachGuard reach(this);
   THtDocument* D = Document();
   const std::shared_ptr<TCSSStyleSheet>& DS = DefaultStyleSheet();
@@ -710,12 +710,14 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     Flags.Include(efVisible);
   else
     Flags.Exclude(efVisible);
-  // 32. The direction, final now, kept for the children's and layout's
-  // questions: undeclared, the parent's kept one (Direction's walk ends there).
-  KeptDirection = !S->Declared(cspDirection) && parentStyle && parentNode->KeptDirection &&
-                          parentStyle->Element() == parentNode
-                      ? parentNode->KeptDirection
-                      : 1 + S->Direction();
+  // 32. The direction and word break, final now, kept for the children's and
+  // layout's questions: undeclared, the parent's kept ones (the getters' walks
+  // end there).
+  const bool parentKept = parentStyle && parentStyle->Element() == parentNode;
+  KeptDirection = !S->Declared(cspDirection) && parentKept && parentNode->KeptDirection ? parentNode->KeptDirection
+                                                                                        : 1 + S->Direction();
+  KeptWordBreak = !S->Declared(cspWordBreak) && parentKept && parentNode->KeptWordBreak ? parentNode->KeptWordBreak
+                                                                                        : 1 + S->WordBreak();
   {
     TTextStyleScope texts(this, S);
     TSiblingMatchScope siblings(this);

@@ -931,29 +931,34 @@ TEST_F(StyleCalc, GeneralPropertiesOfASharedCascade) {
   EXPECT_FALSE(E("p1")->Style()->GeneralProps.Contains(cgBackground));
 }
 
-// A pass keeps each element's direction, where a walk up the ancestors to the
-// nearest declaration ends: after changes to declarations above and below and
-// to where elements sit, what it kept answers as the walk alone does.
-TEST_F(StyleCalc, KeptDirectionAnswersAsTheWalk) {
+// A pass keeps each element's direction and word break, where a walk up the
+// ancestors to the nearest declaration ends: after changes to declarations
+// above and below and to where elements sit, what it kept answers as the walk
+// alone does.
+TEST_F(StyleCalc, KeptKeywordsAnswerAsTheWalk) {
   Load(u"<body><div id=a><p id=p><span id=s>x<b id=b>y</b></span><i id=i class=in>z</i></p></div>"
        u"<div id=c class=l><u id=u>w</u></div></body>",
-       u".r{direction:rtl} .l{direction:ltr} .in{direction:inherit} .bad{direction:sideways}");
+       u".r{direction:rtl;word-break:break-all} .l{direction:ltr;word-break:keep-all}"
+       u" .in{direction:inherit;word-break:inherit} .bad{direction:sideways}");
+  using TAnswer = std::tuple<std::string, TCSSDirection, TCSSWordBreak>;
   const auto answers = [&] {
-    std::vector<std::pair<std::string, TCSSDirection>> r;
+    std::vector<TAnswer> r;
     Walk(Doc.get(), [&](TElement* e) {
-      if (e->Style()) r.push_back({ToUTF8(e->GetAttribute(u"id")), e->Style()->Direction()});
+      if (e->Style()) r.push_back({ToUTF8(e->GetAttribute(u"id")), e->Style()->Direction(), e->Style()->WordBreak()});
     });
     return r;
   };
   const auto expectWalk = [&](const std::string& When, std::initializer_list<const char*> Rtl) {
     const auto kept = answers();
-    Walk(Doc.get(), [&](TElement* e) { e->KeptDirection = 0; });
+    Walk(Doc.get(), [&](TElement* e) { e->KeptDirection = e->KeptWordBreak = 0; });
     const auto walked = answers();
     ASSERT_EQ(kept.size(), walked.size());
     for (size_t k = 0; k < kept.size(); ++k) {
-      EXPECT_EQ(kept[k].second, walked[k].second) << When << ": " << kept[k].first;
-      const bool rtl = std::any_of(Rtl.begin(), Rtl.end(), [&](const char* id) { return kept[k].first == id; });
-      if (!kept[k].first.empty()) EXPECT_EQ(kept[k].second == cdRTL, rtl) << When << ": " << kept[k].first;
+      const std::string& id = std::get<0>(kept[k]);
+      EXPECT_TRUE(kept[k] == walked[k]) << When << ": " << id;
+      const bool rtl = std::any_of(Rtl.begin(), Rtl.end(), [&](const char* r) { return id == r; });
+      if (!id.empty()) EXPECT_EQ(std::get<1>(kept[k]) == cdRTL, rtl) << When << ": " << id;
+      if (!id.empty()) EXPECT_EQ(std::get<2>(kept[k]) == wbBreakAll, rtl) << When << ": " << id;
     }
     Doc->RecalcStyles();
   };
