@@ -52,8 +52,7 @@ TStyledHTMLNode::TStyledHTMLNode(bool AMakeBox) {
   if (AMakeBox) WritableElementWord() = const_cast<TNodeBox*>(&FZeroBox);
 }
 
-TNodeBox& TStyledHTMLNode::WritableBox() {
-  if (const Pointer b = ElementWord(); b && b != &FZeroBox) return *static_cast<TNodeBox*>(b);
+TNodeBox& TStyledHTMLNode::MakeWritableBox() {
   if (TStyledNodeExtras* x = ExtrasBlock(); x && x->TextBox) return *x->TextBox;
   // A node holding text alone keeps its content where it is: the box goes to
   // the extras block.
