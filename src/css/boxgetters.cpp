@@ -343,15 +343,12 @@ Integer PaddingIndex(Integer Side, Integer N) {
     ZeroEdge(m, this, WidthOf(ContainerOf(FElement)), Horizontal);                         \
     if (!Declared(PID) && !Declared(cspPadding)) return m;                                 \
     if (Transitions() && GetTransitionMeasure(PID, m)) return m;                           \
-    for (const PCSSValue v : FProps) {                                                     \
+    if (const PCSSValue v = FProps.FirstOf({PID, cspPadding})) {                           \
       if (v->PropRec->Prop == PID) {                                                       \
         TakeMeasure(m, v->Measure);                                                        \
-        break;                                                                             \
-      }                                                                                    \
-      if (v->PropRec->Prop == cspPadding) {                                                \
+      } else {                                                                             \
         TCSSTokenSequence ts = TokensAt(v, PaddingIndex(Side, Integer(v->Tokens.size()))); \
         if (ts.T) m.Decode(ts);                                                            \
-        break;                                                                             \
       }                                                                                    \
     }                                                                                      \
     return m;                                                                              \
@@ -380,7 +377,7 @@ TLineStyle TBaseElementStyle::BorderSideStyle(TCSSProperty S, TCSSProperty Y, In
                          FElement->Box().BorderLeft()};
     return w[Side & 3] != 0 ? lsSolid : lsNone;
   }
-  for (const PCSSValue v : FProps) {
+  if (const PCSSValue v = FProps.FirstOf({Y, cspBorderStyle, cspBorder, S})) {
     const TCSSProperty id = v->PropRec->Prop;
     if (id == Y) return LineStyleCode(v);
     if (id == cspBorderStyle) {
@@ -390,7 +387,7 @@ TLineStyle TBaseElementStyle::BorderSideStyle(TCSSProperty S, TCSSProperty Y, In
       Integer k;
       return IsLineStyle(v->Tokens[size_t(i)], k) ? TLineStyle(k) : lsNone;
     }
-    if (id == cspBorder || id == S) return ShorthandStyle(v);
+    return ShorthandStyle(v);
   }
   return lsNone;
 }
@@ -400,13 +397,10 @@ Cardinal TBaseElementStyle::BorderSideColor(TCSSProperty S, TCSSProperty C, TCSS
   Cardinal res;
   if (Transitions() && (GetTransitionColor(cspBorderColor, res) || GetTransitionColor(C, res))) return res;
   res = FElement ? FElement->GetDefaultBorderColor() : 0xFF808080;
-  for (const PCSSValue v : FProps) {
+  if (const PCSSValue v = FProps.FirstOf({cspBorderColor, C, cspBorder, S})) {
     const TCSSProperty id = v->PropRec->Prop;
     if (id == cspBorderColor || id == C) return DeclaredColor(*this, v);
-    if (id == cspBorder || id == S) {
-      ShorthandColor(*this, v, res);
-      return res;
-    }
+    ShorthandColor(*this, v, res);
   }
   return res;
 }
@@ -417,16 +411,12 @@ TMeasure TBaseElementStyle::BorderSideWidth(TCSSProperty S, TCSSProperty W) {
   m.FMUnit = muPX;
   if (!Declared(cspBorder) && !Declared(cspBorderWidth) && !Declared(W) && !Declared(S)) return m;
   if (Transitions() && (GetTransitionMeasure(cspBorderWidth, m) || GetTransitionMeasure(W, m))) return m;
-  for (const PCSSValue v : FProps) {
+  if (const PCSSValue v = FProps.FirstOf({cspBorderWidth, W, cspBorder, S})) {
     const TCSSProperty id = v->PropRec->Prop;
-    if (id == cspBorderWidth || id == W) {
+    if (id == cspBorderWidth || id == W)
       TakeMeasure(m, v->Measure);
-      return m;
-    }
-    if (id == cspBorder || id == S) {
+    else
       ShorthandWidth(v, m);
-      return m;
-    }
   }
   return m;
 }

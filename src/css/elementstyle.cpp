@@ -150,6 +150,13 @@ PCSSValue THeldDeclarations::THeld::Scan(TCSSProperty PropID) const {
   return nullptr;
 }
 
+PCSSValue THeldDeclarations::THeld::ScanFirst(std::initializer_list<TCSSProperty> PropIDs) const {
+  for (PCSSValue v : List)
+    for (const TCSSProperty id : PropIDs)
+      if (v->PropRec->Prop == id) return v;
+  return nullptr;
+}
+
 void THeldDeclarations::Assign(TList Value, const TCSSproperties& ADeclared) {
   if (Value.empty() && ADeclared.Empty()) {
     FHeld.reset();
@@ -239,6 +246,7 @@ bool TBaseElementStyle::MakeCascade(const TCSSWeightList& List, const TBaseEleme
   Out.Decode.clear();
   if (n == 0) {
     Out.Held.clear();
+    Out.GeneralOwn = ScanGeneralProps(Out.Held, nullptr, Out.General, Out.Relative);
     return false;
   }
   // The winners, highest weight first (a wide keyword stands for what it
@@ -282,13 +290,19 @@ bool TBaseElementStyle::MakeCascade(const TCSSWeightList& List, const TBaseEleme
     for (PCSSValue d : wide) apply(d);
   }
   Out.Held.Assign(taken, declared);
+  Out.GeneralOwn = ScanGeneralProps(Out.Held, nullptr, Out.General, Out.Relative);
   return parents;
 }
 
 void TBaseElementStyle::SetCascade(const TCascade& C) {
   FProps = C.Held;
   for (PCSSValue v : C.Decode) RunDecoder(this, v);
-  UpdateGeneralProps();
+  if (C.GeneralOwn) {
+    GeneralProps = C.General;
+    RelativeProps = C.Relative;
+  } else {
+    UpdateGeneralProps();
+  }
 }
 
 void TBaseElementStyle::DeleteProps(const TCSSproperties& Props) {
@@ -831,11 +845,14 @@ void TBaseElementStyle::DecodeTransitions(TCSSTokenSequence& TS) {
   }
 }
 
-void TBaseElementStyle::UpdateGeneralProps() {
+void TBaseElementStyle::UpdateGeneralProps() { ScanGeneralProps(FProps, this, GeneralProps, RelativeProps); }
+
+bool TBaseElementStyle::ScanGeneralProps(const THeldDeclarations& Held, TBaseElementStyle* Self,
+                                         TCSSGeneralProperties& GeneralProps, TCSSGeneralProperties& RelativeProps) {
   GeneralProps = {};
   RelativeProps = {};
   bool borderShorthand = false;
-  for (const PCSSValue v : FProps) {
+  for (const PCSSValue v : Held) {
     const TCSSProperty id = v->PropRec->Prop;
     const TMeasure& m = v->Measure;
     switch (id) {
@@ -872,7 +889,8 @@ void TBaseElementStyle::UpdateGeneralProps() {
         if (t == u"none" || t == u"transparent") {
           GeneralProps.Exclude(cgBackground);
         } else if (v->IsInherit) {
-          const TBaseElementStyle* p = ParentStyle();
+          if (!Self) return false;
+          const TBaseElementStyle* p = Self->ParentStyle();
           if (p && p->GeneralProps.Contains(cgBackground)) GeneralProps.Include(cgBackground);
         } else {
           GeneralProps.Include(cgBackground);
@@ -893,7 +911,9 @@ void TBaseElementStyle::UpdateGeneralProps() {
         break;
     }
   }
-  if (borderShorthand && (BorderTopWidth().FValue != 0 || BorderRightWidth().FValue != 0 ||
-                          BorderBottomWidth().FValue != 0 || BorderLeftWidth().FValue != 0))
+  if (borderShorthand && !Self) return false;
+  if (borderShorthand && (Self->BorderTopWidth().FValue != 0 || Self->BorderRightWidth().FValue != 0 ||
+                          Self->BorderBottomWidth().FValue != 0 || Self->BorderLeftWidth().FValue != 0))
     GeneralProps.Include(cgBorder);
+  return true;
 }

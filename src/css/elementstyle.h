@@ -4,7 +4,9 @@
 // the time in fields written by per-declaration decoders.
 #pragma once
 
+#include <algorithm>
 #include <bit>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -107,6 +109,16 @@ class THeldDeclarations {
     return at == kNoPos ? nullptr : FHeld->List[at];
   }
 
+  // The declaration of any of the properties that comes first in the list (a
+  // shorthand or a longhand, whichever wins), nil when none.
+  PCSSValue FirstOf(std::initializer_list<TCSSProperty> PropIDs) const {
+    if (!FHeld) return nullptr;
+    if (FHeld->Long) return FHeld->ScanFirst(PropIDs);
+    uint8_t at = kNoPos;
+    for (const TCSSProperty id : PropIDs) at = std::min(at, FHeld->Pos[id]);
+    return at == kNoPos ? nullptr : FHeld->List[at];
+  }
+
   static constexpr uint8_t kNoPos = 0xFF;
   struct THeld {
     TList List;
@@ -117,6 +129,7 @@ class THeldDeclarations {
     bool Long = false;
     void Index();
     PCSSValue Scan(TCSSProperty PropID) const;
+    PCSSValue ScanFirst(std::initializer_list<TCSSProperty> PropIDs) const;
     bool operator==(const THeld& Other) const { return List == Other.List && Declared == Other.Declared; }
   };
 
@@ -167,6 +180,12 @@ class TBaseElementStyle : public TObject {
   TCSSWordBreak CalculatedWordBreak = wbNormal;
   TCSSDirection CalculatedDirection = cdLTR;
   TCSSVisibility Visibility = cvVisible;
+  // The whole pixels of one rem of the element's lengths, kept by its style
+  // pass, where the root element's size is final: its descendants restyle
+  // when it does, and so does an element that moves. kRemUnknown where no pass
+  // kept one (or past the byte): rem lengths look for the root then.
+  static constexpr uint8_t kRemUnknown = 0xFF;
+  uint8_t RemPx = kRemUnknown;
   // The element's active pseudo-classes (hover, focus ...), kept by its owner;
   // selector matching reads them. Survives Reset.
   TCSSPseudo CurrentPC;
@@ -201,6 +220,9 @@ class TBaseElementStyle : public TObject {
   struct TCascade {
     THeldDeclarations Held;
     std::vector<PCSSValue> Decode;
+    // UpdateGeneralProps' sets, where Held alone tells them (GeneralOwn).
+    TCSSGeneralProperties General, Relative;
+    bool GeneralOwn = false;
   };
   // Made for a style whose parent's style is Parent; answers whether Parent's
   // declarations went into it (List holds initial, inherit or unset).
@@ -422,6 +444,11 @@ class TBaseElementStyle : public TObject {
   TCompactLink<TRareParts> FRare;  // owned
   TRareParts& Rare();
   TFloat DeclaredFloat() const;
+  // UpdateGeneralProps of Held into General and Relative, for Self; without a
+  // Self, false where the sets need one (a border shorthand's widths, an
+  // inherited background colour).
+  static bool ScanGeneralProps(const THeldDeclarations& Held, TBaseElementStyle* Self, TCSSGeneralProperties& General,
+                               TCSSGeneralProperties& Relative);
   bool BaseUnread(TCSSProperty PropID) const;
 
  protected:

@@ -15,11 +15,13 @@
 namespace {
 
 // The font size, in whole pixels, of one rem: the root element's, which its
-// style pass leaves in IntFontSize (before zoom); 13 without a root style.
+// style pass leaves in IntFontSize (before zoom); 13 without a root style. The
+// element's own pass keeps it on its style where it can.
 double RemBase(const TBaseElementStyle* S, bool& HasParent) {
   HasParent = false;
   if (!S || !S->Element() || !S->Element()->Parent()) return 13;
   HasParent = true;
+  if (S->RemPx != TBaseElementStyle::kRemUnknown) return S->RemPx;
   const TBaseElementStyle* rs = S->Element()->RootElement()->BaseStyle();
   return rs ? double(RoundAwayToInt(double(rs->IntFontSize) * rs->Zoom)) : 13.0;
 }

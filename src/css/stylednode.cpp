@@ -5,6 +5,7 @@
 #include <iterator>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "core/attributes.h"
 #include "core/dictionaries.h"
@@ -51,8 +52,7 @@ TStyledHTMLNode::TStyledHTMLNode(bool AMakeBox) {
   if (AMakeBox) WritableElementWord() = const_cast<TNodeBox*>(&FZeroBox);
 }
 
-TNodeBox& TStyledHTMLNode::WritableBox() {
-  if (const Pointer b = ElementWord(); b && b != &FZeroBox) return *static_cast<TNodeBox*>(b);
+TNodeBox& TStyledHTMLNode::MakeWritableBox() {
   if (TStyledNodeExtras* x = ExtrasBlock(); x && x->TextBox) return *x->TextBox;
   // A node holding text alone keeps its content where it is: the box goes to
   // the extras block.
@@ -114,11 +114,16 @@ void TStyledHTMLNode::SetStartPage(Integer Value) {
 }
 
 TCSSPseudo TStyledHTMLNode::PseudoElements() const {
-  TCSSPseudo r;
-  const Cardinal bits = Box().PseudoBits;
-  for (size_t i = 0; i < std::size(kPseudoBits); ++i)
-    if (bits & (1u << i)) r.Include(kPseudoBits[i]);
-  return r;
+  // The set of each combination of the bits (kPseudoBits), made once: a style
+  // pass asks every element a few times.
+  static const std::array<TCSSPseudo, 1u << std::size(kPseudoBits)> sets = [] {
+    std::array<TCSSPseudo, 1u << std::size(kPseudoBits)> r{};
+    for (size_t bits = 0; bits < r.size(); ++bits)
+      for (size_t i = 0; i < std::size(kPseudoBits); ++i)
+        if (bits & (1u << i)) r[bits].Include(kPseudoBits[i]);
+    return r;
+  }();
+  return sets[Box().PseudoBits];
 }
 
 void TStyledHTMLNode::SetPseudoElements(TCSSPseudo Value) {
@@ -231,6 +236,7 @@ void TStyledHTMLNode::SetBaseStyle(TBaseElementStyle* Value) {
   if (Value == BaseStyle()) return;
   delete static_cast<TBaseElementStyle*>(FStyleWord);
   FStyleWord = Value;
+  KeptDirection = KeptWordBreak = 0;  // the pass kept them of the style it replaces
   if (Value) Value->SetElement(this);
 }
 
@@ -583,6 +589,26 @@ Integer TStyledHTMLNode::ColumnCount() {
 
 void TStyledHTMLNode::SetFlag(TElementFlag Flag, bool Value, bool RecursiveUp, bool RecursiveDown,
                               TStyledHTMLNode* StopElement) {
+  if (RecursiveDown && !RecursiveUp && !StopElement && !(Flag == efStyleCalculated && !Value)) {
+    // A whole subtree (each layout marks the document's), where the order the
+    // nodes are met in does not matter: a loop over a stack, not a call a node.
+    std::vector<TStyledHTMLNode*> stack{this};
+    while (!stack.empty()) {
+      TStyledHTMLNode* n = stack.back();
+      stack.pop_back();
+      if (Value)
+        n->Flags.Include(Flag);
+      else
+        n->Flags.Exclude(Flag);
+      for (THtNode* c : n->Children())
+        if (TStyledHTMLNode* s = AsStyledNode(c)) stack.push_back(s);
+      if (n->FHasExtras) {
+        if (TStyledHTMLNode* b = n->Before()) stack.push_back(b);
+        if (TStyledHTMLNode* a = n->After()) stack.push_back(a);
+      }
+    }
+    return;
+  }
   if (Value)
     Flags.Include(Flag);
   else if (Flag == efStyleCalculated)

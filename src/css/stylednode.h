@@ -242,6 +242,12 @@ class TStyledHTMLNode : public THtmlNode {
   bool FHasExtras : 1 = false;
 
  public:
+  // The direction and word break its last style pass found for the node's own
+  // style (1 + the keyword; 0 where none was kept): Direction() and WordBreak()
+  // take them, and a walk up the ancestors ends at a node that kept one. Its
+  // descendants restyle when it does, and so does a node that moves.
+  uint8_t KeptDirection : 2 = 0;
+  uint8_t KeptWordBreak : 3 = 0;
   TElementFlags Flags;
   const TClassesArray& ClassHashes() const;
   // The shared list itself (equal lists are one record), nil without classes;
@@ -305,7 +311,11 @@ class TStyledHTMLNode : public THtmlNode {
       if (const TStyledNodeExtras* x = ExtrasBlock(); x->TextBox) return *x->TextBox;
     return NoBox();
   }
-  TNodeBox& WritableBox();
+  TNodeBox& WritableBox() {
+    // The common case inline: layout writes boxes all the time.
+    if (const Pointer b = ElementWord(); b && b != &FZeroBox) return *static_cast<TNodeBox*>(b);
+    return MakeWritableBox();
+  }
   // The box to point into: an element makes its own (a text reads zeros).
   const TNodeBox& AnchoredBox();
   // The first page a paged paint drew the element on (-1 once a paged layout
@@ -542,6 +552,8 @@ class TStyledHTMLNode : public THtmlNode {
   static const TNodeBox& NoBox();
   // What an element's box word holds until its box is written.
   static const TNodeBox FZeroBox;
+  // WritableBox where the word holds no box of the node's own.
+  TNodeBox& MakeWritableBox();
   // The box, nil when none was made.
   TNodeBox* FoundBox() {
     if (const Pointer b = ElementWord()) return b == &FZeroBox ? nullptr : static_cast<TNodeBox*>(b);

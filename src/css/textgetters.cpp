@@ -43,8 +43,11 @@ E OwnKeyword(const TBaseElementStyle* S, TCSSProperty Id, E Default) {
 // ancestors; inherit goes on to the next one.
 // Stop, when given, is set to the node where the walk ended (nil past the root):
 // a walk from any node it passed ends there with the same answer.
+// Kept, when given, reads what a node's style pass kept of the answer (1 + the
+// keyword, 0 for none): a node's own style that kept one gives it.
 template <class E>
-E InheritedKeyword(const TBaseElementStyle* S, TCSSProperty Id, E Default, const TStyledHTMLNode** Stop = nullptr) {
+E InheritedKeyword(const TBaseElementStyle* S, TCSSProperty Id, E Default, const TStyledHTMLNode** Stop = nullptr,
+                   uint8_t (*Kept)(const TStyledHTMLNode*) = nullptr) {
   const TStyledHTMLNode* n = S->Element();
   const auto stop = [&](E R) {
     if (Stop) *Stop = n;
@@ -53,6 +56,8 @@ E InheritedKeyword(const TBaseElementStyle* S, TCSSProperty Id, E Default, const
   for (; n; n = ParentNode(n)) {
     const TBaseElementStyle* s = n->BaseStyle();
     if (!s) return stop(Default);
+    if (Kept && s->Element() == n)
+      if (const uint8_t k = Kept(n)) return stop(E(k - 1));
     if (!s->Declared(Id)) continue;
     const PCSSValue d = s->GetProp(Id);
     if (!d) return stop(Default);
@@ -75,11 +80,7 @@ E FirstOfTwo(const TBaseElementStyle* S, TCSSProperty A, TCSSProperty B, E Defau
   for (; S; S = ParentStyleOf(S)) {
     if (!S->Declared(A) && !S->Declared(B)) return Default;
     Integer k = -2;
-    for (const PCSSValue v : S->FProps)
-      if (v->PropRec->Prop == A || v->PropRec->Prop == B) {
-        k = KeywordCode<E>(v->Code());
-        break;
-      }
+    if (const PCSSValue v = S->FProps.FirstOf({A, B})) k = KeywordCode<E>(v->Code());
     if (k == -2) return Default;
     if (k >= 0) return E(k);
   }
@@ -124,9 +125,15 @@ TCSSBreakAfter TBaseElementStyle::BreakAfter() const { return OwnKeyword(this, c
 
 // ---- Patterns K2 and K3 ---------------------------------------------------------------
 
-TCSSDirection TBaseElementStyle::Direction() const { return InheritedKeyword(this, cspDirection, cdLTR); }
+TCSSDirection TBaseElementStyle::Direction() const {
+  return InheritedKeyword(this, cspDirection, cdLTR, nullptr,
+                          [](const TStyledHTMLNode* N) -> uint8_t { return N->KeptDirection; });
+}
 TCSSWordWrap TBaseElementStyle::WordWrap() const { return InheritedKeyword(this, cspWordWrap, wwNormal); }
-TCSSWordBreak TBaseElementStyle::WordBreak() const { return InheritedKeyword(this, cspWordBreak, wbNormal); }
+TCSSWordBreak TBaseElementStyle::WordBreak() const {
+  return InheritedKeyword(this, cspWordBreak, wbNormal, nullptr,
+                          [](const TStyledHTMLNode* N) -> uint8_t { return N->KeptWordBreak; });
+}
 TCSSWritingMode TBaseElementStyle::WritingMode() const {
   return InheritedKeyword(this, cspWritingMode, wmHorizontalTB);
 }

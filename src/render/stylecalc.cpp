@@ -38,6 +38,51 @@ Single FontSizePx(TElement* E) {
   return parent && parent->BaseStyle() ? parent->BaseStyle()->IntFontSize : S->IntFontSize;
 }
 
+// One rem of E's lengths in whole pixels, as RemBase (css/measure.cpp) finds
+// it by a walk to the root element (RootElement): at once where the parent is
+// the root, else the parent's kept answer, which its walk shares. Unknown where
+// E itself would answer (no styled node ends the walk), or past the byte.
+uint8_t RemPxOf(TElement* E) {
+  constexpr uint8_t unknown = TBaseElementStyle::kRemUnknown;
+  THtNode* p = E->Parent();
+  if (!p) return unknown;
+  static const THtNameRef html(u"html");
+  const TStyledHTMLNode* root = nullptr;
+  if (p->TagName().SameAs(html) || !p->Parent()) {
+    root = AsStyledNode(p);
+  } else {
+    const TStyledHTMLNode* sp = AsStyledNode(p);
+    const TBaseElementStyle* ps = sp ? sp->BaseStyle() : nullptr;
+    if (ps && ps->Element() == sp && ps->RemPx != unknown) return ps->RemPx;
+    root = E->RootElement();
+  }
+  if (!root || root == E) return unknown;
+  const TBaseElementStyle* rs = root->BaseStyle();
+  const double v = rs ? double(RoundAwayToInt(double(rs->IntFontSize) * rs->Zoom)) : 13.0;
+  return v >= 0 && v < unknown ? uint8_t(v) : unknown;
+}
+
+// The font size a style pass has just computed for its element: the container
+// that AdjustStyle finds for it next asks again (CalcFontSize), with nothing
+// the size reads changed between. Set and taken back by CalcStyle around that
+// call.
+struct TFontSizeKnown {
+  const TElement* Element = nullptr;
+  Single Px = 0;
+};
+thread_local TFontSizeKnown GFontSizeKnown;
+
+class TFontSizeKnownScope {
+ public:
+  TFontSizeKnownScope(const TElement* E, Single Px) : FSaved(GFontSizeKnown) { GFontSizeKnown = {E, Px}; }
+  ~TFontSizeKnownScope() { GFontSizeKnown = FSaved; }
+  TFontSizeKnownScope(const TFontSizeKnownScope&) = delete;
+  TFontSizeKnownScope& operator=(const TFontSizeKnownScope&) = delete;
+
+ private:
+  TFontSizeKnown FSaved;
+};
+
 // What selector matching reads of one element itself: its class, tag,
 // classes, what the sheets' compounds read besides (the ids they name, the
 // attributes their conditions name) and the pseudo-classes they test; with the
@@ -119,17 +164,21 @@ class TMatchPass {
     // Names are looked up only where one of the element's could be one (of the
     // same length and first letter, as the list compares them).
     bool tested = false, id = false;
+    uint64_t buckets = 0;  // the element's names' buckets, folded
     for (Integer i = 0; a && i < a->Count; ++i) {
       const String& n = a->GetName(i);
       if (n.empty()) continue;
-      tested = tested || FFirsts.test(Bucket(n));
+      const size_t b = Bucket(n);
+      tested = tested || FFirsts.test(b);
+      buckets |= Fold(b);
       id = id || (n.size() == 2 && (n[0] == u'i' || n[0] == u'I'));
     }
     if (tested) {
       bool there = false;
-      for (const TCSSStyleSheet::TTestedAttribute& t : FTested) {
+      for (size_t j = 0; j < FTested.size(); ++j) {
+        const TCSSStyleSheet::TTestedAttribute& t = FTested[j];
         Integer i;
-        const bool found = a->Find(t.Name, i);
+        const bool found = (buckets & FTestedFolds[j]) && a->Find(t.Name, i);
         there = there || found;
         k.Tested.emplace_back(found, found && t.ValueRead ? a->GetValue(i) : String());
       }
@@ -169,6 +218,8 @@ class TMatchPass {
     const Char c = N[0] >= 'A' && N[0] <= 'Z' ? Char(N[0] + 32) : N[0];
     return (size_t(c) & 0x7F) << 4 | std::min<size_t>(N.size(), 15);
   }
+  // A bucket as one bit of a word (buckets that share it are looked up alike).
+  static uint64_t Fold(size_t Bucket) { return uint64_t(1) << (Bucket % 64); }
   // The pass matches against one pair of sheets: what they test is gathered once.
   bool Sheets(const TCSSStyleSheet* Default, const TCSSStyleSheet* Styles) {
     if (FSheetsSet) return Default == FDefault && Styles == FStyles;
@@ -180,6 +231,7 @@ class TMatchPass {
         FTestedPseudo += sheet->PseudoTested;
         for (const TCSSStyleSheet::TTestedAttribute& t : sheet->TestedAttributes) {
           FTested.push_back(t);
+          FTestedFolds.push_back(t.Name.empty() ? 0 : Fold(Bucket(t.Name)));
           if (!t.Name.empty()) FFirsts.set(Bucket(t.Name));
         }
       }
@@ -195,6 +247,7 @@ class TMatchPass {
   const TCSSStyleSheet* FStyles = nullptr;
   bool FSheetsSet = false;
   std::vector<TCSSStyleSheet::TTestedAttribute> FTested;
+  std::vector<uint64_t> FTestedFolds;  // of FTested's names
   TCSSPseudo FTestedPseudo;
   std::bitset<2048> FFirsts;  // the buckets of the tested names
 };
@@ -255,7 +308,7 @@ void TElement::CalcFontSize() {
   TBaseElementStyle* S = BaseStyle();
   if (!S || StyleShared()) return;
   S->SetElement(this);
-  S->IntFontSize = FontSizePx(this);
+  S->IntFontSize = GFontSizeKnown.Element == this ? GFontSizeKnown.Px : FontSizePx(this);
 }
 
 void TElement::CalcPseudoClasses() {
@@ -404,7 +457,9 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   // Looked at now: a later mark counts again with the parent.
   StaleReported = false;
   // 1. Nodes that never render.
+  // Kept anew by a whole restyle below; none by the others.
   if (TagType == htScript || TagType == htStyle || TagType == htComment || TagType == htDirective) {
+    KeptDirection = KeptWordBreak = 0;
     if (BaseStyle() && !StyleShared()) BaseStyle()->fDisplay = dsNone;
     Flags.Include(efStyleCalculated);
     return false;
@@ -412,6 +467,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   TElementStyle* S = GetStyle();
   if (!S || StyleShared()) {
     // A node that uses its parent's style computes nothing of its own.
+    KeptDirection = KeptWordBreak = 0;
     Flags.Include(efStyleCalculated);
     return CalcStaleChildren(Styles);
   }
@@ -429,6 +485,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   }
   // Every child restyles below a stale element.
   StaleBelow = 0;
+  KeptDirection = KeptWordBreak = 0;
   TPaintReachGuard reach(this);
   THtDocument* D = Document();
   const std::shared_ptr<TCSSStyleSheet>& DS = DefaultStyleSheet();
@@ -441,8 +498,19 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   // 7, 8.
   Flags.Exclude(efHasOutOfFlowElements);
   UpdateStructuralPseudoClasses();
-  // 9.
-  CalcFontSize();
+  // 9. One rem, kept before the last declarations are read (SaveLastProps),
+  // those in rem too.
+  S->RemPx = RemPxOf(this);
+  // FontSizePx leaves the element's own size unread where a styled parent
+  // answers and no transition sizes the font. Then, without declarations or
+  // zoom, the size is the parent's, which nothing reads before the cascade's
+  // size replaces it (change detection reads the last size, of declarations).
+  const TElement* styledParent = StyledElement(Parent());
+  const bool parentSized = styledParent && styledParent->BaseStyle();
+  if (!S->FProps.empty() || S->Zoom != 1.0f || !parentSized || S->Transitions())
+    CalcFontSize();
+  else
+    S->SetElement(this);
   const TDisplayStyle oldDisplay = S->fDisplay;
   const TCSSVisibility oldVisibility = S->Visibility;
   // 10. What the style was, for change detection and transitions.
@@ -533,7 +601,9 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     S->SetCascade(cascade->Cascade);
   else
     S->SetProps(WL);
-  S->IntFontSize = S->Zoom == 0 ? 1 : FontSizePx(this) / S->Zoom;
+  Single fontPx = S->Zoom == 0 ? 0 : FontSizePx(this);
+  S->IntFontSize = S->Zoom == 0 ? 1 : fontPx / S->Zoom;
+  bool fontKnown = S->Zoom != 0 && parentSized && !S->Transitions();
   // 18. Keyframe animation: the current frame goes on top of the cascade.
   if (S->Animation() && !S->Animation()->Declared) {
     S->SetAnimation(nullptr);
@@ -557,12 +627,18 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     if (!A->Steps.empty() && A->IterationCount != 0) {
       WL.Clear();
       Styles->GetAnimationSelectors(A->Name, A->Step, WL);
-      if (WL.Count() > 0) S->SetProps(WL, true);
+      if (WL.Count() > 0) {
+        S->SetProps(WL, true);
+        fontKnown = false;  // a frame may size the font
+      }
     }
   }
   // 19, 20.
   CalcEdges();
-  AdjustStyle();
+  {
+    TFontSizeKnownScope known(fontKnown ? this : nullptr, fontPx);
+    AdjustStyle();
+  }
   // 21.
   TElement* before = BeforeBox();
   ComputePseudoBox(before, BL, Styles);
@@ -634,7 +710,14 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     Flags.Include(efVisible);
   else
     Flags.Exclude(efVisible);
-  // 32.
+  // 32. The direction and word break, final now, kept for the children's and
+  // layout's questions: undeclared, the parent's kept ones (the getters' walks
+  // end there).
+  const bool parentKept = parentStyle && parentStyle->Element() == parentNode;
+  KeptDirection = !S->Declared(cspDirection) && parentKept && parentNode->KeptDirection ? parentNode->KeptDirection
+                                                                                        : 1 + S->Direction();
+  KeptWordBreak = !S->Declared(cspWordBreak) && parentKept && parentNode->KeptWordBreak ? parentNode->KeptWordBreak
+                                                                                        : 1 + S->WordBreak();
   {
     TTextStyleScope texts(this, S);
     TSiblingMatchScope siblings(this);

@@ -412,3 +412,25 @@ TEST_F(Getters, AColourAloneMakesNoBackgroundObject) {
 }
 
 }  // namespace
+
+// A side's border and padding come from whichever of its longhand and the
+// shorthands the cascade put first: later in a rule wins either way round.
+TEST_F(Getters, SidesTakeWhicheverDeclarationComesFirst) {
+  Style(u"<p id=a>a</p><p id=b>b</p><p id=c>c</p><p id=d>d</p><p id=e>e</p>",
+        u"#a {border: 2px dotted red; border-left-style: solid; border-top-width: 5px}"
+        u" #b {border-left-style: solid; border-top-width: 5px; border: 2px dotted red}"
+        u" #c {padding: 1px 2px 3px 4px; padding-left: 9px} #d {padding-left: 9px; padding: 1px 2px 3px 4px}"
+        u" #e {border-color: blue; border-top: 1px solid #00ff00; border-style: solid}");
+  EXPECT_EQ(S("a").BorderTopWidthPx(), 5);
+  EXPECT_EQ(S("a").BorderLeftWidthPx(), 2);
+  EXPECT_EQ(S("a").BorderTopStyle(), lsDotted);
+  EXPECT_EQ(S("a").BorderLeftStyle(), lsSolid);
+  EXPECT_EQ(S("b").BorderTopWidthPx(), 2);
+  EXPECT_EQ(S("b").BorderLeftStyle(), lsDotted);
+  EXPECT_EQ(S("c").PaddingLeft().FValue, 9);
+  EXPECT_EQ(S("c").PaddingTop().FValue, 1);
+  EXPECT_EQ(S("d").PaddingLeft().FValue, 4);
+  EXPECT_EQ(S("e").BorderTopColor(), 0xFF00FF00u);
+  EXPECT_EQ(S("e").BorderRightColor(), 0xFF0000FFu);
+  EXPECT_EQ(S("e").BorderTopStyle(), lsSolid);
+}

@@ -258,13 +258,22 @@ TEST_F(StyledNode, Queries) {
 }
 
 TEST_F(StyledNode, LookupsAndFlags) {
-  Parse(u"<div id=d lang=de><p id=p lang=''><span id=s>x</span></p></div>");
+  Parse(u"<div id=d lang=de><p id=p lang=''><span id=s>x</span></p></div><i id=o></i>");
   EXPECT_EQ(byId["s"]->Lang(), u"de");
   EXPECT_EQ(TStyledHTMLNode().Lang(), u"en");
   TStyledHTMLNode orphan;
   EXPECT_EQ(orphan.RootElement(), &orphan);
-  byId["d"]->SetFlag(efDrawn, true, false, true, nullptr);
-  EXPECT_TRUE(byId["s"]->Flags.Contains(efDrawn));
+  // Down a subtree, its pseudo-elements' too, set and cleared; not beside it.
+  TStyledHTMLNode before;
+  auto* inBefore = static_cast<TStyledHTMLNode*>(before.AddNode(new TStyledHTMLNode));
+  byId["p"]->SetBefore(&before);
+  for (const bool v : {true, false, true}) {
+    byId["d"]->SetFlag(efDrawn, v, false, true, nullptr);
+    for (TStyledHTMLNode* n : {byId["d"], byId["p"], byId["s"], &before, inBefore})
+      EXPECT_EQ(n->Flags.Contains(efDrawn), v);
+    EXPECT_FALSE(byId["o"]->Flags.Contains(efDrawn));
+  }
+  byId["p"]->SetBefore(nullptr);
   byId["s"]->SetFlag(efVisible, true, true, false, nullptr);
   EXPECT_TRUE(byId["d"]->Flags.Contains(efVisible));
   // GrowtoContainer stops at a fixed-width container.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "css/builtinsheets.h"
+#include "css/numconv.h"
 #include "render/htglobal.h"
 #include "render_test_util.h"
 
@@ -806,4 +807,175 @@ TEST_F(StyleCalc, EveryAttributeOfALongListApplies) {
     EXPECT_EQ(Color(x), 0xFF000002u) << n;
     EXPECT_EQ(x->Style()->BackgroundColor(), 0xFF000003u) << n;
   }
+}
+
+// The font sizes a pass leaves, where a zoom, a keyframe frame or a transition
+// sizes the font, and where an element whose container changed (its first
+// pass) asks for its size again; a whole restyle finds the container unchanged
+// (a zoomed size is kept before zoom then) and the animation's first frame over.
+TEST_F(StyleCalc, FontSizesOfAPassStay) {
+  Load(u"<body><div id=z class=z><span id=zs class=em>a</span></div><div id=a class=a><b id=ab class=em>b</b></div>"
+       u"<p id=t class=t><i id=ti class=em>c</i></p><p id=p><u id=pu>d</u></p></body>",
+       u"html{font-size:20px} .z{zoom:2;font-size:12px} .em{font-size:1.5em} .a{animation:grow 2s}"
+       u"@keyframes grow{from{font-size:30px} to{font-size:40px}} .t{font-size:10px;transition:font-size 1s}");
+  const struct {
+    const char* Id;
+    Single First, Restyled;
+  } cases[] = {{"z", 12, 6},   {"zs", 36, 9},  {"a", 30, 20}, {"ab", 45, 30},
+               {"t", 10, 10},  {"ti", 15, 15}, {"p", 20, 20}, {"pu", 20, 20}};
+  for (const auto& c : cases) EXPECT_EQ(E(c.Id)->Style()->IntFontSize, c.First) << c.Id;
+  E("p")->AddClass(u"em");
+  E("t")->SetAttribute(u"style", u"font-size:16px");
+  Doc->RecalcStyles();
+  for (const auto& c : cases)
+    if (c.Id[0] != 'p' && c.Id[0] != 't') EXPECT_EQ(E(c.Id)->Style()->IntFontSize, c.Restyled) << c.Id;
+  EXPECT_EQ(E("p")->Style()->IntFontSize, 30);
+  EXPECT_EQ(E("pu")->Style()->IntFontSize, 30);
+  EXPECT_EQ(E("ti")->Style()->IntFontSize, 24);
+}
+
+// One rem is the root element's font size, the nearest html element above
+// (RootElement): a pass keeps it on each style, and after changes to the root's
+// size, to where an element sits and to nested roots it answers as that walk
+// does, for the lengths of each element (1rem margins) as for the kept byte.
+TEST_F(StyleCalc, RemFollowsTheRootElementAfterChanges) {
+  Load(u"<html id=root><body id=body><div id=n><p id=p>a<b id=b>b</b></p></div></body></html>",
+       u"*{margin-left:1rem} html{font-size:20px} .big{font-size:30px} .huge{font-size:300px}");
+  auto* inner = new TElement;
+  inner->SetTag(u"html");
+  inner->SetAttribute(u"id", u"inner");
+  inner->SetAttribute(u"style", u"font-size:10px");
+  E("n")->AppendChild(inner);
+  auto* q = new TElement;
+  q->SetTag(u"q");
+  q->SetAttribute(u"id", u"q");
+  inner->AppendChild(q);
+  Restyle();
+  const auto expectWalk = [&](const std::string& When) {
+    Walk(Doc.get(), [&](TElement* e) {
+      TElementStyle* s = e->IsText() || e->StyleShared() ? nullptr : e->Style();
+      if (!s || !e->Parent()) return;
+      const TBaseElementStyle* rs = e->RootElement()->BaseStyle();
+      const Single rem = rs ? Single(RoundAwayToInt(double(rs->IntFontSize) * rs->Zoom)) : 13;
+      const std::string id = ToUTF8(e->GetAttribute(u"id"));
+      EXPECT_EQ(s->GetMeasurePx(cspMarginLeft), rem) << When << ": " << id;
+      if (s->RemPx != TBaseElementStyle::kRemUnknown) EXPECT_EQ(s->RemPx, rem) << When << ": " << id;
+    });
+  };
+  expectWalk("loaded");
+  EXPECT_EQ(E("b")->Style()->GetMeasurePx(cspMarginLeft), 20);
+  EXPECT_EQ(E("q")->Style()->GetMeasurePx(cspMarginLeft), 10);
+  const struct {
+    const char* What;
+    std::function<void()> Do;
+  } steps[] = {
+      {"root made bigger", [&] { E("root")->AddClass(u"big"); }},
+      {"nested root resized", [&] { E("inner")->SetAttribute(u"style", u"font-size:12px"); }},
+      {"moved out of the nested root", [&] { E("body")->AppendChild(E("q")); }},
+      {"moved into the nested root", [&] { E("inner")->AppendChild(E("p")); }},
+      {"root past a byte", [&] { E("root")->AddClass(u"huge"); }},
+      {"a root by its new tag", [&] {
+         E("root")->RemoveClass(u"huge");
+         E("n")->SetTag(u"html");
+         E("n")->SetAttribute(u"style", u"font-size:14px");
+       }},
+      {"nested root taken out", [&] { E("n")->DeleteChild(E("inner")); }},
+  };
+  for (const auto& st : steps) {
+    st.Do();
+    Restyle();
+    expectWalk(std::string(st.What) + ", restyled");
+    Doc->RecalcStyles();
+    expectWalk(std::string(st.What) + ", whole");
+  }
+}
+
+// Elements of one context take their cascade's border, background, margin and
+// padding sets; each equals what the element's own declarations give
+// (UpdateGeneralProps), also where the sets read the parent or the border
+// widths, and after restyles that take the declarations away.
+TEST_F(StyleCalc, GeneralPropertiesOfASharedCascade) {
+  Load(u"<body><div id=d class=bg><p class=i id=p1>a</p><p class=i id=p2>b</p></div><div id=e>"
+       u"<p class=i id=p3>c</p><p class=b id=p4>d</p><p class=b0 id=p5>e</p><p class=m id=p6>f</p>"
+       u"<p class=pad id=p7>g</p><p id=p8>h</p><span class=b id=s1>i</span></div></body>",
+       u".bg{background-color:#eee} .i{background-color:inherit} .b{border:1px solid red}"
+       u".b0{border-top:0 solid red;border-style:none} .m{margin:5%} .pad{padding:2px 10%} .none{background:none}");
+  const auto expectOwn = [&](const std::string& When) {
+    Walk(Doc.get(), [&](TElement* e) {
+      TElementStyle* s = e->IsText() || e->StyleShared() ? nullptr : e->Style();
+      if (!s) return;
+      const auto general = s->GeneralProps, relative = s->RelativeProps;
+      s->UpdateGeneralProps();
+      const std::string id = ToUTF8(e->GetAttribute(u"id"));
+      EXPECT_EQ(general, s->GeneralProps) << When << ": " << id;
+      EXPECT_EQ(relative, s->RelativeProps) << When << ": " << id;
+    });
+  };
+  expectOwn("loaded");
+  EXPECT_TRUE(E("p1")->Style()->GeneralProps.Contains(cgBackground));
+  EXPECT_FALSE(E("p3")->Style()->GeneralProps.Contains(cgBackground));
+  EXPECT_TRUE(E("p4")->Style()->GeneralProps.Contains(cgBorder));
+  EXPECT_TRUE(E("p7")->Style()->RelativeProps.Contains(cgPadding));
+  E("e")->AddClass(u"bg");
+  E("p4")->SetAttribute(u"class", String());
+  E("p8")->SetAttribute(u"class", u"m pad");
+  E("s1")->SetAttribute(u"class", String());  // no rule left
+  Restyle();
+  expectOwn("restyled");
+  EXPECT_TRUE(E("p3")->Style()->GeneralProps.Contains(cgBackground));
+  EXPECT_FALSE(E("p4")->Style()->GeneralProps.Contains(cgBorder));
+  EXPECT_FALSE(E("s1")->Style()->GeneralProps.Contains(cgBorder));
+  E("d")->AddClass(u"none");
+  Doc->RecalcStyles();
+  expectOwn("whole");
+  EXPECT_FALSE(E("p1")->Style()->GeneralProps.Contains(cgBackground));
+}
+
+// A pass keeps each element's direction and word break, where a walk up the
+// ancestors to the nearest declaration ends: after changes to declarations
+// above and below and to where elements sit, what it kept answers as the walk
+// alone does.
+TEST_F(StyleCalc, KeptKeywordsAnswerAsTheWalk) {
+  Load(u"<body><div id=a><p id=p><span id=s>x<b id=b>y</b></span><i id=i class=in>z</i></p></div>"
+       u"<div id=c class=l><u id=u>w</u></div></body>",
+       u".r{direction:rtl;word-break:break-all} .l{direction:ltr;word-break:keep-all}"
+       u" .in{direction:inherit;word-break:inherit} .bad{direction:sideways}");
+  using TAnswer = std::tuple<std::string, TCSSDirection, TCSSWordBreak>;
+  const auto answers = [&] {
+    std::vector<TAnswer> r;
+    Walk(Doc.get(), [&](TElement* e) {
+      if (e->Style()) r.push_back({ToUTF8(e->GetAttribute(u"id")), e->Style()->Direction(), e->Style()->WordBreak()});
+    });
+    return r;
+  };
+  const auto expectWalk = [&](const std::string& When, std::initializer_list<const char*> Rtl) {
+    const auto kept = answers();
+    Walk(Doc.get(), [&](TElement* e) { e->KeptDirection = e->KeptWordBreak = 0; });
+    const auto walked = answers();
+    ASSERT_EQ(kept.size(), walked.size());
+    for (size_t k = 0; k < kept.size(); ++k) {
+      const std::string& id = std::get<0>(kept[k]);
+      EXPECT_TRUE(kept[k] == walked[k]) << When << ": " << id;
+      const bool rtl = std::any_of(Rtl.begin(), Rtl.end(), [&](const char* r) { return id == r; });
+      if (!id.empty()) EXPECT_EQ(std::get<1>(kept[k]) == cdRTL, rtl) << When << ": " << id;
+      if (!id.empty()) EXPECT_EQ(std::get<2>(kept[k]) == wbBreakAll, rtl) << When << ": " << id;
+    }
+    Doc->RecalcStyles();
+  };
+  expectWalk("loaded", {});
+  E("a")->AddClass(u"r");
+  Restyle();
+  expectWalk("right to left above", {"a", "p", "s", "b", "i"});
+  E("s")->AddClass(u"l");
+  E("c")->SetAttribute(u"class", u"r");
+  Restyle();
+  expectWalk("changed below", {"a", "p", "i", "c", "u"});
+  E("a")->AppendChild(E("u"));
+  E("c")->AppendChild(E("i"));
+  Restyle();
+  expectWalk("moved", {"a", "p", "u", "c", "i"});
+  E("p")->AddClass(u"bad");
+  E("c")->RemoveClass(u"r");
+  Restyle();
+  expectWalk("not a direction (dropped), and taken away", {"a", "p", "u"});
 }
