@@ -158,6 +158,10 @@ class TTextElement : public TElement {
   // word spacing).
   Single SpaceRunWidth() const;
   void AddRunsToFlow(TFlow* Flow);
+  // CalcBoxes for a text of blanks under plain white space where the flow
+  // collapses a blank (at a line's start, after a block or white space): the
+  // block a pass from the runs gives, without making them.
+  void AddBlankText(TFlow* Flow);
   // Width of ALength characters of s from the 1-based AFirstChar (-1: to the end).
   Single TextWidth(const String& s, Integer AFirstChar, Integer ALength);
   // Splits LB so that its first part fits in Offset pixels; the new second block,

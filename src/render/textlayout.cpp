@@ -739,6 +739,49 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
   while (LineBlocks().Count() > used) WritableLineBlocks().Delete(LineBlocks().Count() - 1);
 }
 
+namespace {
+
+// Only blanks the run splitter cuts as white space (tab, line end, space).
+bool AllBlank(const String& S) {
+  for (Char c : S)
+    if (c != u' ' && c != u'\n' && c != u'\r' && c != u'\t') return false;
+  return true;
+}
+
+}  // namespace
+
+void TTextElement::AddBlankText(TFlow* Flow) {
+  // Under plain white space the runs would give one collapsible blank block
+  // (the blanks after the first collapse into it), which the flow takes at no
+  // width or refuses: that block is made without splitting or measuring. The
+  // font and block metrics are set as a pass from the runs sets them; the runs
+  // are prepared again by a later pass that needs them.
+  UseContentAsText();
+  TextFlags().Exclude(tfTextPrepared);
+  FRuns.Reset();
+  ApplyFont(1.0f, false);
+  Single h, asc;
+  BlockLineMetrics(h, asc);
+  SetBlockMetrics(h, asc);
+  const TElementStyle* s = GetStyle();
+  THtLineBlock* b = LineBlocks().Count() > 0 ? LineBlocks().GetBlock(0) : WritableLineBlocks().CreateBlock(this);
+  b->LogicalWidth = 0;
+  b->Start = 1;
+  b->Bidi = bdNeutral;
+  b->VAlign = s && s->fDisplay == dsInline ? s->VerticalAlign() : vaBaseLine;
+  b->Line = 0;
+  b->Left = b->Top = 0;
+  b->Flags = kSpaceRun + THtTextRunFlags{trfText, trfCollapsible};
+  b->Count = 1;
+  if (!Flow->AddBlock(b)) {
+    ClearLineBlocks();
+    SetEmpty(true);
+    return;
+  }
+  while (LineBlocks().Count() > 1) WritableLineBlocks().Delete(LineBlocks().Count() - 1);
+  SetEmpty(false);
+}
+
 void TTextElement::CalcBoxes(TFlow* AFlow) {
   if (!Template().empty()) EvaluateTemplate(true);
   SetEmpty(Content().empty());
@@ -746,14 +789,18 @@ void TTextElement::CalcBoxes(TFlow* AFlow) {
     if (Empty()) ClearLineBlocks();
     return;
   }
-  if (!TextFlags().Contains(tfTextPrepared)) PrepareText();
-  SetEmpty(Text().empty());
-  // Runs kept in the blocks are read back (and measured again) on a new font.
-  ApplyFont(1.0f, false);
   const bool lineBreak = Flags.Contains(efLineBreak);
   const TStyledHTMLNode* c = Container();
   const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->Declared(cspTabStops);
   const bool plain = !lineBreak && !tabStops && GetWhiteSpace() == wsNormal;
+  if (plain && Template().empty() && AllBlank(Content()) && AFlow->RefusesBlank()) {
+    AddBlankText(AFlow);
+    return;
+  }
+  if (!TextFlags().Contains(tfTextPrepared)) PrepareText();
+  SetEmpty(Text().empty());
+  // Runs kept in the blocks are read back (and measured again) on a new font.
+  ApplyFont(1.0f, false);
   if (plain && BlocksStandAgain(this)) {
     AddBlocksAgain(this, AFlow);
   } else {
