@@ -597,10 +597,6 @@ class TFlow : public TObject {
   };
   // AddBlock for a block of the text Text was read from.
   bool AddTextBlock(THtLineBlock* ABlock, TTextBlocks& Text);
-  // A collapsible blank added now falls under AddBlock's first rule (at a
-  // line's start, after white space, a block or a break): it takes no width or
-  // is refused. False when a long run of skipped blocks leaves it unread.
-  bool RefusesBlank() const;
   // Closes the width bookkeeping after the last block.
   void UpdateMinMax();
   // Gives B's folded blank its block back (the flow's last block moving on to

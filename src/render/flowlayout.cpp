@@ -196,22 +196,7 @@ bool KeepsWordsTogether(const TFlow& F) {
 
 // A run of skipped blocks longer than this keeps AddBlock's answer.
 constexpr Integer kLongSkipRun = 32;
-
-// Collapsible white space after P (the last block not skipped; nil at the
-// start) goes: at a line's start, after white space, a block or a break.
-bool RefusesBlankAfter(const THtLineBlock* P) {
-  return !P || P->Flags.Contains(trfCollapsible) || P->BlankFoldedSoft() || P->Flags.Contains(trfBlock) ||
-         P->Flags.Contains(trfLineBreak);
-}
 }  // namespace
-
-bool TFlow::RefusesBlank() const {
-  const THtLineBlock* p = LastBlock;
-  if (p && FRare && FRare->SkipRunEnd == p) return RefusesBlankAfter(FRare->SkipRunBefore);
-  for (Integer walked = 0; p && Skipped(p); p = p->PreviousBlock)
-    if (++walked > kLongSkipRun) return false;
-  return RefusesBlankAfter(p);
-}
 
 void TFlow::ForgetBreakAnywhereStyle() { tBreakAnywhere.Styles.fill(nullptr); }
 
@@ -241,7 +226,8 @@ bool TFlow::AddBlockAfter(THtLineBlock* ABlock, THtLineBlock*& p) {
   // gets its block back first.
   if (p && p->BlankFolded() && (InFlowBlock(ABlock) || f.Contains(trfLineBreak))) p = UnfoldLast(p);
   // 1. Collapsible white space at the start, after white space, a block or a break.
-  if (f.Contains(trfCollapsible) && RefusesBlankAfter(p)) {
+  if (f.Contains(trfCollapsible) && (!p || p->Flags.Contains(trfCollapsible) || p->BlankFoldedSoft() ||
+                                     p->Flags.Contains(trfBlock) || p->Flags.Contains(trfLineBreak))) {
     ABlock->LogicalWidth = 0;
     // A kept newline still ends its line, whatever white space came before it.
     if (!f.Contains(trfLineBreak) && ((!f.Contains(trfBreakBefore) && !f.Contains(trfBreakAfter)) || !p ||
@@ -404,7 +390,8 @@ bool TFlow::AddTextBlock(THtLineBlock* ABlock, TTextBlocks& Text) {
     if (++walked > kLongSkipRun) return AddBlock(ABlock);
   if (f.Contains(trfLineBreak) || f.Contains(trfBlock) ||
       f.Contains(trfOutofFlow) || f.Contains(trfTab) ||
-      (f.Contains(trfCollapsible) && RefusesBlankAfter(p)))
+      (f.Contains(trfCollapsible) && (!p || p->Flags.Contains(trfCollapsible) || p->BlankFoldedSoft() ||
+                                      p->Flags.Contains(trfBlock) || p->Flags.Contains(trfLineBreak))))
     return AddBlock(ABlock);
   AppendBlock(ABlock);
   const bool folded = ABlock->BlankFolded();

@@ -158,8 +158,7 @@ class TTextElement : public TElement {
   // word spacing).
   Single SpaceRunWidth() const;
   void AddRunsToFlow(TFlow* Flow);
-  // CalcBoxes for a text of blanks under plain white space where the flow
-  // collapses a blank (at a line's start, after a block or white space): the
+  // CalcBoxes for a text of blanks only under plain white space: the one
   // block a pass from the runs gives, without making them.
   void AddBlankText(TFlow* Flow);
   // Width of ALength characters of s from the 1-based AFirstChar (-1: to the end).

@@ -752,10 +752,10 @@ bool AllBlank(const String& S) {
 
 void TTextElement::AddBlankText(TFlow* Flow) {
   // Under plain white space the runs would give one collapsible blank block
-  // (the blanks after the first collapse into it), which the flow takes at no
-  // width or refuses: that block is made without splitting or measuring. The
-  // font and block metrics are set as a pass from the runs sets them; the runs
-  // are prepared again by a later pass that needs them.
+  // (the blanks after the first collapse into it) that the flow takes or
+  // refuses: that block is made without splitting or measuring. The font and
+  // block metrics are set as a pass from the runs sets them; the runs are
+  // prepared again by a later pass that needs them.
   UseContentAsText();
   TextFlags().Exclude(tfTextPrepared);
   FRuns.Reset();
@@ -765,7 +765,7 @@ void TTextElement::AddBlankText(TFlow* Flow) {
   SetBlockMetrics(h, asc);
   const TElementStyle* s = GetStyle();
   THtLineBlock* b = LineBlocks().Count() > 0 ? LineBlocks().GetBlock(0) : WritableLineBlocks().CreateBlock(this);
-  b->LogicalWidth = 0;
+  b->LogicalWidth = SpaceRunWidth();
   b->Start = 1;
   b->Bidi = bdNeutral;
   b->VAlign = s && s->fDisplay == dsInline ? s->VerticalAlign() : vaBaseLine;
@@ -773,7 +773,8 @@ void TTextElement::AddBlankText(TFlow* Flow) {
   b->Left = b->Top = 0;
   b->Flags = kSpaceRun + THtTextRunFlags{trfText, trfCollapsible};
   b->Count = 1;
-  if (!Flow->AddBlock(b)) {
+  TFlow::TTextBlocks adding(*Flow, this);
+  if (!Flow->AddTextBlock(b, adding)) {
     ClearLineBlocks();
     SetEmpty(true);
     return;
@@ -793,7 +794,7 @@ void TTextElement::CalcBoxes(TFlow* AFlow) {
   const TStyledHTMLNode* c = Container();
   const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->Declared(cspTabStops);
   const bool plain = !lineBreak && !tabStops && GetWhiteSpace() == wsNormal;
-  if (plain && Template().empty() && AllBlank(Content()) && AFlow->RefusesBlank()) {
+  if (plain && Template().empty() && AllBlank(Content())) {
     AddBlankText(AFlow);
     return;
   }

@@ -495,6 +495,18 @@ TEST_F(Layout, BlankTextsGiveTheirBlocksAndLinesWhereverTheyStand) {
     for (Integer w : {7, 300, 200}) Doc->CalcSize(w, 100);
     EXPECT_EQ(state(), first);
   }
+  // A blank text that gets a word, and loses it again, lays out as a fresh one.
+  Lay(u"<div id=c style='float:left'><b>a</b> x <i>b</i></div>");
+  const std::string word = state();
+  Lay(u"<div id=c style='float:left'><b>a</b> <i>b</i></div>");
+  const std::string blank = state();
+  auto* t = static_cast<TTextElement*>(E("c")->GetNode(1));
+  for (const char16_t* content : {u" x ", u" "}) {
+    t->SetContent(content);
+    Restyle();
+    Doc->CalcSize(200, 100);
+    EXPECT_EQ(state(), content[1] ? word : blank);
+  }
 }
 
 // A line's height and baseline merge every block's, whether the block that
