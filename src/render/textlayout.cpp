@@ -753,11 +753,12 @@ bool AllBlank(const String& S) {
 void TTextElement::AddBlankText(TFlow* Flow) {
   // Under plain white space the runs would give one collapsible blank block
   // (the blanks after the first collapse into it) that the flow takes or
-  // refuses: that block is made without splitting or measuring. The font and
-  // block metrics are set as a pass from the runs sets them; the runs are
-  // prepared again by a later pass that needs them.
+  // refuses: that block is made without splitting or measuring. The text, the
+  // font and the block metrics are set as a pass from the runs sets them; the
+  // runs are made by a later pass that needs them.
   UseContentAsText();
-  TextFlags().Exclude(tfTextPrepared);
+  ApplyTextTransform();
+  TextFlags().Include(tfTextPrepared);
   FRuns.Reset();
   ApplyFont(1.0f, false);
   Single h, asc;

@@ -439,8 +439,9 @@ TEST_F(Layout, WordsAfterInlineEdgesCountAsWordsAfterWords) {
 
 // Texts of blanks only, where the flow collapses them (between and around
 // blocks, at a line's start, after a break or a float) or keeps them (between
-// inline boxes, under pre and pre-line): per blank text, empty or not and its
-// blocks (hidden or shown, linked or not, width); the container's lines (y,
+// inline boxes, under pre and pre-line): per blank text, empty or not, its
+// visible characters and its blocks (hidden or shown, linked or not, width);
+// the container's lines (y,
 // height) and min-content and max-content widths; the same after relaying at
 // other widths.
 TEST_F(Layout, BlankTextsGiveTheirBlocksAndLinesWhereverTheyStand) {
@@ -450,15 +451,15 @@ TEST_F(Layout, BlankTextsGiveTheirBlocksAndLinesWhereverTheyStand) {
   };
   const TCase cases[] = {
       {u"<p>a</p>\n  <p>b</p>", "Thu0 |0+12 12+12 5/5|0+12 5/5"},
-      {u"\n <p>a</p>\n\t", "E Thl0 |0+12 12+0 5/5"},
-      {u"<b>a</b> <i>b</i>", "Tsl5 |0+12 5/15"},
+      {u"\n <p>a</p>\n\t", "En_ Thl0 |0+12 12+0 5/5"},
+      {u"<b>a</b> <i>b</i>", "T_sl5 |0+12 5/15"},
       {u" a <b>b</b> \n", "Thl0 |0+12 5/15"},
-      {u"<span> <b>a</b> </span>", "E Thl0 |0+12 5/5"},
-      {u"<p>a</p>\n<b>b</b> \n<p>c</p>", "Tsl0 Thu5 |0+12 12+12 24+12 5/5|0+12 5/5"},
-      {u"a<br>\n <b>b</b>", "Tsl1 E |0+12 12+12 5/6"},
-      {u"<span style='float:left'>f</span> <b>a</b>", "E |12+12 5/5|0+12 5/5"},
-      {u"<pre>\n<b>a</b>\n\n</pre>", "Tsl0sl0 |0+24 5/5|0+12 12+12 5/5"},
-      {u"<div style='white-space:pre-line'><p>a</p>\n\n<b>b</b>\n</div>", "Tsl0sl0 Thl0 |0+48 5/5|0+12 12+12 24+12 36+12 5/5|0+12 5/5"},
+      {u"<span> <b>a</b> </span>", "E_ Thl0 |0+12 5/5"},
+      {u"<p>a</p>\n<b>b</b> \n<p>c</p>", "Tnsl0 Thu5 |0+12 12+12 24+12 5/5|0+12 5/5"},
+      {u"a<br>\n <b>b</b>", "Tnsl1 En_ |0+12 12+12 5/6"},
+      {u"<span style='float:left'>f</span> <b>a</b>", "E_ |12+12 5/5|0+12 5/5"},
+      {u"<pre>\n<b>a</b>\n\n</pre>", "Tnnsl0sl0 |0+24 5/5|0+12 12+12 5/5"},
+      {u"<div style='white-space:pre-line'><p>a</p>\n\n<b>b</b>\n</div>", "Tnnsl0sl0 Thl0 |0+48 5/5|0+12 12+12 24+12 36+12 5/5|0+12 5/5"},
   };
   const auto state = [&] {
     std::string r;
@@ -468,6 +469,7 @@ TEST_F(Layout, BlankTextsGiveTheirBlocksAndLinesWhereverTheyStand) {
       auto* t = static_cast<TTextElement*>(e);
       if (t->Content().find_first_not_of(u" \n\t") != String::npos) return;
       r += t->Empty() ? "E" : "T";
+      for (Char ch : t->VisibleText()) r += ch == u'\n' ? 'n' : ch == u'\t' ? 't' : '_';
       for (Integer i = 0; i < t->LineBlocks().Count(); ++i) {
         const THtLineBlock* b = t->LineBlocks().GetBlock(i);
         r += b->Flags.Contains(trfHidden) ? "h" : "s";
