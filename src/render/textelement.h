@@ -158,6 +158,9 @@ class TTextElement : public TElement {
   // word spacing).
   Single SpaceRunWidth() const;
   void AddRunsToFlow(TFlow* Flow);
+  // CalcBoxes for a text of blanks only under plain white space: the one
+  // block a pass from the runs gives, without making them.
+  void AddBlankText(TFlow* Flow);
   // Width of ALength characters of s from the 1-based AFirstChar (-1: to the end).
   Single TextWidth(const String& s, Integer AFirstChar, Integer ALength);
   // Splits LB so that its first part fits in Offset pixels; the new second block,

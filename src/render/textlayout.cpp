@@ -756,11 +756,64 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
   while (LineBlocks().Count() > used) WritableLineBlocks().Delete(LineBlocks().Count() - 1);
 }
 
+namespace {
+
+// Only blanks the run splitter cuts as white space (tab, line end, space).
+bool AllBlank(const String& S) {
+  for (Char c : S)
+    if (c != u' ' && c != u'\n' && c != u'\r' && c != u'\t') return false;
+  return true;
+}
+
+}  // namespace
+
+void TTextElement::AddBlankText(TFlow* Flow) {
+  // Under plain white space the runs would give one collapsible blank block
+  // (the blanks after the first collapse into it) that the flow takes or
+  // refuses: that block is made without splitting or measuring. The text, the
+  // font and the block metrics are set as a pass from the runs sets them; the
+  // runs are made by a later pass that needs them.
+  UseContentAsText();
+  ApplyTextTransform();
+  TextFlags().Include(tfTextPrepared);
+  FRuns.Reset();
+  ApplyFont(1.0f, false);
+  Single h, asc;
+  BlockLineMetrics(h, asc);
+  SetBlockMetrics(h, asc);
+  const TElementStyle* s = GetStyle();
+  THtLineBlock* b = LineBlocks().Count() > 0 ? LineBlocks().GetBlock(0) : WritableLineBlocks().CreateBlock(this);
+  b->LogicalWidth = SpaceRunWidth();
+  b->Start = 1;
+  b->Bidi = bdNeutral;
+  b->VAlign = s && s->fDisplay == dsInline ? s->VerticalAlign() : vaBaseLine;
+  b->Line = 0;
+  b->Left = b->Top = 0;
+  b->Flags = kSpaceRun + THtTextRunFlags{trfText, trfCollapsible};
+  b->Count = 1;
+  TFlow::TTextBlocks adding(*Flow, this);
+  if (!Flow->AddTextBlock(b, adding)) {
+    ClearLineBlocks();
+    SetEmpty(true);
+    return;
+  }
+  while (LineBlocks().Count() > 1) WritableLineBlocks().Delete(LineBlocks().Count() - 1);
+  SetEmpty(false);
+}
+
 void TTextElement::CalcBoxes(TFlow* AFlow) {
   if (!Template().empty()) EvaluateTemplate(true);
   SetEmpty(Content().empty());
   if (Empty() || !AFlow) {
     if (Empty()) ClearLineBlocks();
+    return;
+  }
+  const bool lineBreak = Flags.Contains(efLineBreak);
+  const TStyledHTMLNode* c = Container();
+  const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->Declared(cspTabStops);
+  const bool plain = !lineBreak && !tabStops && GetWhiteSpace() == wsNormal;
+  if (plain && Template().empty() && AllBlank(Content())) {
+    AddBlankText(AFlow);
     return;
   }
   // A text without runs takes its font first, so that its runs are measured as
@@ -771,10 +824,6 @@ void TTextElement::CalcBoxes(TFlow* AFlow) {
   SetEmpty(Text().empty());
   // Runs kept in the blocks are read back (and measured again) on a new font.
   if (!fontFirst) ApplyFont(1.0f, false);
-  const bool lineBreak = Flags.Contains(efLineBreak);
-  const TStyledHTMLNode* c = Container();
-  const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->Declared(cspTabStops);
-  const bool plain = !lineBreak && !tabStops && GetWhiteSpace() == wsNormal;
   if (plain && BlocksStandAgain(this)) {
     AddBlocksAgain(this, AFlow);
   } else {

@@ -437,6 +437,80 @@ TEST_F(Layout, WordsAfterInlineEdgesCountAsWordsAfterWords) {
   }
 }
 
+// Texts of blanks only, where the flow collapses them (between and around
+// blocks, at a line's start, after a break or a float) or keeps them (between
+// inline boxes, under pre and pre-line): per blank text, empty or not, its
+// visible characters and its blocks (hidden or shown, linked or not, width);
+// the container's lines (y,
+// height) and min-content and max-content widths; the same after relaying at
+// other widths.
+TEST_F(Layout, BlankTextsGiveTheirBlocksAndLinesWhereverTheyStand) {
+  struct TCase {
+    const char16_t* Content;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {u"<p>a</p>\n  <p>b</p>", "Thu0 |0+12 12+12 5/5|0+12 5/5"},
+      {u"\n <p>a</p>\n\t", "En_ Thl0 |0+12 12+0 5/5"},
+      {u"<b>a</b> <i>b</i>", "T_sl5 |0+12 5/15"},
+      {u" a <b>b</b> \n", "Thl0 |0+12 5/15"},
+      {u"<span> <b>a</b> </span>", "E_ Thl0 |0+12 5/5"},
+      {u"<p>a</p>\n<b>b</b> \n<p>c</p>", "Tnsl0 Thu5 |0+12 12+12 24+12 5/5|0+12 5/5"},
+      {u"a<br>\n <b>b</b>", "Tnsl1 En_ |0+12 12+12 5/6"},
+      {u"<span style='float:left'>f</span> <b>a</b>", "E_ |12+12 5/5|0+12 5/5"},
+      {u"<pre>\n<b>a</b>\n\n</pre>", "Tnnsl0sl0 |0+24 5/5|0+12 12+12 5/5"},
+      {u"<div style='white-space:pre-line'><p>a</p>\n\n<b>b</b>\n</div>", "Tnnsl0sl0 Thl0 |0+48 5/5|0+12 12+12 24+12 36+12 5/5|0+12 5/5"},
+  };
+  const auto state = [&] {
+    std::string r;
+    TElement* c = E("c");
+    Walk(c, [&](TElement* e) {
+      if (!e->IsText()) return;
+      auto* t = static_cast<TTextElement*>(e);
+      if (t->Content().find_first_not_of(u" \n\t") != String::npos) return;
+      r += t->Empty() ? "E" : "T";
+      for (Char ch : t->VisibleText()) r += ch == u'\n' ? 'n' : ch == u'\t' ? 't' : '_';
+      for (Integer i = 0; i < t->LineBlocks().Count(); ++i) {
+        const THtLineBlock* b = t->LineBlocks().GetBlock(i);
+        r += b->Flags.Contains(trfHidden) ? "h" : "s";
+        r += b->PreviousBlock || b->NextBlock ? "l" : "u";
+        r += std::to_string(std::lround(b->LogicalWidth));
+      }
+      r += " ";
+    });
+    for (TElement* e = c; e; e = e->Count() > 0 && !e->GetChild(0)->IsText() ? e->GetChild(0) : nullptr) {
+      TFlow* f = e->SelfFlow();
+      if (!f) continue;
+      r += "|";
+      for (Integer i = 0; i < f->LineCount(); ++i)
+        r += std::to_string(std::lround(f->GetLine(i)->Y)) + "+" + std::to_string(std::lround(f->GetLine(i)->Height)) +
+             " ";
+      r += std::to_string(std::lround(f->MinWidth)) + "/" + std::to_string(std::lround(f->MaxContentWidth));
+    }
+    return r;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(ToUTF8(c.Content));
+    Lay(u"<div id=c style='float:left'>" + String(c.Content) + u"</div>", u"p{margin:0}");
+    const std::string first = state();
+    EXPECT_EQ(first, c.Expected);
+    for (Integer w : {7, 300, 200}) Doc->CalcSize(w, 100);
+    EXPECT_EQ(state(), first);
+  }
+  // A blank text that gets a word, and loses it again, lays out as a fresh one.
+  Lay(u"<div id=c style='float:left'><b>a</b> x <i>b</i></div>");
+  const std::string word = state();
+  Lay(u"<div id=c style='float:left'><b>a</b> <i>b</i></div>");
+  const std::string blank = state();
+  auto* t = static_cast<TTextElement*>(E("c")->GetNode(1));
+  for (const char16_t* content : {u" x ", u" "}) {
+    t->SetContent(content);
+    Restyle();
+    Doc->CalcSize(200, 100);
+    EXPECT_EQ(state(), content[1] ? word : blank);
+  }
+}
+
 // A line's height and baseline merge every block's, whether the block that
 // leaves the baseline comes first, between words or last, and a line without
 // text merges its boxes' (5px a character, 12px lines on a 10px font).
