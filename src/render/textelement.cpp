@@ -162,19 +162,21 @@ void KnowText(TParentTextStyle& Sh, const THtDocument* D) {
 
 struct TTextLookHash {
   size_t operator()(const THtTextLook& T) const {
-    const auto bits = [](Single v) { return std::bit_cast<uint32_t>(v); };
-    size_t h = std::hash<String>()(T.FontFeatures.Get());
-    for (uint64_t v : {uint64_t(bits(T.WordSpacing)), uint64_t(bits(T.LetterSpacing)), uint64_t(T.Overflow),
-                       uint64_t(T.Shadow) | uint64_t(T.RTL) << 1 | uint64_t(T.WritingMode) << 2, uint64_t(T.Color),
-                       uint64_t(T.ShadowColor), uint64_t(T.DecorationColor), uint64_t(bits(T.ShadowX)),
-                       uint64_t(bits(T.ShadowY)), uint64_t(bits(T.ShadowBlur)), uint64_t(uintptr_t(T.Font)),
-                       uint64_t(bits(T.BlockHeight)) | uint64_t(bits(T.BlockAscent)) << 32,
-                       uint64_t(T.FromStyle) | uint64_t(T.Justify) << 1 | uint64_t(T.Transform) << 2 |
-                           uint64_t(T.LineHeightKind) << 8 | uint64_t(T.DefaultAlign) << 12 |
-                           uint64_t(bits(T.LineHeightFactor)) << 16,
-                       uint64_t(uintptr_t(T.FontFamily))})
-      h = (h ^ v) * 0x100000001b3ull;
-    return h;
+    // Every text's style asks: the fields are packed into five words, one
+    // multiply each, and the rare feature string is hashed only when given.
+    const auto bits = [](Single v) { return uint64_t(std::bit_cast<uint32_t>(v)); };
+    size_t h = T.FontFeatures.empty() ? 0 : std::hash<String>()(T.FontFeatures.Get());
+    const uint64_t flags = uint64_t(T.Overflow) | uint64_t(T.Shadow) << 8 | uint64_t(T.RTL) << 9 |
+                           uint64_t(T.WritingMode) << 10 | uint64_t(T.FromStyle) << 18 | uint64_t(T.Justify) << 19 |
+                           uint64_t(T.Transform) << 20 | uint64_t(T.LineHeightKind) << 28 |
+                           uint64_t(T.DefaultAlign) << 36;
+    for (uint64_t v : {uint64_t(T.Color) | uint64_t(T.DecorationColor) << 32,
+                       (bits(T.WordSpacing) | bits(T.LetterSpacing) << 32) ^ flags,
+                       (uint64_t(uintptr_t(T.Font)) ^ uint64_t(uintptr_t(T.FontFamily)) << 17) + bits(T.LineHeightFactor),
+                       bits(T.BlockHeight) | bits(T.BlockAscent) << 32,
+                       (uint64_t(T.ShadowColor) ^ bits(T.ShadowX) << 32) + (bits(T.ShadowY) ^ bits(T.ShadowBlur) << 21)})
+      h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+    return h ^ h >> 29;
   }
 };
 
