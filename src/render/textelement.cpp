@@ -196,8 +196,8 @@ TSharedConst<THtTextLook> SharedTextLook(const TSharedConst<THtTextLook>& Look, 
     TSharedConst<THtTextLook> From, To;
     THtFont* Font = nullptr;
   };
-  thread_local TRecent recent[16];
-  TRecent& r = recent[((uintptr_t(Look.get()) >> 4) ^ (uintptr_t(F) >> 4) ^ (uintptr_t(F) >> 9)) & 15];
+  thread_local TRecent recent[64];
+  TRecent& r = recent[((uintptr_t(Look.get()) >> 4) ^ (uintptr_t(F) >> 4) ^ (uintptr_t(F) >> 9)) & 63];
   if (r.To && r.Font == F && r.From.get() == Look.get()) return r.To;
   THtTextLook l = Look ? *Look : THtTextLook();
   l.Font = F;
@@ -218,9 +218,9 @@ TSharedConst<THtTextLook> SharedTextLook(const TSharedConst<THtTextLook>& Look, 
     TSharedConst<THtTextLook> From, To;
     uint64_t Metrics = 0;
   };
-  thread_local TRecent recent[16];
+  thread_local TRecent recent[64];
   const uint64_t m = uint64_t(bits(BlockHeight)) | uint64_t(bits(BlockAscent)) << 32;
-  TRecent& r = recent[((uintptr_t(Look.get()) >> 4) ^ (uintptr_t(Look.get()) >> 9) ^ (m * 0x9E3779B97F4A7C15ull >> 60)) & 15];
+  TRecent& r = recent[((uintptr_t(Look.get()) >> 4) ^ (uintptr_t(Look.get()) >> 9) ^ (m * 0x9E3779B97F4A7C15ull >> 58)) & 63];
   if (r.To && r.Metrics == m && r.From.get() == Look.get()) return r.To;
   THtTextLook l = Look ? *Look : THtTextLook();
   l.BlockHeight = BlockHeight;
