@@ -339,6 +339,60 @@ TEST_F(TextRuns, TextsLayOutByTheirParentsStyleAsItStandsAtLayout) {
   EXPECT_NE(static_cast<TTextElement*>(E("p")->NextNode())->Font(), fixed);
 }
 
+// A style changed between layout passes, in place or through an ancestor, lays
+// out as a page loaded with the change does, and asks its new font.
+TEST_F(TextRuns, EachLayoutPassMeasuresWithTheFontsOfTheStylesThen) {
+  const String css = u"body{margin:0;font:10px fixed} p{margin:0;font-size:30px} span{font-size:10px}"
+                     u" .big{font-size:20px} .serif{font-family:serif} .bold{font-weight:bold}";
+  const auto html = [](const String& A, const String& P, const String& S) {
+    return u"<div id=a class='" + A + u"'><p id=p class='" + P + u"'>one <span id=s class='" + S +
+           u"'>two</span> three</p><p id=q><span>four</span></p></div>";
+  };
+  const auto laidOut = [&](const char* Id) {
+    std::vector<std::string> r;
+    Walk(Doc.get(), [&](TElement* e) {
+      if (e->IsText()) {
+        auto* t = static_cast<TTextElement*>(e);
+        EXPECT_EQ(t->Font(), t->GetStyle()->MeasureFont()) << Id << " " << StringToUTF8(t->Text());
+        r.push_back(StringToUTF8(t->Text()) + " " + (t->Font() ? StringToUTF8(t->Font()->FontKey()) : "-") + " " +
+                    std::to_string(t->BlockHeight()));
+      } else if (!e->GetAttribute(u"id").empty()) {
+        r.push_back(TRecordingDocument::Name(e) + " " + std::to_string(e->Box().OuterRect.Bottom));
+      }
+    });
+    return r;
+  };
+  struct TCase {
+    const char* Id;
+    const char16_t* Class;
+  };
+  for (const TCase& c : {TCase{"a", u"serif"}, TCase{"a", u"bold"}, TCase{"p", u"big"}, TCase{"s", u"bold"}}) {
+    const auto on = [&](const char* Id) { return String(c.Id == std::string(Id) ? c.Class : u""); };
+    Load(html(on("a"), on("p"), on("s")), css);
+    Doc->CalcSize(300, 200);
+    const std::vector<std::string> fresh = laidOut(c.Id);
+    Load(html(u"", u"", u""), css);
+    Doc->CalcSize(300, 200);
+    EXPECT_NE(laidOut(c.Id), fresh) << c.Id;
+    E(c.Id)->SetAttribute(u"class", c.Class);
+    Restyle();
+    Doc->CalcSize(300, 200);
+    EXPECT_EQ(laidOut(c.Id), fresh) << c.Id;
+    Doc->RecalcLayout();
+    EXPECT_EQ(laidOut(c.Id), fresh) << c.Id << " again";
+  }
+  // A paragraph's own font (as its lines' strut asks it) after the restyle is
+  // the new family's.
+  Load(html(u"", u"", u""), css);
+  Doc->CalcSize(300, 200);
+  TElementStyle* p = E("p")->GetStyle();
+  const THtFont* before = p->MeasureFont();
+  E("a")->SetAttribute(u"class", u"serif");
+  Restyle();
+  ASSERT_EQ(E("p")->GetStyle(), p);
+  EXPECT_NE(p->MeasureFont(), before);
+}
+
 // A short text is cut and measured once per font, letter spacing and scale:
 // its repeats in the same look measure as it did, a spaced or bigger repeat
 // measures its own.
