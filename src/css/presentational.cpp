@@ -55,7 +55,7 @@ void TStyledHTMLNode::ParseAttribute(const String& Param, const String& Value) {
     if (body) AddVirtualCSS2(u"margin-bottom", px());
   } else if (name == u"class"sv) {
     if (Value.find(u' ') != String::npos) Flags.Include(efMultiClass);
-    UpdateClassHashes();
+    UpdateClassHashes(Value);
     StyleChanged(true);
   } else if (name == u"color"sv) {
     if (!Value.empty()) AddVirtualCSS2(u"color", Value);

@@ -158,6 +158,11 @@ TEST_F(StyledNode, Classes) {
   EXPECT_EQ(&byId["d"]->ClassHashes(), &c);
   EXPECT_TRUE(byId["d"]->HasClass(u"b"));
   EXPECT_FALSE(byId["d"]->HasClass(u"c"));
+  // A class set as an attribute is read from the value set, not the old one.
+  byId["e"]->SetAttribute(u"class", u" Q r");
+  ASSERT_EQ(byId["e"]->ClassHashes().size(), 2u);
+  EXPECT_TRUE(byId["e"]->HasClass(u"q"));
+  EXPECT_FALSE(byId["e"]->HasClass(u"a"));
   byId["e"]->SetAttribute(u"class", String());
   EXPECT_TRUE(byId["e"]->ClassHashes().empty());
   EXPECT_FALSE(byId["e"]->HasClass(u"a"));
