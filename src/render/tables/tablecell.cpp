@@ -125,6 +125,7 @@ void TTableCell::AdjustStyle() {
     s->fDisplay = dsInlineBlock;
     Flags.Include(efTableCell);
   }
+  // The restyle leaves a cell's edges to this point (CalcStyle makes none first).
   CalcEdges();
 }
 
