@@ -1,5 +1,10 @@
 // Presentational attributes of a styled node: old-style HTML attributes turned
 // into declarations of the presentational style text.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <iterator>
+
 #include "core/textutils.h"
 #include "css/cssenums.h"
 #include "css/stylednode.h"
@@ -46,50 +51,62 @@ enum TPresentational {
   paStyle, paText, paTopMargin, paVAlign, paWidth, paWrap
 };
 
-// By the length first: a page parses each element's attributes, and most of
-// them are none of these.
-TPresentational PresentationalOf(StringView Name) {
-  using namespace std::string_view_literals;
-  const auto is = [Name](StringView Known, TPresentational Kind) { return Name == Known ? Kind : paOther; };
-  switch (Name.size()) {
-    case 2:
-      return is(u"id"sv, paId);
-    case 3:
-      return is(u"dir"sv, paDir);
-    case 4:
-      if (Name == u"face"sv) return paFace;
-      if (Name == u"size"sv) return paSize;
-      if (Name == u"text"sv) return paText;
-      return is(u"wrap"sv, paWrap);
-    case 5:
-      if (Name == u"class"sv) return paClass;
-      if (Name == u"align"sv) return paAlign;
-      if (Name == u"color"sv) return paColor;
-      if (Name == u"style"sv) return paStyle;
-      return is(u"width"sv, paWidth);
-    case 6:
-      if (Name == u"family"sv) return paFace;
-      if (Name == u"height"sv) return paHeight;
-      if (Name == u"nowrap"sv) return paNoWrap;
-      return is(u"valign"sv, paVAlign);
-    case 7:
-      return is(u"bgcolor"sv, paBgColor);
-    case 9:
-      return is(u"topmargin"sv, paTopMargin);
-    case 10:
-      if (Name == u"background"sv) return paBackground;
-      return is(u"leftmargin"sv, paLeftMargin);
-    case 11:
-      if (Name == u"marginwidth"sv) return paMarginWidth;
-      return is(u"rightmargin"sv, paRightMargin);
-    case 12:
-      if (Name == u"bottommargin"sv) return paBottomMargin;
-      return is(u"marginheight"sv, paMarginHeight);
-    case 15:
-      return is(u"contenteditable"sv, paContentEditable);
-    default:
-      return paOther;
+// Ordered by length: a name is compared with the few of its own length alone (a
+// page parses each element's attributes, and most are none of these).
+struct TPresentationalName {
+  StringView Name;
+  TPresentational Kind;
+};
+constexpr TPresentationalName kPresentationalNames[] = {
+    {u"id", paId},
+    {u"dir", paDir},
+    {u"face", paFace},
+    {u"size", paSize},
+    {u"text", paText},
+    {u"wrap", paWrap},
+    {u"class", paClass},
+    {u"align", paAlign},
+    {u"color", paColor},
+    {u"style", paStyle},
+    {u"width", paWidth},
+    {u"family", paFace},
+    {u"height", paHeight},
+    {u"nowrap", paNoWrap},
+    {u"valign", paVAlign},
+    {u"bgcolor", paBgColor},
+    {u"topmargin", paTopMargin},
+    {u"background", paBackground},
+    {u"leftmargin", paLeftMargin},
+    {u"marginwidth", paMarginWidth},
+    {u"rightmargin", paRightMargin},
+    {u"bottommargin", paBottomMargin},
+    {u"marginheight", paMarginHeight},
+    {u"contenteditable", paContentEditable},
+};
+
+static_assert(std::is_sorted(std::begin(kPresentationalNames), std::end(kPresentationalNames),
+                             [](const TPresentationalName& A, const TPresentationalName& B) {
+                               return A.Name.size() < B.Name.size();
+                             }));
+
+// Where each length's names start (the longest name is 15).
+constexpr size_t kLongestName = 15;
+constexpr auto kFirstOfLength = [] {
+  std::array<uint8_t, kLongestName + 2> first{};
+  size_t i = 0;
+  for (size_t len = 0; len < first.size(); ++len) {
+    while (i < std::size(kPresentationalNames) && kPresentationalNames[i].Name.size() < len) ++i;
+    first[len] = uint8_t(i);
   }
+  return first;
+}();
+
+TPresentational PresentationalOf(StringView Name) {
+  const size_t n = Name.size();
+  if (n > kLongestName) return paOther;
+  for (size_t i = kFirstOfLength[n]; i < kFirstOfLength[n + 1]; ++i)
+    if (kPresentationalNames[i].Name == Name) return kPresentationalNames[i].Kind;
+  return paOther;
 }
 
 }  // namespace
