@@ -313,6 +313,7 @@ void TBaseElementStyle::DeleteProps(const TCSSproperties& Props) {
   for (PCSSValue v : FProps)
     if (!Props.Contains(v->PropRec->Prop)) kept.push_back(v);
   FProps.Assign(kept.size() != FProps.size() ? std::move(kept) : FProps.Get(), PropertySet() - Props);
+  UpdateGeneralProps();
 }
 
 PCSSValue TBaseElementStyle::GetProp(TCSSProperty PropID) const { return FProps.Find(PropID); }

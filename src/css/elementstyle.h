@@ -232,6 +232,7 @@ class TBaseElementStyle : public TObject {
   // The declarations an initial, inherit or unset declaration V stands for here.
   void ResolveWide(PCSSValue V, std::vector<PCSSValue>& Out) const;
   static void ResolveWideOf(PCSSValue V, const TBaseElementStyle* Parent, std::vector<PCSSValue>& Out);
+  // Drops the declarations of Props; the general properties follow.
   void DeleteProps(const TCSSproperties& Props);
   PCSSValue GetProp(TCSSProperty PropID) const;
   PCSSValue FindProp(TCSSProperty PropID, bool AInherited) const;

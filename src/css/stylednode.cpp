@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 #include <unordered_map>
@@ -304,40 +305,56 @@ TSharedClasses SplitClasses(StringView Trimmed, bool Multi) {
 
 // The lists of the attribute texts last split on this thread, by a hash of the
 // text: a page repeats a few class attributes on thousands of elements. The
-// list is a function of the text alone, and never changes.
+// list is a function of the text alone, and never changes. Two ways a set, the
+// latest first: a page's couple of hundred texts would otherwise evict each
+// other in turn (on a large page one lookup in nine missed).
 struct TClassSplitMemo {
   struct TEntry {
     String Text;
     bool Multi = false;
     TSharedClasses List;
   };
-  static constexpr size_t kSize = 256;
-  TEntry Entries[kSize];
+  static constexpr size_t kSets = 128;
+  TEntry Entries[kSets][2];
   const TSharedClasses& Get(StringView Trimmed, bool Multi) {
-    size_t h = Multi;
+    uint64_t h = Multi;
     for (const Char c : Trimmed) h = h * 31 + c;
-    TEntry& e = Entries[(h ^ h >> 8) & (kSize - 1)];
-    if (!e.List || e.Multi != Multi || e.Text != Trimmed) {
-      e.List = SplitClasses(Trimmed, Multi);
-      e.Text.assign(Trimmed);
-      e.Multi = Multi;
+    TEntry* set = Entries[(h * 0x9E3779B97F4A7C15u) >> 57];
+    const auto same = [&](const TEntry& e) {
+      return e.List && e.Multi == Multi && e.Text.size() == Trimmed.size() &&
+             std::memcmp(e.Text.data(), Trimmed.data(), Trimmed.size() * sizeof(Char)) == 0;
+    };
+    if (same(set[0])) return set[0].List;
+    std::swap(set[0], set[1]);
+    if (!same(set[0])) {
+      set[0].List = SplitClasses(Trimmed, Multi);
+      set[0].Text.assign(Trimmed);
+      set[0].Multi = Multi;
     }
-    return e.List;
+    return set[0].List;
   }
 };
 
 }  // namespace
 
-void TStyledHTMLNode::UpdateClassHashes() {
-  DropClassHashes();
-  if (!Attributes()) return;
-  StringView text = GetAttribute(u"class");
-  while (!text.empty() && text.front() <= u' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() <= u' ') text.remove_suffix(1);
-  if (text.empty()) return;
+void TStyledHTMLNode::UpdateClassHashes() { UpdateClassHashes(GetAttribute(u"class")); }
+
+void TStyledHTMLNode::UpdateClassHashes(StringView Text) {
+  THtAttributes* a = Attributes();
+  if (!a) return;
+  while (!Text.empty() && Text.front() <= u' ') Text.remove_prefix(1);
+  while (!Text.empty() && Text.back() <= u' ') Text.remove_suffix(1);
+  if (Text.empty()) {
+    a->SetDerived(nullptr, nullptr);
+    return;
+  }
   thread_local TClassSplitMemo memo;
-  TSharedClasses list = memo.Get(text, Flags.Contains(efMultiClass));
-  if (list) Attributes()->SetDerived(list.Release(), &FreeClasses);
+  TSharedClasses list = memo.Get(Text, Flags.Contains(efMultiClass));
+  // One exchange: the old list goes as the new one is set.
+  if (list)
+    a->SetDerived(list.Release(), &FreeClasses);
+  else
+    a->SetDerived(nullptr, nullptr);
 }
 
 void TStyledHTMLNode::SetStyleClass(const String& Value) {
@@ -346,7 +363,7 @@ void TStyledHTMLNode::SetStyleClass(const String& Value) {
     Flags.Include(efMultiClass);
   else
     Flags.Exclude(efMultiClass);
-  UpdateClassHashes();
+  UpdateClassHashes(Value);
   StyleChanged(true);
 }
 

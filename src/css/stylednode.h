@@ -429,6 +429,8 @@ class TStyledHTMLNode : public THtmlNode {
   // one entry for the whole text, or with efMultiClass one per blank-separated
   // word (duplicates kept).
   void UpdateClassHashes();
+  // The same from Text, the class attribute's value as the caller holds it.
+  void UpdateClassHashes(StringView Text);
   // Sets the class attribute; efMultiClass follows whether it holds a blank.
   void SetStyleClass(const String& Value) override;
   // Exact comparison with the stored (lower-case) names.

@@ -36,7 +36,10 @@ void TElement::operator delete(void* P, size_t Size) noexcept { PoolFreeCompact(
 TElement::TElement() : TElement(true) {}
 
 TElement::TElement(bool AMakeStyle) : TStyledHTMLNode(AMakeStyle) {
-  if (AMakeStyle) CreateStyle();
+  // While this constructor runs the node is a TElement, whose ElementStyleClass
+  // names TElementStyle: made directly, not through the metaclass and a class
+  // check (every element of a page comes here).
+  if (AMakeStyle) SetBaseStyle(new TElementStyle());
 }
 
 TElement::~TElement() {

@@ -169,7 +169,8 @@ void TElement::ParseAttributesString(const String& s) {
 
 void TElement::ParseAttribute(const String& Param, const String& Value) {
   TStyledHTMLNode::ParseAttribute(Param, Value);
-  if (Document() && Tag() == u"body" && SameText(Param, u"link"))
+  // The name first: it rules out nearly every attribute without a walk to the document.
+  if (Param.size() == 4 && SameText(Param, u"link") && Tag() == u"body" && Document())
     Document()->Styles->Parse(u"a {color: " + Value + u";}", -1, false);
 }
 

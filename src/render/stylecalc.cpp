@@ -633,8 +633,9 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
       }
     }
   }
-  // 19, 20.
-  CalcEdges();
+  // 19, 20. A table cell works its edges out at the end of its AdjustStyle, once
+  // its display and the table's edges are in: any made here would be replaced.
+  if (!IsTableCellClass()) CalcEdges();
   {
     TFontSizeKnownScope known(fontKnown ? this : nullptr, fontPx);
     AdjustStyle();

@@ -55,6 +55,39 @@ TEST_F(StyledNode, PresentationalAttributes) {
   EXPECT_EQ(ToUTF8(byId["p"]->VirtualSelfStyle()), "text-align:xcenter;background-color:blue;");
 }
 
+// Each attribute name reaches its own declaration; the margins only on body,
+// and names that are none of them (or differ in length by one) give nothing.
+TEST_F(StyledNode, EachPresentationalAttributeByName) {
+  struct Case {
+    const char16_t* Tag;
+    std::vector<std::pair<const char16_t*, const char16_t*>> Attrs;
+    const char* Style;
+  } cases[] = {
+      {u"p", {{u"background", u"a.png"}, {u"bgcolor", u"red"}}, "background-image:url(\"a.png\");background-color:red;"},
+      {u"body",
+       {{u"bottommargin", u"1"}, {u"leftmargin", u"2"}, {u"rightmargin", u"3"}, {u"text", u"red"}, {u"topmargin", u"4"}},
+       "margin-bottom:1px;margin-left:2px;margin-right:3px;color:red;margin-top:4px;"},
+      {u"body", {{u"marginheight", u"5"}}, "margin-top:5px;margin-bottom:5px;"},
+      {u"body", {{u"marginwidth", u"6"}}, "margin-left:6px;margin-right:6px;"},
+      {u"p",
+       {{u"bottommargin", u"1"}, {u"leftmargin", u"2"}, {u"marginheight", u"5"}, {u"marginwidth", u"6"},
+        {u"rightmargin", u"3"}, {u"text", u"red"}, {u"topmargin", u"4"}},
+       ""},
+      {u"p", {{u"color", u"red"}, {u"contenteditable", u"true"}, {u"dir", u"RTL"}},
+       "color:red;contenteditable:true;direction:rtl;"},
+      {u"p", {{u"face", u"A"}, {u"height", u"5"}, {u"width", u"6"}}, "font-family:'A';height:5;width:6;"},
+      {u"p", {{u"family", u"B"}, {u"nowrap", u"nowrap"}}, "font-family:'B';white-space:nowrap;"},
+      {u"p", {{u"ids", u"1"}, {u"colors", u"red"}, {u"href", u"h"}, {u"title", u"t"}, {u"wraps", u"soft"}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUTF8(c.Tag) + " " + ToUTF8(c.Attrs[0].first));
+    TStyledHTMLNode e;
+    e.SetTag(String(c.Tag));
+    for (const auto& [name, value] : c.Attrs) e.SetAttribute(name, value);
+    EXPECT_EQ(ToUTF8(e.VirtualSelfStyle()), c.Style);
+  }
+}
+
 TEST_F(StyledNode, VirtualCSS) {
   Parse(u"<p id=p>x</p>");
   TStyledHTMLNode* p = byId["p"];
@@ -158,6 +191,11 @@ TEST_F(StyledNode, Classes) {
   EXPECT_EQ(&byId["d"]->ClassHashes(), &c);
   EXPECT_TRUE(byId["d"]->HasClass(u"b"));
   EXPECT_FALSE(byId["d"]->HasClass(u"c"));
+  // A class set as an attribute is read from the value set, not the old one.
+  byId["e"]->SetAttribute(u"class", u" Q r");
+  ASSERT_EQ(byId["e"]->ClassHashes().size(), 2u);
+  EXPECT_TRUE(byId["e"]->HasClass(u"q"));
+  EXPECT_FALSE(byId["e"]->HasClass(u"a"));
   byId["e"]->SetAttribute(u"class", String());
   EXPECT_TRUE(byId["e"]->ClassHashes().empty());
   EXPECT_FALSE(byId["e"]->HasClass(u"a"));

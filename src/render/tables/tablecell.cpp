@@ -91,8 +91,12 @@ void TTableCell::AdjustStyle() {
   NoteGridDisplay();
   TElementStyle* s = GetStyle();
   if (!s || StyleShared()) return;
-  s->DeleteProps({cspMarginLeft, cspMarginTop, cspMarginRight, cspMarginBottom, cspMargin});
   TTableElement* table = Table();
+  // A cell takes no margins, and in a table does not float: one pass over the
+  // declarations for both.
+  TCSSproperties dropped{cspMarginLeft, cspMarginTop, cspMarginRight, cspMarginBottom, cspMargin};
+  if (table) dropped.Include(cspFloat);
+  s->DeleteProps(dropped);
   TCSSWeightList edges;
   if (table && table->CellPadding != 0) {
     FEdgeSheet = table->CellEdgeSheet();
@@ -103,7 +107,6 @@ void TTableCell::AdjustStyle() {
     if (s->fDisplay != dsNone) s->fDisplay = dsBlock;
     Flags.Exclude(efTableCell);
   } else {
-    s->DeleteProps({cspFloat});
     if (s->fDisplay != dsNone) s->fDisplay = dsTableCell;
     TElement* row = GetParent();
     if (s->fDisplay == dsTableCell && !s->BackgroundPresent() && row && row->GetStyle() &&
@@ -117,14 +120,15 @@ void TTableCell::AdjustStyle() {
         if (!BorderSideDeclared(s, i)) AddSection(edges, *FEdgeSheet, 4 + i);
     }
   }
+  // SetProps keeps the general properties up, as DeleteProps did.
   if (edges.Count() > 0) s->SetProps(edges, true);
-  s->UpdateGeneralProps();
   // The table lays out no rows of its own yet: until it does, a cell shows as
   // an inline block, as any other table-cell box does.
   if (s->fDisplay == dsTableCell && !IsTableCellClass()) {
     s->fDisplay = dsInlineBlock;
     Flags.Include(efTableCell);
   }
+  // The restyle leaves a cell's edges to this point (CalcStyle makes none first).
   CalcEdges();
 }
 
