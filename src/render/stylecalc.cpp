@@ -513,8 +513,9 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     S->SetElement(this);
   const TDisplayStyle oldDisplay = S->fDisplay;
   const TCSSVisibility oldVisibility = S->Visibility;
-  // 10. What the style was, for change detection and transitions.
-  if ((!D || !D->Paged) && S->FLastProps.empty()) S->SaveLastProps();
+  // 10. What the style was, for change detection and transitions (a style
+  // that holds no declarations yet has none to keep).
+  if ((!D || !D->Paged) && S->FLastProps.empty() && !S->FProps.empty()) S->SaveLastProps();
   // 11.
   ResetStyle();
   if (parent && parent->BaseStyle() && parent->BaseStyle() != S) S->Inherit(parent->BaseStyle());
