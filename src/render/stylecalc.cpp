@@ -548,15 +548,16 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   WL.Clear();
   TCSSWeightList* BL = nullptr;
   TCSSWeightList* AL = nullptr;
-  if (PseudoElements().Contains(pcBefore)) {
+  const TCSSPseudo pseudoElements = PseudoElements();
+  if (pseudoElements.Contains(pcBefore)) {
     BL = D ? &D->FBeforeWeights : &localBefore.emplace();
     BL->Clear();
   }
-  if (PseudoElements().Contains(pcAfter)) {
+  if (pseudoElements.Contains(pcAfter)) {
     AL = D ? &D->FAfterWeights : &localAfter.emplace();
     AL->Clear();
   }
-  TMatchPass::TRules* shared = context ? pass->Find(context, PseudoElements()) : nullptr;
+  TMatchPass::TRules* shared = context ? pass->Find(context, pseudoElements) : nullptr;
   // The rules' cascade, where they come without an own sheet's.
   TMatchPass::TRules* cascade = nullptr;
   const TStyledHTMLNode* parentNode = AsStyledNode(Parent());
@@ -582,7 +583,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     pseudoRules(AL, pcAfter);
     const bool placeRead = WL.SiblingDependent || (BL && BL->SiblingDependent) || (AL && AL->SiblingDependent);
     if (context && !placeRead) {
-      TMatchPass::TRules& r = pass->Keep(context, PseudoElements());
+      TMatchPass::TRules& r = pass->Keep(context, pseudoElements);
       WL.ItemsTo(r.Main);
       if (BL) BL->ItemsTo(r.Before);
       if (AL) AL->ItemsTo(r.After);
