@@ -204,12 +204,14 @@ class TMatchPass {
   TRules& Keep(uint32_t Context, TCSSPseudo Pseudo) { return FRules[Key(Context, Pseudo)]; }
   // The pseudo-elements the sheets give elements of a context.
   bool FindPseudo(uint32_t Context, TCSSPseudo& Pseudo) const {
-    auto it = FPseudo.find(Context);
-    if (it == FPseudo.end()) return false;
-    Pseudo = it->second;
+    if (Context >= FPseudo.size() || !FPseudo[Context].first) return false;
+    Pseudo = FPseudo[Context].second;
     return true;
   }
-  void KeepPseudo(uint32_t Context, TCSSPseudo Pseudo) { FPseudo[Context] = Pseudo; }
+  void KeepPseudo(uint32_t Context, TCSSPseudo Pseudo) {
+    if (Context >= FPseudo.size()) FPseudo.resize(std::max<size_t>(Context + 1, FPseudo.size() * 2));
+    FPseudo[Context] = {true, Pseudo};
+  }
 
  private:
   static uint64_t Key(uint32_t Context, TCSSPseudo Pseudo) { return uint64_t(Context) << 32 | Pseudo.AsBits(); }
@@ -239,7 +241,7 @@ class TMatchPass {
   }
   std::unordered_map<TAlikeKey, uint32_t, TAlikeKeyHash> FContexts;
   std::unordered_map<uint64_t, TRules> FRules;
-  std::unordered_map<uint32_t, TCSSPseudo> FPseudo;
+  std::vector<std::pair<bool, TCSSPseudo>> FPseudo;  // by context, which are numbered densely
   TAlikeKey FKey;  // the one looked up, its room reused
   std::vector<TSharedConst<TClassesArray>> FClassLists;  // those the keys name
   uint32_t FNext = 1;
