@@ -83,6 +83,29 @@ class TFontSizeKnownScope {
   TFontSizeKnown FSaved;
 };
 
+// The first and last tagged children of the element whose children a style
+// pass is styling, found when the first child asks: each child's structural
+// pseudo-classes read them, and styling a child adds, removes or retags no
+// sibling. Set and taken back by CalcStyle around its children.
+struct TChildEnds {
+  const THtNode* Parent = nullptr;
+  bool Known = false;
+  THtNode* First = nullptr;
+  THtNode* Last = nullptr;
+};
+thread_local TChildEnds GChildEnds;
+
+class TChildEndsScope {
+ public:
+  explicit TChildEndsScope(const THtNode* Parent) : FSaved(GChildEnds) { GChildEnds = {Parent}; }
+  ~TChildEndsScope() { GChildEnds = FSaved; }
+  TChildEndsScope(const TChildEndsScope&) = delete;
+  TChildEndsScope& operator=(const TChildEndsScope&) = delete;
+
+ private:
+  TChildEnds FSaved;
+};
+
 // What selector matching reads of one element itself: its class, tag,
 // classes, what the sheets' compounds read besides (the ids they name, the
 // attributes their conditions name) and the pseudo-classes they test; with the
@@ -370,7 +393,15 @@ void TElement::UpdateStructuralPseudoClasses() {
     S->CurrentPC = S->CurrentPC + kStructural;
     return;
   }
-  const bool first = p->FirstChildTag() == this, last = p->LastChildTag() == this;
+  bool first, last;
+  if (TChildEnds& ends = GChildEnds; ends.Parent == p) {
+    if (!ends.Known) ends = {p, true, p->FirstChildTag(), p->LastChildTag()};
+    first = ends.First == this;
+    last = ends.Last == this;
+  } else {
+    first = p->FirstChildTag() == this;
+    last = p->LastChildTag() == this;
+  }
   if (first) S->CurrentPC.Include(pcFirstChild);
   if (last) S->CurrentPC.Include(pcLastChild);
   if (first && last) S->CurrentPC.Include(pcOnlyChild);
@@ -728,6 +759,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     // Told anew when asked: the restyle may have changed what matching reads
     // (a class added).
     TMatchScope rules(this, parentContext, DS.get(), Styles);
+    TChildEndsScope ends(this);
     for (THtNode* c : Children())
       if (TElement* e = StyledElement(c)) {
         e->StaleReported = false;
