@@ -674,13 +674,17 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     TFontSizeKnownScope known(fontKnown ? this : nullptr, fontPx);
     AdjustStyle();
   }
-  // 21.
+  // 21. Without a box or rules for one there is nothing to do (most elements).
   TElement* before = BeforeBox();
-  ComputePseudoBox(before, BL, Styles);
-  SetBefore(before);
+  if (before || BL) {
+    ComputePseudoBox(before, BL, Styles);
+    SetBefore(before);
+  }
   TElement* after = AfterBox();
-  ComputePseudoBox(after, AL, Styles);
-  SetAfter(after);
+  if (after || AL) {
+    ComputePseudoBox(after, AL, Styles);
+    SetAfter(after);
+  }
   // 22. A footnote's call mark sits in the nearest block and shows the note text.
   if (after && S->fPosition == epRunning && S->Float() == fFootNote) {
     for (TStyledHTMLNode* p = parent; p; p = AsStyledNode(p->Parent()))
