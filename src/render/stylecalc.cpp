@@ -976,7 +976,8 @@ void TElement::AdjustStyle() {
       if (c->Container() == c) break;
     }
   // 11.
-  Single op = S->Opacity();
+  // (Undeclared and not in transition, it is 1 without the getter's call.)
+  Single op = S->Transitions() || S->Declared(cspOpacity) ? S->Opacity() : 1;
   op = std::isfinite(op) ? std::clamp(op, 0.0f, 1.0f) : 1.0f;
   TElement* parent = GetParent();
   const TBaseElementStyle* PS = parent ? parent->BaseStyle() : nullptr;
