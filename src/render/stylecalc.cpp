@@ -32,7 +32,7 @@ TElement* StyledElement(THtNode* N) { return N && N->Is<TElement>() ? static_cas
 // The computed font size in pixels (a size that is no number keeps the parent's).
 Single FontSizePx(TElement* E) {
   TBaseElementStyle* S = E->BaseStyle();
-  const Single px = S->FontSize().GetPx();
+  const Single px = S->FontSizePx();
   if (std::isfinite(px) && px >= 0) return px;
   TElement* parent = StyledElement(E->Parent());
   return parent && parent->BaseStyle() ? parent->BaseStyle()->IntFontSize : S->IntFontSize;
