@@ -779,7 +779,9 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     Flags.Include(efHasBackground);
   else
     Flags.Exclude(efHasBackground);
-  if (S->GeneralProps.Contains(cgBorder) || S->PageBreakBefore() == pbAlways || S->PageBreakAfter() == pbAlways)
+  // (Undeclared, a page break is auto: most styles need not ask.)
+  if (S->GeneralProps.Contains(cgBorder) || (S->Declared(cspPageBreakBefore) && S->PageBreakBefore() == pbAlways) ||
+      (S->Declared(cspPageBreakAfter) && S->PageBreakAfter() == pbAlways))
     Flags.Include(efHasBorder);
   else
     Flags.Exclude(efHasBorder);
