@@ -244,6 +244,7 @@ bool TBaseElementStyle::MakeCascade(const TCSSWeightList& List, const TBaseEleme
   const Integer n = List.Count();
   const TIDItem* items = List.List();
   Out.Decode.clear();
+  Out.Decode.reserve(size_t(n));
   if (n == 0) {
     Out.Held.clear();
     Out.GeneralOwn = ScanGeneralProps(Out.Held, nullptr, Out.General, Out.Relative);

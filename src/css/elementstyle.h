@@ -314,6 +314,8 @@ class TBaseElementStyle : public TObject {
   TVAlign VerticalAlign() const;
   // em and % relative to the parent's font size; unset: the parent's size in px.
   TMeasure FontSize();
+  // FontSize() in pixels.
+  Single FontSizePx();
   // A unit of muNone is a multiple of the font size.
   TMeasure LineHeight();
 

@@ -331,6 +331,17 @@ TVAlign TBaseElementStyle::VerticalAlign() const {
   return vaBaseLine;
 }
 
+Single TBaseElementStyle::FontSizePx() {
+  // Undeclared and not in transition (most styles), the size is the parent's
+  // in pixels, zoomed: what FontSize() makes and GetPx reads, without the
+  // measure.
+  if (!Transitions() && !Declared(cspFontSize) && !Declared(cspFont)) {
+    const TBaseElementStyle* ps = ParentStyleOf(this);
+    return Single(double(Zoom) * double((ps ? ps : this)->IntFontSize));
+  }
+  return FontSize().GetPx();
+}
+
 TMeasure TBaseElementStyle::FontSize() {
   TMeasure m;
   m.Init(this);

@@ -32,7 +32,7 @@ TElement* StyledElement(THtNode* N) { return N && N->Is<TElement>() ? static_cas
 // The computed font size in pixels (a size that is no number keeps the parent's).
 Single FontSizePx(TElement* E) {
   TBaseElementStyle* S = E->BaseStyle();
-  const Single px = S->FontSize().GetPx();
+  const Single px = S->FontSizePx();
   if (std::isfinite(px) && px >= 0) return px;
   TElement* parent = StyledElement(E->Parent());
   return parent && parent->BaseStyle() ? parent->BaseStyle()->IntFontSize : S->IntFontSize;
@@ -81,6 +81,29 @@ class TFontSizeKnownScope {
 
  private:
   TFontSizeKnown FSaved;
+};
+
+// The first and last tagged children of the element whose children a style
+// pass is styling, found when the first child asks: each child's structural
+// pseudo-classes read them, and styling a child adds, removes or retags no
+// sibling. Set and taken back by CalcStyle around its children.
+struct TChildEnds {
+  const THtNode* Parent = nullptr;
+  bool Known = false;
+  THtNode* First = nullptr;
+  THtNode* Last = nullptr;
+};
+thread_local TChildEnds GChildEnds;
+
+class TChildEndsScope {
+ public:
+  explicit TChildEndsScope(const THtNode* Parent) : FSaved(GChildEnds) { GChildEnds = {Parent}; }
+  ~TChildEndsScope() { GChildEnds = FSaved; }
+  TChildEndsScope(const TChildEndsScope&) = delete;
+  TChildEndsScope& operator=(const TChildEndsScope&) = delete;
+
+ private:
+  TChildEnds FSaved;
 };
 
 // What selector matching reads of one element itself: its class, tag,
@@ -204,12 +227,14 @@ class TMatchPass {
   TRules& Keep(uint32_t Context, TCSSPseudo Pseudo) { return FRules[Key(Context, Pseudo)]; }
   // The pseudo-elements the sheets give elements of a context.
   bool FindPseudo(uint32_t Context, TCSSPseudo& Pseudo) const {
-    auto it = FPseudo.find(Context);
-    if (it == FPseudo.end()) return false;
-    Pseudo = it->second;
+    if (Context >= FPseudo.size() || !FPseudo[Context].first) return false;
+    Pseudo = FPseudo[Context].second;
     return true;
   }
-  void KeepPseudo(uint32_t Context, TCSSPseudo Pseudo) { FPseudo[Context] = Pseudo; }
+  void KeepPseudo(uint32_t Context, TCSSPseudo Pseudo) {
+    if (Context >= FPseudo.size()) FPseudo.resize(std::max<size_t>(Context + 1, FPseudo.size() * 2));
+    FPseudo[Context] = {true, Pseudo};
+  }
 
  private:
   static uint64_t Key(uint32_t Context, TCSSPseudo Pseudo) { return uint64_t(Context) << 32 | Pseudo.AsBits(); }
@@ -239,7 +264,7 @@ class TMatchPass {
   }
   std::unordered_map<TAlikeKey, uint32_t, TAlikeKeyHash> FContexts;
   std::unordered_map<uint64_t, TRules> FRules;
-  std::unordered_map<uint32_t, TCSSPseudo> FPseudo;
+  std::vector<std::pair<bool, TCSSPseudo>> FPseudo;  // by context, which are numbered densely
   TAlikeKey FKey;  // the one looked up, its room reused
   std::vector<TSharedConst<TClassesArray>> FClassLists;  // those the keys name
   uint32_t FNext = 1;
@@ -368,7 +393,15 @@ void TElement::UpdateStructuralPseudoClasses() {
     S->CurrentPC = S->CurrentPC + kStructural;
     return;
   }
-  const bool first = p->FirstChildTag() == this, last = p->LastChildTag() == this;
+  bool first, last;
+  if (TChildEnds& ends = GChildEnds; ends.Parent == p) {
+    if (!ends.Known) ends = {p, true, p->FirstChildTag(), p->LastChildTag()};
+    first = ends.First == this;
+    last = ends.Last == this;
+  } else {
+    first = p->FirstChildTag() == this;
+    last = p->LastChildTag() == this;
+  }
   if (first) S->CurrentPC.Include(pcFirstChild);
   if (last) S->CurrentPC.Include(pcLastChild);
   if (first && last) S->CurrentPC.Include(pcOnlyChild);
@@ -513,8 +546,9 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     S->SetElement(this);
   const TDisplayStyle oldDisplay = S->fDisplay;
   const TCSSVisibility oldVisibility = S->Visibility;
-  // 10. What the style was, for change detection and transitions.
-  if ((!D || !D->Paged) && S->FLastProps.empty()) S->SaveLastProps();
+  // 10. What the style was, for change detection and transitions (a style
+  // that holds no declarations yet has none to keep).
+  if ((!D || !D->Paged) && S->FLastProps.empty() && !S->FProps.empty()) S->SaveLastProps();
   // 11.
   ResetStyle();
   if (parent && parent->BaseStyle() && parent->BaseStyle() != S) S->Inherit(parent->BaseStyle());
@@ -547,15 +581,16 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   WL.Clear();
   TCSSWeightList* BL = nullptr;
   TCSSWeightList* AL = nullptr;
-  if (PseudoElements().Contains(pcBefore)) {
+  const TCSSPseudo pseudoElements = PseudoElements();
+  if (pseudoElements.Contains(pcBefore)) {
     BL = D ? &D->FBeforeWeights : &localBefore.emplace();
     BL->Clear();
   }
-  if (PseudoElements().Contains(pcAfter)) {
+  if (pseudoElements.Contains(pcAfter)) {
     AL = D ? &D->FAfterWeights : &localAfter.emplace();
     AL->Clear();
   }
-  TMatchPass::TRules* shared = context ? pass->Find(context, PseudoElements()) : nullptr;
+  TMatchPass::TRules* shared = context ? pass->Find(context, pseudoElements) : nullptr;
   // The rules' cascade, where they come without an own sheet's.
   TMatchPass::TRules* cascade = nullptr;
   const TStyledHTMLNode* parentNode = AsStyledNode(Parent());
@@ -581,7 +616,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     pseudoRules(AL, pcAfter);
     const bool placeRead = WL.SiblingDependent || (BL && BL->SiblingDependent) || (AL && AL->SiblingDependent);
     if (context && !placeRead) {
-      TMatchPass::TRules& r = pass->Keep(context, PseudoElements());
+      TMatchPass::TRules& r = pass->Keep(context, pseudoElements);
       WL.ItemsTo(r.Main);
       if (BL) BL->ItemsTo(r.Before);
       if (AL) AL->ItemsTo(r.After);
@@ -640,13 +675,17 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     TFontSizeKnownScope known(fontKnown ? this : nullptr, fontPx);
     AdjustStyle();
   }
-  // 21.
+  // 21. Without a box or rules for one there is nothing to do (most elements).
   TElement* before = BeforeBox();
-  ComputePseudoBox(before, BL, Styles);
-  SetBefore(before);
+  if (before || BL) {
+    ComputePseudoBox(before, BL, Styles);
+    SetBefore(before);
+  }
   TElement* after = AfterBox();
-  ComputePseudoBox(after, AL, Styles);
-  SetAfter(after);
+  if (after || AL) {
+    ComputePseudoBox(after, AL, Styles);
+    SetAfter(after);
+  }
   // 22. A footnote's call mark sits in the nearest block and shows the note text.
   if (after && S->fPosition == epRunning && S->Float() == fFootNote) {
     for (TStyledHTMLNode* p = parent; p; p = AsStyledNode(p->Parent()))
@@ -725,6 +764,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     // Told anew when asked: the restyle may have changed what matching reads
     // (a class added).
     TMatchScope rules(this, parentContext, DS.get(), Styles);
+    TChildEndsScope ends(this);
     for (THtNode* c : Children())
       if (TElement* e = StyledElement(c)) {
         e->StaleReported = false;
@@ -740,7 +780,9 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     Flags.Include(efHasBackground);
   else
     Flags.Exclude(efHasBackground);
-  if (S->GeneralProps.Contains(cgBorder) || S->PageBreakBefore() == pbAlways || S->PageBreakAfter() == pbAlways)
+  // (Undeclared, a page break is auto: most styles need not ask.)
+  if (S->GeneralProps.Contains(cgBorder) || (S->Declared(cspPageBreakBefore) && S->PageBreakBefore() == pbAlways) ||
+      (S->Declared(cspPageBreakAfter) && S->PageBreakAfter() == pbAlways))
     Flags.Include(efHasBorder);
   else
     Flags.Exclude(efHasBorder);
@@ -937,7 +979,8 @@ void TElement::AdjustStyle() {
       if (c->Container() == c) break;
     }
   // 11.
-  Single op = S->Opacity();
+  // (Undeclared and not in transition, it is 1 without the getter's call.)
+  Single op = S->Transitions() || S->Declared(cspOpacity) ? S->Opacity() : 1;
   op = std::isfinite(op) ? std::clamp(op, 0.0f, 1.0f) : 1.0f;
   TElement* parent = GetParent();
   const TBaseElementStyle* PS = parent ? parent->BaseStyle() : nullptr;

@@ -126,6 +126,14 @@ TEST_F(Getters, FontSizeAndLineHeight) {
   EXPECT_FLOAT_EQ(S("i").FontSize().GetPx(), 20);  // inherit counts as not given
   EXPECT_FLOAT_EQ(S("h").FontSize().GetPx(), 16);
   EXPECT_FLOAT_EQ(S("f").FontSize().GetPx(), 14);
+  // The pixels alone, undeclared sizes (y, s, n) and zoom included, as the measure gives them.
+  S("y").Zoom = 1.5f;
+  S("b").Zoom = 2;
+  for (const char* id : {"h", "y", "a", "b", "s", "d", "f", "n", "i"})
+    EXPECT_EQ(S(id).FontSizePx(), S(id).FontSize().GetPx()) << id;
+  EXPECT_FLOAT_EQ(S("y").FontSizePx(), 24);
+  S("y").Zoom = 1;
+  S("b").Zoom = 1;
   TMeasure lh = S("f").LineHeight();
   EXPECT_FLOAT_EQ(lh.GetPx(), 20);
   lh = S("n").LineHeight();
