@@ -107,7 +107,7 @@ THtFont* TElementStyle::MeasureFont(const PCSSValue* Family) {
   auto* e = owner && owner->Is<TElement>() ? static_cast<TElement*>(owner) : nullptr;
   THtDocument* doc = e ? e->Document() : nullptr;
   if (!doc || !doc->FontCollection) return nullptr;
-  Single size = FontSize().GetPx() * Zoom * doc->FFitScale;
+  Single size = FontSizePx() * Zoom * doc->FFitScale;
   if (!std::isfinite(size) || size < 0) size = 0;
   String held;
   THtDocument::TResolvedFamily* entry = nullptr;
