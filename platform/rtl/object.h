@@ -32,7 +32,9 @@ class TObject;
 
 class TClass {
  public:
-  TClass(const char* name, const TClass* parent) : name_(name), parent_(parent) {}
+  // The parent is made before its children (its ClassInfo() runs while the
+  // child's arguments are evaluated), so its chain is final here.
+  TClass(const char* name, const TClass* parent);
   TClass(const TClass&) = delete;
   TClass& operator=(const TClass&) = delete;
   virtual ~TClass() = default;
@@ -40,8 +42,13 @@ class TClass {
   const char* Name() const { return name_; }
   String ClassName() const;
   const TClass* ClassParent() const { return parent_; }
-  // True when this class is `ancestor` or derives from it.
-  bool InheritsFrom(const TClass* ancestor) const;
+  // True when this class is `ancestor` or derives from it. Constant time: the
+  // ancestor at `ancestor`'s depth in this class's chain must be `ancestor`.
+  bool InheritsFrom(const TClass* ancestor) const {
+    if (!ancestor || depth_ < ancestor->depth_) return false;
+    if (ancestor->depth_ < kChainLength) return chain_[ancestor->depth_] == ancestor;
+    return DeepInheritsFrom(ancestor);
+  }
 
   // The virtual constructor without arguments. Families whose constructor takes
   // arguments declare their own `Create` on their metaclass.
@@ -51,8 +58,16 @@ class TClass {
   struct Impl;
 
  private:
+  // Ancestors kept inline, so that the test needs no memory of its own (class
+  // tests may still run while static objects are being destroyed); deeper
+  // ancestors are found by walking up.
+  static constexpr int kChainLength = 12;
+  bool DeepInheritsFrom(const TClass* ancestor) const;
+
   const char* name_;
   const TClass* parent_;
+  int depth_;                              // TObject is 0
+  const TClass* chain_[kChainLength] = {};  // chain_[d] = the ancestor at depth d
 };
 
 // Base of every metaclass implementation: answers CreateObject with `new T` when T
