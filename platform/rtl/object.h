@@ -133,11 +133,19 @@ struct MetaImplOf {
 // Declares the class's place in the metaclass mechanism. `Meta` is the metaclass
 // type of this class (the parent's MetaClass unless the class starts a family of
 // its own virtual class methods).
+//
+// ClassInfo() is inline, so that class tests (ClassType, Is<T>) cost a test of
+// the initialisation guard instead of a call; the metaclass instance itself is
+// made by MakeClassInfo() (VM_IMPLEMENT_CLASS), still on first use.
 #define VM_CLASS(T, Base, ...)                                                   \
  public:                                                                         \
   using inherited = Base;                                                        \
   using MetaClass = VM_CLASS_META_(Base, ##__VA_ARGS__);                         \
-  static const MetaClass& ClassInfo();                                           \
+  static const MetaClass& ClassInfo() {                                          \
+    static const MetaClass& c = MakeClassInfo();                                 \
+    return c;                                                                    \
+  }                                                                              \
+  static const MetaClass& MakeClassInfo();                                       \
   const TClass* ClassType() const override { return &T::ClassInfo(); }           \
                                                                                  \
  private:
@@ -149,7 +157,7 @@ struct MetaImplOf {
 
 // Defines the class's metaclass instance (in one .cpp file).
 #define VM_IMPLEMENT_CLASS(T)                                                           \
-  const T::MetaClass& T::ClassInfo() {                                                  \
+  const T::MetaClass& T::MakeClassInfo() {                                              \
     static const typename rtl_detail::MetaImplOf<T, T::MetaClass>::type c(#T, &T::inherited::ClassInfo()); \
     return c;                                                                           \
   }
@@ -157,7 +165,7 @@ struct MetaImplOf {
 // As VM_IMPLEMENT_CLASS, with a metaclass implementation of the class's own
 // (one that overrides virtual class methods).
 #define VM_IMPLEMENT_CLASS_WITH(T, MetaImpl)                \
-  const T::MetaClass& T::ClassInfo() {                      \
+  const T::MetaClass& T::MakeClassInfo() {                  \
     static const MetaImpl c(#T, &T::inherited::ClassInfo()); \
     return c;                                               \
   }
