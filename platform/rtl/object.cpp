@@ -8,10 +8,17 @@ String TClass::ClassName() const {
   return s;
 }
 
-bool TClass::InheritsFrom(const TClass* ancestor) const {
-  for (const TClass* c = this; c; c = c->parent_)
-    if (c == ancestor) return true;
-  return false;
+TClass::TClass(const char* name, const TClass* parent)
+    : name_(name), parent_(parent), depth_(parent ? parent->depth_ + 1 : 0) {
+  if (parent)
+    for (int d = 0; d < kChainLength && d < depth_; ++d) chain_[d] = parent->chain_[d];
+  if (depth_ < kChainLength) chain_[depth_] = this;
+}
+
+bool TClass::DeepInheritsFrom(const TClass* ancestor) const {
+  const TClass* c = this;
+  for (int d = depth_; d > ancestor->depth_; --d) c = c->parent_;
+  return c == ancestor;
 }
 
 TObject* TClass::CreateObject() const { throw EAbstractError(); }

@@ -32,7 +32,9 @@ class TObject;
 
 class TClass {
  public:
-  TClass(const char* name, const TClass* parent) : name_(name), parent_(parent) {}
+  // The parent is made before its children (its ClassInfo() runs while the
+  // child's arguments are evaluated), so its chain is final here.
+  TClass(const char* name, const TClass* parent);
   TClass(const TClass&) = delete;
   TClass& operator=(const TClass&) = delete;
   virtual ~TClass() = default;
@@ -40,8 +42,13 @@ class TClass {
   const char* Name() const { return name_; }
   String ClassName() const;
   const TClass* ClassParent() const { return parent_; }
-  // True when this class is `ancestor` or derives from it.
-  bool InheritsFrom(const TClass* ancestor) const;
+  // True when this class is `ancestor` or derives from it. Constant time: the
+  // ancestor at `ancestor`'s depth in this class's chain must be `ancestor`.
+  bool InheritsFrom(const TClass* ancestor) const {
+    if (!ancestor || depth_ < ancestor->depth_) return false;
+    if (ancestor->depth_ < kChainLength) return chain_[ancestor->depth_] == ancestor;
+    return DeepInheritsFrom(ancestor);
+  }
 
   // The virtual constructor without arguments. Families whose constructor takes
   // arguments declare their own `Create` on their metaclass.
@@ -51,8 +58,16 @@ class TClass {
   struct Impl;
 
  private:
+  // Ancestors kept inline, so that the test needs no memory of its own (class
+  // tests may still run while static objects are being destroyed); deeper
+  // ancestors are found by walking up.
+  static constexpr int kChainLength = 12;
+  bool DeepInheritsFrom(const TClass* ancestor) const;
+
   const char* name_;
   const TClass* parent_;
+  int depth_;                              // TObject is 0
+  const TClass* chain_[kChainLength] = {};  // chain_[d] = the ancestor at depth d
 };
 
 // Base of every metaclass implementation: answers CreateObject with `new T` when T
@@ -118,11 +133,19 @@ struct MetaImplOf {
 // Declares the class's place in the metaclass mechanism. `Meta` is the metaclass
 // type of this class (the parent's MetaClass unless the class starts a family of
 // its own virtual class methods).
+//
+// ClassInfo() is inline, so that class tests (ClassType, Is<T>) cost a test of
+// the initialisation guard instead of a call; the metaclass instance itself is
+// made by MakeClassInfo() (VM_IMPLEMENT_CLASS), still on first use.
 #define VM_CLASS(T, Base, ...)                                                   \
  public:                                                                         \
   using inherited = Base;                                                        \
   using MetaClass = VM_CLASS_META_(Base, ##__VA_ARGS__);                         \
-  static const MetaClass& ClassInfo();                                           \
+  static const MetaClass& ClassInfo() {                                          \
+    static const MetaClass& c = MakeClassInfo();                                 \
+    return c;                                                                    \
+  }                                                                              \
+  static const MetaClass& MakeClassInfo();                                       \
   const TClass* ClassType() const override { return &T::ClassInfo(); }           \
                                                                                  \
  private:
@@ -134,7 +157,7 @@ struct MetaImplOf {
 
 // Defines the class's metaclass instance (in one .cpp file).
 #define VM_IMPLEMENT_CLASS(T)                                                           \
-  const T::MetaClass& T::ClassInfo() {                                                  \
+  const T::MetaClass& T::MakeClassInfo() {                                              \
     static const typename rtl_detail::MetaImplOf<T, T::MetaClass>::type c(#T, &T::inherited::ClassInfo()); \
     return c;                                                                           \
   }
@@ -142,7 +165,7 @@ struct MetaImplOf {
 // As VM_IMPLEMENT_CLASS, with a metaclass implementation of the class's own
 // (one that overrides virtual class methods).
 #define VM_IMPLEMENT_CLASS_WITH(T, MetaImpl)                \
-  const T::MetaClass& T::ClassInfo() {                      \
+  const T::MetaClass& T::MakeClassInfo() {                  \
     static const MetaImpl c(#T, &T::inherited::ClassInfo()); \
     return c;                                               \
   }

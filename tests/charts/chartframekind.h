@@ -51,7 +51,7 @@ class TFrameChartKind : public THtChartType {
   }
 };
 
-inline const TFrameChartKind::MetaClass& TFrameChartKind::ClassInfo() {
+inline const TFrameChartKind::MetaClass& TFrameChartKind::MakeClassInfo() {
   static const THtChartTypeMeta::Impl<TFrameChartKind> c("TFrameChartKind", &THtChartType::ClassInfo());
   return c;
 }
@@ -63,7 +63,7 @@ class TFrameLegendChartKind : public TFrameChartKind {
   static bool ClassShowLegend(THtChartProcessor*) { return true; }
 };
 
-inline const TFrameLegendChartKind::MetaClass& TFrameLegendChartKind::ClassInfo() {
+inline const TFrameLegendChartKind::MetaClass& TFrameLegendChartKind::MakeClassInfo() {
   static const THtChartTypeMeta::Impl<TFrameLegendChartKind> c("TFrameLegendChartKind", &TFrameChartKind::ClassInfo());
   return c;
 }

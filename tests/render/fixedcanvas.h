@@ -60,12 +60,12 @@ struct TFixedCanvasMeta : THtCanvasMeta::Impl<TFixedCanvas> {
   }
 };
 
-inline const TFixedFont::MetaClass& TFixedFont::ClassInfo() {
+inline const TFixedFont::MetaClass& TFixedFont::MakeClassInfo() {
   static const rtl_detail::MetaImplOf<TFixedFont, TFixedFont::MetaClass>::type c("TFixedFont", &THtFont::ClassInfo());
   return c;
 }
 
-inline const TFixedCanvas::MetaClass& TFixedCanvas::ClassInfo() {
+inline const TFixedCanvas::MetaClass& TFixedCanvas::MakeClassInfo() {
   static const TFixedCanvasMeta c("TFixedCanvas", &THtCanvas::ClassInfo());
   return c;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "rtl/intf.h"
 #include "rtl/persistent.h"
 #include "rtl/sysutils.h"
@@ -58,6 +61,41 @@ TEST(Metaclass, NamesParentsAndIsTests) {
   EXPECT_TRUE(b.IsExactly<TBigSquare>());
   TShape s;
   EXPECT_FALSE(s.Is<TSquare>());
+}
+
+// Class tests over chains deeper than the ancestors a class keeps inline, on
+// classes made at run time: a deep class against every ancestor, its sibling
+// branches and an unrelated family.
+TEST(Metaclass, InheritsFromAcrossDeepChainsAndSiblings) {
+  std::vector<std::unique_ptr<TClass>> chain;  // chain[i] is at depth i + 1
+  const TClass* parent = &TObject::ClassInfo();
+  for (int i = 0; i < 20; ++i) {
+    chain.push_back(std::make_unique<TClass>("TLink", parent));
+    parent = chain.back().get();
+  }
+  const TClass* deepest = chain.back().get();
+  for (const auto& c : chain) {
+    EXPECT_TRUE(deepest->InheritsFrom(c.get()));
+    EXPECT_TRUE(c->InheritsFrom(c.get()));
+    EXPECT_TRUE(c->InheritsFrom(&TObject::ClassInfo()));
+    if (c.get() != deepest) EXPECT_FALSE(c->InheritsFrom(deepest));
+  }
+  TClass nearSibling("TNear", chain[2].get()), farSibling("TFar", chain[15].get());
+  TClass unrelated("TOther", &TShape::ClassInfo());
+  const struct {
+    const TClass* cls;
+    const TClass* ancestor;
+    bool expected;
+  } cases[] = {
+      {&nearSibling, chain[2].get(), true},   {&nearSibling, chain[3].get(), false},
+      {chain[3].get(), &nearSibling, false},  {&farSibling, chain[15].get(), true},
+      {&farSibling, chain[1].get(), true},    {&farSibling, chain[16].get(), false},
+      {chain[16].get(), &farSibling, false},  {deepest, &farSibling, false},
+      {&unrelated, &TShape::ClassInfo(), true}, {&unrelated, chain[0].get(), false},
+      {deepest, &TShape::ClassInfo(), false}, {deepest, nullptr, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.cls->InheritsFrom(c.ancestor), c.expected) << c.cls->Name() << " from " << (c.ancestor ? c.ancestor->Name() : "null");
 }
 
 TEST(Metaclass, VirtualConstructorAndClassMethods) {
