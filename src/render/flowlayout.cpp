@@ -1122,7 +1122,7 @@ bool TFlow::CalcLines() {
           !prev->Flags.Contains(trfProhibitRightBreak) && !b->Flags.Contains(trfProhibitLeftBreak) && wraps() &&
           (prevWraps() || (e && e->IsText() && !StartsEdgelessBox(b))))
         breakBlock = prev;
-      if (e && !e->IsText() && !Edge(b) && Atomic(e)) {
+      if (e && !b->Flags.Contains(trfText) && !e->IsText() && !Edge(b) && Atomic(e)) {
         if (!b->Flags.Contains(trfProcessed)) {
           const Single builtH = b->LogicalHeight(), builtA = b->Ascent();
           e->WritableBox().OuterRect = {FCurrentX, FCurrentY, FCurrentX + BoxWidth(e), FCurrentY + BoxHeight(e)};
@@ -1826,7 +1826,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     }
     if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow)) {
       TElement* e = b->E;
-      const bool text = e && e->IsText();
+      const bool text = e && (b->Flags.Contains(trfText) || e->IsText());
       const bool edge = Edge(b);
       const bool blank = b->Flags.Contains(trfBlank) && Collapsing(P.WhiteSpace(b));
       const bool atomic = e && !text && !edge && Atomic(e);
@@ -1965,7 +1965,8 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     extent.Right = std::max(extent.Right, R.Right);
     extent.Bottom = std::max(extent.Bottom, R.Bottom);
   };
-  const auto place = [&](THtLineBlock* b) {
+  // Inlined: a page places a block per word.
+  const auto place = [&](THtLineBlock* b) __attribute__((always_inline)) {
     b->Left = x;
     const Single h = b->LogicalHeight(), a = b->Ascent();
     Single y;
@@ -2000,17 +2001,17 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     b->Top = y;
     TElement* e = b->E;
     if (b->BlankFolded()) {
-      // The word and its blank as two blocks would be placed.
-      const Single blank = P.FoldedBlank(b);
-      for (const Single part : {b->LogicalWidth - blank, blank})
-        if (part > 0) {
-          grow({x, b->Top, x + part, b->Top + h});
-          x += part;
-        }
+      // The word and its blank as two blocks would be placed (side by side:
+      // their union).
+      const Single blank = P.FoldedBlank(b), word = b->LogicalWidth - blank;
+      const Single start = x;
+      if (word > 0) x += word;
+      if (blank > 0) x += blank;
+      if (word > 0 || blank > 0) grow({start, y, x, y + h});
       return;
     }
     if (b->LogicalWidth > 0) x += b->LogicalWidth;
-    const bool box = e && !e->IsText();
+    const bool box = e && !b->Flags.Contains(trfText) && !e->IsText();
     if (box && !Edge(b) && Atomic(e)) e->UpdatePosition(this);
     if (b->LogicalWidth > 0 || box)
       grow({b->Left, b->Top, b->Left + std::max<Single>(0, b->LogicalWidth), b->Top + h});
