@@ -1763,13 +1763,10 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
   bool inFlow = false, hasText = false, hasAtomic = false;
   Single width = 0;
   // Justification stretches blanks, and lines with right-to-left text order
-  // them by their neighbours: there folded blanks get their blocks back.
+  // them by their neighbours: there folded blanks get their blocks back. Right-
+  // to-left text is rare, so the walk below finds it and walks again unfolded.
   bool unfold = os && (P.Align == thJustify || P.RTL());
-  for (THtLineBlock* b = First; !unfold; b = b->NextBlock) {
-    unfold = b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && b->Bidi == bdRTL;
-    if (b == Last || !b->NextBlock) break;
-  }
-  if (unfold)
+  const auto unfoldBlanks = [&] {
     for (THtLineBlock* b = First;; b = b->NextBlock) {
       if (b->BlankFolded()) {
         THtLineBlock* blank = UnfoldLast(b);
@@ -1778,6 +1775,8 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
       }
       if (b == Last || !b->NextBlock) break;
     }
+  };
+  if (unfold) unfoldBlanks();
   // One walk gathers what the line holds, its vertical metrics (merged as if
   // it holds something in flow, undone when it does not), the tallest
   // line-height on it and its first strong text.
@@ -1788,14 +1787,6 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
   // the strut.
   bool exact = true;
   Single exactA = 0, exactD = 0;
-  if (P.Strut) {
-    const Single h = P.StrutHeight, a = P.StrutAscent;
-    line.Ascent = line.Leading = a;
-    line.Descent = line.Trailing = h - a;
-    line.Height = h;
-    exactA = a;
-    exactD = h - a;
-  }
   TElement* lastMeasured = nullptr;
   // While every block measured is text or an atomic box on the baseline, the
   // line box of the rule gives the metrics and the merged ones are not read:
@@ -1816,49 +1807,72 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
   };
   // The line runs right to left in a right-to-left owner, or when its first
   // strong text is right-to-left.
-  bool rtl = os && P.RTL(), bidi = rtl, strong = false;
-  for (THtLineBlock* b = First;; b = b->NextBlock) {
-    b->Line = Line;
-    if (b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && (b->Bidi == bdLTR || b->Bidi == bdRTL)) {
-      if (!strong && b->Bidi == bdRTL) rtl = true;
-      strong = true;
-      bidi = bidi || b->Bidi == bdRTL;
+  bool rtl = false, bidi = false, strong = false, rtlText = false;
+  for (;;) {
+    inFlow = hasText = hasAtomic = false;
+    width = 0;
+    line.Ascent = line.Descent = line.Leading = line.Trailing = line.Height = 0;
+    exact = true;
+    exactA = exactD = 0;
+    lastMeasured = nullptr;
+    merged = First;
+    rtl = bidi = os && P.RTL();
+    strong = rtlText = false;
+    if (P.Strut) {
+      const Single h = P.StrutHeight, a = P.StrutAscent;
+      line.Ascent = line.Leading = a;
+      line.Descent = line.Trailing = h - a;
+      line.Height = h;
+      exactA = a;
+      exactD = h - a;
     }
-    if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow)) {
-      TElement* e = b->E;
-      const bool text = e && (b->Flags.Contains(trfText) || e->IsText());
-      const bool edge = Edge(b);
-      const bool blank = b->Flags.Contains(trfBlank) && Collapsing(P.WhiteSpace(b));
-      const bool atomic = e && !text && !edge && Atomic(e);
-      if (b->Flags.Contains(trfLineBreak) || (edge && b->LogicalWidth != 0) || (!edge && !blank)) inFlow = true;
-      if (text && !blank) hasText = true;
-      if (atomic) hasAtomic = true;
-      if (b->BlankFolded()) {
-        // Summed as the word's and the blank's blocks would be.
-        const Single blank = P.FoldedBlank(b);
-        if (const Single word = b->LogicalWidth - blank; word > 0) width += word;
-        if (blank > 0) width += blank;
-      } else if (b->LogicalWidth > 0) {
-        width += b->LogicalWidth;
+    for (THtLineBlock* b = First;; b = b->NextBlock) {
+      b->Line = Line;
+      if (b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && (b->Bidi == bdLTR || b->Bidi == bdRTL)) {
+        if (!strong && b->Bidi == bdRTL) rtl = true;
+        strong = true;
+        rtlText = rtlText || b->Bidi == bdRTL;
       }
-      if ((e != lastMeasured || !e || !text) && (merged ? Measured(b) : AddToLine(&line, b))) {
-        lastMeasured = e;
-        if (!exact || b->VAlign != vaBaseLine || !e) {
-          exact = false;
-          if (merged) mergeTo(b);
-        } else if (text) {
-          Single h, a;
-          P.TextMetrics(static_cast<const TTextElement*>(e), h, a);
-          exactA = std::max(exactA, a);
-          exactD = std::max(exactD, h - a);
-        } else {  // an atomic box on the baseline
-          exactA = std::max(exactA, Finite(b->Ascent()));
-          exactD = std::max(exactD, Finite(b->LogicalHeight() - b->Ascent()));
+      if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow)) {
+        TElement* e = b->E;
+        const bool text = e && (b->Flags.Contains(trfText) || e->IsText());
+        const bool edge = Edge(b);
+        const bool blank = b->Flags.Contains(trfBlank) && Collapsing(P.WhiteSpace(b));
+        const bool atomic = e && !text && !edge && Atomic(e);
+        if (b->Flags.Contains(trfLineBreak) || (edge && b->LogicalWidth != 0) || (!edge && !blank)) inFlow = true;
+        if (text && !blank) hasText = true;
+        if (atomic) hasAtomic = true;
+        if (b->BlankFolded()) {
+          // Summed as the word's and the blank's blocks would be.
+          const Single blank = P.FoldedBlank(b);
+          if (const Single word = b->LogicalWidth - blank; word > 0) width += word;
+          if (blank > 0) width += blank;
+        } else if (b->LogicalWidth > 0) {
+          width += b->LogicalWidth;
+        }
+        if ((e != lastMeasured || !e || !text) && (merged ? Measured(b) : AddToLine(&line, b))) {
+          lastMeasured = e;
+          if (!exact || b->VAlign != vaBaseLine || !e) {
+            exact = false;
+            if (merged) mergeTo(b);
+          } else if (text) {
+            Single h, a;
+            P.TextMetrics(static_cast<const TTextElement*>(e), h, a);
+            exactA = std::max(exactA, a);
+            exactD = std::max(exactD, h - a);
+          } else {  // an atomic box on the baseline
+            exactA = std::max(exactA, Finite(b->Ascent()));
+            exactD = std::max(exactD, Finite(b->LogicalHeight() - b->Ascent()));
+          }
         }
       }
+      if (b == Last || !b->NextBlock) break;
     }
-    if (b == Last || !b->NextBlock) break;
+    if (unfold || !rtlText) break;
+    unfold = true;
+    unfoldBlanks();
   }
+  bidi = bidi || rtlText;
   const bool lineBox = exact && inFlow && hasText && exactA + exactD > 0;
   if (!lineBox && merged) mergeTo(Last);
   // Floats and positioned boxes alone make an empty line, no taller than nothing.
