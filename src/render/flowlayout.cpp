@@ -547,13 +547,13 @@ struct TFlow::TLinePass {
   // They follow from the font and the line-height alone, so texts of other
   // styles (links, emphasis) share them where the style pass read the
   // line-height for them.
-  void TextMetrics(const TTextElement* T, Single& H, Single& A) {
+  [[gnu::always_inline]] void TextMetrics(const TTextElement* T, Single& H, Single& A) {
     THtFont* F = T->Font();
     TElementStyle* S = T->GetStyle();
-    TMetrics key{F, S, false};
+    TMetrics key{F, S, false, THtTextLook::lhLength, 0, 0, 0};
     key.Known = T->StyleLineHeight(key.Kind, key.Factor);
-    for (const TMetrics& m : FMetrics)
-      if (m.Font == F && m.Font &&
+    for (size_t i = 0; i < FMetricsUsed; ++i)
+      if (const TMetrics& m = FMetrics[i]; m.Font == F && m.Font &&
           (m.Style == S || (key.Known && m.Known && m.Kind == key.Kind && m.Factor == key.Factor))) {
         H = m.Height;
         A = m.Ascent;
@@ -587,34 +587,39 @@ struct TFlow::TLinePass {
   }
   // A style's given line-height (0: normal).
   Single GivenOf(TElementStyle* S) {
-    for (const TGiven& g : FGivens)
-      if (g.Style == S && S) return g.Value;
+    for (size_t i = 0; i < FGivensUsed; ++i)
+      if (const TGiven& g = FGivens[i]; g.Style == S && S) return g.Value;
     const Single v = GivenLineHeight(S, S ? Finite(S->IntFontSize * S->Zoom) : 0);
     FGivens[FNextGiven] = {S, v};
     FNextGiven = (FNextGiven + 1) % FGivens.size();
+    FGivensUsed = std::max(FGivensUsed, FNextGiven == 0 ? FGivens.size() : FNextGiven);
     return v;
   }
 
  private:
+  // (No member initializers: the arrays below are left unset.)
   struct TMetrics {
-    const THtFont* Font = nullptr;
-    const TElementStyle* Style = nullptr;
-    bool Known = false;  // Kind and Factor are the style's line-height
-    THtTextLook::TLineHeightKind Kind = THtTextLook::lhLength;
-    Single Factor = 0;
-    Single Height = 0, Ascent = 0;
+    const THtFont* Font;
+    const TElementStyle* Style;
+    bool Known;  // Kind and Factor are the style's line-height
+    THtTextLook::TLineHeightKind Kind;
+    Single Factor;
+    Single Height, Ascent;
   };
   void Keep(const TMetrics& M) {
     FMetrics[FNextMetrics] = M;
     FNextMetrics = (FNextMetrics + 1) % FMetrics.size();
+    FMetricsUsed = std::max(FMetricsUsed, FNextMetrics == 0 ? FMetrics.size() : FNextMetrics);
   }
   struct TGiven {
-    const TElementStyle* Style = nullptr;
-    Single Value = 0;
+    const TElementStyle* Style;
+    Single Value;
   };
-  std::array<TMetrics, 8> FMetrics{};
-  std::array<TGiven, 8> FGivens{};
-  size_t FNextMetrics = 0, FNextGiven = 0;
+  // Filled in turn; only the first ...Used entries are read (a pass starts
+  // with none, and a page has tens of thousands of passes).
+  std::array<TMetrics, 8> FMetrics;
+  std::array<TGiven, 8> FGivens;
+  size_t FNextMetrics = 0, FNextGiven = 0, FMetricsUsed = 0, FGivensUsed = 0;
   uint8_t FDirection = 0;  // 0 unread, 1 left to right, 2 right to left
   bool FGivenRead = false;
   Single FGiven = 0;
