@@ -1016,6 +1016,17 @@ bool TFlow::CalcLines() {
       return prevWrapsRead > 0;
     };
     TElement* lastMeasured = nullptr;
+    // Beside no floats (positioned boxes alone on the chain) only a float
+    // placed on the line reads its height: the blocks before one are merged
+    // when it comes (or floats appear), and not at all on a line without.
+    bool deferred = measures && !paging && !floatMap();
+    const auto measureUpTo = [&](const THtLineBlock* To) {
+      for (THtLineBlock* q = lineStart; q && q != To; q = q->NextBlock)
+        if (!q->Flags.Contains(trfHidden) && !q->Flags.Contains(trfOutofFlow) && q->E && q->E != lastMeasured &&
+            AddToLine(line, q))
+          lastMeasured = q->E;
+      deferred = false;
+    };
     bool hasContent = false, ended = false, blockLine = false, forced = false;
     for (THtLineBlock* b = lineStart; b && !ended; b = b->NextBlock) {
       TElement* e = b->E;
@@ -1052,6 +1063,7 @@ bool TFlow::CalcLines() {
       if (b->Flags.Contains(trfOutofFlow)) {
         last = b;
         if (e && !b->Flags.Contains(trfProcessed) && !e->IsText() && Floated(e)) {
+          if (deferred) measureUpTo(b);
           const bool hadContent = paging && doc->FPagingFlag;
           b->Flags.Include(trfProcessed);
           // Laid out where the line stands, then placed beside the earlier floats;
@@ -1180,6 +1192,7 @@ bool TFlow::CalcLines() {
           if (rest != b) {
             if (b == LastBlock) LastBlock = rest;
             FCurrentX += b->LogicalWidth;
+            if (deferred) measureUpTo(b);
             AddToLine(line, b);
             last = b;
             hasContent = true;
@@ -1232,7 +1245,8 @@ bool TFlow::CalcLines() {
       prevWrapsRead = wrapsRead;
       // A block that made the line taller may meet a float: it goes to the next line.
       // (The line's placing measures it afresh: only floats read it before.)
-      if (measures && e && e != lastMeasured) {
+      if (deferred && floatMap()) measureUpTo(b);
+      if (measures && !deferred && e && e != lastMeasured) {
         const TLineInfo keep = *line;
         if (AddToLine(line, b)) lastMeasured = e;
         if (line->Height != keep.Height && (leftW != 0 || rightW != 0 || floatMap())) {
