@@ -371,9 +371,9 @@ inline void TFlow::AddInlineWidths(THtLineBlock* ABlock, const THtLineBlock* p, 
   }
 }
 
-TFlow::TTextBlocks::TTextBlocks(const TFlow& Flow, const TTextElement* Text)
+TFlow::TTextBlocks::TTextBlocks(const TFlow& Flow, const TTextElement* Text, Single SpaceWidth)
     : Style(Text->BaseStyle()),
-      FoldedBlank(Text->BorrowsStyle ? Text->SpaceRunWidth() : 0),
+      FoldedBlank(Text->BorrowsStyle ? SpaceWidth : 0),
       Wraps(Style && (Style->WhiteSpace == wsNormal || Style->WhiteSpace == wsPreLine ||
                       Style->WhiteSpace == wsPreWrap)),
       Soft((Text->Flags.Contains(efLineBreak) ? wsPreLine : Style ? Style->WhiteSpace : wsNormal) == wsNormal),

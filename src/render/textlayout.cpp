@@ -664,7 +664,7 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
   }
   if (runs > LineBlocks().Capacity()) WritableLineBlocks().SetCapacity(runs);
   bool blankNext = false;
-  TFlow::TTextBlocks adding = Flow ? TFlow::TTextBlocks(*Flow, this) : TFlow::TTextBlocks();
+  TFlow::TTextBlocks adding = Flow ? TFlow::TTextBlocks(*Flow, this, blankWidth) : TFlow::TTextBlocks();
   for (Integer i = 0; i < records || blankNext;) {
     const THtRunRecord* r = &folded;
     bool foldBlank = false;
@@ -798,7 +798,7 @@ void TTextElement::AddBlankText(TFlow* Flow) {
   b->Left = b->Top = 0;
   b->Flags = kSpaceRun + THtTextRunFlags{trfText, trfCollapsible};
   b->Count = 1;
-  TFlow::TTextBlocks adding(*Flow, this);
+  TFlow::TTextBlocks adding(*Flow, this, b->LogicalWidth);
   if (!Flow->AddTextBlock(b, adding)) {
     ClearLineBlocks();
     SetEmpty(true);
