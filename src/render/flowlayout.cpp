@@ -633,7 +633,8 @@ struct TFlow::TLinePass {
 namespace {
 
 // AddToLine merges B's metrics: not an inline edge or a collapsible blank.
-bool Measured(const THtLineBlock* B) {
+// (Asked of every block of a line: inlined.)
+[[gnu::always_inline]] inline bool Measured(const THtLineBlock* B) {
   if ((Edge(B) || B->Flags.Contains(trfBlank)) && !B->Flags.Contains(trfLineBreak)) {
     if (!B->Flags.Contains(trfText) || !B->Flags.Contains(trfBlank)) return false;
     const TWhiteSpace ws = B->WhiteSpace();
