@@ -1136,7 +1136,8 @@ bool TFlow::CalcLines() {
         return wrapsRead > 0;
       };
       if (prev &&
-          (prev->Flags.Contains(trfBreakAfter) || prev->BlankFoldedSoft() || b->Flags.Contains(trfBreakBefore)) &&
+          (prev->Flags.Contains(trfBreakAfter) || (prev->BlankFolded() && pass.WhiteSpace(prev) == wsNormal) ||
+           b->Flags.Contains(trfBreakBefore)) &&
           !prev->Flags.Contains(trfProhibitRightBreak) && !b->Flags.Contains(trfProhibitLeftBreak) && wraps() &&
           (prevWraps() || (e && e->IsText() && !StartsEdgelessBox(b))))
         breakBlock = prev;
@@ -1270,9 +1271,9 @@ bool TFlow::CalcLines() {
     // Closing the line: white space after its end hangs (no room taken), inline
     // end edges come along.
     if (!blockLine) {
-      const auto hangs = [](const THtLineBlock* B) {
+      const auto hangs = [&pass](const THtLineBlock* B) {
         if (!B->Flags.Contains(trfBlank) || B->Flags.Contains(trfLineBreak)) return false;
-        const TWhiteSpace ws = B->WhiteSpace();
+        const TWhiteSpace ws = pass.WhiteSpace(B);
         return ws != wsPre && ws != wsPreWrap;
       };
       for (;;) {
