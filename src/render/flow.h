@@ -593,7 +593,8 @@ class TFlow : public TObject {
     bool OwnerNowrap = false;
     int8_t BreakAnywhere = -1;  // Style's word-break answer, -1 unread
     TTextBlocks() = default;
-    TTextBlocks(const TFlow& Flow, const TTextElement* Text);
+    // SpaceWidth: Text's SpaceRunWidth, which its caller has read.
+    TTextBlocks(const TFlow& Flow, const TTextElement* Text, Single SpaceWidth);
   };
   // AddBlock for a block of the text Text was read from.
   bool AddTextBlock(THtLineBlock* ABlock, TTextBlocks& Text);

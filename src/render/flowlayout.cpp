@@ -371,9 +371,9 @@ inline void TFlow::AddInlineWidths(THtLineBlock* ABlock, const THtLineBlock* p, 
   }
 }
 
-TFlow::TTextBlocks::TTextBlocks(const TFlow& Flow, const TTextElement* Text)
+TFlow::TTextBlocks::TTextBlocks(const TFlow& Flow, const TTextElement* Text, Single SpaceWidth)
     : Style(Text->BaseStyle()),
-      FoldedBlank(Text->BorrowsStyle ? Text->SpaceRunWidth() : 0),
+      FoldedBlank(Text->BorrowsStyle ? SpaceWidth : 0),
       Wraps(Style && (Style->WhiteSpace == wsNormal || Style->WhiteSpace == wsPreLine ||
                       Style->WhiteSpace == wsPreWrap)),
       Soft((Text->Flags.Contains(efLineBreak) ? wsPreLine : Style ? Style->WhiteSpace : wsNormal) == wsNormal),
@@ -547,13 +547,13 @@ struct TFlow::TLinePass {
   // They follow from the font and the line-height alone, so texts of other
   // styles (links, emphasis) share them where the style pass read the
   // line-height for them.
-  void TextMetrics(const TTextElement* T, Single& H, Single& A) {
+  [[gnu::always_inline]] void TextMetrics(const TTextElement* T, Single& H, Single& A) {
     THtFont* F = T->Font();
     TElementStyle* S = T->GetStyle();
-    TMetrics key{F, S, false};
+    TMetrics key{F, S, false, THtTextLook::lhLength, 0, 0, 0};
     key.Known = T->StyleLineHeight(key.Kind, key.Factor);
-    for (const TMetrics& m : FMetrics)
-      if (m.Font == F && m.Font &&
+    for (size_t i = 0; i < FMetricsUsed; ++i)
+      if (const TMetrics& m = FMetrics[i]; m.Font == F && m.Font &&
           (m.Style == S || (key.Known && m.Known && m.Kind == key.Kind && m.Factor == key.Factor))) {
         H = m.Height;
         A = m.Ascent;
@@ -587,34 +587,39 @@ struct TFlow::TLinePass {
   }
   // A style's given line-height (0: normal).
   Single GivenOf(TElementStyle* S) {
-    for (const TGiven& g : FGivens)
-      if (g.Style == S && S) return g.Value;
+    for (size_t i = 0; i < FGivensUsed; ++i)
+      if (const TGiven& g = FGivens[i]; g.Style == S && S) return g.Value;
     const Single v = GivenLineHeight(S, S ? Finite(S->IntFontSize * S->Zoom) : 0);
     FGivens[FNextGiven] = {S, v};
     FNextGiven = (FNextGiven + 1) % FGivens.size();
+    FGivensUsed = std::max(FGivensUsed, FNextGiven == 0 ? FGivens.size() : FNextGiven);
     return v;
   }
 
  private:
+  // (No member initializers: the arrays below are left unset.)
   struct TMetrics {
-    const THtFont* Font = nullptr;
-    const TElementStyle* Style = nullptr;
-    bool Known = false;  // Kind and Factor are the style's line-height
-    THtTextLook::TLineHeightKind Kind = THtTextLook::lhLength;
-    Single Factor = 0;
-    Single Height = 0, Ascent = 0;
+    const THtFont* Font;
+    const TElementStyle* Style;
+    bool Known;  // Kind and Factor are the style's line-height
+    THtTextLook::TLineHeightKind Kind;
+    Single Factor;
+    Single Height, Ascent;
   };
   void Keep(const TMetrics& M) {
     FMetrics[FNextMetrics] = M;
     FNextMetrics = (FNextMetrics + 1) % FMetrics.size();
+    FMetricsUsed = std::max(FMetricsUsed, FNextMetrics == 0 ? FMetrics.size() : FNextMetrics);
   }
   struct TGiven {
-    const TElementStyle* Style = nullptr;
-    Single Value = 0;
+    const TElementStyle* Style;
+    Single Value;
   };
-  std::array<TMetrics, 8> FMetrics{};
-  std::array<TGiven, 8> FGivens{};
-  size_t FNextMetrics = 0, FNextGiven = 0;
+  // Filled in turn; only the first ...Used entries are read (a pass starts
+  // with none, and a page has tens of thousands of passes).
+  std::array<TMetrics, 8> FMetrics;
+  std::array<TGiven, 8> FGivens;
+  size_t FNextMetrics = 0, FNextGiven = 0, FMetricsUsed = 0, FGivensUsed = 0;
   uint8_t FDirection = 0;  // 0 unread, 1 left to right, 2 right to left
   bool FGivenRead = false;
   Single FGiven = 0;
@@ -628,7 +633,8 @@ struct TFlow::TLinePass {
 namespace {
 
 // AddToLine merges B's metrics: not an inline edge or a collapsible blank.
-bool Measured(const THtLineBlock* B) {
+// (Asked of every block of a line: inlined.)
+[[gnu::always_inline]] inline bool Measured(const THtLineBlock* B) {
   if ((Edge(B) || B->Flags.Contains(trfBlank)) && !B->Flags.Contains(trfLineBreak)) {
     if (!B->Flags.Contains(trfText) || !B->Flags.Contains(trfBlank)) return false;
     const TWhiteSpace ws = B->WhiteSpace();
@@ -1011,6 +1017,17 @@ bool TFlow::CalcLines() {
       return prevWrapsRead > 0;
     };
     TElement* lastMeasured = nullptr;
+    // Beside no floats (positioned boxes alone on the chain) only a float
+    // placed on the line reads its height: the blocks before one are merged
+    // when it comes (or floats appear), and not at all on a line without.
+    bool deferred = measures && !paging && !floatMap();
+    const auto measureUpTo = [&](const THtLineBlock* To) {
+      for (THtLineBlock* q = lineStart; q && q != To; q = q->NextBlock)
+        if (!q->Flags.Contains(trfHidden) && !q->Flags.Contains(trfOutofFlow) && q->E && q->E != lastMeasured &&
+            AddToLine(line, q))
+          lastMeasured = q->E;
+      deferred = false;
+    };
     bool hasContent = false, ended = false, blockLine = false, forced = false;
     for (THtLineBlock* b = lineStart; b && !ended; b = b->NextBlock) {
       TElement* e = b->E;
@@ -1047,6 +1064,7 @@ bool TFlow::CalcLines() {
       if (b->Flags.Contains(trfOutofFlow)) {
         last = b;
         if (e && !b->Flags.Contains(trfProcessed) && !e->IsText() && Floated(e)) {
+          if (deferred) measureUpTo(b);
           const bool hadContent = paging && doc->FPagingFlag;
           b->Flags.Include(trfProcessed);
           // Laid out where the line stands, then placed beside the earlier floats;
@@ -1118,11 +1136,12 @@ bool TFlow::CalcLines() {
         return wrapsRead > 0;
       };
       if (prev &&
-          (prev->Flags.Contains(trfBreakAfter) || prev->BlankFoldedSoft() || b->Flags.Contains(trfBreakBefore)) &&
+          (prev->Flags.Contains(trfBreakAfter) || (prev->BlankFolded() && pass.WhiteSpace(prev) == wsNormal) ||
+           b->Flags.Contains(trfBreakBefore)) &&
           !prev->Flags.Contains(trfProhibitRightBreak) && !b->Flags.Contains(trfProhibitLeftBreak) && wraps() &&
           (prevWraps() || (e && e->IsText() && !StartsEdgelessBox(b))))
         breakBlock = prev;
-      if (e && !e->IsText() && !Edge(b) && Atomic(e)) {
+      if (e && !b->Flags.Contains(trfText) && !e->IsText() && !Edge(b) && Atomic(e)) {
         if (!b->Flags.Contains(trfProcessed)) {
           const Single builtH = b->LogicalHeight(), builtA = b->Ascent();
           e->WritableBox().OuterRect = {FCurrentX, FCurrentY, FCurrentX + BoxWidth(e), FCurrentY + BoxHeight(e)};
@@ -1175,6 +1194,7 @@ bool TFlow::CalcLines() {
           if (rest != b) {
             if (b == LastBlock) LastBlock = rest;
             FCurrentX += b->LogicalWidth;
+            if (deferred) measureUpTo(b);
             AddToLine(line, b);
             last = b;
             hasContent = true;
@@ -1227,7 +1247,8 @@ bool TFlow::CalcLines() {
       prevWrapsRead = wrapsRead;
       // A block that made the line taller may meet a float: it goes to the next line.
       // (The line's placing measures it afresh: only floats read it before.)
-      if (measures && e && e != lastMeasured) {
+      if (deferred && floatMap()) measureUpTo(b);
+      if (measures && !deferred && e && e != lastMeasured) {
         const TLineInfo keep = *line;
         if (AddToLine(line, b)) lastMeasured = e;
         if (line->Height != keep.Height && (leftW != 0 || rightW != 0 || floatMap())) {
@@ -1250,9 +1271,9 @@ bool TFlow::CalcLines() {
     // Closing the line: white space after its end hangs (no room taken), inline
     // end edges come along.
     if (!blockLine) {
-      const auto hangs = [](const THtLineBlock* B) {
+      const auto hangs = [&pass](const THtLineBlock* B) {
         if (!B->Flags.Contains(trfBlank) || B->Flags.Contains(trfLineBreak)) return false;
-        const TWhiteSpace ws = B->WhiteSpace();
+        const TWhiteSpace ws = pass.WhiteSpace(B);
         return ws != wsPre && ws != wsPreWrap;
       };
       for (;;) {
@@ -1763,13 +1784,10 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
   bool inFlow = false, hasText = false, hasAtomic = false;
   Single width = 0;
   // Justification stretches blanks, and lines with right-to-left text order
-  // them by their neighbours: there folded blanks get their blocks back.
+  // them by their neighbours: there folded blanks get their blocks back. Right-
+  // to-left text is rare, so the walk below finds it and walks again unfolded.
   bool unfold = os && (P.Align == thJustify || P.RTL());
-  for (THtLineBlock* b = First; !unfold; b = b->NextBlock) {
-    unfold = b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && b->Bidi == bdRTL;
-    if (b == Last || !b->NextBlock) break;
-  }
-  if (unfold)
+  const auto unfoldBlanks = [&] {
     for (THtLineBlock* b = First;; b = b->NextBlock) {
       if (b->BlankFolded()) {
         THtLineBlock* blank = UnfoldLast(b);
@@ -1778,6 +1796,8 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
       }
       if (b == Last || !b->NextBlock) break;
     }
+  };
+  if (unfold) unfoldBlanks();
   // One walk gathers what the line holds, its vertical metrics (merged as if
   // it holds something in flow, undone when it does not), the tallest
   // line-height on it and its first strong text.
@@ -1788,14 +1808,6 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
   // the strut.
   bool exact = true;
   Single exactA = 0, exactD = 0;
-  if (P.Strut) {
-    const Single h = P.StrutHeight, a = P.StrutAscent;
-    line.Ascent = line.Leading = a;
-    line.Descent = line.Trailing = h - a;
-    line.Height = h;
-    exactA = a;
-    exactD = h - a;
-  }
   TElement* lastMeasured = nullptr;
   // While every block measured is text or an atomic box on the baseline, the
   // line box of the rule gives the metrics and the merged ones are not read:
@@ -1816,49 +1828,72 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
   };
   // The line runs right to left in a right-to-left owner, or when its first
   // strong text is right-to-left.
-  bool rtl = os && P.RTL(), bidi = rtl, strong = false;
-  for (THtLineBlock* b = First;; b = b->NextBlock) {
-    b->Line = Line;
-    if (b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && (b->Bidi == bdLTR || b->Bidi == bdRTL)) {
-      if (!strong && b->Bidi == bdRTL) rtl = true;
-      strong = true;
-      bidi = bidi || b->Bidi == bdRTL;
+  bool rtl = false, bidi = false, strong = false, rtlText = false;
+  for (;;) {
+    inFlow = hasText = hasAtomic = false;
+    width = 0;
+    line.Ascent = line.Descent = line.Leading = line.Trailing = line.Height = 0;
+    exact = true;
+    exactA = exactD = 0;
+    lastMeasured = nullptr;
+    merged = First;
+    rtl = bidi = os && P.RTL();
+    strong = rtlText = false;
+    if (P.Strut) {
+      const Single h = P.StrutHeight, a = P.StrutAscent;
+      line.Ascent = line.Leading = a;
+      line.Descent = line.Trailing = h - a;
+      line.Height = h;
+      exactA = a;
+      exactD = h - a;
     }
-    if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow)) {
-      TElement* e = b->E;
-      const bool text = e && e->IsText();
-      const bool edge = Edge(b);
-      const bool blank = b->Flags.Contains(trfBlank) && Collapsing(P.WhiteSpace(b));
-      const bool atomic = e && !text && !edge && Atomic(e);
-      if (b->Flags.Contains(trfLineBreak) || (edge && b->LogicalWidth != 0) || (!edge && !blank)) inFlow = true;
-      if (text && !blank) hasText = true;
-      if (atomic) hasAtomic = true;
-      if (b->BlankFolded()) {
-        // Summed as the word's and the blank's blocks would be.
-        const Single blank = P.FoldedBlank(b);
-        if (const Single word = b->LogicalWidth - blank; word > 0) width += word;
-        if (blank > 0) width += blank;
-      } else if (b->LogicalWidth > 0) {
-        width += b->LogicalWidth;
+    for (THtLineBlock* b = First;; b = b->NextBlock) {
+      b->Line = Line;
+      if (b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && (b->Bidi == bdLTR || b->Bidi == bdRTL)) {
+        if (!strong && b->Bidi == bdRTL) rtl = true;
+        strong = true;
+        rtlText = rtlText || b->Bidi == bdRTL;
       }
-      if ((e != lastMeasured || !e || !text) && (merged ? Measured(b) : AddToLine(&line, b))) {
-        lastMeasured = e;
-        if (!exact || b->VAlign != vaBaseLine || !e) {
-          exact = false;
-          if (merged) mergeTo(b);
-        } else if (text) {
-          Single h, a;
-          P.TextMetrics(static_cast<const TTextElement*>(e), h, a);
-          exactA = std::max(exactA, a);
-          exactD = std::max(exactD, h - a);
-        } else {  // an atomic box on the baseline
-          exactA = std::max(exactA, Finite(b->Ascent()));
-          exactD = std::max(exactD, Finite(b->LogicalHeight() - b->Ascent()));
+      if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow)) {
+        TElement* e = b->E;
+        const bool text = e && (b->Flags.Contains(trfText) || e->IsText());
+        const bool edge = Edge(b);
+        const bool blank = b->Flags.Contains(trfBlank) && Collapsing(P.WhiteSpace(b));
+        const bool atomic = e && !text && !edge && Atomic(e);
+        if (b->Flags.Contains(trfLineBreak) || (edge && b->LogicalWidth != 0) || (!edge && !blank)) inFlow = true;
+        if (text && !blank) hasText = true;
+        if (atomic) hasAtomic = true;
+        if (b->BlankFolded()) {
+          // Summed as the word's and the blank's blocks would be.
+          const Single blank = P.FoldedBlank(b);
+          if (const Single word = b->LogicalWidth - blank; word > 0) width += word;
+          if (blank > 0) width += blank;
+        } else if (b->LogicalWidth > 0) {
+          width += b->LogicalWidth;
+        }
+        if ((e != lastMeasured || !e || !text) && (merged ? Measured(b) : AddToLine(&line, b))) {
+          lastMeasured = e;
+          if (!exact || b->VAlign != vaBaseLine || !e) {
+            exact = false;
+            if (merged) mergeTo(b);
+          } else if (text) {
+            Single h, a;
+            P.TextMetrics(static_cast<const TTextElement*>(e), h, a);
+            exactA = std::max(exactA, a);
+            exactD = std::max(exactD, h - a);
+          } else {  // an atomic box on the baseline
+            exactA = std::max(exactA, Finite(b->Ascent()));
+            exactD = std::max(exactD, Finite(b->LogicalHeight() - b->Ascent()));
+          }
         }
       }
+      if (b == Last || !b->NextBlock) break;
     }
-    if (b == Last || !b->NextBlock) break;
+    if (unfold || !rtlText) break;
+    unfold = true;
+    unfoldBlanks();
   }
+  bidi = bidi || rtlText;
   const bool lineBox = exact && inFlow && hasText && exactA + exactD > 0;
   if (!lineBox && merged) mergeTo(Last);
   // Floats and positioned boxes alone make an empty line, no taller than nothing.
@@ -1965,7 +2000,8 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     extent.Right = std::max(extent.Right, R.Right);
     extent.Bottom = std::max(extent.Bottom, R.Bottom);
   };
-  const auto place = [&](THtLineBlock* b) {
+  // Inlined: a page places a block per word.
+  const auto place = [&](THtLineBlock* b) __attribute__((always_inline)) {
     b->Left = x;
     const Single h = b->LogicalHeight(), a = b->Ascent();
     Single y;
@@ -2000,17 +2036,17 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     b->Top = y;
     TElement* e = b->E;
     if (b->BlankFolded()) {
-      // The word and its blank as two blocks would be placed.
-      const Single blank = P.FoldedBlank(b);
-      for (const Single part : {b->LogicalWidth - blank, blank})
-        if (part > 0) {
-          grow({x, b->Top, x + part, b->Top + h});
-          x += part;
-        }
+      // The word and its blank as two blocks would be placed (side by side:
+      // their union).
+      const Single blank = P.FoldedBlank(b), word = b->LogicalWidth - blank;
+      const Single start = x;
+      if (word > 0) x += word;
+      if (blank > 0) x += blank;
+      if (word > 0 || blank > 0) grow({start, y, x, y + h});
       return;
     }
     if (b->LogicalWidth > 0) x += b->LogicalWidth;
-    const bool box = e && !e->IsText();
+    const bool box = e && !b->Flags.Contains(trfText) && !e->IsText();
     if (box && !Edge(b) && Atomic(e)) e->UpdatePosition(this);
     if (b->LogicalWidth > 0 || box)
       grow({b->Left, b->Top, b->Left + std::max<Single>(0, b->LogicalWidth), b->Top + h});

@@ -2,6 +2,7 @@
 // container's flow; the measuring that line breaking uses to cut words.
 #include <algorithm>
 #include <bit>
+#include <bitset>
 #include <cmath>
 #include <vector>
 
@@ -653,11 +654,17 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
   // A block per run at most (until lines split some), a blank not folded
   // counting as a run: the list is sized once, where growing it left a big
   // page's lists a third empty.
+  // Which runs fold, asked once per run (foldable texts have few runs).
+  std::bitset<kMaxFoldingRuns> foldsAt;
   Integer runs = records;
-  for (Integer i = 0; i < records; ++i) runs += FRuns[i].Has(trfSpaceAfter) && !folds(FRuns[i]) ? 1 : 0;
+  for (Integer i = 0; i < records; ++i) {
+    const bool f = folds(FRuns[i]);
+    if (f) foldsAt.set(size_t(i));
+    runs += FRuns[i].Has(trfSpaceAfter) && !f ? 1 : 0;
+  }
   if (runs > LineBlocks().Capacity()) WritableLineBlocks().SetCapacity(runs);
   bool blankNext = false;
-  TFlow::TTextBlocks adding = Flow ? TFlow::TTextBlocks(*Flow, this) : TFlow::TTextBlocks();
+  TFlow::TTextBlocks adding = Flow ? TFlow::TTextBlocks(*Flow, this, blankWidth) : TFlow::TTextBlocks();
   for (Integer i = 0; i < records || blankNext;) {
     const THtRunRecord* r = &folded;
     bool foldBlank = false;
@@ -673,7 +680,7 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
         folded.SetFlags(newline ? kBreakRun : kSpaceRun);
         folded.LogicalWidth = newline && ws == wsPreLine ? 0 : blankWidth;
       }
-      foldBlank = folds(*r);
+      foldBlank = foldable && foldsAt[size_t(i - 1)];
     }
     if (r->Has(trfHidden) && !((ws == wsPre || ws == wsPreWrap) && r->Has(trfLineBreak)))
       continue;
@@ -791,7 +798,7 @@ void TTextElement::AddBlankText(TFlow* Flow) {
   b->Left = b->Top = 0;
   b->Flags = kSpaceRun + THtTextRunFlags{trfText, trfCollapsible};
   b->Count = 1;
-  TFlow::TTextBlocks adding(*Flow, this);
+  TFlow::TTextBlocks adding(*Flow, this, b->LogicalWidth);
   if (!Flow->AddTextBlock(b, adding)) {
     ClearLineBlocks();
     SetEmpty(true);

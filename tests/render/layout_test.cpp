@@ -764,6 +764,12 @@ TEST_F(Layout, FloatThatDoesNotFitBesideTheLineGoesBelowIt) {
   ExpectRect(Box("f"), 0, 12, 150, 30);
   using L = std::vector<std::pair<std::string, Integer>>;
   EXPECT_EQ(Lines("p"), (L{{"aaaa", 0}, {"jjjj", 150}}));
+  // Below the whole line: a taller word before the float counts.
+  Lay(u"<p id=p>aaaa <span style='font-size:40px'>B</span> cccc "
+      u"<span id=f style='float:left;width:150px;height:30px'></span>dddd eeee</p>",
+      u"p{margin:0}");
+  EXPECT_GT(Box("f").Top, 30);
+  EXPECT_NEAR(Box("f").Top, E("p")->SelfFlow()->GetLine(0)->Height, 0.01);
 }
 
 // Floats never rise above an earlier float; one that fits nowhere beside the
