@@ -72,15 +72,18 @@ struct TFontSizeKnown {
 };
 thread_local TFontSizeKnown GFontSizeKnown;
 
-class TFontSizeKnownScope {
+// Sets a pass-wide value for a scope and gives the one before back at its end.
+template <class T>
+class TPassValueScope {
  public:
-  TFontSizeKnownScope(const TElement* E, Single Px) : FSaved(GFontSizeKnown) { GFontSizeKnown = {E, Px}; }
-  ~TFontSizeKnownScope() { GFontSizeKnown = FSaved; }
-  TFontSizeKnownScope(const TFontSizeKnownScope&) = delete;
-  TFontSizeKnownScope& operator=(const TFontSizeKnownScope&) = delete;
+  TPassValueScope(T& Value, const T& During) : FValue(Value), FSaved(Value) { Value = During; }
+  ~TPassValueScope() { FValue = FSaved; }
+  TPassValueScope(const TPassValueScope&) = delete;
+  TPassValueScope& operator=(const TPassValueScope&) = delete;
 
  private:
-  TFontSizeKnown FSaved;
+  T& FValue;
+  T FSaved;
 };
 
 // The first and last tagged children of the element whose children a style
@@ -94,17 +97,6 @@ struct TChildEnds {
   THtNode* Last = nullptr;
 };
 thread_local TChildEnds GChildEnds;
-
-class TChildEndsScope {
- public:
-  explicit TChildEndsScope(const THtNode* Parent) : FSaved(GChildEnds) { GChildEnds = {Parent}; }
-  ~TChildEndsScope() { GChildEnds = FSaved; }
-  TChildEndsScope(const TChildEndsScope&) = delete;
-  TChildEndsScope& operator=(const TChildEndsScope&) = delete;
-
- private:
-  TChildEnds FSaved;
-};
 
 // What selector matching reads of one element itself: its class, tag,
 // classes, what the sheets' compounds read besides (the ids they name, the
@@ -672,7 +664,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   // its display and the table's edges are in: any made here would be replaced.
   if (!IsTableCellClass()) CalcEdges();
   {
-    TFontSizeKnownScope known(fontKnown ? this : nullptr, fontPx);
+    TPassValueScope<TFontSizeKnown> known(GFontSizeKnown, {fontKnown ? this : nullptr, fontPx});
     AdjustStyle();
   }
   // 21. Without a box or rules for one there is nothing to do (most elements).
@@ -764,7 +756,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     // Told anew when asked: the restyle may have changed what matching reads
     // (a class added).
     TMatchScope rules(this, parentContext, DS.get(), Styles);
-    TChildEndsScope ends(this);
+    TPassValueScope<TChildEnds> ends(GChildEnds, {this});
     for (THtNode* c : Children())
       if (TElement* e = StyledElement(c)) {
         e->StaleReported = false;
