@@ -17,7 +17,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "gdi/rastercairo.h"
 
@@ -338,6 +340,13 @@ bool AsciiLetter(Char C) { return (C | 0x20) >= 'a' && (C | 0x20) <= 'z'; }
 void AddChar(uint64_t* Mask, unsigned C) { Mask[(C - 0x20) >> 6] |= uint64_t(1) << ((C - 0x20) & 63); }
 bool HasChar(const uint64_t* Mask, unsigned C) { return (Mask[(C - 0x20) >> 6] >> ((C - 0x20) & 63) & 1) != 0; }
 
+// The kerning of a first character with each second one, as measured.
+struct TPairKerns {
+  uint64_t Known[2] = {0, 0};
+  uint64_t Failed[2] = {0, 0};  // pairs that did not come out a glyph each
+  int32_t Of[95] = {};
+};
+
 }  // namespace
 
 // What a layout in this font measures of the face's printable ASCII whose glyphs
@@ -347,11 +356,6 @@ bool HasChar(const uint64_t* Mask, unsigned C) { return (Mask[(C - 0x20) >> 6] >
 // (Latin script) and for text without (common script), which the face may
 // position by other lookups or by its kern table.
 struct TRasterFont::TWords {
-  struct TKerns {
-    uint64_t Known[2] = {0, 0};
-    uint64_t Failed[2] = {0, 0};  // pairs that did not come out a glyph each
-    int32_t Of[95] = {};
-  };
   struct TScript {
     bool Made = false;
     // An item of this face and script as a layout makes it, shaped again for
@@ -361,14 +365,26 @@ struct TRasterFont::TWords {
     uint64_t Summed[2] = {0, 0};  // of those, in TJoins::Word and a glyph each alone
     uint64_t Known[2] = {0, 0};   // of Alone
     int32_t Alone[95] = {};
-    std::unique_ptr<TKerns> Kerns[95];  // of a first character (made when first needed)
+    std::unique_ptr<TPairKerns> Kerns[95];  // of a first character (made when first needed)
     ~TScript() {
       if (Item) pango_item_free(Item);
     }
   };
   TScript Scripts[2];  // Latin, common
   PangoGlyphString* Glyphs = pango_glyph_string_new();
-  ~TWords() { pango_glyph_string_free(Glyphs); }
+  // The face at its em size, whose advances are font units, and a buffer to
+  // shape in it (TJoins::OneValue); made when first needed, not where the
+  // font's own adjustments depend on its size (device tables, variations).
+  int8_t UnitsUsable = 0;  // 0 not yet known, 1 made, -1 not usable
+  hb_font_t* Units = nullptr;
+  hb_buffer_t* Buffer = nullptr;
+  // The kerning at this size of pairs by their value in font units.
+  std::unordered_map<int32_t, int32_t> Scaled;
+  ~TWords() {
+    pango_glyph_string_free(Glyphs);
+    if (Units) hb_font_destroy(Units);
+    if (Buffer) hb_buffer_destroy(Buffer);
+  }
 };
 
 // ---- Fonts ----------------------------------------------------------------------------------
@@ -549,17 +565,23 @@ std::vector<hb_tag_t> FeatureTags(hb_face_t* Face, hb_tag_t Table) {
 }
 
 // The lookups of a layout table that plain text may run: those of the features
-// not in AskedOnly, and of every required feature whatever its tag.
-void AppliedLookups(hb_face_t* Face, hb_tag_t Table, hb_set_t* Lookups, TReadBudget& Budget) {
+// not in AskedOnly, and of every required feature whatever its tag. Unkerned
+// (if given) receives those reached through a feature not tagged kern.
+void AppliedLookups(hb_face_t* Face, hb_tag_t Table, hb_set_t* Lookups, TReadBudget& Budget,
+                    hb_set_t* Unkerned = nullptr) {
+  const std::vector<hb_tag_t> tags = FeatureTags(Face, Table);
   const auto addFeature = [&](unsigned Feature) {
     const unsigned count = hb_ot_layout_feature_get_lookups(Face, Table, Feature, 0, nullptr, nullptr);
     if (!Budget.Spend(count)) return;
     std::vector<unsigned> list(count);
     unsigned n = unsigned(list.size());
     hb_ot_layout_feature_get_lookups(Face, Table, Feature, 0, &n, list.data());
-    for (unsigned i = 0; i < n; ++i) hb_set_add(Lookups, list[i]);
+    const bool kern = Feature < tags.size() && tags[Feature] == HB_TAG('k', 'e', 'r', 'n');
+    for (unsigned i = 0; i < n; ++i) {
+      hb_set_add(Lookups, list[i]);
+      if (Unkerned && !kern) hb_set_add(Unkerned, list[i]);
+    }
   };
-  const std::vector<hb_tag_t> tags = FeatureTags(Face, Table);
   for (unsigned i = 0; i < tags.size() && Budget.Left >= 0; ++i)
     if (!AskedOnly(tags[i])) addFeature(i);
   const unsigned scripts = hb_ot_layout_table_get_script_tags(Face, Table, 0, nullptr, nullptr);
@@ -677,11 +699,29 @@ bool MatchesUnlisted(const TTable& T, unsigned Sub, bool Chained, TReadBudget& B
 // holds the characters that may not follow c in such a word. Empty for a face
 // whose layout the tables do not say all of (AAT tables, feature variations,
 // a kern table of other than pairs).
+//
+// OneValue: the characters after which the kerning of a pair of Word
+// characters comes from one value of the face at most (one pair-kerning lookup
+// covers the first, or the kern table of one subtable; the two never run
+// together), so that the pair's kerning at any size is that value scaled, the
+// same for every pair of the same value. Units keeps the kerning in font units
+// of the pairs measured, for text with letters and for text without.
 struct TRasterFont::TJoins {
   uint64_t Apart[2] = {0, 0};
   uint64_t Pair[2] = {0, 0};
   uint64_t Word[2] = {0, 0};
   uint64_t Stops[95][2] = {};
+  uint64_t OneValue[2] = {0, 0};
+  struct TUnits {
+    hb_script_t Script = HB_SCRIPT_INVALID;
+    hb_language_t Language = HB_LANGUAGE_INVALID;
+    uint64_t Known[2] = {0, 0}, Failed[2] = {0, 0};  // of Alone
+    int32_t Alone[95] = {};
+    std::unique_ptr<TPairKerns> Kerns[95];
+  };
+  // Fonts of the face at every size share it, perhaps from other threads.
+  mutable std::mutex Lock;
+  mutable TUnits Units[2];
   static TJoins* Make(hb_font_t* Font);
 };
 
@@ -714,11 +754,15 @@ void CoveredChars(const TTable& T, unsigned At, const TAsciiGlyphs& Ascii, uint6
 
 // The pairs of the face's kern table as the shaper applies them: each pair of
 // glyphs next to each other by itself. False for a table of other forms.
-bool KernTablePairs(hb_face_t* Face, const TAsciiGlyphs& Ascii, uint64_t* Kerned, TReadBudget& Budget) {
+// Tables receives the number of subtables.
+bool KernTablePairs(hb_face_t* Face, const TAsciiGlyphs& Ascii, uint64_t* Kerned, unsigned& Tables,
+                    TReadBudget& Budget) {
   const TTable kern(Face, HB_TAG('k', 'e', 'r', 'n'));
+  Tables = 0;
   if (kern.Length == 0) return true;
   if (kern.U16(0) != 0) return false;  // the 32-bit version of other systems
   const unsigned tables = unsigned(kern.U16(2));
+  Tables = tables;
   unsigned at = 4;
   for (unsigned t = 0; t < tables; ++t) {
     const unsigned pairs = unsigned(kern.U16(at + 6));
@@ -869,7 +913,8 @@ TRasterFont::TJoins* TRasterFont::TJoins::Make(hb_font_t* Font) {
   // The kern table is applied where the positioning table has no kerning for
   // the text's script: its pairs count as pair kerning.
   uint64_t kerned[2] = {0, 0};
-  if (!KernTablePairs(face, ascii, kerned, budget)) return joins;
+  unsigned kernTables = 0;
+  if (!KernTablePairs(face, ascii, kerned, kernTables, budget)) return joins;
   uint64_t starts[2] = {0, 0};
   hb_set_t* reached = hb_set_create();  // by any lookup but kerning pairs and single adjustments
   hb_set_t* paired = hb_set_create();   // by those
@@ -888,7 +933,15 @@ TRasterFont::TJoins* TRasterFont::TJoins::Make(hb_font_t* Font) {
     collect(HB_OT_TAG_GSUB, l, reached);
   }
   hb_set_clear(lookups);
-  AppliedLookups(face, HB_OT_TAG_GPOS, lookups, budget);
+  hb_set_t* unkerned = hb_set_create();  // lookups a feature not tagged kern runs
+  hb_set_t* pairGlyphs = hb_set_create();
+  AppliedLookups(face, HB_OT_TAG_GPOS, lookups, budget, unkerned);
+  // Pair-kerning lookups that reach printable ASCII, whether a feature other
+  // than kern runs one of them, and the characters their first glyphs cover
+  // (in one lookup, in more).
+  unsigned pairLookups = 0;
+  bool pairUnkerned = false;
+  uint64_t firstOnce[2] = {0, 0}, firstMore[2] = {0, 0};
   for (hb_codepoint_t l = HB_SET_VALUE_INVALID; budget.Left >= 0 && hb_set_next(lookups, &l);) {
     const TLookupAt at = ReadLookup(gpos, l, 9, budget);
     // A pair that moves its second glyph also steps past it, so the next pair
@@ -898,6 +951,20 @@ TRasterFont::TJoins* TRasterFont::TJoins::Make(hb_font_t* Font) {
     for (unsigned sub : at.Subtables)
       if (at.Type == 2 && gpos.U16(sub + 6) != 0) simple = false;
     if (!simple) WordStarts(gpos, true, at, ascii, starts, joins->Stops, budget);
+    if (simple && at.Type == 2) {
+      hb_set_clear(pairGlyphs);
+      collect(HB_OT_TAG_GPOS, l, pairGlyphs);
+      if (std::any_of(ascii.begin(), ascii.end(), [&](const auto& A) { return hb_set_has(pairGlyphs, A.second); })) {
+        ++pairLookups;
+        pairUnkerned = pairUnkerned || hb_set_has(unkerned, l);
+        uint64_t firsts[2] = {0, 0};
+        for (unsigned sub : at.Subtables) CoveredChars(gpos, sub + unsigned(gpos.U16(sub + 2)), ascii, firsts, budget);
+        for (unsigned w = 0; w < 2; ++w) {
+          firstMore[w] |= firstOnce[w] & firsts[w];
+          firstOnce[w] |= firsts[w];
+        }
+      }
+    }
     if (unlisted) continue;
     if (at.Type >= 4 && at.Type <= 6) {
       // Mark attachment runs at a mark and looks back for its base: of its two
@@ -922,6 +989,12 @@ TRasterFont::TJoins* TRasterFont::TJoins::Make(hb_font_t* Font) {
       AddChar(joins->Pair, c);
       if (!hb_set_has(paired, g) && !HasChar(kerned, c)) AddChar(joins->Apart, c);
     }
+  // The kern table runs only where the positioning table has no kern feature
+  // for the text, so never together with a lookup that only kern features run.
+  if (budget.Left >= 0 && kernTables <= 1 && !(pairLookups > 0 && kernTables == 1 && pairUnkerned))
+    for (unsigned w = 0; w < 2; ++w) joins->OneValue[w] = ~firstMore[w];
+  hb_set_destroy(pairGlyphs);
+  hb_set_destroy(unkerned);
   hb_set_destroy(lookups);
   hb_set_destroy(paired);
   hb_set_destroy(reached);
@@ -1001,6 +1074,87 @@ bool ShapedItemWidth(PangoItem* Item, const char* Text, int Length, PangoGlyphSt
 
 }  // namespace
 
+bool TRasterFont::UnitKern(Integer Script, Char A, Char B, int32_t& Units) const {
+  TWords& words = *FWords;
+  if (words.UnitsUsable == 0) {
+    words.UnitsUsable = -1;
+    auto* f = static_cast<PangoFont*>(Face());
+    hb_font_t* hb = f ? pango_font_get_hb_font(f) : nullptr;
+    unsigned coords = 0, xppem = 0, yppem = 0;
+    if (hb) {
+      hb_font_get_var_coords_normalized(hb, &coords);
+      hb_font_get_ppem(hb, &xppem, &yppem);
+    }
+    if (!hb || coords != 0 || xppem != 0 || yppem != 0) return false;
+    // A new font's scale is the em in font units.
+    words.Units = hb_font_create(hb_font_get_face(hb));
+    words.Buffer = hb_buffer_create();
+    words.UnitsUsable = 1;
+  }
+  if (words.UnitsUsable < 0) return false;
+  // Shaped as the layout's item shapes: its script and language, no features.
+  const PangoAnalysis& item = words.Scripts[Script].Item->analysis;
+  const auto script = hb_script_t(g_unicode_script_to_iso15924(GUnicodeScript(item.script)));
+  const hb_language_t language = hb_language_from_string(pango_language_to_string(item.language), -1);
+  const auto width = [&](const char* T, unsigned N, int32_t& W) {
+    hb_buffer_t* buf = words.Buffer;
+    hb_buffer_clear_contents(buf);
+    hb_buffer_add_utf8(buf, T, int(N), 0, int(N));
+    hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
+    hb_buffer_set_script(buf, script);
+    hb_buffer_set_language(buf, language);
+    hb_buffer_set_flags(buf, hb_buffer_flags_t(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT));
+    hb_shape(words.Units, buf, nullptr, 0);
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
+    if (n != N) return false;
+    Int64 w = 0;
+    for (unsigned i = 0; i < n; ++i) {
+      if (info[i].cluster != i || info[i].codepoint == 0) return false;
+      w += pos[i].x_advance;
+    }
+    if (w < INT32_MIN / 4 || w > INT32_MAX / 4) return false;
+    W = int32_t(w);
+    return true;
+  };
+  const std::lock_guard<std::mutex> lock(FJoins->Lock);
+  TJoins::TUnits& u = FJoins->Units[Script];
+  if (u.Script == HB_SCRIPT_INVALID) {
+    u.Script = script;
+    u.Language = language;
+  } else if (u.Script != script || u.Language != language) {
+    return false;
+  }
+  const auto alone = [&](Char C, int32_t& W) {
+    if (HasChar(u.Failed, C)) return false;
+    if (!HasChar(u.Known, C)) {
+      const char t = char(C);
+      if (!width(&t, 1, u.Alone[C - 0x20])) {
+        AddChar(u.Failed, C);
+        return false;
+      }
+      AddChar(u.Known, C);
+    }
+    W = u.Alone[C - 0x20];
+    return true;
+  };
+  std::unique_ptr<TPairKerns>& k = u.Kerns[A - 0x20];
+  if (!k) k = std::make_unique<TPairKerns>();
+  if (!HasChar(k->Known, B)) {
+    const char t[2] = {char(A), char(B)};
+    int32_t a = 0, b = 0, both = 0;
+    if (HasChar(k->Failed, B) || !alone(A, a) || !alone(B, b) || !width(t, 2, both)) {
+      AddChar(k->Failed, B);
+      return false;
+    }
+    k->Of[B - 0x20] = both - a - b;
+    AddChar(k->Known, B);
+  }
+  Units = k->Of[B - 0x20];
+  return true;
+}
+
 bool TRasterFont::WordAdvance(const Char* Text, Integer Length, double& Width) const {
   if (!Text || Length <= 0) return false;
   bool latin = false;
@@ -1077,18 +1231,30 @@ bool TRasterFont::WordAdvance(const Char* Text, Integer Length, double& Width) c
     if (HasChar(joins->Stops[c - 0x20], n)) return shaped();
     // No kerning starts at a glyph no lookup reaches.
     if (HasChar(joins->Apart, c)) continue;
-    std::unique_ptr<TWords::TKerns>& k = s.Kerns[c - 0x20];
-    if (!k) k = std::make_unique<TWords::TKerns>();
+    std::unique_ptr<TPairKerns>& k = s.Kerns[c - 0x20];
+    if (!k) k = std::make_unique<TPairKerns>();
     if (!HasChar(k->Known, n)) {
       const char t[2] = {char(c), char(n)};
-      int32_t b = 0, both = 0;
+      int32_t b = 0, both = 0, units = 0;
       if (HasChar(k->Failed, n) || !alone(n, b)) return shaped();
-      if (!ItemWidth(s.Item, t, 2, FWords->Glyphs, both)) {
-        AddChar(k->Failed, n);
-        return shaped();
+      // A pair of one value kerns as every pair of that value at this size:
+      // shaped only for the first of them, and not for a value of none.
+      const bool valued = HasChar(joins->OneValue, c) && UnitKern(latin ? 0 : 1, c, n, units);
+      const auto scaled = valued ? FWords->Scaled.find(units) : FWords->Scaled.end();
+      Int64 kern = 0;
+      if (valued && units == 0) {
+        kern = 0;
+      } else if (scaled != FWords->Scaled.end()) {
+        kern = scaled->second;
+      } else {
+        if (!ItemWidth(s.Item, t, 2, FWords->Glyphs, both)) {
+          AddChar(k->Failed, n);
+          return shaped();
+        }
+        kern = Int64(both) - a - b;
+        if (kern < INT32_MIN || kern > INT32_MAX) return shaped();
+        if (valued) FWords->Scaled.emplace(units, int32_t(kern));
       }
-      const Int64 kern = Int64(both) - a - b;
-      if (kern < INT32_MIN || kern > INT32_MAX) return shaped();
       k->Of[n - 0x20] = int32_t(kern);
       AddChar(k->Known, n);
     }

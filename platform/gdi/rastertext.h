@@ -124,6 +124,10 @@ class TRasterFont : public TInterfacedObject {
   // What the face's lookups say of its printable ASCII (nullptr where it has to
   // be shaped in context: configured features, no face); read once.
   const TJoins* Joins() const;
+  // The kerning in font units of A then B in text of a script (0 Latin, 1 common)
+  // as WordAdvance adds it up, A in TJoins::OneValue; false where the
+  // pair is not shaped a glyph each or the face's values depend on its size.
+  bool UnitKern(Integer Script, Char A, Char B, int32_t& Units) const;
   IPtr<TRasterFontSet> FSet;
   TRasterFontRequest FRequest;
   Pointer FDescription = nullptr;

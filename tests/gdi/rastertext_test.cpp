@@ -217,6 +217,32 @@ TEST(RasterText, WordsAddedUpAsShaped) {
   }
 }
 
+// Pair kerning learnt once per face in font units and scaled per size by the
+// first pair of the same value: at sizes whose rounding differs, pairs of one
+// value, of none, and of first characters several lookups cover (Lato's quotes)
+// add up as shaped, the sizes asked in either order.
+TEST(RasterText, PairKerningSharedAcrossSizesAsShaped) {
+  const String chars = u"AVTWYLPafkortvwye.,:'\"-(1";
+  const struct {
+    const char16_t* Family;
+    Integer Weight;
+  } faces[] = {{u"Lato", 400}, {u"Lato", 700}, {u"DejaVu Sans", 400}, {u"Liberation Serif", 400}};
+  for (const auto& f : faces)
+    for (const std::vector<double>& sizes :
+         {std::vector<double>{5.5, 7.3, 11.05, 13, 19.5, 32.5, 71.7}, std::vector<double>{71.7, 13, 7.3, 5.5}})
+      for (const double size : sizes) {
+        const IPtr<TRasterFont> font = Font(f.Family, size, f.Weight);
+        for (const Char a : chars)
+          for (const Char b : chars) {
+            const String w{a, b, u'a'};
+            double added = 0;
+            if (font->WordAdvance(w.data(), Integer(w.size()), added))
+              ASSERT_EQ(added, TRasterTextLayout(font.get(), w.data(), Integer(w.size())).Advance())
+                  << ToUTF8(String(f.Family)) << " " << f.Weight << " " << size << " " << ToUTF8(w);
+          }
+      }
+}
+
 // One layout given text after text (as a font measures its words) measures each
 // as a layout made for it, a feature setting staying with it.
 TEST(RasterText, LayoutGivenAnotherTextMeasuresAsANewOne) {
