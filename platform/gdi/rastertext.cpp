@@ -340,6 +340,25 @@ bool AsciiLetter(Char C) { return (C | 0x20) >= 'a' && (C | 0x20) <= 'z'; }
 void AddChar(uint64_t* Mask, unsigned C) { Mask[(C - 0x20) >> 6] |= uint64_t(1) << ((C - 0x20) & 63); }
 bool HasChar(const uint64_t* Mask, unsigned C) { return (Mask[(C - 0x20) >> 6] >> ((C - 0x20) & 63) & 1) != 0; }
 
+// How a layout shapes an item of a font, script and language, left to right and
+// with no features of its own: the shaper called as the layout calls it for
+// printable ASCII the font has (the layout's own font functions only stand in
+// for characters a font lacks).
+struct TItemShaping {
+  hb_font_t* Font = nullptr;
+  hb_script_t Script = HB_SCRIPT_INVALID;
+  hb_language_t Language = HB_LANGUAGE_INVALID;
+  void Shape(const char* Text, int Length, hb_buffer_t* Buffer) const {
+    hb_buffer_clear_contents(Buffer);
+    hb_buffer_add_utf8(Buffer, Text, Length, 0, Length);
+    hb_buffer_set_direction(Buffer, HB_DIRECTION_LTR);
+    hb_buffer_set_script(Buffer, Script);
+    hb_buffer_set_language(Buffer, Language);
+    hb_buffer_set_flags(Buffer, hb_buffer_flags_t(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT));
+    hb_shape(Font, Buffer, nullptr, 0);
+  }
+};
+
 // The kerning of a first character with each second one, as measured.
 struct TPairKerns {
   uint64_t Known[2] = {0, 0};
@@ -358,9 +377,10 @@ struct TPairKerns {
 struct TRasterFont::TWords {
   struct TScript {
     bool Made = false;
-    // An item of this face and script as a layout makes it, shaped again for
-    // each measured text (nullptr: none).
+    // An item of this face and script as a layout makes it (nullptr: none), and
+    // how its text is shaped.
     PangoItem* Item = nullptr;
+    TItemShaping Shaping;
     uint64_t Usable[2] = {0, 0};  // drawn in this face and script (in Item)
     uint64_t Summed[2] = {0, 0};  // of those, in TJoins::Word and a glyph each alone
     uint64_t Known[2] = {0, 0};   // of Alone
@@ -371,19 +391,17 @@ struct TRasterFont::TWords {
     }
   };
   TScript Scripts[2];  // Latin, common
-  PangoGlyphString* Glyphs = pango_glyph_string_new();
-  // The face at its em size, whose advances are font units, and a buffer to
-  // shape in it (TJoins::OneValue); made when first needed, not where the
-  // font's own adjustments depend on its size (device tables, variations).
+  hb_buffer_t* Buffer = hb_buffer_create();
+  // The face at its em size, whose advances are font units (TJoins::OneValue);
+  // made when first needed, not where the font's own adjustments depend on its
+  // size (device tables, variations).
   int8_t UnitsUsable = 0;  // 0 not yet known, 1 made, -1 not usable
   hb_font_t* Units = nullptr;
-  hb_buffer_t* Buffer = nullptr;
   // The kerning at this size of pairs by their value in font units.
   std::unordered_map<int32_t, int32_t> Scaled;
   ~TWords() {
-    pango_glyph_string_free(Glyphs);
+    hb_buffer_destroy(Buffer);
     if (Units) hb_font_destroy(Units);
-    if (Buffer) hb_buffer_destroy(Buffer);
   }
 };
 
@@ -1041,33 +1059,32 @@ TRasterTextJoin TRasterFont::TextJoin(Char A, Char B) const {
 
 namespace {
 
-// The width of Text (printable ASCII) shaped as Item's text: the shaper's units,
-// or false where a character does not come out as a glyph of its own.
-bool ItemWidth(PangoItem* Item, const char* Text, int Length, PangoGlyphString* Glyphs, int32_t& Width) {
-  Item->offset = 0;
-  Item->length = Length;
-  Item->num_chars = Length;
-  pango_shape_item(Item, Text, Length, nullptr, Glyphs, PANGO_SHAPE_NONE);
-  if (Glyphs->num_glyphs != Length) return false;
+// The width of Text (printable ASCII) shaped as an item's text: the shaper's
+// units, or false where a character does not come out as a glyph of its own.
+bool ItemWidth(const TItemShaping& Item, const char* Text, int Length, hb_buffer_t* Buffer, int32_t& Width) {
+  Item.Shape(Text, Length, Buffer);
+  unsigned n = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(Buffer, &n);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(Buffer, nullptr);
+  if (n != unsigned(Length)) return false;
   Int64 w = 0;
-  for (int i = 0; i < Length; ++i) {
-    if (Glyphs->log_clusters[i] != i || (Glyphs->glyphs[i].glyph & PANGO_GLYPH_UNKNOWN_FLAG)) return false;
-    w += Glyphs->glyphs[i].geometry.width;
+  for (unsigned i = 0; i < n; ++i) {
+    if (info[i].cluster != i || info[i].codepoint == 0) return false;
+    w += pos[i].x_advance;
   }
   if (w < INT32_MIN || w > INT32_MAX) return false;
   Width = int32_t(w);
   return true;
 }
 
-// The width of Text (printable ASCII) shaped as Item's text, whatever glyphs
-// it comes out as: what a layout of it measures where it makes Item of it.
-bool ShapedItemWidth(PangoItem* Item, const char* Text, int Length, PangoGlyphString* Glyphs, double& Width) {
-  Item->offset = 0;
-  Item->length = Length;
-  Item->num_chars = Length;
-  pango_shape_item(Item, Text, Length, nullptr, Glyphs, PANGO_SHAPE_NONE);
+// The width of Text (printable ASCII) shaped as an item's text, whatever glyphs
+// it comes out as: what a layout of it measures where it makes that item of it.
+bool ShapedItemWidth(const TItemShaping& Item, const char* Text, int Length, hb_buffer_t* Buffer, double& Width) {
+  Item.Shape(Text, Length, Buffer);
+  unsigned n = 0;
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(Buffer, &n);
   Int64 w = 0;
-  for (int i = 0; i < Glyphs->num_glyphs; ++i) w += Glyphs->glyphs[i].geometry.width;
+  for (unsigned i = 0; i < n; ++i) w += pos[i].x_advance;
   Width = double(w) / PANGO_SCALE;
   return true;
 }
@@ -1088,42 +1105,19 @@ bool TRasterFont::UnitKern(Integer Script, Char A, Char B, int32_t& Units) const
     if (!hb || coords != 0 || xppem != 0 || yppem != 0) return false;
     // A new font's scale is the em in font units.
     words.Units = hb_font_create(hb_font_get_face(hb));
-    words.Buffer = hb_buffer_create();
     words.UnitsUsable = 1;
   }
   if (words.UnitsUsable < 0) return false;
-  // Shaped as the layout's item shapes: its script and language, no features.
-  const PangoAnalysis& item = words.Scripts[Script].Item->analysis;
-  const auto script = hb_script_t(g_unicode_script_to_iso15924(GUnicodeScript(item.script)));
-  const hb_language_t language = hb_language_from_string(pango_language_to_string(item.language), -1);
-  const auto width = [&](const char* T, unsigned N, int32_t& W) {
-    hb_buffer_t* buf = words.Buffer;
-    hb_buffer_clear_contents(buf);
-    hb_buffer_add_utf8(buf, T, int(N), 0, int(N));
-    hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
-    hb_buffer_set_script(buf, script);
-    hb_buffer_set_language(buf, language);
-    hb_buffer_set_flags(buf, hb_buffer_flags_t(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT));
-    hb_shape(words.Units, buf, nullptr, 0);
-    unsigned n = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, nullptr);
-    if (n != N) return false;
-    Int64 w = 0;
-    for (unsigned i = 0; i < n; ++i) {
-      if (info[i].cluster != i || info[i].codepoint == 0) return false;
-      w += pos[i].x_advance;
-    }
-    if (w < INT32_MIN / 4 || w > INT32_MAX / 4) return false;
-    W = int32_t(w);
-    return true;
-  };
+  // Shaped as the layout's item is, in the face at its em size.
+  TItemShaping units = words.Scripts[Script].Shaping;
+  units.Font = words.Units;
+  const auto width = [&](const char* T, int N, int32_t& W) { return ItemWidth(units, T, N, words.Buffer, W); };
   const std::lock_guard<std::mutex> lock(FJoins->Lock);
   TJoins::TUnits& u = FJoins->Units[Script];
   if (u.Script == HB_SCRIPT_INVALID) {
-    u.Script = script;
-    u.Language = language;
-  } else if (u.Script != script || u.Language != language) {
+    u.Script = units.Script;
+    u.Language = units.Language;
+  } else if (u.Script != units.Script || u.Language != units.Language) {
     return false;
   }
   const auto alone = [&](Char C, int32_t& W) {
@@ -1178,11 +1172,16 @@ bool TRasterFont::WordAdvance(const Char* Text, Integer Length, double& Width) c
     ItemizeLine(FSet->Context(false), FDescription, nullptr, text.data(), Integer(text.size()), [&](PangoItem* Item) {
       const PangoAnalysis& a = Item->analysis;
       if (a.font != face || (a.level & 1) != 0 || a.script != (latin ? PANGO_SCRIPT_LATIN : PANGO_SCRIPT_COMMON) ||
-          a.extra_attrs || Item->num_chars != Item->length ||
+          a.extra_attrs || PANGO_GRAVITY_IS_VERTICAL(a.gravity) || Item->num_chars != Item->length ||
           (s.Item && (a.language != s.Item->analysis.language || a.gravity != s.Item->analysis.gravity ||
                       a.flags != s.Item->analysis.flags)))
         return;
-      if (!s.Item) s.Item = pango_item_copy(Item);
+      if (!s.Item) {
+        s.Item = pango_item_copy(Item);
+        // The shaper's script is the ISO 15924 code, its language the item's.
+        s.Shaping = {pango_font_get_hb_font(face), hb_script_t(g_unicode_script_to_iso15924(GUnicodeScript(a.script))),
+                     hb_language_from_string(pango_language_to_string(a.language), -1)};
+      }
       for (int i = 0; i < Item->length; ++i) AddChar(s.Usable, Char(text[size_t(Item->offset + i)]));
     });
     for (unsigned w = 0; w < 2; ++w) s.Summed[w] = s.Usable[w] & joins->Word[w];
@@ -1204,14 +1203,14 @@ bool TRasterFont::WordAdvance(const Char* Text, Integer Length, double& Width) c
       p = long_.data();
     }
     for (Integer i = 0; i < Length; ++i) p[i] = char(Text[i]);
-    return ShapedItemWidth(s.Item, p, Length, FWords->Glyphs, Width);
+    return ShapedItemWidth(s.Shaping, p, Length, FWords->Buffer, Width);
   };
   if (!summed) return shaped();
   // Each character and each pair is measured once.
   const auto alone = [&](Char C, int32_t& W) {
     if (!HasChar(s.Known, C)) {
       const char t = char(C);
-      if (!ItemWidth(s.Item, &t, 1, FWords->Glyphs, s.Alone[C - 0x20])) {
+      if (!ItemWidth(s.Shaping, &t, 1, FWords->Buffer, s.Alone[C - 0x20])) {
         s.Summed[(C - 0x20) >> 6] &= ~(uint64_t(1) << ((C - 0x20) & 63));  // shaped from now on
         return false;
       }
@@ -1247,7 +1246,7 @@ bool TRasterFont::WordAdvance(const Char* Text, Integer Length, double& Width) c
       } else if (scaled != FWords->Scaled.end()) {
         kern = scaled->second;
       } else {
-        if (!ItemWidth(s.Item, t, 2, FWords->Glyphs, both)) {
+        if (!ItemWidth(s.Shaping, t, 2, FWords->Buffer, both)) {
           AddChar(k->Failed, n);
           return shaped();
         }
