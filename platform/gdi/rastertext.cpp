@@ -730,6 +730,9 @@ struct TRasterFont::TJoins {
   uint64_t Word[2] = {0, 0};
   uint64_t Stops[95][2] = {};
   uint64_t OneValue[2] = {0, 0};
+  // Of Word, the characters no single adjustment moves: as wide alone as
+  // their glyphs' advances.
+  uint64_t Plain[2] = {0, 0};
   struct TUnits {
     hb_script_t Script = HB_SCRIPT_INVALID;
     hb_language_t Language = HB_LANGUAGE_INVALID;
@@ -953,6 +956,7 @@ TRasterFont::TJoins* TRasterFont::TJoins::Make(hb_font_t* Font) {
   hb_set_clear(lookups);
   hb_set_t* unkerned = hb_set_create();  // lookups a feature not tagged kern runs
   hb_set_t* pairGlyphs = hb_set_create();
+  hb_set_t* adjusted = hb_set_create();  // by single adjustments
   AppliedLookups(face, HB_OT_TAG_GPOS, lookups, budget, unkerned);
   // Pair-kerning lookups that reach printable ASCII, whether a feature other
   // than kern runs one of them, and the characters their first glyphs cover
@@ -969,6 +973,7 @@ TRasterFont::TJoins* TRasterFont::TJoins::Make(hb_font_t* Font) {
     for (unsigned sub : at.Subtables)
       if (at.Type == 2 && gpos.U16(sub + 6) != 0) simple = false;
     if (!simple) WordStarts(gpos, true, at, ascii, starts, joins->Stops, budget);
+    if (simple && at.Type == 1) collect(HB_OT_TAG_GPOS, l, adjusted);
     if (simple && at.Type == 2) {
       hb_set_clear(pairGlyphs);
       collect(HB_OT_TAG_GPOS, l, pairGlyphs);
@@ -1003,6 +1008,7 @@ TRasterFont::TJoins* TRasterFont::TJoins::Make(hb_font_t* Font) {
       const hb_ot_layout_glyph_class_t cls = hb_ot_layout_get_glyph_class(face, g);
       if (cls != HB_OT_LAYOUT_GLYPH_CLASS_UNCLASSIFIED && cls != HB_OT_LAYOUT_GLYPH_CLASS_BASE_GLYPH) continue;
       if (!HasChar(starts, c)) AddChar(joins->Word, c);
+      if (!HasChar(starts, c) && !hb_set_has(adjusted, g)) AddChar(joins->Plain, c);
       if (unlisted || hb_set_has(reached, g)) continue;
       AddChar(joins->Pair, c);
       if (!hb_set_has(paired, g) && !HasChar(kerned, c)) AddChar(joins->Apart, c);
@@ -1011,6 +1017,7 @@ TRasterFont::TJoins* TRasterFont::TJoins::Make(hb_font_t* Font) {
   // for the text, so never together with a lookup that only kern features run.
   if (budget.Left >= 0 && kernTables <= 1 && !(pairLookups > 0 && kernTables == 1 && pairUnkerned))
     for (unsigned w = 0; w < 2; ++w) joins->OneValue[w] = ~firstMore[w];
+  hb_set_destroy(adjusted);
   hb_set_destroy(pairGlyphs);
   hb_set_destroy(unkerned);
   hb_set_destroy(lookups);
@@ -1077,6 +1084,15 @@ bool ItemWidth(const TItemShaping& Item, const char* Text, int Length, hb_buffer
   return true;
 }
 
+// The advance of C's glyph in Font: the width of C shaped alone where nothing
+// but its advance places it (TJoins::Plain).
+bool GlyphAdvance(hb_font_t* Font, Char C, int32_t& Width) {
+  hb_codepoint_t g = 0;
+  if (!hb_font_get_nominal_glyph(Font, C, &g) || g == 0) return false;
+  Width = hb_font_get_glyph_h_advance(Font, g);
+  return true;
+}
+
 // The width of Text (printable ASCII) shaped as an item's text, whatever glyphs
 // it comes out as: what a layout of it measures where it makes that item of it.
 bool ShapedItemWidth(const TItemShaping& Item, const char* Text, int Length, hb_buffer_t* Buffer, double& Width) {
@@ -1124,7 +1140,8 @@ bool TRasterFont::UnitKern(Integer Script, Char A, Char B, int32_t& Units) const
     if (HasChar(u.Failed, C)) return false;
     if (!HasChar(u.Known, C)) {
       const char t = char(C);
-      if (!width(&t, 1, u.Alone[C - 0x20])) {
+      if (!(HasChar(FJoins->Plain, C) && GlyphAdvance(units.Font, C, u.Alone[C - 0x20])) &&
+          !width(&t, 1, u.Alone[C - 0x20])) {
         AddChar(u.Failed, C);
         return false;
       }
@@ -1210,7 +1227,8 @@ bool TRasterFont::WordAdvance(const Char* Text, Integer Length, double& Width) c
   const auto alone = [&](Char C, int32_t& W) {
     if (!HasChar(s.Known, C)) {
       const char t = char(C);
-      if (!ItemWidth(s.Shaping, &t, 1, FWords->Buffer, s.Alone[C - 0x20])) {
+      if (!(HasChar(joins->Plain, C) && GlyphAdvance(s.Shaping.Font, C, s.Alone[C - 0x20])) &&
+          !ItemWidth(s.Shaping, &t, 1, FWords->Buffer, s.Alone[C - 0x20])) {
         s.Summed[(C - 0x20) >> 6] &= ~(uint64_t(1) << ((C - 0x20) & 63));  // shaped from now on
         return false;
       }

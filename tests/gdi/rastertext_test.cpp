@@ -219,27 +219,40 @@ TEST(RasterText, WordsAddedUpAsShaped) {
 
 // Pair kerning learnt once per face in font units and scaled per size by the
 // first pair of the same value: at sizes whose rounding differs, pairs of one
-// value, of none, and of first characters several lookups cover (Lato's quotes)
-// add up as shaped, the sizes asked in either order.
+// value, of none, of first characters more than one lookup covers (Lato's
+// quotes; "H e" of two values against "d e" of their sum, valuejoin.ttf) and
+// after a single adjustment add up as shaped, the sizes asked in either order.
 TEST(RasterText, PairKerningSharedAcrossSizesAsShaped) {
-  const String chars = u"AVTWYLPafkortvwye.,:'\"-(1";
+  const TBytes valueJoin = ReadFile("tests/fixtures/fonts/valuejoin.ttf");
+  ASSERT_FALSE(valueJoin.empty());
+  IPtr<TRasterFontSet> set = TRasterFontSet::CreatePrivate({&valueJoin});
   const struct {
     const char16_t* Family;
     Integer Weight;
-  } faces[] = {{u"Lato", 400}, {u"Lato", 700}, {u"DejaVu Sans", 400}, {u"Liberation Serif", 400}};
+    TRasterFontSet* Set;
+    const char16_t* Chars;  // the pairs measured, each before the last
+  } faces[] = {{u"Lato", 400, nullptr, u"AVTWYLPafkortvwye.,:'\"-(1a"},
+               {u"Lato", 700, nullptr, u"AVTWYLPafkortvwye.,:'\"-(1a"},
+               {u"DejaVu Sans", 400, nullptr, u"AVTWYLPafkortvwye.,:'\"-(1a"},
+               {u"Liberation Serif", 400, nullptr, u"AVTWYLPafkortvwye.,:'\"-(1a"},
+               {u"Value Join Test", 400, set.get(), u"delwrHod"}};
   for (const auto& f : faces)
     for (const std::vector<double>& sizes :
          {std::vector<double>{5.5, 7.3, 11.05, 13, 19.5, 32.5, 71.7}, std::vector<double>{71.7, 13, 7.3, 5.5}})
       for (const double size : sizes) {
-        const IPtr<TRasterFont> font = Font(f.Family, size, f.Weight);
+        const IPtr<TRasterFont> font = Font(f.Family, size, f.Weight, false, f.Set);
+        const String chars = f.Chars;
+        Integer added = 0;
         for (const Char a : chars)
           for (const Char b : chars) {
-            const String w{a, b, u'a'};
-            double added = 0;
-            if (font->WordAdvance(w.data(), Integer(w.size()), added))
-              ASSERT_EQ(added, TRasterTextLayout(font.get(), w.data(), Integer(w.size())).Advance())
-                  << ToUTF8(String(f.Family)) << " " << f.Weight << " " << size << " " << ToUTF8(w);
+            const String w{a, b, chars.back()};
+            double width = 0;
+            if (!font->WordAdvance(w.data(), Integer(w.size()), width)) continue;
+            ++added;
+            ASSERT_EQ(width, TRasterTextLayout(font.get(), w.data(), Integer(w.size())).Advance())
+                << ToUTF8(String(f.Family)) << " " << f.Weight << " " << size << " " << ToUTF8(w);
           }
+        EXPECT_GT(added, Integer(chars.size() * chars.size() / 2)) << ToUTF8(String(f.Family));
       }
 }
 

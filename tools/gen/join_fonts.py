@@ -17,6 +17,13 @@ from the fontTools subset of DejaVu Sans in fuzz/seeds/fontdx/dejavusans-subset
   the kern table, applied where the script has no 'kern' feature (digits and
   punctuation alone), kerns ", 2" by -250. No other layout tables.
 - fuzz/seeds/fontdx/wordjoin-kern: that font as a fuzz_fontdx seed, drawing "Her".
+- tests/fixtures/fonts/valuejoin.ttf, from the glyphs of "Helo wrd" of the
+  installed DejaVuSans.ttf, renamed "Value Join Test": 'kern' of the positioning
+  table runs a single adjustment widening o by 37 units, pair kerning of one value
+  per pair ("d e" -64, "l o" and "w o" -33, "r d" and "e l" -17) and a second pair
+  lookup that also kerns after H ("H e" -31 on top of the first lookup's -33, "H o"
+  -64): at 13 px "H e" is not as wide as "d e" although both lose 64 units.
+- fuzz/seeds/fontdx/valuejoin-kern: that font as a fuzz_fontdx seed, drawing "He".
 
 Run from the source root: /usr/bin/python3 tools/gen/join_fonts.py
 """
@@ -156,6 +163,7 @@ def main():
     font["GPOS"] = table("GPOS", "kern", [lookup(2, [pair])], [0])
     save(font, FAMILY, "tests/fixtures/fonts/classzero.ttf", "fuzz/seeds/fontdx/classzero-context", "Horw")
     word_join()
+    value_join()
 
 
 def save(font, family, fixture, seed, text):
@@ -230,6 +238,62 @@ def word_join():
     kern.kernTables = [sub_table]
     font["kern"] = kern
     save(font, WORD_FAMILY, "tests/fixtures/fonts/wordjoin.ttf", "fuzz/seeds/fontdx/wordjoin-kern", "Her")
+
+
+def pair_lookup(glyph, pairs):
+    """A pair-kerning lookup: (first, second, units) moving the first glyph only."""
+    pair = ot.PairPos()
+    pair.Format = 1
+    firsts = sorted({f for f, _, _ in pairs}, key=lambda c: glyph[c])
+    pair.Coverage = coverage([glyph[f] for f in firsts])
+    pair.ValueFormat1 = 4
+    pair.ValueFormat2 = 0
+    sets = []
+    for f in firsts:
+        ps = ot.PairSet()
+        ps.PairValueRecord = []
+        for first, second, units in sorted(pairs, key=lambda p: glyph[p[1]]):
+            if first != f:
+                continue
+            pvr = ot.PairValueRecord()
+            pvr.SecondGlyph = glyph[second]
+            pvr.Value1 = ot.ValueRecord()
+            pvr.Value1.XAdvance = units
+            ps.PairValueRecord.append(pvr)
+        ps.PairValueCount = len(ps.PairValueRecord)
+        sets.append(ps)
+    pair.PairSet = sets
+    pair.PairSetCount = len(sets)
+    return lookup(2, [pair])
+
+
+def value_join():
+    options = subset.Options()
+    options.layout_features = []
+    options.name_IDs = ["*"]
+    options.notdef_outline = True
+    options.hinting = False
+    font = TTFont(DEJAVU, recalcTimestamp=False)
+    sub = subset.Subsetter(options)
+    sub.populate(text="Helo wrd")
+    sub.subset(font)
+    for tag in ("GSUB", "GPOS", "kern"):
+        if tag in font:
+            del font[tag]
+    cmap = font.getBestCmap()
+    glyph = {c: cmap[ord(c)] for c in "Helowrd"}
+    single = ot.SinglePos()
+    single.Format = 1
+    single.Coverage = coverage([glyph["o"]])
+    single.ValueFormat = 4
+    single.Value = ot.ValueRecord()
+    single.Value.XAdvance = 37
+    first = pair_lookup(glyph, [("d", "e", -64), ("l", "o", -33), ("w", "o", -33), ("r", "d", -17),
+                                ("e", "l", -17), ("H", "e", -33)])
+    second = pair_lookup(glyph, [("H", "e", -31), ("H", "o", -64)])
+    font["GPOS"] = table("GPOS", "kern", [lookup(1, [single]), first, second], [0, 1, 2],
+                         (("DFLT", [0]), ("latn", [0])))
+    save(font, "Value Join Test", "tests/fixtures/fonts/valuejoin.ttf", "fuzz/seeds/fontdx/valuejoin-kern", "He")
 
 
 if __name__ == "__main__":
