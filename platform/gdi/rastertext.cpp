@@ -730,6 +730,13 @@ struct TRasterFont::TJoins {
   uint64_t Word[2] = {0, 0};
   uint64_t Stops[95][2] = {};
   uint64_t OneValue[2] = {0, 0};
+  // LigatureReach: where not 0, the only lookups Stops stand for are ligatures
+  // of Word characters, of 1 + LigatureReach components at most, whose glyphs
+  // nothing but single adjustments and pair kerning reads: a word changes
+  // around a stop only from the character before it to LigatureReach + 1
+  // characters after it, which shaped alone as they stand come out as in the
+  // word, but for the kerning of the last with the character after.
+  uint8_t LigatureReach = 0;
   // Of Word, the characters no single adjustment moves: as wide alone as
   // their glyphs' advances.
   uint64_t Plain[2] = {0, 0};
@@ -801,12 +808,26 @@ bool KernTablePairs(hb_face_t* Face, const TAsciiGlyphs& Ascii, uint64_t* Kerned
   return true;
 }
 
+// The ligatures starting at printable ASCII a face makes (TJoins::LigatureReach):
+// their glyphs and most components; Other where a rule of context needs a pair
+// to start.
+struct TLigatures {
+  hb_set_t* Glyphs = hb_set_create();
+  unsigned Components = 0;
+  bool Other = false;
+  TLigatures() = default;
+  TLigatures(const TLigatures&) = delete;
+  TLigatures& operator=(const TLigatures&) = delete;
+  ~TLigatures() { hb_set_destroy(Glyphs); }
+};
+
 // Where a lookup of a layout table (Gpos or not) may act in a word of printable
 // ASCII other than by moving a glyph by itself or the next: the characters it
 // may start at whatever follows (into Starts), and the pairs it needs next to
-// each other to start (into Stops), as TJoins::Word says.
+// each other to start (into Stops), as TJoins::Word says; the ligatures those
+// pairs start into Ligatures.
 void WordStarts(const TTable& T, bool Gpos, const TLookupAt& L, const TAsciiGlyphs& Ascii, uint64_t* Starts,
-                uint64_t (*Stops)[2], TReadBudget& Budget) {
+                uint64_t (*Stops)[2], TLigatures& Ligatures, TReadBudget& Budget) {
   const auto stop = [&](const uint64_t* First, const uint64_t* Second) {
     for (const auto& f : Ascii)
       if (HasChar(First, f.first))
@@ -855,6 +876,7 @@ void WordStarts(const TTable& T, bool Gpos, const TLookupAt& L, const TAsciiGlyp
       }
       if (!possible) continue;
       const size_t first = before.size();
+      Ligatures.Other = Ligatures.Other || sets.size() > 1;
       if (sets.size() == 1)
         Starts[0] |= sets[0][0], Starts[1] |= sets[0][1];
       else if (first + 1 < sets.size())
@@ -885,6 +907,9 @@ void WordStarts(const TTable& T, bool Gpos, const TLookupAt& L, const TAsciiGlyp
             AddChar(Starts, c);
             continue;
           }
+          const unsigned components = unsigned(T.U16(lig + 2));
+          hb_set_add(Ligatures.Glyphs, hb_codepoint_t(T.U16(lig)));
+          Ligatures.Components = std::max(Ligatures.Components, components);
           const hb_codepoint_t second = hb_codepoint_t(T.U16(lig + 4));
           for (auto it = GlyphAt(Ascii, second); it != Ascii.end() && it->second == second; ++it)
             AddChar(Stops[c - 0x20], it->first);
@@ -944,10 +969,13 @@ TRasterFont::TJoins* TRasterFont::TJoins::Make(hb_font_t* Font) {
   const auto collect = [&](hb_tag_t Table, unsigned L, hb_set_t* Into) {
     hb_ot_layout_lookup_collect_glyphs(face, Table, L, Into, Into, Into, nullptr);
   };
+  TLigatures ligatures;
+  std::vector<unsigned> substitutions, unsimple;  // applied substitutions, positionings not simple
   AppliedLookups(face, HB_OT_TAG_GSUB, lookups, budget);
   for (hb_codepoint_t l = HB_SET_VALUE_INVALID; budget.Left >= 0 && hb_set_next(lookups, &l);) {
+    substitutions.push_back(l);
     const TLookupAt at = ReadLookup(gsub, l, 7, budget);
-    WordStarts(gsub, false, at, ascii, starts, joins->Stops, budget);
+    WordStarts(gsub, false, at, ascii, starts, joins->Stops, ligatures, budget);
     if (unlisted) continue;
     for (unsigned sub : at.Subtables) unlisted = unlisted || ((at.Type == 5 || at.Type == 6) &&
                                                               MatchesUnlisted(gsub, sub, at.Type == 6, budget));
@@ -972,7 +1000,10 @@ TRasterFont::TJoins* TRasterFont::TJoins::Make(hb_font_t* Font) {
     bool simple = (at.Type == 1 || at.Type == 2) && (at.Flags & 2) == 0;
     for (unsigned sub : at.Subtables)
       if (at.Type == 2 && gpos.U16(sub + 6) != 0) simple = false;
-    if (!simple) WordStarts(gpos, true, at, ascii, starts, joins->Stops, budget);
+    if (!simple) {
+      WordStarts(gpos, true, at, ascii, starts, joins->Stops, ligatures, budget);
+      unsimple.push_back(l);
+    }
     if (simple && at.Type == 1) collect(HB_OT_TAG_GPOS, l, adjusted);
     if (simple && at.Type == 2) {
       hb_set_clear(pairGlyphs);
@@ -1017,6 +1048,22 @@ TRasterFont::TJoins* TRasterFont::TJoins::Make(hb_font_t* Font) {
   // for the text, so never together with a lookup that only kern features run.
   if (budget.Left >= 0 && kernTables <= 1 && !(pairLookups > 0 && kernTables == 1 && pairUnkerned))
     for (unsigned w = 0; w < 2; ++w) joins->OneValue[w] = ~firstMore[w];
+  // Ligatures of a pair of Word characters, whose glyphs no lookup reads but
+  // single adjustments and pair kerning (nor a rule of class 0 that may), change
+  // a word only within their reach: a word of Word characters holds no other
+  // glyphs, so components of other glyphs never match.
+  bool apart = budget.Left >= 0 && !unlisted && !ligatures.Other && ligatures.Components >= 2 &&
+               ligatures.Components <= 16;
+  hb_set_t* read = hb_set_create();
+  for (const auto& [table, list] : {std::pair{HB_OT_TAG_GSUB, &substitutions}, std::pair{HB_OT_TAG_GPOS, &unsimple}})
+    for (size_t i = 0; apart && i < list->size(); ++i) {
+      hb_set_clear(read);
+      collect(table, (*list)[i], read);
+      for (hb_codepoint_t g = HB_SET_VALUE_INVALID; apart && hb_set_next(ligatures.Glyphs, &g);)
+        apart = !hb_set_has(read, g);
+    }
+  hb_set_destroy(read);
+  if (apart) joins->LigatureReach = uint8_t(ligatures.Components - 1);
   hb_set_destroy(adjusted);
   hb_set_destroy(pairGlyphs);
   hb_set_destroy(unkerned);
@@ -1095,14 +1142,13 @@ bool GlyphAdvance(hb_font_t* Font, Char C, int32_t& Width) {
 
 // The width of Text (printable ASCII) shaped as an item's text, whatever glyphs
 // it comes out as: what a layout of it measures where it makes that item of it.
-bool ShapedItemWidth(const TItemShaping& Item, const char* Text, int Length, hb_buffer_t* Buffer, double& Width) {
+Int64 ShapedItemWidth(const TItemShaping& Item, const char* Text, int Length, hb_buffer_t* Buffer) {
   Item.Shape(Text, Length, Buffer);
   unsigned n = 0;
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(Buffer, &n);
   Int64 w = 0;
   for (unsigned i = 0; i < n; ++i) w += pos[i].x_advance;
-  Width = double(w) / PANGO_SCALE;
-  return true;
+  return w;
 }
 
 }  // namespace
@@ -1209,18 +1255,25 @@ bool TRasterFont::WordAdvance(const Char* Text, Integer Length, double& Width) c
     if (!HasChar(s.Usable, Text[i])) return false;
     summed = summed && HasChar(s.Summed, Text[i]);
   }
-  // A text the face may shape in context (ligatures, context rules) is shaped
-  // as the item the layout makes of it.
-  const auto shaped = [&] {
+  // Text from First to Last as the item the layout makes of it, in the
+  // shaper's units.
+  const auto shapedUnits = [&](Integer First, Integer Last) {
+    const Integer n = Last - First + 1;
     char t[64];
     std::string long_;
     char* p = t;
-    if (Length > Integer(sizeof t)) {
-      long_.resize(size_t(Length));
+    if (n > Integer(sizeof t)) {
+      long_.resize(size_t(n));
       p = long_.data();
     }
-    for (Integer i = 0; i < Length; ++i) p[i] = char(Text[i]);
-    return ShapedItemWidth(s.Shaping, p, Length, FWords->Buffer, Width);
+    for (Integer i = 0; i < n; ++i) p[i] = char(Text[First + i]);
+    return ShapedItemWidth(s.Shaping, p, n, FWords->Buffer);
+  };
+  // A text the face may shape in context (ligatures, context rules) is shaped
+  // as the item the layout makes of it.
+  const auto shaped = [&] {
+    Width = double(shapedUnits(0, Length - 1)) / PANGO_SCALE;
+    return true;
   };
   if (!summed) return shaped();
   // Each character and each pair is measured once.
@@ -1237,26 +1290,20 @@ bool TRasterFont::WordAdvance(const Char* Text, Integer Length, double& Width) c
     W = s.Alone[C - 0x20];
     return true;
   };
-  Int64 w = 0;
-  for (Integer i = 0; i < Length; ++i) {
-    const Char c = Text[i];
-    int32_t a = 0;
-    if (!alone(c, a)) return shaped();
-    w += a;
-    if (i + 1 == Length) break;
-    const Char n = Text[i + 1];
-    if (HasChar(joins->Stops[c - 0x20], n)) return shaped();
+  // The kerning of C then N, C alone being A wide.
+  const auto kerning = [&](Char C, Char N, int32_t A, Int64& Kern) {
+    Kern = 0;
     // No kerning starts at a glyph no lookup reaches.
-    if (HasChar(joins->Apart, c)) continue;
-    std::unique_ptr<TPairKerns>& k = s.Kerns[c - 0x20];
+    if (HasChar(joins->Apart, C)) return true;
+    std::unique_ptr<TPairKerns>& k = s.Kerns[C - 0x20];
     if (!k) k = std::make_unique<TPairKerns>();
-    if (!HasChar(k->Known, n)) {
-      const char t[2] = {char(c), char(n)};
+    if (!HasChar(k->Known, N)) {
+      const char t[2] = {char(C), char(N)};
       int32_t b = 0, both = 0, units = 0;
-      if (HasChar(k->Failed, n) || !alone(n, b)) return shaped();
+      if (HasChar(k->Failed, N) || !alone(N, b)) return false;
       // A pair of one value kerns as every pair of that value at this size:
       // shaped only for the first of them, and not for a value of none.
-      const bool valued = HasChar(joins->OneValue, c) && UnitKern(latin ? 0 : 1, c, n, units);
+      const bool valued = HasChar(joins->OneValue, C) && UnitKern(latin ? 0 : 1, C, N, units);
       const auto scaled = valued ? FWords->Scaled.find(units) : FWords->Scaled.end();
       Int64 kern = 0;
       if (valued && units == 0) {
@@ -1265,17 +1312,54 @@ bool TRasterFont::WordAdvance(const Char* Text, Integer Length, double& Width) c
         kern = scaled->second;
       } else {
         if (!ItemWidth(s.Shaping, t, 2, FWords->Buffer, both)) {
-          AddChar(k->Failed, n);
-          return shaped();
+          AddChar(k->Failed, N);
+          return false;
         }
-        kern = Int64(both) - a - b;
-        if (kern < INT32_MIN || kern > INT32_MAX) return shaped();
+        kern = Int64(both) - A - b;
+        if (kern < INT32_MIN || kern > INT32_MAX) return false;
         if (valued) FWords->Scaled.emplace(units, int32_t(kern));
       }
-      k->Of[n - 0x20] = int32_t(kern);
-      AddChar(k->Known, n);
+      k->Of[N - 0x20] = int32_t(kern);
+      AddChar(k->Known, N);
     }
-    w += k->Of[n - 0x20];
+    Kern = k->Of[N - 0x20];
+    return true;
+  };
+  const auto stopAt = [&](Integer I) { return I + 1 < Length && HasChar(joins->Stops[Text[I] - 0x20], Text[I + 1]); };
+  const Integer reach = joins->LigatureReach;
+  Int64 w = 0;
+  for (Integer i = 0; i < Length;) {
+    // A stop here (at the start) or next: the characters its ligature may
+    // take and one on either side are shaped as they stand, stops within or
+    // next to them widening them (TJoins::LigatureReach).
+    const Integer stop = stopAt(i) ? i : stopAt(i + 1) ? i + 1 : -1;
+    if (stop >= 0) {
+      if (reach == 0) return shaped();
+      Integer last = stop + reach + 1;
+      for (Integer j = stop + 1; j <= last + 1 && j < Length; ++j)
+        if (stopAt(j)) last = std::max(last, j + reach + 1);
+      last = std::min(last, Length - 1);
+      if (i == 0 && last == Length - 1) return shaped();
+      w += shapedUnits(i, last);
+      if (last + 1 < Length) {
+        int32_t a = 0;
+        Int64 kern = 0;
+        if (!alone(Text[last], a) || !kerning(Text[last], Text[last + 1], a, kern)) return shaped();
+        w += kern;
+      }
+      i = last + 1;
+      continue;
+    }
+    const Char c = Text[i];
+    int32_t a = 0;
+    Int64 kern = 0;
+    if (!alone(c, a)) return shaped();
+    w += a;
+    if (i + 1 < Length) {
+      if (!kerning(c, Text[i + 1], a, kern)) return shaped();
+      w += kern;
+    }
+    ++i;
   }
   Width = double(w) / PANGO_SCALE;
   return true;

@@ -222,6 +222,8 @@ TEST(RasterText, WordsAddedUpAsShaped) {
 // value, of none, of first characters more than one lookup covers (Lato's
 // quotes; "H e" of two values against "d e" of their sum, valuejoin.ttf) and
 // after a single adjustment add up as shaped, the sizes asked in either order.
+// Words with a ligature are shaped around it only ("e l l" of valuejoin.ttf,
+// whose glyph kerns with the d after it as an l would not).
 TEST(RasterText, PairKerningSharedAcrossSizesAsShaped) {
   const TBytes valueJoin = ReadFile("tests/fixtures/fonts/valuejoin.ttf");
   ASSERT_FALSE(valueJoin.empty());
@@ -253,6 +255,13 @@ TEST(RasterText, PairKerningSharedAcrossSizesAsShaped) {
                 << ToUTF8(String(f.Family)) << " " << f.Weight << " " << size << " " << ToUTF8(w);
           }
         EXPECT_GT(added, Integer(chars.size() * chars.size() / 2)) << ToUTF8(String(f.Family));
+        if (f.Set)
+          for (const String w : {u"Helld", u"Hello", u"Hellod", u"dellHelld", u"ellell", u"rellow", u"ell", u"elld"}) {
+            double width = 0;
+            EXPECT_TRUE(font->WordAdvance(w.data(), Integer(w.size()), width) &&
+                        width == TRasterTextLayout(font.get(), w.data(), Integer(w.size())).Advance())
+                << size << " " << ToUTF8(w);
+          }
       }
 }
 

@@ -23,6 +23,8 @@ from the fontTools subset of DejaVu Sans in fuzz/seeds/fontdx/dejavusans-subset
   per pair ("d e" -64, "l o" and "w o" -33, "r d" and "e l" -17) and a second pair
   lookup that also kerns after H ("H e" -31 on top of the first lookup's -33, "H o"
   -64): at 13 px "H e" is not as wide as "d e" although both lose 64 units.
+  'liga' of the substitution table turns "e l l" into the glyph of w, which
+  kerns with a d (-50) where an l does not: "Helld" draws "Hwd".
 - fuzz/seeds/fontdx/valuejoin-kern: that font as a fuzz_fontdx seed, drawing "He".
 
 Run from the source root: /usr/bin/python3 tools/gen/join_fonts.py
@@ -186,16 +188,23 @@ def save(font, family, fixture, seed, text):
     open(seed, "wb").write(bytes([16, 0, 0, len(text), len(name)]) + chars + name + data)
 
 
-def word_join():
+def dejavu_subset(text, features):
+    """The installed DejaVu Sans cut down to the glyphs of text, keeping the
+    layout features listed."""
     options = subset.Options()
-    options.layout_features = ["*"]
+    options.layout_features = features
     options.name_IDs = ["*"]
     options.notdef_outline = True
     options.hinting = False
     font = TTFont(DEJAVU, recalcTimestamp=False)
     sub = subset.Subsetter(options)
-    sub.populate(text="Helo wrd.,12")
+    sub.populate(text=text)
     sub.subset(font)
+    return font
+
+
+def word_join():
+    font = dejavu_subset("Helo wrd.,12", ["*"])
     cmap = font.getBestCmap()
     glyph = {c: cmap[ord(c)] for c in "Helowrd.,12"}
     # e -> w after H and before r, run only from the rule of three coverages.
@@ -268,15 +277,7 @@ def pair_lookup(glyph, pairs):
 
 
 def value_join():
-    options = subset.Options()
-    options.layout_features = []
-    options.name_IDs = ["*"]
-    options.notdef_outline = True
-    options.hinting = False
-    font = TTFont(DEJAVU, recalcTimestamp=False)
-    sub = subset.Subsetter(options)
-    sub.populate(text="Helo wrd")
-    sub.subset(font)
+    font = dejavu_subset("Helo wrd", [])
     for tag in ("GSUB", "GPOS", "kern"):
         if tag in font:
             del font[tag]
@@ -289,11 +290,18 @@ def value_join():
     single.Value = ot.ValueRecord()
     single.Value.XAdvance = 37
     first = pair_lookup(glyph, [("d", "e", -64), ("l", "o", -33), ("w", "o", -33), ("r", "d", -17),
-                                ("e", "l", -17), ("H", "e", -33)])
+                                ("e", "l", -17), ("H", "e", -33), ("w", "d", -50)])
     second = pair_lookup(glyph, [("H", "e", -31), ("H", "o", -64)])
     font["GPOS"] = table("GPOS", "kern", [lookup(1, [single]), first, second], [0, 1, 2],
                          (("DFLT", [0]), ("latn", [0])))
-    save(font, "Value Join Test", "tests/fixtures/fonts/valuejoin.ttf", "fuzz/seeds/fontdx/valuejoin-kern", "He")
+    ligature = ot.Ligature()
+    ligature.LigGlyph = glyph["w"]
+    ligature.Component = [glyph["l"], glyph["l"]]
+    ligature.CompCount = 3
+    ligatures = ot.LigatureSubst()
+    ligatures.ligatures = {glyph["e"]: [ligature]}
+    font["GSUB"] = table("GSUB", "liga", [lookup(4, [ligatures])], [0], (("DFLT", [0]), ("latn", [0])))
+    save(font, "Value Join Test", "tests/fixtures/fonts/valuejoin.ttf", "fuzz/seeds/fontdx/valuejoin-kern", "Helld")
 
 
 if __name__ == "__main__":
