@@ -111,10 +111,11 @@ class TRasterFont : public TInterfacedObject {
   // The Advance of a layout of Text in this font with no feature settings of
   // its own, for printable ASCII that this face draws itself (false for other
   // text): added up from each character's width alone and each pair's kerning
-  // (both measured once) where the face's lookups move the glyphs only by
-  // themselves and by the next glyph, no ligature or context rule starting
-  // among them; else shaped as the one item a layout makes of it, without
-  // the layout.
+  // (both measured once, kerning once per face where one value makes it) where
+  // the face's lookups move the glyphs only by themselves and by the next
+  // glyph, a ligature among them shaped with the characters around it and no
+  // context rule starting among them; else shaped as the one item a layout
+  // makes of it, without the layout.
   bool WordAdvance(const Char* Text, Integer Length, double& Width) const;
 
  private:

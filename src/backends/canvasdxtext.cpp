@@ -187,13 +187,15 @@ void THtCanvasDXMeta::GetFonts(TStrings* List) const {
 
 Single THtCanvasDXMeta::MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, Single,
                                       Integer AFirstChar, Integer ALength) const {
-  if (!Font || !IsDirectXSupported()) return 0;
+  if (!Font) return 0;
   // Layout measures word after word of its texts, mostly known ones: a range
   // inside the text needs no clamping.
   const bool inside = AFirstChar >= 1 && ALength > 0 && size_t(AFirstChar) - 1 + size_t(ALength) <= s.size();
   if (!inside && !ClampRange(s, AFirstChar, ALength)) return 0;
   Single w;
+  // Widths are kept only once the text layer is known to be there.
   if (Font->Widths().Find(s.data() + AFirstChar - 1, size_t(ALength), w)) return w + TextStyle.LetterSpacing * ALength;
+  if (!IsDirectXSupported()) return 0;
   String text = AFirstChar == 1 && size_t(ALength) == s.size() ? s : s.substr(size_t(AFirstChar) - 1, size_t(ALength));
   std::replace(text.begin(), text.end(), char16_t(13), char16_t(32));
   if (ItalicTimes(Font)) text = TimesQuotes(std::move(text));
