@@ -128,13 +128,17 @@ class TTextElement : public TElement {
   static TCSSTextTransform TransformFrom(const TElement* Parent);
 
   // ---- Font and metrics -----------------------------------------------------------------
-  // Makes Font current and, with ApplyColor, its colours; true when a new font
-  // object was taken.
+  // Makes Font current and, with ApplyColor, its colours (without it, for
+  // layout, the block metrics too); true when a new font object was taken.
   bool ApplyFont(Single COpacity, bool ApplyColor);
   Single LineHeight();
   // The height and ascent of the text's line blocks: FontLineMetrics of its
   // font under its parent's line-height, at least the font's own.
   void BlockLineMetrics(Single& Height, Single& Ascent);
+  // The same for the font F under Look's line-height.
+  void LookLineMetrics(const THtTextLook* Look, const THtFont* F, Single& Height, Single& Ascent);
+  // Takes the font F with its block metrics under Look (the text's look).
+  void SetBlockMetricsFor(const THtTextLook* Look, THtFont* F);
   // The parent's text-align is justify.
   bool Justified() const;
   // The parent's line-height as the style pass read it for all its texts:

@@ -127,16 +127,23 @@ void TTextElement::PrepareText() {
 
 bool TTextElement::ApplyFont(Single COpacity, bool ApplyColor) {
   TElementStyle* s = GetStyle();
-  if (!s || !Document()) return false;
-  // The style pass found the family's declaration for all texts of the parent.
   const THtTextLook* look = Look();
+  if (!s || !Document()) {
+    if (!ApplyColor) SetBlockMetricsFor(look, Font());
+    return false;
+  }
+  // The style pass found the family's declaration for all texts of the parent.
   THtFont* f = ApplyColor ? s->GetFont(COpacity) : s->MeasureFont(look && look->FromStyle ? &look->FontFamily : nullptr);
   const Single scale = MeasureScale();
   const bool changed = f != Font();
-  SetFont(f);
-  if (f && ApplyColor) {
-    f->SetColor(TextStyle().Color);
-    f->SetTextDecorationColor(TextStyle().DecorationColor);
+  if (ApplyColor) {
+    SetFont(f);
+    if (f) {
+      f->SetColor(TextStyle().Color);
+      f->SetTextDecorationColor(TextStyle().DecorationColor);
+    }
+  } else {
+    SetBlockMetricsFor(look, f);
   }
   // Runs are measured again only for another font object or another scale.
   if ((FRuns.Made() || FRuns.InBlocks()) && (changed || FRuns.FontScale() != scale)) {
@@ -180,20 +187,27 @@ void FontLineMetrics(THtFont* Font, TElementStyle* S, bool AtLeastFont, Single& 
   LineMetricsOf(Font, AtLeastFont, given, v, Height, Ascent);
 }
 
-void TTextElement::BlockLineMetrics(Single& Height, Single& Ascent) {
+void TTextElement::LookLineMetrics(const THtTextLook* Look, const THtFont* F, Single& Height, Single& Ascent) {
   // The style pass read the line-height into the look (but for lengths only
   // layout fixes): no walk up the style for every text.
-  const THtTextLook* look = Look();
-  const THtFont* f = Font();
-  if (!f || !look || !look->FromStyle || look->LineHeightKind == THtTextLook::lhLength) {
-    FontLineMetrics(Font(), GetStyle(), true, Height, Ascent);
+  if (!F || !Look || !Look->FromStyle || Look->LineHeightKind == THtTextLook::lhLength) {
+    FontLineMetrics(const_cast<THtFont*>(F), GetStyle(), true, Height, Ascent);
     return;
   }
-  const THtTextLook::TLineHeightKind k = look->LineHeightKind;
-  const Single v = k == THtTextLook::lhNumber ? look->LineHeightFactor * f->Height()
-                   : k == THtTextLook::lhPixels ? look->LineHeightFactor
+  const THtTextLook::TLineHeightKind k = Look->LineHeightKind;
+  const Single v = k == THtTextLook::lhNumber ? Look->LineHeightFactor * F->Height()
+                   : k == THtTextLook::lhPixels ? Look->LineHeightFactor
                                                 : 0;
-  LineMetricsOf(f, true, k != THtTextLook::lhNormal, v, Height, Ascent);
+  LineMetricsOf(F, true, k != THtTextLook::lhNormal, v, Height, Ascent);
+}
+
+void TTextElement::BlockLineMetrics(Single& Height, Single& Ascent) { LookLineMetrics(Look(), Font(), Height, Ascent); }
+
+void TTextElement::SetBlockMetricsFor(const THtTextLook* Look, THtFont* F) {
+  // One look change for the font and its metrics.
+  Single h, a;
+  LookLineMetrics(Look, F, h, a);
+  SetLook(SharedTextLook(TakeLook(), F, h, a));
 }
 
 bool TTextElement::Justified() const {
@@ -424,9 +438,6 @@ static bool BlocksStandAgain(const TTextElement* T) {
 static void AddBlocksAgain(TTextElement* T, TFlow* Flow) {
   const TElementStyle* s = T->GetStyle();
   const TVAlign va = s && s->fDisplay == dsInline ? s->VerticalAlign() : vaBaseLine;
-  Single h, asc;
-  T->BlockLineMetrics(h, asc);
-  T->SetBlockMetrics(h, asc);
   const Single w = T->SpaceRunWidth();
   const THtTextRunFlags laidOut{trfHidden, trfProcessed};
   const String& text = T->Text();
@@ -608,9 +619,6 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
   const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->Declared(cspTabStops);
   const TElementStyle* s = GetStyle();
   const TVAlign va = s && s->fDisplay == dsInline ? s->VerticalAlign() : vaBaseLine;
-  Single h, asc;
-  BlockLineMetrics(h, asc);
-  SetBlockMetrics(h, asc);
   Integer used = 0;
   THtLineBlock* b = nullptr;
   const Integer records = FRuns.Count();
@@ -785,9 +793,6 @@ void TTextElement::AddBlankText(TFlow* Flow) {
   TextFlags().Include(tfTextPrepared);
   FRuns.Reset();
   ApplyFont(1.0f, false);
-  Single h, asc;
-  BlockLineMetrics(h, asc);
-  SetBlockMetrics(h, asc);
   const TElementStyle* s = GetStyle();
   THtLineBlock* b = LineBlocks().Count() > 0 ? LineBlocks().GetBlock(0) : WritableLineBlocks().CreateBlock(this);
   b->LogicalWidth = SpaceRunWidth();
