@@ -84,8 +84,12 @@ void KnowInherited(TParentTextStyle& Sh) {
       Sh.Justify = O->Justify;
     else
       Sh.Justify = S->TextAlign() == thJustify;
-    if (!S->Declared(cspLineHeight) && !S->Declared(cspFont) &&
-        (S->fDisplay == dsInline) == (OS->fDisplay == dsInline) && !own->IgnoreTagCase() && !outer->IgnoreTagCase()) {
+    // Being inline floors a number below 1.2 (outside quirks): only such a
+    // number may differ between an inline box and a block.
+    const bool floorAlike = (S->fDisplay == dsInline) == (OS->fDisplay == dsInline) ||
+                            O->LineHeightKind != THtTextLook::lhNumber || O->LineHeightFactor > 1.2f;
+    if (!S->Declared(cspLineHeight) && !S->Declared(cspFont) && floorAlike && !own->IgnoreTagCase() &&
+        !outer->IgnoreTagCase()) {
       Sh.LineHeightKind = O->LineHeightKind;
       Sh.LineHeightFactor = O->LineHeightFactor;
     } else {

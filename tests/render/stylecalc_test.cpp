@@ -766,6 +766,55 @@ TEST_F(StyleCalc, TextNodesTakeTheirParentsTextStyle) {
              "after the changes");
 }
 
+// A text keeps its parent's line-height as the style pass read it, mostly
+// taken from the enclosing element's answer: it must equal what the parent's
+// style answers itself where an inline box and a block tell a number apart
+// (an inline box floors one below 1.2), for numbers on both sides of 1.2, and
+// after the declarations change.
+TEST_F(StyleCalc, TextsTakeTheirParentsLineHeight) {
+  const String css =
+      u".n1{line-height:1} .n12{line-height:1.2} .n15{line-height:1.5} .px{line-height:20px}"
+      u".em{line-height:2em;font-size:10px} .nm{line-height:normal} .f{font:12px/1.1 serif} i{display:block}";
+  String body;
+  for (const char16_t* c : {u"n1", u"n12", u"n15", u"px", u"em", u"nm", u"f"})
+    body += String(u"<div class=") + c + u">d<span>s<i>i<b>b</b>i</i>s</span>d</div>" + u"<span class=" + c +
+            u">s<i>i<span>t<i>j</i></span></i>s</span>";
+  Load(u"<!DOCTYPE html><body>" + body + u"</body>", css);
+  const auto expectAsParent = [&](const std::string& When) {
+    Integer texts = 0;
+    Walk(Doc.get(), [&](TElement* e) {
+      if (!e->IsText() || !e->GetStyle()) return;
+      auto* t = static_cast<TTextElement*>(e);
+      TMeasure lh = t->GetStyle()->LineHeight();
+      THtTextLook::TLineHeightKind kind, want = THtTextLook::lhLength;
+      Single factor = 0, wantFactor = 0;
+      if (lh.GetAuto() || lh.Flags.Contains(mfInitial)) {
+        want = THtTextLook::lhNormal;
+      } else if (lh.FMUnit == muNone) {
+        want = THtTextLook::lhNumber;
+        wantFactor = lh.FValue;
+      } else {
+        want = THtTextLook::lhPixels;
+        wantFactor = lh.GetPx();
+      }
+      const std::string what = When + ": text " + ToUTF8(t->Content()) + " of " + ToUTF8(t->GetParent()->Tag()) +
+                               " " + std::to_string(texts);
+      ASSERT_TRUE(t->StyleLineHeight(kind, factor)) << what;
+      EXPECT_EQ(kind, want) << what;
+      EXPECT_EQ(factor, wantFactor) << what;
+      ++texts;
+    });
+    EXPECT_EQ(texts, 7 * 12) << When;
+  };
+  expectAsParent("loaded");
+  Walk(Doc.get(), [&](TElement* e) {
+    if (e->Tag() == u"div" && e->HasClass(u"n1")) e->RemoveClass(u"n1");
+    if (e->Tag() == u"span" && e->HasClass(u"n15")) e->AddClass(u"n1");
+  });
+  Restyle();
+  expectAsParent("classes changed");
+}
+
 // An element is vertical when its writing mode is, declared or inherited, also
 // after an ancestor's changes.
 TEST_F(StyleCalc, VerticalFlagFollowsTheWritingMode) {
