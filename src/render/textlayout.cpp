@@ -293,7 +293,10 @@ const THtTextRunFlags kBlockOnly{trfText, trfCollapsible, trfHidden, trfProcesse
 // Lines with right-to-left text give neutral blocks their side for painting: a
 // block of white space, or of a neutral first character, reads as neutral.
 bool NeutralRun(const String& S, const THtLineBlock* B) {
-  return B->Flags.Contains(trfSpace) || GetCharBidi(S[size_t(B->Start) - 1]) == bdNeutral;
+  if (B->Flags.Contains(trfSpace)) return true;
+  // Most blocks start with a Latin letter, strong without the table.
+  const Char c = S[size_t(B->Start) - 1];
+  return !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) && GetCharBidi(c) == bdNeutral;
 }
 // A block made from the run of the blank C under any white-space rule (pre and
 // nowrap take the break flags away; a newline is a line break where kept).
@@ -301,9 +304,11 @@ bool BlankRunBlock(const THtLineBlock* B, Char C) {
   const THtTextRunFlags f = (B->Flags - kBlockOnly) + THtTextRunFlags{trfBreakBefore, trfBreakAfter};
   return f == kSpaceRun || (FoldableNewline(C) && f == kBreakRun);
 }
-THtTextRunBidi RunBidi(const String& S, const THtLineBlock* B) {
-  return (B->Bidi == bdLTR || B->Bidi == bdRTL) && NeutralRun(S, B) ? bdNeutral : B->Bidi;
+// A block's bidi class as its run had it (Neutral: NeutralRun's answer).
+THtTextRunBidi RunBidi(const THtLineBlock* B, bool Neutral) {
+  return (B->Bidi == bdLTR || B->Bidi == bdRTL) && Neutral ? bdNeutral : B->Bidi;
 }
+THtTextRunBidi RunBidi(const String& S, const THtLineBlock* B) { return RunBidi(B, NeutralRun(S, B)); }
 
 // The runs a text's line blocks were made from, as far as the blocks and the
 // text tell: a run per block (a blank's length and flags from the text, as the
@@ -351,7 +356,8 @@ bool ReadRunsBack(const String& S, const THtLineBlocks& L, TEmit&& Emit) {
       const Integer count = b->Count - 1;
       if (count <= 0 || pos + count >= end || f.Contains(trfSpace)) return false;
       f += SplitBreakFlags(S, pos, count);
-      if (!Emit(pos, count, FoldedWordWidth(b), f, RunBidi(S, b), NeutralRun(S, b))) return false;
+      const bool neutral = NeutralRun(S, b);
+      if (!Emit(pos, count, FoldedWordWidth(b), f, RunBidi(b, neutral), neutral)) return false;
       pos += count + 1;
       blankBefore = false;
       continue;
@@ -374,7 +380,8 @@ bool ReadRunsBack(const String& S, const THtLineBlocks& L, TEmit&& Emit) {
         next = after;
       }
     }
-    if (!Emit(pos, count, space ? 0.0f : b->LogicalWidth, f, RunBidi(S, b), NeutralRun(S, b))) return false;
+    const bool neutral = NeutralRun(S, b);
+    if (!Emit(pos, count, space ? 0.0f : b->LogicalWidth, f, RunBidi(b, neutral), neutral)) return false;
     pos += count + (f.Contains(trfSpaceAfter) ? 1 : 0);
     blankBefore = false;
   }
