@@ -134,7 +134,6 @@ bool TTextElement::ApplyFont(Single COpacity, bool ApplyColor) {
   }
   // The style pass found the family's declaration for all texts of the parent.
   THtFont* f = ApplyColor ? s->GetFont(COpacity) : s->MeasureFont(look && look->FromStyle ? &look->FontFamily : nullptr);
-  const Single scale = MeasureScale();
   const bool changed = f != Font();
   if (ApplyColor) {
     SetFont(f);
@@ -146,7 +145,7 @@ bool TTextElement::ApplyFont(Single COpacity, bool ApplyColor) {
     SetBlockMetricsFor(look, f);
   }
   // Runs are measured again only for another font object or another scale.
-  if ((FRuns.Made() || FRuns.InBlocks()) && (changed || FRuns.FontScale() != scale)) {
+  if ((FRuns.Made() || FRuns.InBlocks()) && (changed || FRuns.FontScale() != MeasureScale())) {
     RunsFromBlocks(this);
     MeasureRuns();
   }
@@ -282,6 +281,14 @@ Integer BlankRunAt(const String& S, Integer At, THtTextRunFlags& Flags) {
   return Integer(j) - At + 1;
 }
 
+// SplitBreakFlags of the run at the 1-based Pos, a word's (a letter or a digit
+// first: none) answered without the call.
+THtTextRunFlags BreakFlagsAt(const String& S, Integer Pos, Integer Count) {
+  const Char c = S[size_t(Pos) - 1];
+  if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) return {};
+  return SplitBreakFlags(S, Pos, Count);
+}
+
 // Giving a folded blank its block back moves the later blocks of the text's
 // list: only texts of up to this many runs fold blanks, so a long text laid out
 // in many lines costs no more than a line's worth per line.
@@ -355,7 +362,7 @@ bool ReadRunsBack(const String& S, const THtLineBlocks& L, TEmit&& Emit) {
       // The run and its blank: the width is the word's alone.
       const Integer count = b->Count - 1;
       if (count <= 0 || pos + count >= end || f.Contains(trfSpace)) return false;
-      f += SplitBreakFlags(S, pos, count);
+      f += BreakFlagsAt(S, pos, count);
       const bool neutral = NeutralRun(S, b);
       if (!Emit(pos, count, FoldedWordWidth(b), f, RunBidi(b, neutral), neutral)) return false;
       pos += count + 1;
@@ -365,7 +372,7 @@ bool ReadRunsBack(const String& S, const THtLineBlocks& L, TEmit&& Emit) {
     const Integer count = b->Count;
     if (count <= 0 || pos + count > end) return false;
     const bool space = f.Contains(trfSpace);
-    if (!space) f += SplitBreakFlags(S, pos, count);
+    if (!space) f += BreakFlagsAt(S, pos, count);
     // One U+0020 between this word and the next, or ending the text: the
     // word's folded blank.
     if (const Char c = pos + count < end ? S[size_t(pos + count) - 1] : 0;
