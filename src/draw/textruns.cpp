@@ -175,8 +175,9 @@ void THtRunRecords::SetFontScale(Single Value) {
 namespace {
 
 // The run the splitter cuts at the 0-based I of S (a run's start): its end, its
-// flags and its bidi class.
-size_t SplitRunAt(StringView s, size_t i, THtTextRunFlags& Flags, THtTextRunBidi& Bidi) {
+// flags and its bidi class. Inlined into the loops that cut every run of a text:
+// a call per run cost a fifth of the cutting.
+[[gnu::always_inline]] inline size_t SplitRunAt(StringView s, size_t i, THtTextRunFlags& Flags, THtTextRunBidi& Bidi) {
   const size_t n = s.size();
   Flags = {};
   Bidi = bdNeutral;
