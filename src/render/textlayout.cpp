@@ -317,7 +317,7 @@ THtTextRunBidi RunBidi(const THtLineBlock* B, bool Neutral) {
 }
 THtTextRunBidi RunBidi(const String& S, const THtLineBlock* B) { return RunBidi(B, NeutralRun(S, B)); }
 
-// The runs a text's line blocks were made from, as far as the blocks and the
+// The runs T's line blocks were made from, as far as the blocks and the
 // text tell: a run per block (a blank's length and flags from the text, as the
 // flow shortens collapsible ones; the line-break flags that white-space pre and
 // nowrap take off a block, from the text), the blanks that made no block
@@ -326,7 +326,11 @@ THtTextRunBidi RunBidi(const String& S, const THtLineBlock* B) { return RunBidi(
 // set again before use). Emit takes each record in order; false when the
 // blocks do not cover the text run by run.
 template <class TEmit>
-bool ReadRunsBack(const String& S, const THtLineBlocks& L, TEmit&& Emit) {
+bool ReadRunsBack(const TTextElement* T, TEmit&& Emit) {
+  const String& S = T->Text();
+  const THtLineBlocks& L = T->LineBlocks();
+  // The blocks are T's: a folded blank is T's blank.
+  const Single blank = T->SpaceRunWidth();
   const Integer end = Integer(S.size()) + 1;
   const Integer blocks = L.Count();
   Integer pos = 1;
@@ -364,7 +368,7 @@ bool ReadRunsBack(const String& S, const THtLineBlocks& L, TEmit&& Emit) {
       if (count <= 0 || pos + count >= end || f.Contains(trfSpace)) return false;
       f += BreakFlagsAt(S, pos, count);
       const bool neutral = NeutralRun(S, b);
-      if (!Emit(pos, count, FoldedWordWidth(b), f, RunBidi(b, neutral), neutral)) return false;
+      if (!Emit(pos, count, b->LogicalWidth - blank, f, RunBidi(b, neutral), neutral)) return false;
       pos += count + 1;
       blankBefore = false;
       continue;
@@ -405,7 +409,7 @@ static void RunsFromBlocks(TTextElement* T) {
   std::vector<THtRunRecord>& read = scratch;
   read.clear();
   if (T->LineBlocks().Count() == T->FRuns.InBlocksCount() &&
-      ReadRunsBack(T->Text(), T->LineBlocks(),
+      ReadRunsBack(T,
                    [&read](Integer Start, Integer Count, Single Width, THtTextRunFlags Flags, THtTextRunBidi Bidi,
                            bool) {
                      read.emplace_back(Start, Count, Width, Flags, Bidi);
@@ -437,7 +441,7 @@ static void KeepRunsInBlocks(TTextElement* T, bool Plain) {
     return std::bit_cast<uint32_t>(Width) == std::bit_cast<uint32_t>(r.LogicalWidth) && !std::signbit(Width) &&
            Width <= 1e7f;
   };
-  if (ReadRunsBack(T->Text(), T->LineBlocks(), same) && i == n) T->FRuns.KeepInBlocks(blocks, Plain);
+  if (ReadRunsBack(T, same) && i == n) T->FRuns.KeepInBlocks(blocks, Plain);
 }
 
 // The runs stand in T's blocks, made under plain white space: with the font
