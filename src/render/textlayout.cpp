@@ -547,7 +547,11 @@ void TTextElement::MeasureRuns() {
   if (!FRuns.Made() || !Font()) return;
   THtCanvasClass cc = MeasuringClass(this);
   const Single scale = MeasureScale();
-  const bool zero = !(Font()->Size() > 0);
+  // Read once: measuring changes neither the text nor its look.
+  const String& text = Text();
+  THtFont* font = Font();
+  const THtTextStyle& style = TextStyle();
+  const bool zero = !(font->Size() > 0);
   const Integer n = FRuns.Count();
   for (Integer i = 0; i < n; ++i) {
     THtRunRecord* r = &FRuns[i];
@@ -556,7 +560,7 @@ void TTextElement::MeasureRuns() {
       r->LogicalWidth = 0;
       continue;
     }
-    Single w = cc->MeasureString(Text(), Font(), TextStyle(), scale, r->Start, r->Count);
+    Single w = cc->MeasureString(text, font, style, scale, r->Start, r->Count);
     // Shapers kern across runs that no line break parts ("library" + "."): the pair's
     // kern joins the left run, so the runs add up to the shaped word whether drawn
     // one by one or merged.
@@ -567,7 +571,7 @@ void TTextElement::MeasureRuns() {
         next->Start == r->Start + r->Count && next->Count > 0) {
       THtTextJoin join = RunJoin(cc, *r, w);
       const auto measure = [&](Integer First, Integer Count) {
-        return cc->MeasureString(Text(), Font(), TextStyle(), scale, First, Count);
+        return cc->MeasureString(text, font, style, scale, First, Count);
       };
       // The widths around the join stay small enough to add up exactly.
       const auto small = [](Single W) { return std::fabs(W) < 4096; };
@@ -582,7 +586,7 @@ void TTextElement::MeasureRuns() {
           join = tjShaped;
       }
       if (join == tjShaped) {
-        const Integer c = next->Count > 1 && IsHighSurrogate(Text()[size_t(next->Start) - 1]) ? 2 : 1;
+        const Integer c = next->Count > 1 && IsHighSurrogate(text[size_t(next->Start) - 1]) ? 2 : 1;
         const Single pair = measure(r->Start, r->Count + c);
         const Single alone = measure(next->Start, c);
         if (std::isfinite(pair) && std::isfinite(alone)) w = pair - alone;
