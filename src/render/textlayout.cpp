@@ -283,7 +283,7 @@ Integer BlankRunAt(const String& S, Integer At, THtTextRunFlags& Flags) {
 
 // SplitBreakFlags of the run at the 1-based Pos, a word's (a letter or a digit
 // first: none) answered without the call.
-THtTextRunFlags BreakFlagsAt(const String& S, Integer Pos, Integer Count) {
+[[gnu::always_inline]] inline THtTextRunFlags BreakFlagsAt(const String& S, Integer Pos, Integer Count) {
   const Char c = S[size_t(Pos) - 1];
   if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) return {};
   return SplitBreakFlags(S, Pos, Count);
@@ -299,7 +299,8 @@ const THtTextRunFlags kBlockOnly{trfText, trfCollapsible, trfHidden, trfProcesse
 
 // Lines with right-to-left text give neutral blocks their side for painting: a
 // block of white space, or of a neutral first character, reads as neutral.
-bool NeutralRun(const String& S, const THtLineBlock* B) {
+// (Inlined, as BreakFlagsAt: asked of every block a text's runs are read from.)
+[[gnu::always_inline]] inline bool NeutralRun(const String& S, const THtLineBlock* B) {
   if (B->Flags.Contains(trfSpace)) return true;
   // Most blocks start with a Latin letter, strong without the table.
   const Char c = S[size_t(B->Start) - 1];
