@@ -71,6 +71,11 @@ class TTextElement : public TElement {
   // The look taken out (the word left empty), and a new one put in.
   TSharedConst<THtTextLook> TakeLook();
   void SetLook(TSharedConst<THtTextLook> Value);
+  // BlockLineMetrics for the font F under Look's line-height.
+  void LookLineMetrics(const THtTextLook* Look, const THtFont* F, Single& Height, Single& Ascent);
+  // Takes the font F with its block metrics under Look (the text's look) in
+  // one look change.
+  void SetBlockMetricsFor(const THtTextLook* Look, THtFont* F);
 
  public:
   // The height and ascent of every line block of the text (set as they are
@@ -135,10 +140,6 @@ class TTextElement : public TElement {
   // The height and ascent of the text's line blocks: FontLineMetrics of its
   // font under its parent's line-height, at least the font's own.
   void BlockLineMetrics(Single& Height, Single& Ascent);
-  // The same for the font F under Look's line-height.
-  void LookLineMetrics(const THtTextLook* Look, const THtFont* F, Single& Height, Single& Ascent);
-  // Takes the font F with its block metrics under Look (the text's look).
-  void SetBlockMetricsFor(const THtTextLook* Look, THtFont* F);
   // The parent's text-align is justify.
   bool Justified() const;
   // The parent's line-height as the style pass read it for all its texts:
