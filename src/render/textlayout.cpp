@@ -154,8 +154,9 @@ bool TTextElement::ApplyFont(Single COpacity, bool ApplyColor) {
 
 namespace {
 
-// Font's line box under a line-height of V pixels (Given false: normal).
-void LineMetricsOf(const THtFont* Font, bool AtLeastFont, bool Given, Single V, Single& Height, Single& Ascent) {
+// Font's line box under a line-height of V pixels (Given false: normal). Inline:
+// every text and every line box of inline content asks it.
+inline void LineMetricsOf(const THtFont* Font, bool AtLeastFont, bool Given, Single V, Single& Height, Single& Ascent) {
   // Ascent, descent and line gap each in whole pixels, as browsers round them.
   Single asc, desc, own;
   Font->WholeLineMetrics(asc, desc, own);
