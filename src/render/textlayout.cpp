@@ -1,6 +1,7 @@
 // The text element's runs, their measuring and the line blocks it gives its
 // container's flow; the measuring that line breaking uses to cut words.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <bitset>
 #include <cmath>
@@ -204,10 +205,40 @@ void TTextElement::LookLineMetrics(const THtTextLook* Look, const THtFont* F, Si
 void TTextElement::BlockLineMetrics(Single& Height, Single& Ascent) { LookLineMetrics(Look(), Font(), Height, Ascent); }
 
 void TTextElement::SetBlockMetricsFor(const THtTextLook* Look, THtFont* F) {
-  // One look change for the font and its metrics.
+  // One look change for the font and its metrics. Where the look holds the
+  // line-height, the metrics follow from the look and the font's own: texts of
+  // one look and font (most of a page's) take the answer given last, while the
+  // font's metrics are still those it was given for.
+  const bool byLook = F && Look && Look->FromStyle && Look->LineHeightKind != THtTextLook::lhLength;
+  struct TRecent {
+    TSharedConst<THtTextLook> From, To;  // held: no other look takes From's address
+    const THtFont* Font = nullptr;
+    std::array<uint32_t, 4> Metrics{};
+  };
+  thread_local TRecent recent[32];
+  TRecent* r = nullptr;
+  std::array<uint32_t, 4> m{};
+  if (byLook) {
+    const auto bits = [](Single V) { return std::bit_cast<uint32_t>(V); };
+    m = {bits(F->Ascent), bits(F->Descent), bits(F->LineHeight), bits(F->Height())};
+    const uintptr_t l = uintptr_t(Look), f = uintptr_t(F);
+    r = &recent[((l >> 4) ^ (l >> 9) ^ (f >> 4) ^ (f >> 9)) & 31];
+    if (r->To && r->Font == F && r->From.get() == Look && r->Metrics == m) {
+      SetLook(r->To);
+      return;
+    }
+  }
   Single h, a;
   LookLineMetrics(Look, F, h, a);
-  SetLook(SharedTextLook(TakeLook(), F, h, a));
+  TSharedConst<THtTextLook> from = TakeLook();
+  TSharedConst<THtTextLook> to = SharedTextLook(from, F, h, a);
+  if (r) {
+    r->From = std::move(from);
+    r->To = to;
+    r->Font = F;
+    r->Metrics = m;
+  }
+  SetLook(std::move(to));
 }
 
 bool TTextElement::Justified() const {

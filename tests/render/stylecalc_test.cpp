@@ -815,6 +815,51 @@ TEST_F(StyleCalc, TextsTakeTheirParentsLineHeight) {
   expectAsParent("classes changed");
 }
 
+// Layout gives a text's blocks the line box of its font under its parent's
+// line-height, texts of one look and font the answer given last: each must
+// hold what the font and the style give it, also after the line-heights and a
+// font's own metrics change.
+TEST_F(StyleCalc, TextBlocksTakeTheirFontsLineBox) {
+  Load(u"<!DOCTYPE html><body><p class=a>a1<code>c1</code>a2<code>c2</code>a3</p><p class=b>b1<em>e1</em>b2</p>"
+       u"<div class=c>d1<span>s1</span>d2</div><p class=a>a4<code>c3</code></p></body>",
+       u".a{line-height:1.5} .b{line-height:20px;font-size:14px} .c{font-size:11px} code{font-size:0.9em}"
+       u" .x{line-height:normal} .y{line-height:30px}");
+  std::vector<TTextElement*> texts;
+  Walk(Doc.get(), [&](TElement* e) {
+    if (e->IsText() && !e->Content().empty()) texts.push_back(static_cast<TTextElement*>(e));
+  });
+  ASSERT_EQ(texts.size(), 13u);
+  const auto expectAsFont = [&](const std::string& When) {
+    for (TTextElement* t : texts) {
+      ASSERT_TRUE(t->Font()) << When;
+      Single h, a;
+      FontLineMetrics(t->Font(), t->GetStyle(), true, h, a);
+      EXPECT_EQ(t->BlockHeight(), h) << When << ": " << ToUTF8(t->Content());
+      EXPECT_EQ(t->BlockAscent(), a) << When << ": " << ToUTF8(t->Content());
+    }
+  };
+  Doc->CalcSize(600, 400);
+  expectAsFont("laid out");
+  Walk(Doc.get(), [&](TElement* e) {
+    if (e->HasClass(u"a")) e->AddClass(u"x");
+    if (e->HasClass(u"b")) e->AddClass(u"y");
+  });
+  Restyle();
+  Doc->CalcSize(600, 400);
+  expectAsFont("line-heights changed");
+  Doc->CalcSize(550, 400);
+  expectAsFont("laid out again");
+  // A font whose metrics change (as a scale change may) gives its texts new boxes.
+  THtFont* f = texts[0]->Font();
+  const Single ascent = f->Ascent;
+  f->Ascent += 3;
+  Doc->CalcSize(500, 400);
+  expectAsFont("a font's ascent changed");
+  f->Ascent = ascent;
+  Doc->CalcSize(600, 400);
+  expectAsFont("and back");
+}
+
 // An element is vertical when its writing mode is, declared or inherited, also
 // after an ancestor's changes.
 TEST_F(StyleCalc, VerticalFlagFollowsTheWritingMode) {
