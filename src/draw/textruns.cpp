@@ -98,6 +98,12 @@ constexpr Integer kSpareRecords = 64;
 struct TSpareBlock {
   void* Block = nullptr;
   Integer Capacity = 0;  // the records it has room for
+  // The block last handed out and its room, which its count may not fill: when
+  // it comes back it has that room again (taking the count for the room made
+  // the spare ever smaller, and most texts allocated and freed a block of
+  // their own).
+  const void* Lent = nullptr;
+  Integer LentCapacity = 0;
   ~TSpareBlock();
 };
 thread_local TSpareBlock GSpareBlock;
@@ -112,12 +118,16 @@ TSpareBlock::~TSpareBlock() {
 
 void THtRunRecords::FreeBlock(TBlock* B) {
   if (!B) return;
-  if (GSpareBlockGone || GSpareBlock.Block || B->Count > kSpareRecords) {
+  TSpareBlock& spare = GSpareBlock;
+  const bool lent = B == spare.Lent;
+  if (lent) spare.Lent = nullptr;
+  const Integer capacity = lent ? spare.LentCapacity : std::max<Integer>(B->Count, 0);
+  if (GSpareBlockGone || spare.Block || capacity > kSpareRecords) {
     std::free(B);
     return;
   }
-  GSpareBlock.Block = B;
-  GSpareBlock.Capacity = std::max<Integer>(B->Count, 0);
+  spare.Block = B;
+  spare.Capacity = capacity;
 }
 
 void THtRunRecords::Resize(Integer N) {
@@ -126,9 +136,15 @@ void THtRunRecords::Resize(Integer N) {
   const TBlock was = block ? *block : TBlock{-1, FontScale()};
   if (block && was.Count == N) return;
   void* p;
-  if (!block && GSpareBlock.Block && GSpareBlock.Capacity >= N) {
-    p = std::exchange(GSpareBlock.Block, nullptr);
+  TSpareBlock& spare = GSpareBlock;
+  // The spare serves a block it does not make much bigger than needed (a text
+  // may keep its records).
+  if (!block && spare.Block && spare.Capacity >= N && spare.Capacity <= 2 * std::max<Integer>(N, 0) + 8) {
+    p = std::exchange(spare.Block, nullptr);
+    spare.Lent = p;
+    spare.LentCapacity = spare.Capacity;
   } else {
+    if (block == spare.Lent) spare.Lent = nullptr;
     p = std::realloc(block, sizeof(TBlock) + sizeof(THtRunRecord) * size_t(std::max<Integer>(N, 0)));
     if (!p) throw EOutOfMemory();
   }
@@ -175,8 +191,9 @@ void THtRunRecords::SetFontScale(Single Value) {
 namespace {
 
 // The run the splitter cuts at the 0-based I of S (a run's start): its end, its
-// flags and its bidi class.
-size_t SplitRunAt(StringView s, size_t i, THtTextRunFlags& Flags, THtTextRunBidi& Bidi) {
+// flags and its bidi class. Inlined into the loops that cut every run of a text:
+// a call per run cost a fifth of the cutting.
+[[gnu::always_inline]] inline size_t SplitRunAt(StringView s, size_t i, THtTextRunFlags& Flags, THtTextRunBidi& Bidi) {
   const size_t n = s.size();
   Flags = {};
   Bidi = bdNeutral;

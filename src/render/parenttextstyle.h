@@ -72,6 +72,9 @@ TSharedConst<THtTextLook> SharedTextLook(const TSharedConst<THtTextLook>& Look, 
 // Look with those block metrics (Look itself when it has them).
 TSharedConst<THtTextLook> SharedTextLook(const TSharedConst<THtTextLook>& Look, Single BlockHeight,
                                          Single BlockAscent);
+// Look with the font F and those block metrics (one look change for both).
+TSharedConst<THtTextLook> SharedTextLook(const TSharedConst<THtTextLook>& Look, THtFont* F, Single BlockHeight,
+                                         Single BlockAscent);
 
 // While it lives, text children of Parent that are styled share one
 // TParentTextStyle; the one of the enclosing element's children comes back

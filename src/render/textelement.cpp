@@ -84,8 +84,12 @@ void KnowInherited(TParentTextStyle& Sh) {
       Sh.Justify = O->Justify;
     else
       Sh.Justify = S->TextAlign() == thJustify;
-    if (!S->Declared(cspLineHeight) && !S->Declared(cspFont) &&
-        (S->fDisplay == dsInline) == (OS->fDisplay == dsInline) && !own->IgnoreTagCase() && !outer->IgnoreTagCase()) {
+    // Being inline floors a number below 1.2 (outside quirks): only such a
+    // number may differ between an inline box and a block.
+    const bool floorAlike = (S->fDisplay == dsInline) == (OS->fDisplay == dsInline) ||
+                            O->LineHeightKind != THtTextLook::lhNumber || O->LineHeightFactor > 1.2f;
+    if (!S->Declared(cspLineHeight) && !S->Declared(cspFont) && floorAlike && !own->IgnoreTagCase() &&
+        !outer->IgnoreTagCase()) {
       Sh.LineHeightKind = O->LineHeightKind;
       Sh.LineHeightFactor = O->LineHeightFactor;
     } else {
@@ -187,47 +191,41 @@ TSharedConst<THtTextLook> SharedTextLook(const THtTextLook& Value) {
 }
 
 TSharedConst<THtTextLook> SharedTextLook(const TSharedConst<THtTextLook>& Look, THtFont* F) {
-  if ((Look ? Look->Font : nullptr) == F) return Look;
-  // Few looks and fonts meet on a page, and the texts of one element (or of
-  // elements that alternate, as a paragraph's and its links') ask again and
-  // again: recent answers serve them without a lookup. Holding an answer's
-  // source keeps that block from being freed and its address taken by another.
-  struct TRecent {
-    TSharedConst<THtTextLook> From, To;
-    THtFont* Font = nullptr;
-  };
-  thread_local TRecent recent[64];
-  TRecent& r = recent[((uintptr_t(Look.get()) >> 4) ^ (uintptr_t(F) >> 4) ^ (uintptr_t(F) >> 9)) & 63];
-  if (r.To && r.Font == F && r.From.get() == Look.get()) return r.To;
-  THtTextLook l = Look ? *Look : THtTextLook();
-  l.Font = F;
-  r.From = Look;
-  r.Font = F;
-  r.To = SharedTextLook(l);
-  return r.To;
+  return Look ? SharedTextLook(Look, F, Look->BlockHeight, Look->BlockAscent) : SharedTextLook(Look, F, 0, 0);
 }
 
 TSharedConst<THtTextLook> SharedTextLook(const TSharedConst<THtTextLook>& Look, Single BlockHeight,
                                          Single BlockAscent) {
+  return SharedTextLook(Look, Look ? Look->Font : nullptr, BlockHeight, BlockAscent);
+}
+
+TSharedConst<THtTextLook> SharedTextLook(const TSharedConst<THtTextLook>& Look, THtFont* F, Single BlockHeight,
+                                         Single BlockAscent) {
   const auto bits = [](Single v) { return std::bit_cast<uint32_t>(v); };
-  const Single h = Look ? Look->BlockHeight : 0, a = Look ? Look->BlockAscent : 0;
-  if (bits(h) == bits(BlockHeight) && bits(a) == bits(BlockAscent)) return Look;
-  // The texts of a paragraph are laid out one after another with one look and
-  // the same metrics: the last answers serve them without a lookup.
+  const uint64_t m = uint64_t(bits(BlockHeight)) | uint64_t(bits(BlockAscent)) << 32;
+  const uint64_t was = Look ? uint64_t(bits(Look->BlockHeight)) | uint64_t(bits(Look->BlockAscent)) << 32 : 0;
+  if ((Look ? Look->Font : nullptr) == F && was == m) return Look;
+  // Few looks, fonts and metrics meet on a page, and the texts of one element
+  // (or of elements that alternate, as a paragraph's and its links') ask again
+  // and again: recent answers serve them without a lookup. Holding an answer's
+  // source keeps that block from being freed and its address taken by another.
   struct TRecent {
     TSharedConst<THtTextLook> From, To;
+    THtFont* Font = nullptr;
     uint64_t Metrics = 0;
   };
   thread_local TRecent recent[64];
-  const uint64_t m = uint64_t(bits(BlockHeight)) | uint64_t(bits(BlockAscent)) << 32;
-  TRecent& r = recent[((uintptr_t(Look.get()) >> 4) ^ (uintptr_t(Look.get()) >> 9) ^ (m * 0x9E3779B97F4A7C15ull >> 58)) & 63];
-  if (r.To && r.Metrics == m && r.From.get() == Look.get()) return r.To;
-  THtTextLook l = Look ? *Look : THtTextLook();
-  l.BlockHeight = BlockHeight;
-  l.BlockAscent = BlockAscent;
+  const uintptr_t l = uintptr_t(Look.get()), f = uintptr_t(F);
+  TRecent& r = recent[((l >> 4) ^ (l >> 9) ^ (f >> 4) ^ (f >> 9) ^ (m * 0x9E3779B97F4A7C15ull >> 58)) & 63];
+  if (r.To && r.Font == F && r.Metrics == m && r.From.get() == Look.get()) return r.To;
+  THtTextLook v = Look ? *Look : THtTextLook();
+  v.Font = F;
+  v.BlockHeight = BlockHeight;
+  v.BlockAscent = BlockAscent;
   r.From = Look;
+  r.Font = F;
   r.Metrics = m;
-  r.To = SharedTextLook(l);
+  r.To = SharedTextLook(v);
   return r.To;
 }
 
@@ -378,9 +376,7 @@ bool TTextElement::CalcStyle(TCSSStyleSheet* /*Styles*/) {
   Flags.Include(efStyleCalculated);
   // The font and the block metrics stay until the next layout sets them (as
   // before the pass).
-  const Single h = BlockHeight(), a = BlockAscent();
-  SetLook(SharedTextLook(share->SharedText, Font()));
-  if (h != 0 || a != 0) SetBlockMetrics(h, a);
+  SetLook(SharedTextLook(share->SharedText, Font(), BlockHeight(), BlockAscent()));
   if (!S) return false;
   const TElement* p = GetParent();
   if (p && p->Flags.Contains(efVisible))

@@ -71,6 +71,11 @@ class TTextElement : public TElement {
   // The look taken out (the word left empty), and a new one put in.
   TSharedConst<THtTextLook> TakeLook();
   void SetLook(TSharedConst<THtTextLook> Value);
+  // BlockLineMetrics for the font F under Look's line-height.
+  void LookLineMetrics(const THtTextLook* Look, const THtFont* F, Single& Height, Single& Ascent);
+  // Takes the font F with its block metrics under Look (the text's look) in
+  // one look change.
+  void SetBlockMetricsFor(const THtTextLook* Look, THtFont* F);
 
  public:
   // The height and ascent of every line block of the text (set as they are
@@ -128,8 +133,8 @@ class TTextElement : public TElement {
   static TCSSTextTransform TransformFrom(const TElement* Parent);
 
   // ---- Font and metrics -----------------------------------------------------------------
-  // Makes Font current and, with ApplyColor, its colours; true when a new font
-  // object was taken.
+  // Makes Font current and, with ApplyColor, its colours (without it, for
+  // layout, the block metrics too); true when a new font object was taken.
   bool ApplyFont(Single COpacity, bool ApplyColor);
   Single LineHeight();
   // The height and ascent of the text's line blocks: FontLineMetrics of its

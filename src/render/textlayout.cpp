@@ -1,6 +1,7 @@
 // The text element's runs, their measuring and the line blocks it gives its
 // container's flow; the measuring that line breaking uses to cut words.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <bitset>
 #include <cmath>
@@ -127,19 +128,25 @@ void TTextElement::PrepareText() {
 
 bool TTextElement::ApplyFont(Single COpacity, bool ApplyColor) {
   TElementStyle* s = GetStyle();
-  if (!s || !Document()) return false;
-  // The style pass found the family's declaration for all texts of the parent.
   const THtTextLook* look = Look();
+  if (!s || !Document()) {
+    if (!ApplyColor) SetBlockMetricsFor(look, Font());
+    return false;
+  }
+  // The style pass found the family's declaration for all texts of the parent.
   THtFont* f = ApplyColor ? s->GetFont(COpacity) : s->MeasureFont(look && look->FromStyle ? &look->FontFamily : nullptr);
-  const Single scale = MeasureScale();
   const bool changed = f != Font();
-  SetFont(f);
-  if (f && ApplyColor) {
-    f->SetColor(TextStyle().Color);
-    f->SetTextDecorationColor(TextStyle().DecorationColor);
+  if (ApplyColor) {
+    SetFont(f);
+    if (f) {
+      f->SetColor(TextStyle().Color);
+      f->SetTextDecorationColor(TextStyle().DecorationColor);
+    }
+  } else {
+    SetBlockMetricsFor(look, f);
   }
   // Runs are measured again only for another font object or another scale.
-  if ((FRuns.Made() || FRuns.InBlocks()) && (changed || FRuns.FontScale() != scale)) {
+  if ((FRuns.Made() || FRuns.InBlocks()) && (changed || FRuns.FontScale() != MeasureScale())) {
     RunsFromBlocks(this);
     MeasureRuns();
   }
@@ -148,8 +155,9 @@ bool TTextElement::ApplyFont(Single COpacity, bool ApplyColor) {
 
 namespace {
 
-// Font's line box under a line-height of V pixels (Given false: normal).
-void LineMetricsOf(const THtFont* Font, bool AtLeastFont, bool Given, Single V, Single& Height, Single& Ascent) {
+// Font's line box under a line-height of V pixels (Given false: normal). Inline:
+// every text and every line box of inline content asks it.
+inline void LineMetricsOf(const THtFont* Font, bool AtLeastFont, bool Given, Single V, Single& Height, Single& Ascent) {
   // Ascent, descent and line gap each in whole pixels, as browsers round them.
   Single asc, desc, own;
   Font->WholeLineMetrics(asc, desc, own);
@@ -180,20 +188,57 @@ void FontLineMetrics(THtFont* Font, TElementStyle* S, bool AtLeastFont, Single& 
   LineMetricsOf(Font, AtLeastFont, given, v, Height, Ascent);
 }
 
-void TTextElement::BlockLineMetrics(Single& Height, Single& Ascent) {
+void TTextElement::LookLineMetrics(const THtTextLook* Look, const THtFont* F, Single& Height, Single& Ascent) {
   // The style pass read the line-height into the look (but for lengths only
   // layout fixes): no walk up the style for every text.
-  const THtTextLook* look = Look();
-  const THtFont* f = Font();
-  if (!f || !look || !look->FromStyle || look->LineHeightKind == THtTextLook::lhLength) {
-    FontLineMetrics(Font(), GetStyle(), true, Height, Ascent);
+  if (!F || !Look || !Look->FromStyle || Look->LineHeightKind == THtTextLook::lhLength) {
+    FontLineMetrics(const_cast<THtFont*>(F), GetStyle(), true, Height, Ascent);
     return;
   }
-  const THtTextLook::TLineHeightKind k = look->LineHeightKind;
-  const Single v = k == THtTextLook::lhNumber ? look->LineHeightFactor * f->Height()
-                   : k == THtTextLook::lhPixels ? look->LineHeightFactor
+  const THtTextLook::TLineHeightKind k = Look->LineHeightKind;
+  const Single v = k == THtTextLook::lhNumber ? Look->LineHeightFactor * F->Height()
+                   : k == THtTextLook::lhPixels ? Look->LineHeightFactor
                                                 : 0;
-  LineMetricsOf(f, true, k != THtTextLook::lhNormal, v, Height, Ascent);
+  LineMetricsOf(F, true, k != THtTextLook::lhNormal, v, Height, Ascent);
+}
+
+void TTextElement::BlockLineMetrics(Single& Height, Single& Ascent) { LookLineMetrics(Look(), Font(), Height, Ascent); }
+
+void TTextElement::SetBlockMetricsFor(const THtTextLook* Look, THtFont* F) {
+  // One look change for the font and its metrics. Where the look holds the
+  // line-height, the metrics follow from the look and the font's own: texts of
+  // one look and font (most of a page's) take the answer given last, while the
+  // font's metrics are still those it was given for.
+  const bool byLook = F && Look && Look->FromStyle && Look->LineHeightKind != THtTextLook::lhLength;
+  struct TRecent {
+    TSharedConst<THtTextLook> From, To;  // held: no other look takes From's address
+    const THtFont* Font = nullptr;
+    std::array<uint32_t, 4> Metrics{};
+  };
+  thread_local TRecent recent[32];
+  TRecent* r = nullptr;
+  std::array<uint32_t, 4> m{};
+  if (byLook) {
+    const auto bits = [](Single V) { return std::bit_cast<uint32_t>(V); };
+    m = {bits(F->Ascent), bits(F->Descent), bits(F->LineHeight), bits(F->Height())};
+    const uintptr_t l = uintptr_t(Look), f = uintptr_t(F);
+    r = &recent[((l >> 4) ^ (l >> 9) ^ (f >> 4) ^ (f >> 9)) & 31];
+    if (r->To && r->Font == F && r->From.get() == Look && r->Metrics == m) {
+      SetLook(r->To);
+      return;
+    }
+  }
+  Single h, a;
+  LookLineMetrics(Look, F, h, a);
+  TSharedConst<THtTextLook> from = TakeLook();
+  TSharedConst<THtTextLook> to = SharedTextLook(from, F, h, a);
+  if (r) {
+    r->From = std::move(from);
+    r->To = to;
+    r->Font = F;
+    r->Metrics = m;
+  }
+  SetLook(std::move(to));
 }
 
 bool TTextElement::Justified() const {
@@ -268,6 +313,14 @@ Integer BlankRunAt(const String& S, Integer At, THtTextRunFlags& Flags) {
   return Integer(j) - At + 1;
 }
 
+// SplitBreakFlags of the run at the 1-based Pos, a word's (a letter or a digit
+// first: none) answered without the call.
+[[gnu::always_inline]] inline THtTextRunFlags BreakFlagsAt(const String& S, Integer Pos, Integer Count) {
+  const Char c = S[size_t(Pos) - 1];
+  if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) return {};
+  return SplitBreakFlags(S, Pos, Count);
+}
+
 // Giving a folded blank its block back moves the later blocks of the text's
 // list: only texts of up to this many runs fold blanks, so a long text laid out
 // in many lines costs no more than a line's worth per line.
@@ -278,8 +331,12 @@ const THtTextRunFlags kBlockOnly{trfText, trfCollapsible, trfHidden, trfProcesse
 
 // Lines with right-to-left text give neutral blocks their side for painting: a
 // block of white space, or of a neutral first character, reads as neutral.
-bool NeutralRun(const String& S, const THtLineBlock* B) {
-  return B->Flags.Contains(trfSpace) || GetCharBidi(S[size_t(B->Start) - 1]) == bdNeutral;
+// (Inlined, as BreakFlagsAt: asked of every block a text's runs are read from.)
+[[gnu::always_inline]] inline bool NeutralRun(const String& S, const THtLineBlock* B) {
+  if (B->Flags.Contains(trfSpace)) return true;
+  // Most blocks start with a Latin letter, strong without the table.
+  const Char c = S[size_t(B->Start) - 1];
+  return !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) && GetCharBidi(c) == bdNeutral;
 }
 // A block made from the run of the blank C under any white-space rule (pre and
 // nowrap take the break flags away; a newline is a line break where kept).
@@ -287,11 +344,13 @@ bool BlankRunBlock(const THtLineBlock* B, Char C) {
   const THtTextRunFlags f = (B->Flags - kBlockOnly) + THtTextRunFlags{trfBreakBefore, trfBreakAfter};
   return f == kSpaceRun || (FoldableNewline(C) && f == kBreakRun);
 }
-THtTextRunBidi RunBidi(const String& S, const THtLineBlock* B) {
-  return (B->Bidi == bdLTR || B->Bidi == bdRTL) && NeutralRun(S, B) ? bdNeutral : B->Bidi;
+// A block's bidi class as its run had it (Neutral: NeutralRun's answer).
+THtTextRunBidi RunBidi(const THtLineBlock* B, bool Neutral) {
+  return (B->Bidi == bdLTR || B->Bidi == bdRTL) && Neutral ? bdNeutral : B->Bidi;
 }
+THtTextRunBidi RunBidi(const String& S, const THtLineBlock* B) { return RunBidi(B, NeutralRun(S, B)); }
 
-// The runs a text's line blocks were made from, as far as the blocks and the
+// The runs T's line blocks were made from, as far as the blocks and the
 // text tell: a run per block (a blank's length and flags from the text, as the
 // flow shortens collapsible ones; the line-break flags that white-space pre and
 // nowrap take off a block, from the text), the blanks that made no block
@@ -300,7 +359,11 @@ THtTextRunBidi RunBidi(const String& S, const THtLineBlock* B) {
 // set again before use). Emit takes each record in order; false when the
 // blocks do not cover the text run by run.
 template <class TEmit>
-bool ReadRunsBack(const String& S, const THtLineBlocks& L, TEmit&& Emit) {
+bool ReadRunsBack(const TTextElement* T, TEmit&& Emit) {
+  const String& S = T->Text();
+  const THtLineBlocks& L = T->LineBlocks();
+  // The blocks are T's: a folded blank is T's blank.
+  const Single blank = T->SpaceRunWidth();
   const Integer end = Integer(S.size()) + 1;
   const Integer blocks = L.Count();
   Integer pos = 1;
@@ -336,8 +399,9 @@ bool ReadRunsBack(const String& S, const THtLineBlocks& L, TEmit&& Emit) {
       // The run and its blank: the width is the word's alone.
       const Integer count = b->Count - 1;
       if (count <= 0 || pos + count >= end || f.Contains(trfSpace)) return false;
-      f += SplitBreakFlags(S, pos, count);
-      if (!Emit(pos, count, FoldedWordWidth(b), f, RunBidi(S, b), NeutralRun(S, b))) return false;
+      f += BreakFlagsAt(S, pos, count);
+      const bool neutral = NeutralRun(S, b);
+      if (!Emit(pos, count, b->LogicalWidth - blank, f, RunBidi(b, neutral), neutral)) return false;
       pos += count + 1;
       blankBefore = false;
       continue;
@@ -345,7 +409,7 @@ bool ReadRunsBack(const String& S, const THtLineBlocks& L, TEmit&& Emit) {
     const Integer count = b->Count;
     if (count <= 0 || pos + count > end) return false;
     const bool space = f.Contains(trfSpace);
-    if (!space) f += SplitBreakFlags(S, pos, count);
+    if (!space) f += BreakFlagsAt(S, pos, count);
     // One U+0020 between this word and the next, or ending the text: the
     // word's folded blank.
     if (const Char c = pos + count < end ? S[size_t(pos + count) - 1] : 0;
@@ -360,7 +424,8 @@ bool ReadRunsBack(const String& S, const THtLineBlocks& L, TEmit&& Emit) {
         next = after;
       }
     }
-    if (!Emit(pos, count, space ? 0.0f : b->LogicalWidth, f, RunBidi(S, b), NeutralRun(S, b))) return false;
+    const bool neutral = NeutralRun(S, b);
+    if (!Emit(pos, count, space ? 0.0f : b->LogicalWidth, f, RunBidi(b, neutral), neutral)) return false;
     pos += count + (f.Contains(trfSpaceAfter) ? 1 : 0);
     blankBefore = false;
   }
@@ -377,7 +442,7 @@ static void RunsFromBlocks(TTextElement* T) {
   std::vector<THtRunRecord>& read = scratch;
   read.clear();
   if (T->LineBlocks().Count() == T->FRuns.InBlocksCount() &&
-      ReadRunsBack(T->Text(), T->LineBlocks(),
+      ReadRunsBack(T,
                    [&read](Integer Start, Integer Count, Single Width, THtTextRunFlags Flags, THtTextRunBidi Bidi,
                            bool) {
                      read.emplace_back(Start, Count, Width, Flags, Bidi);
@@ -409,7 +474,7 @@ static void KeepRunsInBlocks(TTextElement* T, bool Plain) {
     return std::bit_cast<uint32_t>(Width) == std::bit_cast<uint32_t>(r.LogicalWidth) && !std::signbit(Width) &&
            Width <= 1e7f;
   };
-  if (ReadRunsBack(T->Text(), T->LineBlocks(), same) && i == n) T->FRuns.KeepInBlocks(blocks, Plain);
+  if (ReadRunsBack(T, same) && i == n) T->FRuns.KeepInBlocks(blocks, Plain);
 }
 
 // The runs stand in T's blocks, made under plain white space: with the font
@@ -424,9 +489,6 @@ static bool BlocksStandAgain(const TTextElement* T) {
 static void AddBlocksAgain(TTextElement* T, TFlow* Flow) {
   const TElementStyle* s = T->GetStyle();
   const TVAlign va = s && s->fDisplay == dsInline ? s->VerticalAlign() : vaBaseLine;
-  Single h, asc;
-  T->BlockLineMetrics(h, asc);
-  T->SetBlockMetrics(h, asc);
   const Single w = T->SpaceRunWidth();
   const THtTextRunFlags laidOut{trfHidden, trfProcessed};
   const String& text = T->Text();
@@ -518,7 +580,11 @@ void TTextElement::MeasureRuns() {
   if (!FRuns.Made() || !Font()) return;
   THtCanvasClass cc = MeasuringClass(this);
   const Single scale = MeasureScale();
-  const bool zero = !(Font()->Size() > 0);
+  // Read once: measuring changes neither the text nor its look.
+  const String& text = Text();
+  THtFont* font = Font();
+  const THtTextStyle& style = TextStyle();
+  const bool zero = !(font->Size() > 0);
   const Integer n = FRuns.Count();
   for (Integer i = 0; i < n; ++i) {
     THtRunRecord* r = &FRuns[i];
@@ -527,7 +593,7 @@ void TTextElement::MeasureRuns() {
       r->LogicalWidth = 0;
       continue;
     }
-    Single w = cc->MeasureString(Text(), Font(), TextStyle(), scale, r->Start, r->Count);
+    Single w = cc->MeasureString(text, font, style, scale, r->Start, r->Count);
     // Shapers kern across runs that no line break parts ("library" + "."): the pair's
     // kern joins the left run, so the runs add up to the shaped word whether drawn
     // one by one or merged.
@@ -538,7 +604,7 @@ void TTextElement::MeasureRuns() {
         next->Start == r->Start + r->Count && next->Count > 0) {
       THtTextJoin join = RunJoin(cc, *r, w);
       const auto measure = [&](Integer First, Integer Count) {
-        return cc->MeasureString(Text(), Font(), TextStyle(), scale, First, Count);
+        return cc->MeasureString(text, font, style, scale, First, Count);
       };
       // The widths around the join stay small enough to add up exactly.
       const auto small = [](Single W) { return std::fabs(W) < 4096; };
@@ -553,7 +619,7 @@ void TTextElement::MeasureRuns() {
           join = tjShaped;
       }
       if (join == tjShaped) {
-        const Integer c = next->Count > 1 && IsHighSurrogate(Text()[size_t(next->Start) - 1]) ? 2 : 1;
+        const Integer c = next->Count > 1 && IsHighSurrogate(text[size_t(next->Start) - 1]) ? 2 : 1;
         const Single pair = measure(r->Start, r->Count + c);
         const Single alone = measure(next->Start, c);
         if (std::isfinite(pair) && std::isfinite(alone)) w = pair - alone;
@@ -608,9 +674,6 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
   const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->Declared(cspTabStops);
   const TElementStyle* s = GetStyle();
   const TVAlign va = s && s->fDisplay == dsInline ? s->VerticalAlign() : vaBaseLine;
-  Single h, asc;
-  BlockLineMetrics(h, asc);
-  SetBlockMetrics(h, asc);
   Integer used = 0;
   THtLineBlock* b = nullptr;
   const Integer records = FRuns.Count();
@@ -785,9 +848,6 @@ void TTextElement::AddBlankText(TFlow* Flow) {
   TextFlags().Include(tfTextPrepared);
   FRuns.Reset();
   ApplyFont(1.0f, false);
-  Single h, asc;
-  BlockLineMetrics(h, asc);
-  SetBlockMetrics(h, asc);
   const TElementStyle* s = GetStyle();
   THtLineBlock* b = LineBlocks().Count() > 0 ? LineBlocks().GetBlock(0) : WritableLineBlocks().CreateBlock(this);
   b->LogicalWidth = SpaceRunWidth();

@@ -445,6 +445,54 @@ TEST(SplitString, RunRecordsKeepWhatTheRunsSay) {
   EXPECT_EQ(kept.FontScale(), 0);
 }
 
+// Texts laid out one after another hand the block of their records on through
+// the thread's spare, which serves a text only with room for its records (a
+// block comes back with the room it was lent with, not its count): lists made,
+// grown, shrunk, freed and kept side by side each hold their own records.
+TEST(SplitString, RunRecordsPassedOnKeepTheirOwn) {
+  const auto fill = [](Integer N, Integer Tag) {
+    std::vector<THtRunRecord> v;
+    for (Integer i = 0; i < N; ++i) v.emplace_back(Tag * 1000 + i, i + 1, Single(Tag), THtTextRunFlags{}, bdLTR);
+    return v;
+  };
+  const auto holds = [](const THtRunRecords& R, Integer N, Integer Tag) {
+    if (!R.Made() || R.Count() != N) return false;
+    for (Integer i = 0; i < N; ++i)
+      if (R[i].Start != Tag * 1000 + i || R[i].Count != i + 1 || R[i].LogicalWidth != Single(Tag)) return false;
+    return true;
+  };
+  const Integer sizes[] = {10, 6, 10, 3, 9, 12, 2, 20, 5, 64, 1, 30, 7, 7, 40, 0, 16, 18, 9, 17, 4, 12};
+  std::vector<std::pair<std::unique_ptr<THtRunRecords>, Integer>> kept;
+  Integer tag = 1;
+  for (Integer n : sizes) {
+    // Freed right after, as a text whose blocks stand for its runs.
+    THtRunRecords passing;
+    std::vector<THtRunRecord> v = fill(n, ++tag);
+    passing.Assign(v.data(), n);
+    ASSERT_TRUE(holds(passing, n, tag)) << n;
+    passing.KeepInBlocks(1, true);
+    // Every third text keeps its records (grown, then shrunk).
+    if (tag % 3 != 0) continue;
+    auto staying = std::make_unique<THtRunRecords>();
+    v = fill(n + 5, ++tag);
+    staying->Assign(v.data(), n + 5);
+    v = fill(n, tag);
+    staying->Assign(v.data(), n);
+    kept.emplace_back(std::move(staying), tag);
+  }
+  for (const auto& [records, t] : kept) EXPECT_TRUE(holds(*records, records->Count(), t));
+  EXPECT_GT(kept.size(), 4u);
+  // The kept ones go, each followed by a text of as many records as it first had.
+  for (auto& [records, t] : kept) {
+    const Integer n = records->Count() + 5;
+    records->Reset();
+    THtRunRecords next;
+    const std::vector<THtRunRecord> v = fill(n, t);
+    next.Assign(v.data(), n);
+    EXPECT_TRUE(holds(next, n, t));
+  }
+}
+
 TEST(SplitString, RunsCoverHostileTextOnce) {
   // Long ones too: their list is sized from a guess, then trimmed (one long word).
   String words, word(20000, u'w');

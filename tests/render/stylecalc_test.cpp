@@ -766,6 +766,100 @@ TEST_F(StyleCalc, TextNodesTakeTheirParentsTextStyle) {
              "after the changes");
 }
 
+// A text keeps its parent's line-height as the style pass read it, mostly
+// taken from the enclosing element's answer: it must equal what the parent's
+// style answers itself where an inline box and a block tell a number apart
+// (an inline box floors one below 1.2), for numbers on both sides of 1.2, and
+// after the declarations change.
+TEST_F(StyleCalc, TextsTakeTheirParentsLineHeight) {
+  const String css =
+      u".n1{line-height:1} .n12{line-height:1.2} .n15{line-height:1.5} .px{line-height:20px}"
+      u".em{line-height:2em;font-size:10px} .nm{line-height:normal} .f{font:12px/1.1 serif} i{display:block}";
+  String body;
+  for (const char16_t* c : {u"n1", u"n12", u"n15", u"px", u"em", u"nm", u"f"})
+    body += String(u"<div class=") + c + u">d<span>s<i>i<b>b</b>i</i>s</span>d</div>" + u"<span class=" + c +
+            u">s<i>i<span>t<i>j</i></span></i>s</span>";
+  Load(u"<!DOCTYPE html><body>" + body + u"</body>", css);
+  const auto expectAsParent = [&](const std::string& When) {
+    Integer texts = 0;
+    Walk(Doc.get(), [&](TElement* e) {
+      if (!e->IsText() || !e->GetStyle()) return;
+      auto* t = static_cast<TTextElement*>(e);
+      TMeasure lh = t->GetStyle()->LineHeight();
+      THtTextLook::TLineHeightKind kind, want = THtTextLook::lhLength;
+      Single factor = 0, wantFactor = 0;
+      if (lh.GetAuto() || lh.Flags.Contains(mfInitial)) {
+        want = THtTextLook::lhNormal;
+      } else if (lh.FMUnit == muNone) {
+        want = THtTextLook::lhNumber;
+        wantFactor = lh.FValue;
+      } else {
+        want = THtTextLook::lhPixels;
+        wantFactor = lh.GetPx();
+      }
+      const std::string what = When + ": text " + ToUTF8(t->Content()) + " of " + ToUTF8(t->GetParent()->Tag()) +
+                               " " + std::to_string(texts);
+      ASSERT_TRUE(t->StyleLineHeight(kind, factor)) << what;
+      EXPECT_EQ(kind, want) << what;
+      EXPECT_EQ(factor, wantFactor) << what;
+      ++texts;
+    });
+    EXPECT_EQ(texts, 7 * 12) << When;
+  };
+  expectAsParent("loaded");
+  Walk(Doc.get(), [&](TElement* e) {
+    if (e->Tag() == u"div" && e->HasClass(u"n1")) e->RemoveClass(u"n1");
+    if (e->Tag() == u"span" && e->HasClass(u"n15")) e->AddClass(u"n1");
+  });
+  Restyle();
+  expectAsParent("classes changed");
+}
+
+// Layout gives a text's blocks the line box of its font under its parent's
+// line-height, texts of one look and font the answer given last: each must
+// hold what the font and the style give it, also after the line-heights and a
+// font's own metrics change.
+TEST_F(StyleCalc, TextBlocksTakeTheirFontsLineBox) {
+  Load(u"<!DOCTYPE html><body><p class=a>a1<code>c1</code>a2<code>c2</code>a3</p><p class=b>b1<em>e1</em>b2</p>"
+       u"<div class=c>d1<span>s1</span>d2</div><p class=a>a4<code>c3</code></p></body>",
+       u".a{line-height:1.5} .b{line-height:20px;font-size:14px} .c{font-size:11px} code{font-size:0.9em}"
+       u" .x{line-height:normal} .y{line-height:30px}");
+  std::vector<TTextElement*> texts;
+  Walk(Doc.get(), [&](TElement* e) {
+    if (e->IsText() && !e->Content().empty()) texts.push_back(static_cast<TTextElement*>(e));
+  });
+  ASSERT_EQ(texts.size(), 13u);
+  const auto expectAsFont = [&](const std::string& When) {
+    for (TTextElement* t : texts) {
+      ASSERT_TRUE(t->Font()) << When;
+      Single h, a;
+      FontLineMetrics(t->Font(), t->GetStyle(), true, h, a);
+      EXPECT_EQ(t->BlockHeight(), h) << When << ": " << ToUTF8(t->Content());
+      EXPECT_EQ(t->BlockAscent(), a) << When << ": " << ToUTF8(t->Content());
+    }
+  };
+  Doc->CalcSize(600, 400);
+  expectAsFont("laid out");
+  Walk(Doc.get(), [&](TElement* e) {
+    if (e->HasClass(u"a")) e->AddClass(u"x");
+    if (e->HasClass(u"b")) e->AddClass(u"y");
+  });
+  Restyle();
+  Doc->CalcSize(600, 400);
+  expectAsFont("line-heights changed");
+  Doc->CalcSize(550, 400);
+  expectAsFont("laid out again");
+  // A font whose metrics change (as a scale change may) gives its texts new boxes.
+  THtFont* f = texts[0]->Font();
+  const Single ascent = f->Ascent;
+  f->Ascent += 3;
+  Doc->CalcSize(500, 400);
+  expectAsFont("a font's ascent changed");
+  f->Ascent = ascent;
+  Doc->CalcSize(600, 400);
+  expectAsFont("and back");
+}
+
 // An element is vertical when its writing mode is, declared or inherited, also
 // after an ancestor's changes.
 TEST_F(StyleCalc, VerticalFlagFollowsTheWritingMode) {
