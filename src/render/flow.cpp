@@ -121,11 +121,20 @@ static_assert(!VM_OBJECT_POOL || (sizeof(THtLineBlock) == 40 && sizeof(THtBoxLin
 void* THtEdgePair::operator new(size_t Size) { return PoolAllocateCompact(Size); }
 void THtEdgePair::operator delete(void* P, size_t Size) noexcept { PoolFreeCompact(P, Size); }
 
+// A list's array from the object pools: a page's texts hold a hundred thousand
+// of them, a few words each, where the C heap cost their making several times.
+THtLineBlocks::TArray* THtLineBlocks::NewArray(Integer Capacity) {
+  auto* a = static_cast<TArray*>(PoolAllocate(sizeof(TArray) + sizeof(TBlockLink) * size_t(Capacity)));
+  a->Capacity = Capacity;
+  return a;
+}
+
+void THtLineBlocks::FreeArray(TArray* A) { PoolFree(A, sizeof(TArray) + sizeof(TBlockLink) * size_t(A->Capacity)); }
+
 void THtLineBlocks::Unpair() {
   THtEdgePair* p = Pair();
-  auto* a = static_cast<TArray*>(std::malloc(sizeof(TArray) + 2 * sizeof(TBlockLink)));
-  if (!a) throw EOutOfMemory();
-  a->Count = a->Capacity = 2;
+  TArray* a = NewArray(2);
+  a->Count = 2;
   a->Items()[0] = &p->Start;
   a->Items()[1] = &p->End;
   FBits = reinterpret_cast<uintptr_t>(a) | 1;
@@ -139,7 +148,7 @@ void THtLineBlocks::SetCapacity(Integer NewCapacity) {
     if (!IsArray()) return;
     TArray* a = Array();
     FBits = a->Count ? reinterpret_cast<uintptr_t>(static_cast<THtLineBlock*>(a->Items()[0])) : 0;
-    std::free(a);
+    FreeArray(a);
     return;
   }
   if (IsPair()) {
@@ -147,15 +156,16 @@ void THtLineBlocks::SetCapacity(Integer NewCapacity) {
     Unpair();
   }
   if (IsArray() && Array()->Capacity == NewCapacity) return;
-  const size_t bytes = sizeof(TArray) + sizeof(TBlockLink) * size_t(NewCapacity);
   TArray* old = IsArray() ? Array() : nullptr;
-  auto* a = static_cast<TArray*>(std::realloc(old, bytes));
-  if (!a) throw EOutOfMemory();
-  if (!old) {
+  TArray* a = NewArray(NewCapacity);
+  if (old) {
+    a->Count = old->Count;
+    std::memcpy(static_cast<void*>(a->Items()), old->Items(), sizeof(TBlockLink) * size_t(old->Count));
+    FreeArray(old);
+  } else {
     a->Count = FBits ? 1 : 0;
     if (FBits) a->Items()[0] = reinterpret_cast<THtLineBlock*>(FBits);
   }
-  a->Capacity = NewCapacity;
   FBits = reinterpret_cast<uintptr_t>(a) | 1;
 }
 
@@ -252,7 +262,7 @@ void THtLineBlocks::Clear() {
   }
   auto* a = reinterpret_cast<TArray*>(bits & ~uintptr_t(1));
   for (int32_t i = 0; i < a->Count; ++i) delete static_cast<THtLineBlock*>(a->Items()[i]);
-  std::free(a);
+  FreeArray(a);
 }
 
 void* TFlow::operator new(size_t Size) { return PoolAllocateCompact(Size); }
@@ -262,8 +272,9 @@ static_assert(std::is_trivially_copyable_v<TLineInfo>, "line records move by rea
 
 void TLineList::Reallocate(size_t Capacity) {
   if (Capacity > (size_t(1) << 28)) throw EOutOfMemory();
-  auto* p = static_cast<TLineInfo*>(std::realloc(FItems, Capacity * sizeof(TLineInfo)));
-  if (!p) throw EOutOfMemory();
+  auto* p = static_cast<TLineInfo*>(PoolAllocate(Capacity * sizeof(TLineInfo)));
+  if (FCount > 0) std::memcpy(static_cast<void*>(p), FItems, std::min<size_t>(FCount, Capacity) * sizeof(TLineInfo));
+  Release(FItems, FCapacity);
   FItems = p;
   FCapacity = uint32_t(Capacity);
 }
