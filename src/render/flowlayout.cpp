@@ -520,6 +520,23 @@ Single GivenLineHeight(TElementStyle* S, Single FontSize) {
   return std::isfinite(v) && v > 0 ? v : 0;
 }
 
+// The font of S, the owner's style: a text among the owner's first children
+// that borrows S took MeasureFont's answer for S at box building, which a page's
+// tens of thousands of flows mostly have (a text, or the white space between
+// blocks), so the look-up is not made again for each flow's strut.
+THtFont* OwnerFont(TElement* Owner, TElementStyle* S) {
+  constexpr Integer kLooked = 4;
+  Integer looked = 0;
+  for (THtNode* n : Owner->Children()) {
+    if (++looked > kLooked) break;
+    if (!n->Is<TTextElement>()) continue;
+    const auto* t = static_cast<const TTextElement*>(n);
+    if (t->GetStyle() != S) continue;
+    if (THtFont* f = t->Font()) return f;
+  }
+  return S->MeasureFont();
+}
+
 }  // namespace
 
 // A style's line-height, text-align and direction are ancestor walks, and a
@@ -958,7 +975,7 @@ bool TFlow::CalcLines() {
   const auto readStrut = [&] {
     strutRead = true;
     if (owner && owner->Document() && os)
-      if (THtFont* f = const_cast<TElementStyle*>(os)->MeasureFont()) {
+      if (THtFont* f = OwnerFont(owner, const_cast<TElementStyle*>(os))) {
         FontLineMetrics(f, const_cast<TElementStyle*>(os), false, pass.StrutHeight, pass.StrutAscent);
         pass.Keep(f, const_cast<TElementStyle*>(os), pass.StrutHeight, pass.StrutAscent);
         pass.Strut = true;
