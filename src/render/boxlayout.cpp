@@ -205,7 +205,7 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
     if (!font && GetStyle()) font = GetStyle()->MeasureFont();
     if (font) {
       Single h, a;
-      FontLineMetrics(font, nullptr, true, h, a);
+      KeptLineMetrics(font, nullptr, true, THtTextLook::lhNormal, 0, h, a);
       WritableBox().InnerHeight = h;
       start->SetLogicalHeight(BoxFinite(h + Box().BorderTop() + Box().BorderBottom()));
       TElementStyle* s = GetStyle();

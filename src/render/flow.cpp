@@ -1,6 +1,8 @@
 #include "render/flow.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +42,39 @@ Single TextLogicalHeight(const THtLineBlock* B) { return static_cast<const TText
 Single TextAscent(const THtLineBlock* B) { return static_cast<const TTextElement*>(B->E)->BlockAscent(); }
 Single EdgeLogicalHeight(const THtLineBlock* B) { return THtEdgePair::Of(B)->LogicalHeight; }
 Single EdgeAscent(const THtLineBlock* B) { return THtEdgePair::Of(B)->Ascent; }
+
+namespace {
+// A line box's metrics by all that FontLineMetrics reads: the font's metrics
+// and height (no change of a font or a style outdates an entry), whether the
+// font's height is the least, and the line-height.
+struct TKeptLineMetrics {
+  uint32_t Ascent, Descent, LineHeight, FontHeight, Factor;
+  uint8_t Kind;
+  bool AtLeastFont, Used;
+  Single Height, Asc;
+};
+thread_local std::array<TKeptLineMetrics, 64> tKeptLineMetrics{};
+}  // namespace
+
+void KeptLineMetrics(THtFont* Font, TElementStyle* S, bool AtLeastFont, THtTextLook::TLineHeightKind Kind,
+                     Single Factor, Single& Height, Single& Ascent) {
+  if (!Font || Kind == THtTextLook::lhLength) return FontLineMetrics(Font, S, AtLeastFont, Height, Ascent);
+  if (!S || Kind == THtTextLook::lhNormal) Kind = THtTextLook::lhNormal, Factor = 0;
+  const uint32_t a = std::bit_cast<uint32_t>(Font->Ascent), d = std::bit_cast<uint32_t>(Font->Descent),
+                 l = std::bit_cast<uint32_t>(Font->LineHeight), h = std::bit_cast<uint32_t>(Font->Height()),
+                 f = std::bit_cast<uint32_t>(Factor);
+  const uint64_t mix = (uint64_t(a) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(d ^ (l << 7) ^ (h << 13) ^ f) * 0xC2B2AE3D27D4EB4Full) ^
+                       (uint64_t(Kind) << 1) ^ uint64_t(AtLeastFont);
+  TKeptLineMetrics& k = tKeptLineMetrics[(mix >> 32) % tKeptLineMetrics.size()];
+  if (k.Used && k.Ascent == a && k.Descent == d && k.LineHeight == l && k.FontHeight == h && k.Factor == f &&
+      k.Kind == Kind && k.AtLeastFont == AtLeastFont) {
+    Height = k.Height;
+    Ascent = k.Asc;
+    return;
+  }
+  FontLineMetrics(Font, Kind == THtTextLook::lhNormal ? nullptr : S, AtLeastFont, Height, Ascent);
+  k = {a, d, l, h, f, uint8_t(Kind), AtLeastFont, true, Height, Ascent};
+}
 
 void THtLineBlock::SetLogicalHeight(Single Value) {
   if (FEdge)

@@ -520,21 +520,21 @@ Single GivenLineHeight(TElementStyle* S, Single FontSize) {
   return std::isfinite(v) && v > 0 ? v : 0;
 }
 
-// The font of S, the owner's style: a text among the owner's first children
-// that borrows S took MeasureFont's answer for S at box building, which a page's
-// tens of thousands of flows mostly have (a text, or the white space between
-// blocks), so the look-up is not made again for each flow's strut.
-THtFont* OwnerFont(TElement* Owner, TElementStyle* S) {
+// A text among the owner's first children that borrows S, the owner's style,
+// and took MeasureFont's answer for S at box building (with the line-height of
+// S in its look): a page's tens of thousands of flows mostly have one (a text,
+// or the white space between blocks), which spares each flow's strut the
+// look-up of its font and the walk for its line-height.
+const TTextElement* OwnStyleText(TElement* Owner, TElementStyle* S) {
   constexpr Integer kLooked = 4;
   Integer looked = 0;
   for (THtNode* n : Owner->Children()) {
     if (++looked > kLooked) break;
     if (!n->Is<TTextElement>()) continue;
     const auto* t = static_cast<const TTextElement*>(n);
-    if (t->GetStyle() != S) continue;
-    if (THtFont* f = t->Font()) return f;
+    if (t->GetStyle() == S && t->Font()) return t;
   }
-  return S->MeasureFont();
+  return nullptr;
 }
 
 }  // namespace
@@ -576,7 +576,7 @@ struct TFlow::TLinePass {
         A = m.Ascent;
         return;
       }
-    FontLineMetrics(F, S, false, H, A);
+    KeptLineMetrics(F, S, false, key.Known ? key.Kind : THtTextLook::lhLength, key.Factor, H, A);
     key.Height = H;
     key.Ascent = A;
     Keep(key);
@@ -974,14 +974,19 @@ bool TFlow::CalcLines() {
   Single strutA = 0, strutD = 0;
   const auto readStrut = [&] {
     strutRead = true;
-    if (owner && owner->Document() && os)
-      if (THtFont* f = OwnerFont(owner, const_cast<TElementStyle*>(os))) {
-        FontLineMetrics(f, const_cast<TElementStyle*>(os), false, pass.StrutHeight, pass.StrutAscent);
-        pass.Keep(f, const_cast<TElementStyle*>(os), pass.StrutHeight, pass.StrutAscent);
-        pass.Strut = true;
-        strutA = pass.StrutAscent;
-        strutD = pass.StrutHeight - strutA;
-      }
+    if (!owner || !owner->Document() || !os) return;
+    auto* s = const_cast<TElementStyle*>(os);
+    const TTextElement* t = OwnStyleText(owner, s);
+    THtTextLook::TLineHeightKind kind = THtTextLook::lhLength;  // unread
+    Single factor = 0;
+    if (t) t->StyleLineHeight(kind, factor);
+    if (THtFont* f = t ? t->Font() : s->MeasureFont()) {
+      KeptLineMetrics(f, s, false, kind, factor, pass.StrutHeight, pass.StrutAscent);
+      pass.Keep(f, s, pass.StrutHeight, pass.StrutAscent);
+      pass.Strut = true;
+      strutA = pass.StrutAscent;
+      strutD = pass.StrutHeight - strutA;
+    }
   };
   // The width left to the current line beside the floats of its band.
   Single space = fullSpace, leftW = 0, rightW = 0;
