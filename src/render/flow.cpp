@@ -211,13 +211,21 @@ THtLineBlock* THtLineBlocks::GetBlock(Integer Index) const {
   return reinterpret_cast<THtLineBlock*>(FBits);
 }
 
-void THtLineBlocks::Append(THtLineBlock* Block) {
-  const Integer n = Count();
-  if (n == 0 && !IsArray()) {
+// Inlined in CreateBlock, which a page's texts call for each of their words:
+// mostly into an array sized for them all.
+inline void THtLineBlocks::Append(THtLineBlock* Block) {
+  if (IsArray()) [[likely]] {
+    TArray* a = Array();
+    if (a->Count < a->Capacity) [[likely]] {
+      a->Items()[a->Count++] = Block;
+      return;
+    }
+  } else if (!FBits) {
     FBits = reinterpret_cast<uintptr_t>(Block);
     return;
   }
-  if (n >= Capacity()) SetCapacity(n < 2 ? 2 : n + ListGrowDelta(n));
+  const Integer n = Count();
+  SetCapacity(n < 2 ? 2 : n + ListGrowDelta(n));
   TArray* a = Array();
   a->Items()[a->Count++] = Block;
 }

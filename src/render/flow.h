@@ -582,7 +582,8 @@ class TFlow : public TObject {
   // Takes B out of the chain, moving the flow's ends and line starts that were on
   // it to its neighbours (render/words.cpp).
   void Unlink(THtLineBlock* B);
-  // Puts B at the chain's end, taking it out of any chain it was in before.
+  // Puts B at the chain's end, taking it out of any chain it was in before
+  // (render/flowlayout.cpp).
   void AppendBlock(THtLineBlock* B);
 
   // ---- Box building and line breaking (render/flowlayout.cpp) --------------------
