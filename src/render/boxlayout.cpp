@@ -174,30 +174,48 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
   const Single l = BoxFinite(Box().MarginLeft() + Box().BorderLeft() + PaddingLeft());
   const Single r = BoxFinite(Box().MarginRight() + Box().BorderRight() + PaddingRight());
   THtLineBlocks& blocks = WritableLineBlocks();
-  if (blocks.Count() == 0) blocks.CreateEdges(this);
-  while (blocks.Count() < 2) blocks.CreateBlock(this);
-  while (blocks.Count() > 2) blocks.Delete(blocks.Count() - 1);
-  THtLineBlock* start = blocks.GetBlock(0);
-  THtLineBlock* end = blocks.GetBlock(1);
-  for (THtLineBlock* b : {start, end}) {
-    b->E = this;
-    b->Flags = {};
-    b->Start = b->Count = b->Line = 0;
-    b->SetLogicalHeight(0);
-    b->SetAscent(0);
+  // A box with nothing at its edges whose text starts a word of its own, left
+  // to right, needs no edges: a start edge of no width changes nothing that the
+  // text's first block does not (the width bookkeeping passes over it). Such a
+  // box without edges from an earlier pass (most of a big page's inline boxes)
+  // makes them only once its text's blocks are in and show it needs them: its
+  // start edge then goes in where it would have been added (the next block
+  // does again what adding it did to the widths).
+  const bool deferred = l == 0 && r == 0 && blocks.Count() == 0 && MayGoWithoutEdges(this);
+  THtLineBlock* before = AFlow->LastBlock;
+  THtLineBlock* start = nullptr;
+  THtLineBlock* end = nullptr;
+  const auto makeEdges = [&] {
+    if (blocks.Count() == 0) blocks.CreateEdges(this);
+    while (blocks.Count() < 2) blocks.CreateBlock(this);
+    while (blocks.Count() > 2) blocks.Delete(blocks.Count() - 1);
+    start = blocks.GetBlock(0);
+    end = blocks.GetBlock(1);
+    for (THtLineBlock* b : {start, end}) {
+      b->E = this;
+      b->Flags = {};
+      b->Start = b->Count = b->Line = 0;
+      b->SetLogicalHeight(0);
+      b->SetAscent(0);
+    }
+    const bool rtl = GetStyle() && GetStyle()->CalculatedDirection == cdRTL;
+    start->Flags.Include(trfInlineStart);
+    start->LogicalWidth = rtl ? r : l;
+    end->Flags.Include(trfInlineEnd);
+    end->LogicalWidth = rtl ? l : r;
+  };
+  if (!deferred) {
+    makeEdges();
+    AFlow->AddBlock(start);
   }
-  const bool rtl = GetStyle() && GetStyle()->CalculatedDirection == cdRTL;
-  start->Flags.Include(trfInlineStart);
-  start->LogicalWidth = rtl ? r : l;
-  end->Flags.Include(trfInlineEnd);
-  end->LogicalWidth = rtl ? l : r;
-  AFlow->AddBlock(start);
   CalcChildBoxes(AFlow);
   // The edges carry the box's border height (the content area is its font's
   // ascent and descent in whole pixels, as browsers have it) and the ascent above
   // its border, so that background and border frame the text. Set once the
   // children's boxes are built (nothing there reads them): a first text that
   // borrows this style has its font by then, which spares a second look-up.
+  bool metrics = false;
+  Single height = 0, ascent = 0;
   if (Count() > 0) {
     THtFont* font = nullptr;
     if (THtNode* c = ChildNodes(0); c && c->Is<TTextElement>() && static_cast<TTextElement*>(c)->GetStyle() == GetStyle())
@@ -207,32 +225,46 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
       Single h, a;
       KeptLineMetrics(font, nullptr, true, THtTextLook::lhNormal, 0, h, a);
       WritableBox().InnerHeight = h;
-      start->SetLogicalHeight(BoxFinite(h + Box().BorderTop() + Box().BorderBottom()));
+      height = BoxFinite(h + Box().BorderTop() + Box().BorderBottom());
       TElementStyle* s = GetStyle();
       const bool fixed =
           s && (Box().SizeFlags & sfHeightFixed) && s->Declared(cspHeight) && !s->Height().GetAuto();
-      start->SetAscent(fixed ? BoxFinite(s->Height().GetPx()) : BoxFinite(a + Box().BorderTop()));
+      ascent = fixed ? BoxFinite(s->Height().GetPx()) : BoxFinite(a + Box().BorderTop());
+      metrics = true;
     }
   }
-  end->SetLogicalHeight(start->LogicalHeight());
-  end->SetAscent(start->Ascent());
-  // A box with nothing at its edges whose text starts a word of its own, left
-  // to right, needs no edges: a start edge of no width changes nothing that the
-  // text's first block does not (the width bookkeeping passes over it), so it
-  // leaves the chain again and goes with its pair.
-  if (l == 0 && r == 0 && MayGoWithoutEdges(this)) {
+  if (deferred || (l == 0 && r == 0 && MayGoWithoutEdges(this))) {
+    // The start edge stands (or would) after the blocks before the box, and
+    // after the blank the text's first block unfolded from the last of them.
+    THtLineBlock* at = before;
+    THtLineBlock* next = start ? start->NextBlock : nullptr;
+    if (deferred) {
+      if (at && at->NextBlock && at->NextBlock->E == at->E) at = at->NextBlock;
+      next = at ? at->NextBlock : AFlow->FirstBlock;
+    }
     const THtLineBlocks& text = static_cast<TElement*>(ChildNodes(0))->LineBlocks();
     THtLineBlock* first = text.Count() > 0 ? text.GetBlock(0) : nullptr;
-    if (first && start->NextBlock == first && first->LogicalWidth > 0 && ReadsLeftToRight(text) &&
+    if (first && next == first && first->LogicalWidth > 0 && ReadsLeftToRight(text) &&
         !first->Flags.Contains(trfHidden) && !first->Flags.Contains(trfBreakBefore) &&
         !first->Flags.Contains(trfBlank) && !first->Flags.Contains(trfOutofFlow)) {
+      if (deferred) return;
       for (TBlockLink* p : {&AFlow->FirstBlocktoPrint, &AFlow->LastBlocktoPrint, &AFlow->FirstNonPrintedBlock})
         if (*p == start) *p = first;
       AFlow->Unlink(start);
       blocks.Clear();
       return;
     }
+    if (deferred) {
+      makeEdges();
+      AFlow->InsertAfter(start, at);
+    }
   }
+  if (metrics) {
+    start->SetLogicalHeight(height);
+    start->SetAscent(ascent);
+  }
+  end->SetLogicalHeight(start->LogicalHeight());
+  end->SetAscent(start->Ascent());
   AFlow->AddBlock(end);
 }
 

@@ -585,6 +585,9 @@ class TFlow : public TObject {
   // Puts B at the chain's end, taking it out of any chain it was in before
   // (render/flowlayout.cpp).
   void AppendBlock(THtLineBlock* B);
+  // Puts B after At (nil: first), taking it out of any chain it was in before;
+  // no width bookkeeping (render/flowlayout.cpp).
+  void InsertAfter(THtLineBlock* B, THtLineBlock* At);
 
   // ---- Box building and line breaking (render/flowlayout.cpp) --------------------
   // Appends a block to the chain, keeping the min-content and max-content widths;

@@ -217,6 +217,23 @@ inline void TFlow::AppendBlock(THtLineBlock* B) {
   if (B->Flags.Contains(trfOutofFlow)) FHoldsOutOfFlow = true;
 }
 
+void TFlow::InsertAfter(THtLineBlock* B, THtLineBlock* At) {
+  if (B->PreviousBlock || B->NextBlock || B == FirstBlock) Unlink(B);
+  THtLineBlock* next = At ? static_cast<THtLineBlock*>(At->NextBlock) : static_cast<THtLineBlock*>(FirstBlock);
+  if (!next) {
+    AppendBlock(B);
+    return;
+  }
+  ForgetSkipRun();
+  B->PreviousBlock = At;
+  B->NextBlock = next;
+  next->PreviousBlock = B;
+  if (At)
+    At->NextBlock = B;
+  else
+    FirstBlock = B;
+}
+
 bool TFlow::AddBlock(THtLineBlock* ABlock) {
   // The last block before ABlock that is not skipped. A run of skipped blocks
   // long enough to matter keeps its answer, so that the run is walked once.
