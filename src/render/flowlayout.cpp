@@ -914,7 +914,10 @@ bool TFlow::CalcLines() {
   const Single inner =
       owner ? std::max<Single>(0, Finite(vertical ? VerticalLineLength(owner) : owner->Box().InnerWidth)) : 0;
   // Columns: lines as wide as one column, spread over the columns at the end.
-  const Integer columns = owner && !owner->IsText() && os ? std::clamp(owner->ColumnCount(), 1, 1000) : 1;
+  // (One column unless the owner declares a count or a width of them, as
+  // ColumnCount answers: asked of every flow.)
+  const bool columnsDeclared = os && (os->Declared(cspColumnCount) || os->Declared(cspColumnWidth));
+  const Integer columns = owner && !owner->IsText() && columnsDeclared ? std::clamp(owner->ColumnCount(), 1, 1000) : 1;
   const Single columnGap = columns > 1 ? Single(RoundI(owner->ColumnGapPx())) : 0;
   const Single fullSpace =
       columns > 1 ? std::max<Single>(0, std::trunc((RoundEven(inner) - (columns - 1) * columnGap) / columns))
@@ -1411,9 +1414,11 @@ bool TFlow::CalcLines() {
     // A block that breaks inside itself has had its own lines moved so: it goes
     // on in the next column.
     TElement* lineBox = blockLine ? lineStart->E : nullptr;
-    const bool fragments = lineBox && lineBox->SelfFlow() && lineBox->SelfFlow()->LineCount() > 1 &&
-                           lineBox->GetStyle() && lineBox->GetStyle()->PageBreakInside() != pbAvoid;
-    while (paging && columnCount > 1 && pageColumn < columnCount - 1 && columnStep > 0 && !fragments) {
+    const auto fragments = [lineBox] {
+      return lineBox && lineBox->SelfFlow() && lineBox->SelfFlow()->LineCount() > 1 && lineBox->GetStyle() &&
+             lineBox->GetStyle()->PageBreakInside() != pbAvoid;
+    };
+    while (paging && columnCount > 1 && pageColumn < columnCount - 1 && columnStep > 0 && !fragments()) {
       const Single bottom = columnFirst + columnStep * Single(pageColumn);
       if (line->Y >= bottom) {
         ++pageColumn;
