@@ -319,8 +319,9 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
   } else if (IsReplacedElement() && GetIntrinsicSize(iw, ih)) {
     Single rh = 0;
     ReplacedSize(iw, ih, g, rh);
-  } else if (TMeasure l, r; positioned && containerKnown && Declared(s, cspLeft, l = s->Left()) &&
-                            Declared(s, cspRight, r = s->Right())) {
+  } else if (TMeasure l, r; positioned && containerKnown &&
+                            Declared(s, cspLeft, l = IfDeclared(s, cspLeft, &TBaseElementStyle::Left)) &&
+                            Declared(s, cspRight, r = IfDeclared(s, cspRight, &TBaseElementStyle::Right))) {
     g = room - BoxFinite(l.GetPx()) - BoxFinite(r.GetPx());
     result = true;
   } else if (IsFlexItem()) {
@@ -363,12 +364,21 @@ void TElement::ResolveHeight(Single AContentHeight) {
   if (s && s->fDisplay != dsInline) {
     const Single paddings = BoxFinite(Box().PaddingTop + Box().PaddingBottom);
     const Single borders = BoxFinite(Box().BorderTop() + Box().BorderBottom());
-    const Single sizing = SizingDelta(s, paddings, borders);
+    // Read where a height or a limit needs them (a page lays out tens of
+    // thousands of blocks of neither).
+    const auto sizing = [&] { return SizingDelta(s, paddings, borders); };
     TMeasure m = IfDeclared(s, cspHeight, &TBaseElementStyle::Height);
-    TStyledHTMLNode* area = InsetContainer();
-    const bool containerKnown = area && ((area->Box().SizeFlags & sfHeightKnown) || !area->Parent());
+    TStyledHTMLNode* area = nullptr;
+    bool areaRead = false;
+    const auto inset = [&] {
+      if (!areaRead) area = InsetContainer(), areaRead = true;
+      return area;
+    };
+    const auto containerKnown = [&] {
+      return inset() && ((area->Box().SizeFlags & sfHeightKnown) || !area->Parent());
+    };
     const bool given =
-        Declared(s, cspHeight, m) && (m.MUnit() != muPercent || containerKnown || s->fPosition == epFixed);
+        Declared(s, cspHeight, m) && (m.MUnit() != muPercent || containerKnown() || s->fPosition == epFixed);
     // The insets are read only for a box placed between them.
     TMeasure t, b;
     Single iw = 0, ih = 0;
@@ -376,12 +386,13 @@ void TElement::ResolveHeight(Single AContentHeight) {
       h = Single(GetUserHeight());
     } else if (given) {
       // A horizontal bar takes its room from the content box, not from outside.
-      h = BoxFinite(m.GetPx()) - sizing - Single(HScrollBarHeight());
+      h = BoxFinite(m.GetPx()) - sizing() - Single(HScrollBarHeight());
     } else if (IsReplacedElement() && GetIntrinsicSize(iw, ih)) {
       Single rw = 0;
       ReplacedSize(iw, ih, rw, h);
-    } else if ((s->fPosition == epAbsolute || s->fPosition == epFixed) && area && area != this &&
-               Declared(s, cspTop, t = s->Top()) && Declared(s, cspBottom, b = s->Bottom())) {
+    } else if ((s->fPosition == epAbsolute || s->fPosition == epFixed) && inset() && area != this &&
+               Declared(s, cspTop, t = IfDeclared(s, cspTop, &TBaseElementStyle::Top)) &&
+               Declared(s, cspBottom, b = IfDeclared(s, cspBottom, &TBaseElementStyle::Bottom))) {
       // Between the insets of the container's padding box.
       const Single ph = area->Box().InnerHeight + area->InnerDeltaY();
       h = ph - BoxFinite(t.GetPx()) - std::round(BoxFinite(b.GetPx())) - InnerDeltaY() - OuterDeltaY();
@@ -397,9 +408,9 @@ void TElement::ResolveHeight(Single AContentHeight) {
       h = std::max(h, BoxFinite(htmlInner) - InnerDeltaY() - OuterDeltaY());
     }
     const Integer maxH = MaxHeight();
-    if (maxH < kUnlimitedPx) h = std::min(h, Single(maxH) - sizing);
+    if (maxH < kUnlimitedPx) h = std::min(h, Single(maxH) - sizing());
     const Integer minH = MinHeight();
-    if (minH > 0) h = std::max(h, Single(minH) - sizing);
+    if (minH > 0) h = std::max(h, Single(minH) - sizing());
     h = std::max<Single>(0, BoxFinite(h));
   }
   // The margin fields, not the declared ones: collapsing may have moved margins.
@@ -650,7 +661,7 @@ void TElement::UpdatePosition(TFlow* Flow) {
     y = Box().OuterRect.Top;
   }
   if (s->fPosition == epRelative) {
-    TMeasure l = s->Left(), t = s->Top();
+    TMeasure l = IfDeclared(s, cspLeft, &TBaseElementStyle::Left), t = IfDeclared(s, cspTop, &TBaseElementStyle::Top);
     if (Declared(s, cspLeft, l)) x += BoxFinite(l.GetPx());
     if (Declared(s, cspTop, t)) y += BoxFinite(t.GetPx());
   }
@@ -696,7 +707,10 @@ void TElement::PlaceOutOfFlowElements() {
       e->CalcLayout();
     }
     const Single h = BoxFinite(e->Box().OuterRect.Bottom - e->Box().OuterRect.Top);
-    TMeasure l = s->Left(), r = s->Right(), t = s->Top(), bt = s->Bottom();
+    TMeasure l = IfDeclared(s, cspLeft, &TBaseElementStyle::Left);
+    TMeasure r = IfDeclared(s, cspRight, &TBaseElementStyle::Right);
+    TMeasure t = IfDeclared(s, cspTop, &TBaseElementStyle::Top);
+    TMeasure bt = IfDeclared(s, cspBottom, &TBaseElementStyle::Bottom);
     const bool hasL = Declared(s, cspLeft, l), hasR = Declared(s, cspRight, r);
     const bool hasT = Declared(s, cspTop, t), hasB = Declared(s, cspBottom, bt);
     Single x, y;

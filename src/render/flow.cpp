@@ -63,8 +63,9 @@ void KeptLineMetrics(THtFont* Font, TElementStyle* S, bool AtLeastFont, THtTextL
   const uint32_t a = std::bit_cast<uint32_t>(Font->Ascent), d = std::bit_cast<uint32_t>(Font->Descent),
                  l = std::bit_cast<uint32_t>(Font->LineHeight), h = std::bit_cast<uint32_t>(Font->Height()),
                  f = std::bit_cast<uint32_t>(Factor);
-  const uint64_t mix = (uint64_t(a) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(d ^ (l << 7) ^ (h << 13) ^ f) * 0xC2B2AE3D27D4EB4Full) ^
-                       (uint64_t(Kind) << 1) ^ uint64_t(AtLeastFont);
+  const uint64_t mix = (uint64_t(a) * 0x9E3779B97F4A7C15ull) ^
+                       (uint64_t(d ^ (l << 7) ^ (h << 13) ^ f) * 0xC2B2AE3D27D4EB4Full) ^ (uint64_t(Kind) << 1) ^
+                       uint64_t(AtLeastFont);
   TKeptLineMetrics& k = tKeptLineMetrics[(mix >> 32) % tKeptLineMetrics.size()];
   if (k.Used && k.Ascent == a && k.Descent == d && k.LineHeight == l && k.FontHeight == h && k.Factor == f &&
       k.Kind == Kind && k.AtLeastFont == AtLeastFont) {
