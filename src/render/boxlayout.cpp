@@ -285,7 +285,8 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
   const Single paddings = BoxFinite(PaddingLeft() + PaddingRight());
   const Single borders = BoxFinite(Box().BorderLeft() + Box().BorderRight());
   const Single vbar = Single(VScrollBarWidth());
-  const Single sizing = SizingDelta(s, paddings, borders);
+  // Read where a width or a limit needs it.
+  const auto sizing = [&] { return SizingDelta(s, paddings, borders); };
   TMeasure w = IfDeclared(s, cspWidth, &TBaseElementStyle::Width);
   TStyledHTMLNode* area = InsetContainer();
   // The viewport's size is always known.
@@ -313,7 +314,7 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
     g = Single(GetUserWidth());
     result = true;
   } else if (given) {
-    g = BoxFinite(w.GetPx()) - vbar - sizing;
+    g = BoxFinite(w.GetPx()) - vbar - sizing();
     if (s->fDisplay == dsTableCell && containerKnown) g = std::min(g, room);
     result = true;
   } else if (IsReplacedElement() && GetIntrinsicSize(iw, ih)) {
@@ -328,7 +329,7 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
     const TElementStyle* cs = static_cast<TElementStyle*>(Container()->BaseStyle());
     const TCSSFlexDirection fd = cs ? cs->FlexDirection() : fdRow;
     if (s->Declared(cspWidth) && !w.GetAuto())
-      g = BoxFinite(w.GetPx()) - sizing;
+      g = BoxFinite(w.GetPx()) - sizing();
     else if (fd == fdColumn || fd == fdColumnReverse)
       g = room;
     else
@@ -336,7 +337,7 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
   } else if (ShrinksToFit(this, s)) {
     const Single minc = BoxFinite(MinContentWidth()), maxc = BoxFinite(MaxContentWidth());
     if (!containerKnown && OutofFlow() && s->Declared(cspWidth) && !w.GetAuto())
-      g = BoxFinite(w.GetPx()) - sizing;
+      g = BoxFinite(w.GetPx()) - sizing();
     else if (containerKnown)
       g = std::max(minc, std::min(maxc, room));
     else
@@ -350,9 +351,9 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
   }
   // The limits measure the box that box-sizing names; min wins over max.
   const Integer maxW = MaxWidth();
-  if (maxW < kUnlimitedPx) g = std::min(g, Single(maxW) - sizing);
+  if (maxW < kUnlimitedPx) g = std::min(g, Single(maxW) - sizing());
   const Integer minW = MinWidth();
-  if (minW > 0) g = std::max(g, Single(minW) - sizing);
+  if (minW > 0) g = std::max(g, Single(minW) - sizing());
   // The content box never goes below 0: the border box grows instead.
   WritableBox().InnerWidth = std::max<Single>(0, BoxFinite(g));
   return result;
