@@ -578,7 +578,7 @@ bool TElement::LayoutBlock(bool ASkipLines, bool /*AResized*/) {
   WritableBox().ContentHeight = BoxFinite(content);
   ResolveHeight(Box().ContentHeight);
   CalcRects();
-  if (OverflowData() || (GetStyle() && (GetStyle()->OverflowX() != eoVisible || GetStyle()->OverflowY() != eoVisible)))
+  if (OverflowData() || (GetStyle() && !GetStyle()->OverflowVisible()))
     UpdateScrollBars(ASkipLines);
   PlaceOutOfFlowElements();
   return result;
