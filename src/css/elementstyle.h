@@ -297,6 +297,12 @@ class TBaseElementStyle : public TObject {
   TBoxSizing BoxSizing() const;
   TElementOverflow OverflowX() const;
   TElementOverflow OverflowY() const;
+  // Both axes visible: with no overflow declared that is known without their
+  // getters (asked of every box laid out).
+  bool OverflowVisible() const {
+    if (!Declared(cspOverflow) && !Declared(cspOverflowX) && !Declared(cspOverflowY)) return true;
+    return OverflowX() == eoVisible && OverflowY() == eoVisible;
+  }
   Single Opacity() const;
   Single FlexGrow() const;
   Single FlexShrink() const;

@@ -174,30 +174,48 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
   const Single l = BoxFinite(Box().MarginLeft() + Box().BorderLeft() + PaddingLeft());
   const Single r = BoxFinite(Box().MarginRight() + Box().BorderRight() + PaddingRight());
   THtLineBlocks& blocks = WritableLineBlocks();
-  if (blocks.Count() == 0) blocks.CreateEdges(this);
-  while (blocks.Count() < 2) blocks.CreateBlock(this);
-  while (blocks.Count() > 2) blocks.Delete(blocks.Count() - 1);
-  THtLineBlock* start = blocks.GetBlock(0);
-  THtLineBlock* end = blocks.GetBlock(1);
-  for (THtLineBlock* b : {start, end}) {
-    b->E = this;
-    b->Flags = {};
-    b->Start = b->Count = b->Line = 0;
-    b->SetLogicalHeight(0);
-    b->SetAscent(0);
+  // A box with nothing at its edges whose text starts a word of its own, left
+  // to right, needs no edges: a start edge of no width changes nothing that the
+  // text's first block does not (the width bookkeeping passes over it). Such a
+  // box without edges from an earlier pass (most of a big page's inline boxes)
+  // makes them only once its text's blocks are in and show it needs them: its
+  // start edge then goes in where it would have been added (the next block
+  // does again what adding it did to the widths).
+  const bool deferred = l == 0 && r == 0 && blocks.Count() == 0 && MayGoWithoutEdges(this);
+  THtLineBlock* before = AFlow->LastBlock;
+  THtLineBlock* start = nullptr;
+  THtLineBlock* end = nullptr;
+  const auto makeEdges = [&] {
+    if (blocks.Count() == 0) blocks.CreateEdges(this);
+    while (blocks.Count() < 2) blocks.CreateBlock(this);
+    while (blocks.Count() > 2) blocks.Delete(blocks.Count() - 1);
+    start = blocks.GetBlock(0);
+    end = blocks.GetBlock(1);
+    for (THtLineBlock* b : {start, end}) {
+      b->E = this;
+      b->Flags = {};
+      b->Start = b->Count = b->Line = 0;
+      b->SetLogicalHeight(0);
+      b->SetAscent(0);
+    }
+    const bool rtl = GetStyle() && GetStyle()->CalculatedDirection == cdRTL;
+    start->Flags.Include(trfInlineStart);
+    start->LogicalWidth = rtl ? r : l;
+    end->Flags.Include(trfInlineEnd);
+    end->LogicalWidth = rtl ? l : r;
+  };
+  if (!deferred) {
+    makeEdges();
+    AFlow->AddBlock(start);
   }
-  const bool rtl = GetStyle() && GetStyle()->CalculatedDirection == cdRTL;
-  start->Flags.Include(trfInlineStart);
-  start->LogicalWidth = rtl ? r : l;
-  end->Flags.Include(trfInlineEnd);
-  end->LogicalWidth = rtl ? l : r;
-  AFlow->AddBlock(start);
   CalcChildBoxes(AFlow);
   // The edges carry the box's border height (the content area is its font's
   // ascent and descent in whole pixels, as browsers have it) and the ascent above
   // its border, so that background and border frame the text. Set once the
   // children's boxes are built (nothing there reads them): a first text that
   // borrows this style has its font by then, which spares a second look-up.
+  bool metrics = false;
+  Single height = 0, ascent = 0;
   if (Count() > 0) {
     THtFont* font = nullptr;
     if (THtNode* c = ChildNodes(0); c && c->Is<TTextElement>() && static_cast<TTextElement*>(c)->GetStyle() == GetStyle())
@@ -205,34 +223,48 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
     if (!font && GetStyle()) font = GetStyle()->MeasureFont();
     if (font) {
       Single h, a;
-      FontLineMetrics(font, nullptr, true, h, a);
+      KeptLineMetrics(font, nullptr, true, THtTextLook::lhNormal, 0, h, a);
       WritableBox().InnerHeight = h;
-      start->SetLogicalHeight(BoxFinite(h + Box().BorderTop() + Box().BorderBottom()));
+      height = BoxFinite(h + Box().BorderTop() + Box().BorderBottom());
       TElementStyle* s = GetStyle();
       const bool fixed =
           s && (Box().SizeFlags & sfHeightFixed) && s->Declared(cspHeight) && !s->Height().GetAuto();
-      start->SetAscent(fixed ? BoxFinite(s->Height().GetPx()) : BoxFinite(a + Box().BorderTop()));
+      ascent = fixed ? BoxFinite(s->Height().GetPx()) : BoxFinite(a + Box().BorderTop());
+      metrics = true;
     }
   }
-  end->SetLogicalHeight(start->LogicalHeight());
-  end->SetAscent(start->Ascent());
-  // A box with nothing at its edges whose text starts a word of its own, left
-  // to right, needs no edges: a start edge of no width changes nothing that the
-  // text's first block does not (the width bookkeeping passes over it), so it
-  // leaves the chain again and goes with its pair.
-  if (l == 0 && r == 0 && MayGoWithoutEdges(this)) {
+  if (deferred || (l == 0 && r == 0 && MayGoWithoutEdges(this))) {
+    // The start edge stands (or would) after the blocks before the box, and
+    // after the blank the text's first block unfolded from the last of them.
+    THtLineBlock* at = before;
+    THtLineBlock* next = start ? start->NextBlock : nullptr;
+    if (deferred) {
+      if (at && at->NextBlock && at->NextBlock->E == at->E) at = at->NextBlock;
+      next = at ? at->NextBlock : AFlow->FirstBlock;
+    }
     const THtLineBlocks& text = static_cast<TElement*>(ChildNodes(0))->LineBlocks();
     THtLineBlock* first = text.Count() > 0 ? text.GetBlock(0) : nullptr;
-    if (first && start->NextBlock == first && first->LogicalWidth > 0 && ReadsLeftToRight(text) &&
+    if (first && next == first && first->LogicalWidth > 0 && ReadsLeftToRight(text) &&
         !first->Flags.Contains(trfHidden) && !first->Flags.Contains(trfBreakBefore) &&
         !first->Flags.Contains(trfBlank) && !first->Flags.Contains(trfOutofFlow)) {
+      if (deferred) return;
       for (TBlockLink* p : {&AFlow->FirstBlocktoPrint, &AFlow->LastBlocktoPrint, &AFlow->FirstNonPrintedBlock})
         if (*p == start) *p = first;
       AFlow->Unlink(start);
       blocks.Clear();
       return;
     }
+    if (deferred) {
+      makeEdges();
+      AFlow->InsertAfter(start, at);
+    }
   }
+  if (metrics) {
+    start->SetLogicalHeight(height);
+    start->SetAscent(ascent);
+  }
+  end->SetLogicalHeight(start->LogicalHeight());
+  end->SetAscent(start->Ascent());
   AFlow->AddBlock(end);
 }
 
@@ -253,7 +285,8 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
   const Single paddings = BoxFinite(PaddingLeft() + PaddingRight());
   const Single borders = BoxFinite(Box().BorderLeft() + Box().BorderRight());
   const Single vbar = Single(VScrollBarWidth());
-  const Single sizing = SizingDelta(s, paddings, borders);
+  // Read where a width or a limit needs it.
+  const auto sizing = [&] { return SizingDelta(s, paddings, borders); };
   TMeasure w = IfDeclared(s, cspWidth, &TBaseElementStyle::Width);
   TStyledHTMLNode* area = InsetContainer();
   // The viewport's size is always known.
@@ -281,21 +314,22 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
     g = Single(GetUserWidth());
     result = true;
   } else if (given) {
-    g = BoxFinite(w.GetPx()) - vbar - sizing;
+    g = BoxFinite(w.GetPx()) - vbar - sizing();
     if (s->fDisplay == dsTableCell && containerKnown) g = std::min(g, room);
     result = true;
   } else if (IsReplacedElement() && GetIntrinsicSize(iw, ih)) {
     Single rh = 0;
     ReplacedSize(iw, ih, g, rh);
-  } else if (TMeasure l, r; positioned && containerKnown && Declared(s, cspLeft, l = s->Left()) &&
-                            Declared(s, cspRight, r = s->Right())) {
+  } else if (TMeasure l, r; positioned && containerKnown &&
+                            Declared(s, cspLeft, l = IfDeclared(s, cspLeft, &TBaseElementStyle::Left)) &&
+                            Declared(s, cspRight, r = IfDeclared(s, cspRight, &TBaseElementStyle::Right))) {
     g = room - BoxFinite(l.GetPx()) - BoxFinite(r.GetPx());
     result = true;
   } else if (IsFlexItem()) {
     const TElementStyle* cs = static_cast<TElementStyle*>(Container()->BaseStyle());
     const TCSSFlexDirection fd = cs ? cs->FlexDirection() : fdRow;
     if (s->Declared(cspWidth) && !w.GetAuto())
-      g = BoxFinite(w.GetPx()) - sizing;
+      g = BoxFinite(w.GetPx()) - sizing();
     else if (fd == fdColumn || fd == fdColumnReverse)
       g = room;
     else
@@ -303,7 +337,7 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
   } else if (ShrinksToFit(this, s)) {
     const Single minc = BoxFinite(MinContentWidth()), maxc = BoxFinite(MaxContentWidth());
     if (!containerKnown && OutofFlow() && s->Declared(cspWidth) && !w.GetAuto())
-      g = BoxFinite(w.GetPx()) - sizing;
+      g = BoxFinite(w.GetPx()) - sizing();
     else if (containerKnown)
       g = std::max(minc, std::min(maxc, room));
     else
@@ -317,9 +351,9 @@ bool TElement::ResolveContentWidth(Single Available, Single dx) {
   }
   // The limits measure the box that box-sizing names; min wins over max.
   const Integer maxW = MaxWidth();
-  if (maxW < kUnlimitedPx) g = std::min(g, Single(maxW) - sizing);
+  if (maxW < kUnlimitedPx) g = std::min(g, Single(maxW) - sizing());
   const Integer minW = MinWidth();
-  if (minW > 0) g = std::max(g, Single(minW) - sizing);
+  if (minW > 0) g = std::max(g, Single(minW) - sizing());
   // The content box never goes below 0: the border box grows instead.
   WritableBox().InnerWidth = std::max<Single>(0, BoxFinite(g));
   return result;
@@ -331,12 +365,21 @@ void TElement::ResolveHeight(Single AContentHeight) {
   if (s && s->fDisplay != dsInline) {
     const Single paddings = BoxFinite(Box().PaddingTop + Box().PaddingBottom);
     const Single borders = BoxFinite(Box().BorderTop() + Box().BorderBottom());
-    const Single sizing = SizingDelta(s, paddings, borders);
+    // Read where a height or a limit needs them (a page lays out tens of
+    // thousands of blocks of neither).
+    const auto sizing = [&] { return SizingDelta(s, paddings, borders); };
     TMeasure m = IfDeclared(s, cspHeight, &TBaseElementStyle::Height);
-    TStyledHTMLNode* area = InsetContainer();
-    const bool containerKnown = area && ((area->Box().SizeFlags & sfHeightKnown) || !area->Parent());
+    TStyledHTMLNode* area = nullptr;
+    bool areaRead = false;
+    const auto inset = [&] {
+      if (!areaRead) area = InsetContainer(), areaRead = true;
+      return area;
+    };
+    const auto containerKnown = [&] {
+      return inset() && ((area->Box().SizeFlags & sfHeightKnown) || !area->Parent());
+    };
     const bool given =
-        Declared(s, cspHeight, m) && (m.MUnit() != muPercent || containerKnown || s->fPosition == epFixed);
+        Declared(s, cspHeight, m) && (m.MUnit() != muPercent || containerKnown() || s->fPosition == epFixed);
     // The insets are read only for a box placed between them.
     TMeasure t, b;
     Single iw = 0, ih = 0;
@@ -344,12 +387,13 @@ void TElement::ResolveHeight(Single AContentHeight) {
       h = Single(GetUserHeight());
     } else if (given) {
       // A horizontal bar takes its room from the content box, not from outside.
-      h = BoxFinite(m.GetPx()) - sizing - Single(HScrollBarHeight());
+      h = BoxFinite(m.GetPx()) - sizing() - Single(HScrollBarHeight());
     } else if (IsReplacedElement() && GetIntrinsicSize(iw, ih)) {
       Single rw = 0;
       ReplacedSize(iw, ih, rw, h);
-    } else if ((s->fPosition == epAbsolute || s->fPosition == epFixed) && area && area != this &&
-               Declared(s, cspTop, t = s->Top()) && Declared(s, cspBottom, b = s->Bottom())) {
+    } else if ((s->fPosition == epAbsolute || s->fPosition == epFixed) && inset() && area != this &&
+               Declared(s, cspTop, t = IfDeclared(s, cspTop, &TBaseElementStyle::Top)) &&
+               Declared(s, cspBottom, b = IfDeclared(s, cspBottom, &TBaseElementStyle::Bottom))) {
       // Between the insets of the container's padding box.
       const Single ph = area->Box().InnerHeight + area->InnerDeltaY();
       h = ph - BoxFinite(t.GetPx()) - std::round(BoxFinite(b.GetPx())) - InnerDeltaY() - OuterDeltaY();
@@ -365,9 +409,9 @@ void TElement::ResolveHeight(Single AContentHeight) {
       h = std::max(h, BoxFinite(htmlInner) - InnerDeltaY() - OuterDeltaY());
     }
     const Integer maxH = MaxHeight();
-    if (maxH < kUnlimitedPx) h = std::min(h, Single(maxH) - sizing);
+    if (maxH < kUnlimitedPx) h = std::min(h, Single(maxH) - sizing());
     const Integer minH = MinHeight();
-    if (minH > 0) h = std::max(h, Single(minH) - sizing);
+    if (minH > 0) h = std::max(h, Single(minH) - sizing());
     h = std::max<Single>(0, BoxFinite(h));
   }
   // The margin fields, not the declared ones: collapsing may have moved margins.
@@ -534,7 +578,7 @@ bool TElement::LayoutBlock(bool ASkipLines, bool /*AResized*/) {
   WritableBox().ContentHeight = BoxFinite(content);
   ResolveHeight(Box().ContentHeight);
   CalcRects();
-  if (OverflowData() || (GetStyle() && (GetStyle()->OverflowX() != eoVisible || GetStyle()->OverflowY() != eoVisible)))
+  if (OverflowData() || (GetStyle() && !GetStyle()->OverflowVisible()))
     UpdateScrollBars(ASkipLines);
   PlaceOutOfFlowElements();
   return result;
@@ -618,7 +662,7 @@ void TElement::UpdatePosition(TFlow* Flow) {
     y = Box().OuterRect.Top;
   }
   if (s->fPosition == epRelative) {
-    TMeasure l = s->Left(), t = s->Top();
+    TMeasure l = IfDeclared(s, cspLeft, &TBaseElementStyle::Left), t = IfDeclared(s, cspTop, &TBaseElementStyle::Top);
     if (Declared(s, cspLeft, l)) x += BoxFinite(l.GetPx());
     if (Declared(s, cspTop, t)) y += BoxFinite(t.GetPx());
   }
@@ -664,7 +708,10 @@ void TElement::PlaceOutOfFlowElements() {
       e->CalcLayout();
     }
     const Single h = BoxFinite(e->Box().OuterRect.Bottom - e->Box().OuterRect.Top);
-    TMeasure l = s->Left(), r = s->Right(), t = s->Top(), bt = s->Bottom();
+    TMeasure l = IfDeclared(s, cspLeft, &TBaseElementStyle::Left);
+    TMeasure r = IfDeclared(s, cspRight, &TBaseElementStyle::Right);
+    TMeasure t = IfDeclared(s, cspTop, &TBaseElementStyle::Top);
+    TMeasure bt = IfDeclared(s, cspBottom, &TBaseElementStyle::Bottom);
     const bool hasL = Declared(s, cspLeft, l), hasR = Declared(s, cspRight, r);
     const bool hasT = Declared(s, cspTop, t), hasB = Declared(s, cspBottom, bt);
     Single x, y;

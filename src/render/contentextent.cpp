@@ -55,7 +55,7 @@ struct TExtentWalk {
 
   static bool Clips(TElement* E, const TElementStyle* S) {
     if (S->fDisplay == dsInline) return false;
-    if (S->OverflowX() == eoVisible && S->OverflowY() == eoVisible) return false;
+    if (S->OverflowVisible()) return false;
     // The root's and the body's overflow belong to the viewport.
     TElement* p = E->GetParent();
     return p && !p->Is<THtDocument>() && E != E->Document()->BodyElement;

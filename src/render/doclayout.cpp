@@ -100,7 +100,6 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
   InvalidatePaintBounds(this);
   if (Calculating) return;
   TLayoutScope scope(*this);
-  SetFlag(efNeedRecalc, true, false, true, nullptr);
   const Single oldHeight = Box().ContentHeight, oldWidth = Box().ContentWidth;
   Scene.ViewPort = AViewPort;
   FViewPort = {Single(AViewPort.Left), Single(AViewPort.Top), Single(AViewPort.Right), Single(AViewPort.Bottom)};

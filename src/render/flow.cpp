@@ -1,6 +1,8 @@
 #include "render/flow.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +42,40 @@ Single TextLogicalHeight(const THtLineBlock* B) { return static_cast<const TText
 Single TextAscent(const THtLineBlock* B) { return static_cast<const TTextElement*>(B->E)->BlockAscent(); }
 Single EdgeLogicalHeight(const THtLineBlock* B) { return THtEdgePair::Of(B)->LogicalHeight; }
 Single EdgeAscent(const THtLineBlock* B) { return THtEdgePair::Of(B)->Ascent; }
+
+namespace {
+// A line box's metrics by all that FontLineMetrics reads: the font's metrics
+// and height (no change of a font or a style outdates an entry), whether the
+// font's height is the least, and the line-height.
+struct TKeptLineMetrics {
+  uint32_t Ascent, Descent, LineHeight, FontHeight, Factor;
+  uint8_t Kind;
+  bool AtLeastFont, Used;
+  Single Height, Asc;
+};
+thread_local std::array<TKeptLineMetrics, 64> tKeptLineMetrics{};
+}  // namespace
+
+void KeptLineMetrics(THtFont* Font, TElementStyle* S, bool AtLeastFont, THtTextLook::TLineHeightKind Kind,
+                     Single Factor, Single& Height, Single& Ascent) {
+  if (!Font || Kind == THtTextLook::lhLength) return FontLineMetrics(Font, S, AtLeastFont, Height, Ascent);
+  if (!S || Kind == THtTextLook::lhNormal) Kind = THtTextLook::lhNormal, Factor = 0;
+  const uint32_t a = std::bit_cast<uint32_t>(Font->Ascent), d = std::bit_cast<uint32_t>(Font->Descent),
+                 l = std::bit_cast<uint32_t>(Font->LineHeight), h = std::bit_cast<uint32_t>(Font->Height()),
+                 f = std::bit_cast<uint32_t>(Factor);
+  const uint64_t mix = (uint64_t(a) * 0x9E3779B97F4A7C15ull) ^
+                       (uint64_t(d ^ (l << 7) ^ (h << 13) ^ f) * 0xC2B2AE3D27D4EB4Full) ^ (uint64_t(Kind) << 1) ^
+                       uint64_t(AtLeastFont);
+  TKeptLineMetrics& k = tKeptLineMetrics[(mix >> 32) % tKeptLineMetrics.size()];
+  if (k.Used && k.Ascent == a && k.Descent == d && k.LineHeight == l && k.FontHeight == h && k.Factor == f &&
+      k.Kind == Kind && k.AtLeastFont == AtLeastFont) {
+    Height = k.Height;
+    Ascent = k.Asc;
+    return;
+  }
+  FontLineMetrics(Font, Kind == THtTextLook::lhNormal ? nullptr : S, AtLeastFont, Height, Ascent);
+  k = {a, d, l, h, f, uint8_t(Kind), AtLeastFont, true, Height, Ascent};
+}
 
 void THtLineBlock::SetLogicalHeight(Single Value) {
   if (FEdge)
@@ -121,11 +157,20 @@ static_assert(!VM_OBJECT_POOL || (sizeof(THtLineBlock) == 40 && sizeof(THtBoxLin
 void* THtEdgePair::operator new(size_t Size) { return PoolAllocateCompact(Size); }
 void THtEdgePair::operator delete(void* P, size_t Size) noexcept { PoolFreeCompact(P, Size); }
 
+// A list's array from the object pools: a page's texts hold a hundred thousand
+// of them, a few words each, where the C heap cost their making several times.
+THtLineBlocks::TArray* THtLineBlocks::NewArray(Integer Capacity) {
+  auto* a = static_cast<TArray*>(PoolAllocate(sizeof(TArray) + sizeof(TBlockLink) * size_t(Capacity)));
+  a->Capacity = Capacity;
+  return a;
+}
+
+void THtLineBlocks::FreeArray(TArray* A) { PoolFree(A, sizeof(TArray) + sizeof(TBlockLink) * size_t(A->Capacity)); }
+
 void THtLineBlocks::Unpair() {
   THtEdgePair* p = Pair();
-  auto* a = static_cast<TArray*>(std::malloc(sizeof(TArray) + 2 * sizeof(TBlockLink)));
-  if (!a) throw EOutOfMemory();
-  a->Count = a->Capacity = 2;
+  TArray* a = NewArray(2);
+  a->Count = 2;
   a->Items()[0] = &p->Start;
   a->Items()[1] = &p->End;
   FBits = reinterpret_cast<uintptr_t>(a) | 1;
@@ -139,7 +184,7 @@ void THtLineBlocks::SetCapacity(Integer NewCapacity) {
     if (!IsArray()) return;
     TArray* a = Array();
     FBits = a->Count ? reinterpret_cast<uintptr_t>(static_cast<THtLineBlock*>(a->Items()[0])) : 0;
-    std::free(a);
+    FreeArray(a);
     return;
   }
   if (IsPair()) {
@@ -147,15 +192,16 @@ void THtLineBlocks::SetCapacity(Integer NewCapacity) {
     Unpair();
   }
   if (IsArray() && Array()->Capacity == NewCapacity) return;
-  const size_t bytes = sizeof(TArray) + sizeof(TBlockLink) * size_t(NewCapacity);
   TArray* old = IsArray() ? Array() : nullptr;
-  auto* a = static_cast<TArray*>(std::realloc(old, bytes));
-  if (!a) throw EOutOfMemory();
-  if (!old) {
+  TArray* a = NewArray(NewCapacity);
+  if (old) {
+    a->Count = old->Count;
+    std::memcpy(static_cast<void*>(a->Items()), old->Items(), sizeof(TBlockLink) * size_t(old->Count));
+    FreeArray(old);
+  } else {
     a->Count = FBits ? 1 : 0;
     if (FBits) a->Items()[0] = reinterpret_cast<THtLineBlock*>(FBits);
   }
-  a->Capacity = NewCapacity;
   FBits = reinterpret_cast<uintptr_t>(a) | 1;
 }
 
@@ -166,13 +212,21 @@ THtLineBlock* THtLineBlocks::GetBlock(Integer Index) const {
   return reinterpret_cast<THtLineBlock*>(FBits);
 }
 
-void THtLineBlocks::Append(THtLineBlock* Block) {
-  const Integer n = Count();
-  if (n == 0 && !IsArray()) {
+// Inlined in CreateBlock, which a page's texts call for each of their words:
+// mostly into an array sized for them all.
+inline void THtLineBlocks::Append(THtLineBlock* Block) {
+  if (IsArray()) [[likely]] {
+    TArray* a = Array();
+    if (a->Count < a->Capacity) [[likely]] {
+      a->Items()[a->Count++] = Block;
+      return;
+    }
+  } else if (!FBits) {
     FBits = reinterpret_cast<uintptr_t>(Block);
     return;
   }
-  if (n >= Capacity()) SetCapacity(n < 2 ? 2 : n + ListGrowDelta(n));
+  const Integer n = Count();
+  SetCapacity(n < 2 ? 2 : n + ListGrowDelta(n));
   TArray* a = Array();
   a->Items()[a->Count++] = Block;
 }
@@ -252,7 +306,7 @@ void THtLineBlocks::Clear() {
   }
   auto* a = reinterpret_cast<TArray*>(bits & ~uintptr_t(1));
   for (int32_t i = 0; i < a->Count; ++i) delete static_cast<THtLineBlock*>(a->Items()[i]);
-  std::free(a);
+  FreeArray(a);
 }
 
 void* TFlow::operator new(size_t Size) { return PoolAllocateCompact(Size); }
@@ -262,8 +316,9 @@ static_assert(std::is_trivially_copyable_v<TLineInfo>, "line records move by rea
 
 void TLineList::Reallocate(size_t Capacity) {
   if (Capacity > (size_t(1) << 28)) throw EOutOfMemory();
-  auto* p = static_cast<TLineInfo*>(std::realloc(FItems, Capacity * sizeof(TLineInfo)));
-  if (!p) throw EOutOfMemory();
+  auto* p = static_cast<TLineInfo*>(PoolAllocate(Capacity * sizeof(TLineInfo)));
+  if (FCount > 0) std::memcpy(static_cast<void*>(p), FItems, std::min<size_t>(FCount, Capacity) * sizeof(TLineInfo));
+  Release(FItems, FCapacity);
   FItems = p;
   FCapacity = uint32_t(Capacity);
 }

@@ -355,6 +355,8 @@ class THtLineBlocks {
   THtEdgePair* Pair() const { return reinterpret_cast<THtEdgePair*>(FBits & ~uintptr_t(2)); }
   // A pair's edges into an array of two.
   void Unpair();
+  static TArray* NewArray(Integer Capacity);
+  static void FreeArray(TArray* A);
   void Append(THtLineBlock* Block);
 
   uintptr_t FBits = 0;
@@ -383,14 +385,15 @@ static_assert(sizeof(TLineInfo) == (VM_OBJECT_POOL ? 52 : 56), "a line record ke
 using PLineInfo = TLineInfo*;
 
 // A flow's line records: a growable array of 16 bytes in the flow, where a
-// vector took 24. It grows by doubling through realloc (in place where the heap
-// allows) and Fit gives back the room a pass did not use, so a page's long
-// flows keep no half-empty arrays after layout.
+// vector took 24. It grows by doubling and Fit gives back the room a pass did
+// not use, so a page's long flows keep no half-empty arrays after layout. The
+// room comes from the object pools (a page's tens of thousands of flows mostly
+// hold a line or two: the C heap cost their making several times more).
 class TLineList {
  public:
   TLineList() = default;
   explicit TLineList(size_t Count) { resize(Count); }
-  ~TLineList() { std::free(FItems); }
+  ~TLineList() { Release(FItems, FCapacity); }
   TLineList(const TLineList&) = delete;
   TLineList& operator=(const TLineList&) = delete;
 
@@ -426,6 +429,9 @@ class TLineList {
 
  private:
   void Reallocate(size_t Capacity);
+  static void Release(TLineInfo* Items, size_t Capacity) {
+    if (Items) PoolFree(Items, Capacity * sizeof(TLineInfo));
+  }
   TLineInfo* FItems = nullptr;
   uint32_t FCount = 0;
   uint32_t FCapacity = 0;
@@ -576,8 +582,12 @@ class TFlow : public TObject {
   // Takes B out of the chain, moving the flow's ends and line starts that were on
   // it to its neighbours (render/words.cpp).
   void Unlink(THtLineBlock* B);
-  // Puts B at the chain's end, taking it out of any chain it was in before.
+  // Puts B at the chain's end, taking it out of any chain it was in before
+  // (render/flowlayout.cpp).
   void AppendBlock(THtLineBlock* B);
+  // Puts B after At (nil: first), taking it out of any chain it was in before;
+  // no width bookkeeping (render/flowlayout.cpp).
+  void InsertAfter(THtLineBlock* B, THtLineBlock* At);
 
   // ---- Box building and line breaking (render/flowlayout.cpp) --------------------
   // Appends a block to the chain, keeping the min-content and max-content widths;

@@ -200,6 +200,40 @@ constexpr Integer kLongSkipRun = 32;
 
 void TFlow::ForgetBreakAnywhereStyle() { tBreakAnywhere.Styles.fill(nullptr); }
 
+// Here, where box building appends every block of a page: inlined.
+inline void TFlow::AppendBlock(THtLineBlock* B) {
+  if (B == LastBlock) return;
+  // Out of the chain of an earlier pass (of this flow or another) first: no
+  // block there is left pointing at B.
+  if (B->PreviousBlock || B->NextBlock || B == FirstBlock) Unlink(B);
+  if (THtLineBlock* l = LastBlock) {
+    if (l->NextBlock && l->NextBlock->PreviousBlock == l) l->NextBlock->PreviousBlock = nullptr;
+    l->NextBlock = B;
+  } else {
+    FirstBlock = B;
+  }
+  B->PreviousBlock = LastBlock;
+  LastBlock = B;
+  if (B->Flags.Contains(trfOutofFlow)) FHoldsOutOfFlow = true;
+}
+
+void TFlow::InsertAfter(THtLineBlock* B, THtLineBlock* At) {
+  if (B->PreviousBlock || B->NextBlock || B == FirstBlock) Unlink(B);
+  THtLineBlock* next = At ? static_cast<THtLineBlock*>(At->NextBlock) : static_cast<THtLineBlock*>(FirstBlock);
+  if (!next) {
+    AppendBlock(B);
+    return;
+  }
+  ForgetSkipRun();
+  B->PreviousBlock = At;
+  B->NextBlock = next;
+  next->PreviousBlock = B;
+  if (At)
+    At->NextBlock = B;
+  else
+    FirstBlock = B;
+}
+
 bool TFlow::AddBlock(THtLineBlock* ABlock) {
   // The last block before ABlock that is not skipped. A run of skipped blocks
   // long enough to matter keeps its answer, so that the run is walked once.
@@ -520,6 +554,23 @@ Single GivenLineHeight(TElementStyle* S, Single FontSize) {
   return std::isfinite(v) && v > 0 ? v : 0;
 }
 
+// A text among the owner's first children that borrows S, the owner's style,
+// and took MeasureFont's answer for S at box building (with the line-height of
+// S in its look): a page's tens of thousands of flows mostly have one (a text,
+// or the white space between blocks), which spares each flow's strut the
+// look-up of its font and the walk for its line-height.
+const TTextElement* OwnStyleText(TElement* Owner, TElementStyle* S) {
+  constexpr Integer kLooked = 4;
+  Integer looked = 0;
+  for (THtNode* n : Owner->Children()) {
+    if (++looked > kLooked) break;
+    if (!n->Is<TTextElement>()) continue;
+    const auto* t = static_cast<const TTextElement*>(n);
+    if (t->GetStyle() == S && t->Font()) return t;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // A style's line-height, text-align and direction are ancestor walks, and a
@@ -559,7 +610,7 @@ struct TFlow::TLinePass {
         A = m.Ascent;
         return;
       }
-    FontLineMetrics(F, S, false, H, A);
+    KeptLineMetrics(F, S, false, key.Known ? key.Kind : THtTextLook::lhLength, key.Factor, H, A);
     key.Height = H;
     key.Ascent = A;
     Keep(key);
@@ -863,7 +914,10 @@ bool TFlow::CalcLines() {
   const Single inner =
       owner ? std::max<Single>(0, Finite(vertical ? VerticalLineLength(owner) : owner->Box().InnerWidth)) : 0;
   // Columns: lines as wide as one column, spread over the columns at the end.
-  const Integer columns = owner && !owner->IsText() && os ? std::clamp(owner->ColumnCount(), 1, 1000) : 1;
+  // (One column unless the owner declares a count or a width of them, as
+  // ColumnCount answers: asked of every flow.)
+  const bool columnsDeclared = os && (os->Declared(cspColumnCount) || os->Declared(cspColumnWidth));
+  const Integer columns = owner && !owner->IsText() && columnsDeclared ? std::clamp(owner->ColumnCount(), 1, 1000) : 1;
   const Single columnGap = columns > 1 ? Single(RoundI(owner->ColumnGapPx())) : 0;
   const Single fullSpace =
       columns > 1 ? std::max<Single>(0, std::trunc((RoundEven(inner) - (columns - 1) * columnGap) / columns))
@@ -957,14 +1011,19 @@ bool TFlow::CalcLines() {
   Single strutA = 0, strutD = 0;
   const auto readStrut = [&] {
     strutRead = true;
-    if (owner && owner->Document() && os)
-      if (THtFont* f = const_cast<TElementStyle*>(os)->MeasureFont()) {
-        FontLineMetrics(f, const_cast<TElementStyle*>(os), false, pass.StrutHeight, pass.StrutAscent);
-        pass.Keep(f, const_cast<TElementStyle*>(os), pass.StrutHeight, pass.StrutAscent);
-        pass.Strut = true;
-        strutA = pass.StrutAscent;
-        strutD = pass.StrutHeight - strutA;
-      }
+    if (!owner || !owner->Document() || !os) return;
+    auto* s = const_cast<TElementStyle*>(os);
+    const TTextElement* t = OwnStyleText(owner, s);
+    THtTextLook::TLineHeightKind kind = THtTextLook::lhLength;  // unread
+    Single factor = 0;
+    if (t) t->StyleLineHeight(kind, factor);
+    if (THtFont* f = t ? t->Font() : s->MeasureFont()) {
+      KeptLineMetrics(f, s, false, kind, factor, pass.StrutHeight, pass.StrutAscent);
+      pass.Keep(f, s, pass.StrutHeight, pass.StrutAscent);
+      pass.Strut = true;
+      strutA = pass.StrutAscent;
+      strutD = pass.StrutHeight - strutA;
+    }
   };
   // The width left to the current line beside the floats of its band.
   Single space = fullSpace, leftW = 0, rightW = 0;
@@ -1355,9 +1414,11 @@ bool TFlow::CalcLines() {
     // A block that breaks inside itself has had its own lines moved so: it goes
     // on in the next column.
     TElement* lineBox = blockLine ? lineStart->E : nullptr;
-    const bool fragments = lineBox && lineBox->SelfFlow() && lineBox->SelfFlow()->LineCount() > 1 &&
-                           lineBox->GetStyle() && lineBox->GetStyle()->PageBreakInside() != pbAvoid;
-    while (paging && columnCount > 1 && pageColumn < columnCount - 1 && columnStep > 0 && !fragments) {
+    const auto fragments = [lineBox] {
+      return lineBox && lineBox->SelfFlow() && lineBox->SelfFlow()->LineCount() > 1 && lineBox->GetStyle() &&
+             lineBox->GetStyle()->PageBreakInside() != pbAvoid;
+    };
+    while (paging && columnCount > 1 && pageColumn < columnCount - 1 && columnStep > 0 && !fragments()) {
       const Single bottom = columnFirst + columnStep * Single(pageColumn);
       if (line->Y >= bottom) {
         ++pageColumn;

@@ -19,6 +19,11 @@ class THtFont;
 // a given line-height split evenly above and below. AtLeastFont keeps the height
 // of the font itself as the least.
 void FontLineMetrics(THtFont* Font, TElementStyle* S, bool AtLeastFont, Single& Height, Single& Ascent);
+// FontLineMetrics where S's line-height is Kind and Factor as a look keeps them
+// (S nil: normal), from the thread's recent answers: a page's flows and inline
+// boxes ask it by the ten thousand for a few fonts (render/flow.cpp).
+void KeptLineMetrics(THtFont* Font, TElementStyle* S, bool AtLeastFont, THtTextLook::TLineHeightKind Kind,
+                     Single Factor, Single& Height, Single& Ascent);
 
 // What few text nodes hold, in the node's extras block (made by the first
 // write), beside what every element may keep there.

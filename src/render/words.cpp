@@ -55,22 +55,6 @@ void TFlow::Unlink(THtLineBlock* B) {
   B->RemoveFromFlow();
 }
 
-void TFlow::AppendBlock(THtLineBlock* B) {
-  if (B == LastBlock) return;
-  // Out of the chain of an earlier pass (of this flow or another) first: no
-  // block there is left pointing at B.
-  if (B->PreviousBlock || B->NextBlock || B == FirstBlock) Unlink(B);
-  if (THtLineBlock* l = LastBlock) {
-    if (l->NextBlock && l->NextBlock->PreviousBlock == l) l->NextBlock->PreviousBlock = nullptr;
-    l->NextBlock = B;
-  } else {
-    FirstBlock = B;
-  }
-  B->PreviousBlock = LastBlock;
-  LastBlock = B;
-  if (B->Flags.Contains(trfOutofFlow)) FHoldsOutOfFlow = true;
-}
-
 namespace {
 
 // The owner's text that Start and Count index (1-based), or nil.

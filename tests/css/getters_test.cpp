@@ -46,6 +46,19 @@ TEST_F(Getters, OverflowClipLeavesTheOtherAxisVisible) {
   EXPECT_EQ(S("o").OverflowY(), eoHidden);
 }
 
+// Both axes visible, as their getters answer, declared or not.
+TEST_F(Getters, OverflowVisibleAsBothAxesAnswer) {
+  Style(u"<div id=n><p id=v>a</p><p id=x>b</p><p id=y>c</p><p id=c>d</p><p id=i>e</p></div>",
+        u"#v {overflow: visible} #x {overflow-x: visible; overflow-y: hidden} #y {overflow-y: auto}"
+        u" #c {overflow-y: clip; overflow-x: visible} #i {overflow: inherit} #n {overflow: hidden}");
+  for (const char* id : {"n", "v", "x", "y", "c", "i"}) {
+    const TBaseElementStyle& s = S(id);
+    EXPECT_EQ(s.OverflowVisible(), s.OverflowX() == eoVisible && s.OverflowY() == eoVisible) << id;
+  }
+  Style(u"<p id=p>a</p>", u"");
+  EXPECT_TRUE(S("p").OverflowVisible());
+}
+
 TEST_F(Getters, NumbersColoursAndMeasures) {
   Style(u"<div id=a><p id=b>x</p><p id=c>y</p></div>",
         u"#a {color: red; column-count: 2.5; transition-delay: 0.25s; opacity: 0; text-indent: 10%;"

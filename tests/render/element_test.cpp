@@ -495,7 +495,7 @@ TEST_F(ElementTree, LineBlockListsInEveryForm) {
   // "+" appends a block (named by the order made, from 1), "e" makes an edge
   // pair (two blocks), "dN" deletes index N, "mAB" moves index A to B, "cN" sets
   // the capacity, "x" clears.
-  const std::vector<std::pair<std::string, std::string>> cases = {
+  std::vector<std::pair<std::string, std::string>> cases = {
       {"", ""},           {"+", "1"},           {"++", "1 2"},          {"+++d0", "2 3"},
       {"++d1", "1"},      {"+d0", ""},          {"+d0+", "2"},          {"+++m02", "2 3 1"},
       {"+++m20", "3 1 2"}, {"c5+++", "1 2 3"},  {"++d1c1", "1"},        {"++d0d0+", "3"},
@@ -508,6 +508,11 @@ TEST_F(ElementTree, LineBlockListsInEveryForm) {
       {"e+d0d0", "3"},     {"em01", "2 1"},      {"ec2", "1 2"},         {"ec4++", "1 2 3 4"},
       {"ed1c1", "1"},      {"ex+", "3"},         {"ed0d0e", "3 4"},      {"ec1", "error"},
       {"+e", "error"}};
+  // Past the size the object pools keep (a text of hundreds of words), and back.
+  std::string many(300, '+'), kept;
+  for (int i = 2; i <= 300; ++i) kept += (kept.empty() ? "" : " ") + std::to_string(i);
+  cases.push_back({many + "d0", kept});
+  cases.push_back({many + "x+c2+", "301 302"});
   for (const auto& [steps, want] : cases) {
     SCOPED_TRACE(steps);
     auto* t = new TTextElement;

@@ -88,14 +88,28 @@ TEST_F(InlineEdges, BoxesWithoutEdgesAnswerAsWithThem) {
       {u"<p>\u05d0 <span id=s>(12)</span> \u05d3</p>", false},           // no strong word: takes its side
       {u"<p>a <span id=s>(\u05d1)</span> c</p>", false},                 // its first strong word right to left
       {u"<p>a <span id=s>/b</span> c</p>", false},                        // a break before its first word
+      // Edges needed after the text's blocks are in: after the blank its first
+      // block unfolded from the word before, or at the flow's start.
+      {u"<p>aaa <span id=s style='white-space:pre-line'>\nbb</span> c</p>", false},
+      {u"<p><span id=s> bb</span> c</p>", true},
+  };
+  // The chain of the flow #s lies in: each block's owner and kind.
+  const auto chain = [&] {
+    std::string r;
+    const auto* c = static_cast<TElement*>(E("s")->Container());
+    for (const THtLineBlock* b = c->SelfFlow()->FirstBlock; b; b = b->NextBlock)
+      r += Name(b->E) + (b->Flags.Contains(trfInlineStart) ? " [" : b->Flags.Contains(trfInlineEnd) ? " ]" : "") + "|";
+    return r;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ToUTF8(c.Body));
     Page(c.Body, css + u"#s{outline:0 none}");
     ASSERT_EQ(E("s")->LineBlocks().Count(), 2);
     const std::vector<std::string> kept = Facts();
+    const std::string keptChain = chain();
     Page(c.Body, css);
     EXPECT_EQ(E("s")->LineBlocks().Count() == 0, c.WithoutEdges);
+    if (!c.WithoutEdges) EXPECT_EQ(chain(), keptChain);
     const std::vector<std::string> plain = Facts();
     ASSERT_EQ(plain.size(), kept.size());
     for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(plain[i], kept[i]);

@@ -1114,6 +1114,15 @@ TEST_F(Layout, ColumnsBalanceAndBreak) {
     }
     EXPECT_NEAR(Box("c").Bottom - Box("c").Top, c.Height, 0.01);
   }
+  // Columns by their width lay out as by their count; none declared, one column.
+  for (const char16_t* decl : {u"column-count:2", u"column-width:200px", u""}) {
+    String h = u"<div id=c style='" + String(decl) + u";column-gap:20px;width:420px'>";
+    for (Integer i = 1; i <= 4; ++i) h += u"<div id=l" + IntToStr(i) + u" style='height:12px'></div>";
+    Lay(h + u"</div>", String(), 800);
+    SCOPED_TRACE(ToUTF8(h));
+    const bool columns = *decl != 0;
+    ExpectRect(Box("l3"), columns ? 220 : 0, columns ? 0 : 24, columns ? 200 : 420, 12);
+  }
 }
 
 // The edge blocks of an inline box carry its font's line height and ascent

@@ -297,6 +297,18 @@ TEST_F(TextRuns, TextsLayOutByTheirParentsStyleAsItStandsAtLayout) {
       FontLineMetrics(t->Font(), t->GetStyle(), true, h, a);
       EXPECT_EQ(t->BlockHeight(), h) << When << " " << StringToUTF8(t->Text());
       EXPECT_EQ(t->BlockAscent(), a) << When << " " << StringToUTF8(t->Text());
+      // The line metrics lines keep by font and line-height (asked twice: kept
+      // the second time) are the style's.
+      THtTextLook::TLineHeightKind kind = THtTextLook::lhLength;
+      Single factor = 0;
+      t->StyleLineHeight(kind, factor);
+      for (const bool least : {false, true, true}) {
+        Single kh, ka;
+        KeptLineMetrics(t->Font(), t->GetStyle(), least, kind, factor, kh, ka);
+        FontLineMetrics(t->Font(), t->GetStyle(), least, h, a);
+        EXPECT_EQ(kh, h) << When << " " << StringToUTF8(t->Text()) << " " << least;
+        EXPECT_EQ(ka, a) << When << " " << StringToUTF8(t->Text()) << " " << least;
+      }
       EXPECT_EQ(t->Justified(), t->GetStyle()->TextAlign() == thJustify) << When;
       EXPECT_EQ(t->Font(), t->GetStyle()->MeasureFont()) << When << " " << StringToUTF8(t->Text());
       const String c = t->Content();
@@ -307,6 +319,20 @@ TEST_F(TextRuns, TextsLayOutByTheirParentsStyleAsItStandsAtLayout) {
     return texts;
   };
   std::vector<String> texts = check("first");
+  {
+    // A font whose metrics change is measured afresh, not answered as before.
+    auto* t = static_cast<TTextElement*>(E("p")->NextNode());
+    THtFont* f = t->Font();
+    Single kh, ka, h, a;
+    KeptLineMetrics(f, nullptr, true, THtTextLook::lhNormal, 0, kh, ka);
+    const Single ascent = f->Ascent;
+    f->Ascent += 7;
+    KeptLineMetrics(f, nullptr, true, THtTextLook::lhNormal, 0, kh, ka);
+    FontLineMetrics(f, nullptr, true, h, a);
+    f->Ascent = ascent;
+    EXPECT_EQ(kh, h);
+    EXPECT_EQ(ka, a);
+  }
   // The document's default alignment is the one the walk ends in: changed
   // after the style pass, and before it.
   Doc->DefaultTextAlign = thJustify;
