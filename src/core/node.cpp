@@ -110,11 +110,6 @@ bool THtNode::HasGrandchildren() const {
 
 // ---- Storage ----------------------------------------------------------------------
 
-const String& THtNode::NoContent() {
-  static const String empty;
-  return empty;
-}
-
 THtNode::TParts& THtNode::Parts() {
   if (FKind & kText) {
     String* moved = FSlot.Text.empty() ? nullptr : new String(std::move(FSlot.Text));

@@ -313,10 +313,13 @@ class THtNode : public TObject {
   // Frees every descendant without recursion, the last in document order first
   // (each childless when its destructor runs, its ancestors alive).
   void FreeDescendants();
-  // An empty string to answer by reference.
-  static const String& NoContent();
+  // An empty string to answer by reference (made before any code runs: no
+  // guard is tested on each of the many reads of an element's content).
+  static const String& NoContent() { return kNoContent; }
 
  private:
+
+  static constinit inline const String kNoContent{};
 
   mutable TSlot FSlot;
 
