@@ -42,6 +42,19 @@ constexpr TClassTable kTagClass;
 
 inline uint8_t TagClass(Char u) { return u < 256 ? kTagClass.c[u] : ccOther; }
 
+// The units of a tag name read in one go (ASCII letters and digits), capitals
+// told apart: one look-up a unit.
+constexpr uint8_t kPlainSmall = 1, kPlainCapital = 2;
+struct TPlainNameTable {
+  uint8_t c[128] = {};
+  constexpr TPlainNameTable() {
+    for (int u = '0'; u <= '9'; ++u) c[u] = kPlainSmall;
+    for (int u = 'a'; u <= 'z'; ++u) c[u] = kPlainSmall;
+    for (int u = 'A'; u <= 'Z'; ++u) c[u] = kPlainCapital;
+  }
+};
+constexpr TPlainNameTable kPlainName;
+
 // Units after "<" that open a tag (besides "!", "?" and everything from U+0080).
 inline bool OpensTag(Char u) {
   return u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '-' || u == '.' ||
@@ -427,6 +440,9 @@ void THTMLTokenizer::ReadTagName() {
     break;
   }
   Token.Interned = SetTagName(Token.Name, start, capitals);
+  const Integer len = Integer(p - start);
+  auto named = [&](std::u16string_view s) { return len == Integer(s.size()) && MatchFolded(start, p, s); };
+  FRawTag = named(u"script") ? rtScript : named(u"style") ? rtStyle : rtNone;
 }
 
 const THtStringRec* THTMLTokenizer::SetTagName(String& Out, const Char* start, bool Capitals) {
@@ -466,8 +482,6 @@ const THtStringRec* THTMLTokenizer::SetTagName(String& Out, const Char* start, b
       found = static_cast<const THtStringRec*>(TagList->Slots[slot].Value);
     }
   }
-  auto named = [&](std::u16string_view s) { return len == Integer(s.size()) && MatchFolded(start, p, s); };
-  FRawTag = named(u"script") ? rtScript : named(u"style") ? rtStyle : rtNone;
   return found;
 }
 
@@ -484,9 +498,10 @@ bool THTMLTokenizer::ScanPlainTag(THtPlainTag& T, String& AName) {
   if (T.Close) ++q;
   const Char* name = q;
   if (q >= pend || !letter(*q)) return false;
-  bool capitals = false;
-  for (; q < pend && (letter(*q) || (*q >= '0' && *q <= '9')); ++q) capitals |= *q <= 'Z' && *q >= 'A';
+  uint8_t kinds = 0;
+  for (uint8_t k; q < pend && *q < 128 && (k = kPlainName.c[*q]); ++q) kinds |= k;
   const Char* nameEnd = q;
+  const bool capitals = kinds & kPlainCapital;
   T.Capitals = capitals;
   // Past the name the tokens would read on only at a blank, ">" or "/>".
   if (q >= pend || !(blank(*q) || *q == '>' || (*q == '/' && q + 1 < pend && q[1] == '>'))) return false;
