@@ -125,11 +125,16 @@ void THtNode::StoreContent(const String& Value) {
   }
   TParts& p = FSlot.Parts;
   if (!p.Children && !p.Attributes && !p.ElementWord) {
-    // Nothing else to keep: the content takes the whole slot. (Copied first, so
-    // that a failed copy leaves the slot as it was.)
-    String text(Value);
+    // Nothing else to keep: the content takes the whole slot, copied straight
+    // into it (every text of a page comes here). A failed copy puts the parts
+    // back as they were.
     String* old = p.Content;
-    new (&FSlot.Text) String(std::move(text));
+    try {
+      new (&FSlot.Text) String(Value);
+    } catch (...) {
+      new (&FSlot.Parts) TParts{nullptr, nullptr, old, nullptr};
+      throw;
+    }
     FKind |= kText;
     delete old;
     return;
