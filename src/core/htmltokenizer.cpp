@@ -111,8 +111,9 @@ inline void SetRun(String& s, const Char* From, const Char* To) {
 }
 
 // The token text of one unit: written in place (assign would go through the
-// general replace for each ">", "/" and "=").
-inline void SetUnit(String& s, Char c) {
+// general replace for each ">", "/" and "="), the append inlined (every tag
+// writes two of these).
+[[gnu::flatten]] inline void SetUnit(String& s, Char c) {
   s.clear();
   s.push_back(c);
 }
@@ -344,7 +345,7 @@ bool THTMLTokenizer::NextToken(bool AllowString) {
 void AppendCharRefsDecoded(String& Out, const Char* From, const Char* To) {
   while (From < To) {
     const Char* amp = FindUnit(From, To, '&');
-    Out.append(From, amp);
+    Out.append(From, size_t(amp - From));
     if (amp >= To) break;
     const Char* q = amp + 1;
     const Int64 c = ReadCharRef(q, To);
