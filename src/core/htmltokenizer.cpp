@@ -22,13 +22,19 @@ namespace {
 constexpr uint8_t ccOther = 0, ccName = 1, ccBlank = 2, ccQuote = 3, ccOpen = 4, ccClose = 5, ccSlash = 6,
                   ccEquals = 7;
 
-// Character classes inside a tag; outside a tag only "<" has a class.
+// The units of a tag name read in one go (ASCII letters and digits), capitals
+// told apart.
+constexpr uint8_t kPlainSmall = 1, kPlainCapital = 2;
+
+// Character classes inside a tag (outside a tag only "<" has a class), and
+// those of a name read in one go: one look-up a unit.
 struct TClassTable {
   uint8_t c[256] = {};
+  uint8_t plain[128] = {};
   constexpr TClassTable() {
-    for (int u = '0'; u <= '9'; ++u) c[u] = ccName;
-    for (int u = 'A'; u <= 'Z'; ++u) c[u] = ccName;
-    for (int u = 'a'; u <= 'z'; ++u) c[u] = ccName;
+    for (int u = '0'; u <= '9'; ++u) c[u] = ccName, plain[u] = kPlainSmall;
+    for (int u = 'A'; u <= 'Z'; ++u) c[u] = ccName, plain[u] = kPlainCapital;
+    for (int u = 'a'; u <= 'z'; ++u) c[u] = ccName, plain[u] = kPlainSmall;
     for (char u : {'#', '%', '-', '.', ':', '@', '_'}) c[uint8_t(u)] = ccName;
     for (char u : {'\t', '\n', '\r', ' '}) c[uint8_t(u)] = ccBlank;
     c[uint8_t('"')] = c[uint8_t('\'')] = ccQuote;
@@ -41,19 +47,6 @@ struct TClassTable {
 constexpr TClassTable kTagClass;
 
 inline uint8_t TagClass(Char u) { return u < 256 ? kTagClass.c[u] : ccOther; }
-
-// The units of a tag name read in one go (ASCII letters and digits), capitals
-// told apart: one look-up a unit.
-constexpr uint8_t kPlainSmall = 1, kPlainCapital = 2;
-struct TPlainNameTable {
-  uint8_t c[128] = {};
-  constexpr TPlainNameTable() {
-    for (int u = '0'; u <= '9'; ++u) c[u] = kPlainSmall;
-    for (int u = 'a'; u <= 'z'; ++u) c[u] = kPlainSmall;
-    for (int u = 'A'; u <= 'Z'; ++u) c[u] = kPlainCapital;
-  }
-};
-constexpr TPlainNameTable kPlainName;
 
 // Units after "<" that open a tag (besides "!", "?" and everything from U+0080).
 inline bool OpensTag(Char u) {
@@ -500,7 +493,7 @@ bool THTMLTokenizer::ScanPlainTag(THtPlainTag& T, String& AName) {
   const Char* name = q;
   if (q >= pend || !letter(*q)) return false;
   uint8_t kinds = 0;
-  for (uint8_t k; q < pend && *q < 128 && (k = kPlainName.c[*q]); ++q) kinds |= k;
+  for (uint8_t k; q < pend && *q < 128 && (k = kTagClass.plain[*q]); ++q) kinds |= k;
   const Char* nameEnd = q;
   const bool capitals = kinds & kPlainCapital;
   T.Capitals = capitals;
