@@ -8,8 +8,17 @@
 // ---- Hashes -------------------------------------------------------------------
 
 Integer DefaultStrHash(const Char* P, Integer Len) {
+  // h := h * K + unit + C for each unit. Four units a step with the powers of K
+  // give the same value (arithmetic modulo 2^32) with a quarter of the
+  // multiplications that wait on each other: the width caches hash every word.
+  constexpr uint32_t K = 0x3E0F83E1u, C = 0x59D65D2Fu;
+  constexpr uint32_t K2 = K * K, K3 = K2 * K, K4 = K3 * K;
+  constexpr uint32_t C4 = C * K3 + C * K2 + C * K + C;
   uint32_t h = 0;
-  for (Integer i = 0; i < Len; ++i) h = h * 0x3E0F83E1u + P[i] + 0x59D65D2Fu;
+  Integer i = 0;
+  for (; i + 4 <= Len; i += 4)
+    h = h * K4 + uint32_t(P[i]) * K3 + uint32_t(P[i + 1]) * K2 + uint32_t(P[i + 2]) * K + uint32_t(P[i + 3]) + C4;
+  for (; i < Len; ++i) h = h * K + P[i] + C;
   return Integer(h * 0x90C03487u);
 }
 

@@ -202,21 +202,20 @@ void THtmlParser::SetAttributeName(StringView AName) {
     if (!FCaseSensitive)
       for (Char c : AName) fold |= c >= 'A' && c <= 'Z';
     if (const THtStringRec* r = fold ? nullptr : FRecentAttrs.Find(AName.data(), AName.size())) {
-      attrname = r->Value;
       FAttrRec = r;
       return;
     }
   }
-  attrname.assign(AName);
-  if (!FCaseSensitive && attrname.find(u'{') == String::npos)
-    for (Char& c : attrname) c = LowerTagChar(c);
+  FAttrName.assign(AName);
+  if (!FCaseSensitive && FAttrName.find(u'{') == String::npos)
+    for (Char& c : FAttrName) c = LowerTagChar(c);
   FAttrRec = nullptr;
-  if (attrname.size() < kInternedAttrName) {
-    if ((FAttrRec = FRecentAttrs.Find(attrname.data(), attrname.size()))) return;
-    const Integer h = AttrList->HashFunc(attrname.data(), Integer(attrname.size()));
-    const Integer slot = AttrList->IndexOfKey(h, attrname);
+  if (FAttrName.size() < kInternedAttrName) {
+    if ((FAttrRec = FRecentAttrs.Find(FAttrName.data(), FAttrName.size()))) return;
+    const Integer h = AttrList->HashFunc(FAttrName.data(), Integer(FAttrName.size()));
+    const Integer slot = AttrList->IndexOfKey(h, FAttrName);
     if (slot < 0) {
-      auto* rec = new THtStringRec(attrname);
+      auto* rec = new THtStringRec(FAttrName);
       AttrList->AddHashed(h, rec->Value, rec);
       FAttrRec = rec;
     } else {
@@ -255,7 +254,7 @@ void THtmlParser::TakePlainTag() {
       Tokenizer->DecodeValue(attrvalue, a.Value, a.ValueEnd);
       StoreAttribute(false);
     } else {
-      attrvalue = attrname;
+      attrvalue = AttrName();
       StoreAttribute(true);
     }
   }
@@ -274,14 +273,14 @@ bool THtmlParser::ReadAttribute() {
   };
   if (!skip(false, true)) return false;
   if (tk.CType != htEq) {
-    attrvalue = attrname;
+    attrvalue = AttrName();
     StoreAttribute(true);
     return true;
   }
   if (!skip(true, false)) return false;
   if (XMLMode && tk.CType != htString)
     throw EHtmlParserException(u"Attribute %s value expected but %s found. Line %d position %d",
-                               {attrname, tk.Name, tz.Line(), tz.Position() + 1});
+                               {AttrName(), tk.Name, tz.Line(), tz.Position() + 1});
   attrvalue.clear();
   if (tk.CType == htTagClose) {
     attrvalue.assign(1, u'/');
@@ -310,16 +309,16 @@ void THtmlParser::StoreAttribute(bool AReplace) {
   if (!Attributes) Attributes = std::make_unique<THtAttributes>(FCaseSensitive);
   THtAttributes& a = *Attributes;
   if (FPending.empty() && a.Count < THtAttributeBatch::kDirectMax) {
-    // attrname is already in the form the list stores.
+    // The name is already in the form the list stores.
     const THtNameRef name =
-        FAttrRec && a.CaseSensitive == FCaseSensitive ? FAttrRec->Shared : THtNameRef(attrname);
+        FAttrRec && a.CaseSensitive == FCaseSensitive ? FAttrRec->Shared : THtNameRef(AttrName());
     if (AReplace)
       a.SetAttribute(name, attrvalue);
     else
       a.AddNew(name, attrvalue);
     return;
   }
-  FPending.Add(attrname, attrvalue, AReplace);
+  FPending.Add(AttrName(), attrvalue, AReplace);
 }
 
 void THtmlParser::FlushPendingAttributes() {

@@ -39,7 +39,7 @@ class THtmlParser : public TObject {
   THtmlParser(String s, bool AXMLMode);
   ~THtmlParser() override;
 
-  String attrname, attrvalue;  // the attribute being read
+  String attrvalue;  // the value of the attribute being read
   std::unique_ptr<THTMLTokenizer> Tokenizer;
   bool XMLMode;
   bool FEncodingProcessed = false;  // a meta charset has been handled
@@ -104,13 +104,18 @@ class THtmlParser : public TObject {
   const THtStringRec* FTagRec = nullptr;
   mutable THtNameRef FTagName;
   mutable bool FTagNameSet = false;
-  const THtStringRec* FAttrRec = nullptr;  // the attribute list's entry of attrname, or nil
+  // The name of the attribute being read: the attribute list's entry when it
+  // has one (a page repeats a handful of names, which are then not copied),
+  // else the text in FAttrName.
+  const THtStringRec* FAttrRec = nullptr;
+  String FAttrName;
+  const String& AttrName() const { return FAttrRec ? FAttrRec->Value : FAttrName; }
   THtRecentNames FRecentAttrs;             // of AttrList
 
   // Reads one attribute of a start tag, the name token being current; False when
   // the text ended.
   bool ReadAttribute();
-  // attrname and FAttrRec for the name token's text.
+  // FAttrRec or FAttrName for the name token's text.
   void SetAttributeName(StringView AName);
   // Tag holds a tag name token's text: folded, with AInterned its entry in the
   // tag list, it becomes the current item's.

@@ -22,13 +22,19 @@ namespace {
 constexpr uint8_t ccOther = 0, ccName = 1, ccBlank = 2, ccQuote = 3, ccOpen = 4, ccClose = 5, ccSlash = 6,
                   ccEquals = 7;
 
-// Character classes inside a tag; outside a tag only "<" has a class.
+// The units of a tag name read in one go (ASCII letters and digits), capitals
+// told apart.
+constexpr uint8_t kPlainSmall = 1, kPlainCapital = 2;
+
+// Character classes inside a tag (outside a tag only "<" has a class), and
+// those of a name read in one go: one look-up a unit.
 struct TClassTable {
   uint8_t c[256] = {};
+  uint8_t plain[128] = {};
   constexpr TClassTable() {
-    for (int u = '0'; u <= '9'; ++u) c[u] = ccName;
-    for (int u = 'A'; u <= 'Z'; ++u) c[u] = ccName;
-    for (int u = 'a'; u <= 'z'; ++u) c[u] = ccName;
+    for (int u = '0'; u <= '9'; ++u) c[u] = ccName, plain[u] = kPlainSmall;
+    for (int u = 'A'; u <= 'Z'; ++u) c[u] = ccName, plain[u] = kPlainCapital;
+    for (int u = 'a'; u <= 'z'; ++u) c[u] = ccName, plain[u] = kPlainSmall;
     for (char u : {'#', '%', '-', '.', ':', '@', '_'}) c[uint8_t(u)] = ccName;
     for (char u : {'\t', '\n', '\r', ' '}) c[uint8_t(u)] = ccBlank;
     c[uint8_t('"')] = c[uint8_t('\'')] = ccQuote;
@@ -98,8 +104,9 @@ inline void SetRun(String& s, const Char* From, const Char* To) {
 }
 
 // The token text of one unit: written in place (assign would go through the
-// general replace for each ">", "/" and "=").
-inline void SetUnit(String& s, Char c) {
+// general replace for each ">", "/" and "="), the append inlined (every tag
+// writes two of these).
+[[gnu::flatten]] inline void SetUnit(String& s, Char c) {
   s.clear();
   s.push_back(c);
 }
@@ -331,7 +338,7 @@ bool THTMLTokenizer::NextToken(bool AllowString) {
 void AppendCharRefsDecoded(String& Out, const Char* From, const Char* To) {
   while (From < To) {
     const Char* amp = FindUnit(From, To, '&');
-    Out.append(From, amp);
+    Out.append(From, size_t(amp - From));
     if (amp >= To) break;
     const Char* q = amp + 1;
     const Int64 c = ReadCharRef(q, To);
@@ -427,6 +434,9 @@ void THTMLTokenizer::ReadTagName() {
     break;
   }
   Token.Interned = SetTagName(Token.Name, start, capitals);
+  const Integer len = Integer(p - start);
+  auto named = [&](std::u16string_view s) { return len == Integer(s.size()) && MatchFolded(start, p, s); };
+  FRawTag = named(u"script") ? rtScript : named(u"style") ? rtStyle : rtNone;
 }
 
 const THtStringRec* THTMLTokenizer::SetTagName(String& Out, const Char* start, bool Capitals) {
@@ -466,8 +476,6 @@ const THtStringRec* THTMLTokenizer::SetTagName(String& Out, const Char* start, b
       found = static_cast<const THtStringRec*>(TagList->Slots[slot].Value);
     }
   }
-  auto named = [&](std::u16string_view s) { return len == Integer(s.size()) && MatchFolded(start, p, s); };
-  FRawTag = named(u"script") ? rtScript : named(u"style") ? rtStyle : rtNone;
   return found;
 }
 
@@ -484,9 +492,10 @@ bool THTMLTokenizer::ScanPlainTag(THtPlainTag& T, String& AName) {
   if (T.Close) ++q;
   const Char* name = q;
   if (q >= pend || !letter(*q)) return false;
-  bool capitals = false;
-  for (; q < pend && (letter(*q) || (*q >= '0' && *q <= '9')); ++q) capitals |= *q <= 'Z' && *q >= 'A';
+  uint8_t kinds = 0;
+  for (uint8_t k; q < pend && *q < 128 && (k = kTagClass.plain[*q]); ++q) kinds |= k;
   const Char* nameEnd = q;
+  const bool capitals = kinds & kPlainCapital;
   T.Capitals = capitals;
   // Past the name the tokens would read on only at a blank, ">" or "/>".
   if (q >= pend || !(blank(*q) || *q == '>' || (*q == '/' && q + 1 < pend && q[1] == '>'))) return false;

@@ -110,18 +110,11 @@ bool THtNode::HasGrandchildren() const {
 
 // ---- Storage ----------------------------------------------------------------------
 
-const String& THtNode::NoContent() {
-  static const String empty;
-  return empty;
-}
-
-THtNode::TParts& THtNode::Parts() {
-  if (FKind & kText) {
-    String* moved = FSlot.Text.empty() ? nullptr : new String(std::move(FSlot.Text));
-    FSlot.Text.~String();
-    new (&FSlot.Parts) TParts{nullptr, nullptr, moved, nullptr};
-    FKind &= uint8_t(~kText);
-  }
+THtNode::TParts& THtNode::PartsFromText() {
+  String* moved = FSlot.Text.empty() ? nullptr : new String(std::move(FSlot.Text));
+  FSlot.Text.~String();
+  new (&FSlot.Parts) TParts{nullptr, nullptr, moved, nullptr};
+  FKind &= uint8_t(~kText);
   return FSlot.Parts;
 }
 
@@ -132,11 +125,16 @@ void THtNode::StoreContent(const String& Value) {
   }
   TParts& p = FSlot.Parts;
   if (!p.Children && !p.Attributes && !p.ElementWord) {
-    // Nothing else to keep: the content takes the whole slot. (Copied first, so
-    // that a failed copy leaves the slot as it was.)
-    String text(Value);
+    // Nothing else to keep: the content takes the whole slot, copied straight
+    // into it (every text of a page comes here). A failed copy puts the parts
+    // back as they were.
     String* old = p.Content;
-    new (&FSlot.Text) String(std::move(text));
+    try {
+      new (&FSlot.Text) String(Value);
+    } catch (...) {
+      new (&FSlot.Parts) TParts{nullptr, nullptr, old, nullptr};
+      throw;
+    }
     FKind |= kText;
     delete old;
     return;
@@ -243,11 +241,7 @@ void THtNode::AdoptAttributes(std::unique_ptr<THtAttributes> AList) {
   delete old;
 }
 
-Integer THtNode::GetCount() const {
-  if (FKind & kOneChild) return 1;
-  const Pointer c = ChildSlot();
-  return c ? static_cast<THtNodeList*>(c)->Count() : 0;
-}
+Integer THtNode::ListCount(Pointer AList) { return static_cast<const THtNodeList*>(AList)->Count(); }
 
 THtNode* THtNode::GetNode(Integer Index) const {
   if (FKind & kOneChild) return Index == 0 ? NodePtr(FSlot.Parts.Children) : UnpackChildList()->GetNode(Index);
@@ -255,13 +249,8 @@ THtNode* THtNode::GetNode(Integer Index) const {
   return c ? static_cast<THtNodeList*>(c)->GetNode(Index) : nullptr;
 }
 
-THtChildRange THtNode::Children() const {
-  // A lone child is copied into the range: a child list made meanwhile (by a
-  // reader of ChildNodeList) leaves the iteration intact.
-  if (FKind & kOneChild) return THtChildRange(FSlot.Parts.Children);
-  const Pointer c = ChildSlot();
-  if (!c) return THtChildRange();
-  const auto* l = static_cast<const THtNodeList*>(c);
+THtChildRange THtNode::ListChildren(Pointer AList) {
+  const auto* l = static_cast<const THtNodeList*>(AList);
   return THtChildRange(l->List(), l->List() + l->Count());
 }
 

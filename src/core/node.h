@@ -122,13 +122,24 @@ class THtNode : public TObject {
   }
   THtAttributes* Attributes() const { return FKind & kText ? nullptr : FSlot.Parts.Attributes; }
   Integer Count() const { return GetCount(); }
-  Integer GetCount() const;
+  // Inline for the cases without a list: passes ask it of every node.
+  Integer GetCount() const {
+    if (FKind & kOneChild) return 1;
+    const Pointer c = ChildSlot();
+    return c ? ListCount(c) : 0;
+  }
   // The child at Index; nil without a child list, the list's index error when out
   // of range.
   THtNode* GetNode(Integer Index) const;
   THtNode* ChildNodes(Integer Index) const { return GetNode(Index); }
   // The children in order, without making a child list.
-  THtChildRange Children() const;
+  THtChildRange Children() const {
+    // A lone child is copied into the range: a child list made meanwhile (by a
+    // reader of ChildNodeList) leaves the iteration intact.
+    if (FKind & kOneChild) return THtChildRange(FSlot.Parts.Children);
+    const Pointer c = ChildSlot();
+    return c ? ListChildren(c) : THtChildRange();
+  }
 
   // Hooks of the script layer.
   virtual void RunScriptFunction(TObject* Func);
@@ -304,7 +315,11 @@ class THtNode : public TObject {
   // The parent's list numbers its nodes anew (core/childnumbers.h).
   void TagChanging();
   // The slot as parts, the content moved out of it when it held text.
-  TParts& Parts();
+  TParts& Parts() { return FKind & kText ? PartsFromText() : FSlot.Parts; }
+  TParts& PartsFromText();
+  // The count and the children of a child list held in the slot.
+  static Integer ListCount(Pointer AList);
+  static THtChildRange ListChildren(Pointer AList);
   // The lone child moved into a new list with room for ACapacity.
   THtNodeList* UnpackChildList(Integer ACapacity = 1) const;
   bool HasGrandchildren() const;
@@ -313,10 +328,13 @@ class THtNode : public TObject {
   // Frees every descendant without recursion, the last in document order first
   // (each childless when its destructor runs, its ancestors alive).
   void FreeDescendants();
-  // An empty string to answer by reference.
-  static const String& NoContent();
+  // An empty string to answer by reference (made before any code runs: no
+  // guard is tested on each of the many reads of an element's content).
+  static const String& NoContent() { return kNoContent; }
 
  private:
+
+  static constinit inline const String kNoContent{};
 
   mutable TSlot FSlot;
 

@@ -160,7 +160,12 @@ void THtNodeList::Notify(Pointer Ptr, TListNotification Action) {
 }
 
 Integer THtNodeList::Add(THtNode* Node) {
-  const Integer i = TList::Add(Ptr(Node));
+  // As TList::Add with the notification of an added node made here (Notify is
+  // final in this class): a page's parse appends its nodes one by one, and the
+  // virtual round through the list classes cost more than the append.
+  const Integer i = TList::Add(nullptr);  // a nil item notifies nothing
+  List()[i] = Ptr(Node);
+  if (Node && FChildList) Changed();
   if (OwnsObjects()) {
     Node->FNextSibling = nullptr;
     Relink(i - 1);

@@ -183,7 +183,8 @@ class THtNodeList : public IHtNodeList, public THtObjectList {
   void Clear() override;
 
  protected:
-  void Notify(Pointer Ptr, TListNotification Action) override;
+  // Final: Add makes its notification of an added node itself.
+  void Notify(Pointer Ptr, TListNotification Action) final;
   // Points the node at Index (when there is one) at its successor.
   void Relink(Integer Index);
   void RelinkAll();

@@ -238,7 +238,7 @@ THtmlNode* TStyledHTMLNode::InternalParse(THtmlParser* HP) {
       SetTag(u"xhtml");
     }
   }
-  if (StrStartsWith(Tag(), u"c:")) {
+  if (const String& t = Tag(); t.size() >= 2 && t[0] == u'c' && t[1] == u':') {
     const String color = Tag().substr(2);
     ParseAttribute(u"color", color);
     SetTag(u"span");

@@ -146,7 +146,15 @@ class TElement : public TStyledHTMLNode {
   // ---- Fields of the element core (in the designed order) -----------------------
   // The document the element belongs to. A text reads its parent element's
   // (the two never differ) and, without one, the one kept in its extras.
-  THtDocument* Document() const { return BorrowsStyle ? TextDocument() : FDocument; }
+  THtDocument* Document() const {
+    if (!BorrowsStyle) return FDocument;
+    // A text without extras under an element has that element's document: read
+    // here, as layout asks for every text many times.
+    if (!FHasExtras && FParent)
+      if (const auto* p = static_cast<const TElement*>(static_cast<THtNode*>(FParent)); !p->BorrowsStyle)
+        return p->FDocument;
+    return TextDocument();
+  }
   void SetDocument(THtDocument* Value);
   // The flow of the element's own content, nil until made; kept in the box
   // (texts have none) and owned by the element.

@@ -95,6 +95,10 @@ TEST(HtmlParser, HtmlItems) {
       {"<A HREF = \"x\" Title='&lt;&#65;'>", "<a href=x title=<A>"},
       {"<!DOCTYPE x [<!ENTITY e \"v\">]><a t=\"&e;&e;\">", "X(DOCTYPE x [<!ENTITY e \"v\">]) <a t=vv>"},
       {"<input checked >x", "<input checked=checked> T(x)"},
+      // A name met again (as the parser last read it, or in capitals) values a
+      // bare attribute with its own lower-case name.
+      {"<input disabled><INPUT checked DISABLED><i checked>",
+       "<input disabled=disabled> <input checked=checked disabled=disabled> <i checked=checked>"},
       {"<h2 id=\"x\"/>", "<h2 id=x/>"},
       {"<a b=\"1\"/c>", "<a b=1 c=c/>"},
       {"<a\nhref=\"x\"\n>", "<a href=x>"},
