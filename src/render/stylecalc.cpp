@@ -102,9 +102,13 @@ thread_local TChildEnds GChildEnds;
 // classes, what the sheets' compounds read besides (the ids they name, the
 // attributes their conditions name) and the pseudo-classes they test; with the
 // context of its parent. Elements of one context have alike ancestors, up to
-// the element a style pass began at, which is the same for all.
+// the element a style pass began at, which is the same for all. The context an
+// element's children take as their parent's keeps of its state only what the
+// compounds left of a chain's rightmost one can read (Descendants): a first
+// and a last child mostly hold children that match alike.
 struct TAlikeKey {
   uint32_t Parent = 0;
+  bool Descendants = false;
   const TClass* Class = nullptr;
   THtNameRef Tag;  // equal names are one record
   bool HasAttributes = false, CaseSensitive = false, MultiClass = false;
@@ -117,15 +121,16 @@ struct TAlikeKey {
   std::vector<std::pair<bool, String>> Tested;
   uint64_t State = 0;
   bool operator==(const TAlikeKey& O) const {
-    return Parent == O.Parent && Class == O.Class && Tag.SameAs(O.Tag) && HasAttributes == O.HasAttributes &&
-           CaseSensitive == O.CaseSensitive && MultiClass == O.MultiClass && Classes == O.Classes && Id == O.Id &&
-           Tested == O.Tested && State == O.State;
+    return Parent == O.Parent && Descendants == O.Descendants && Class == O.Class && Tag.SameAs(O.Tag) &&
+           HasAttributes == O.HasAttributes && CaseSensitive == O.CaseSensitive && MultiClass == O.MultiClass &&
+           Classes == O.Classes && Id == O.Id && Tested == O.Tested && State == O.State;
   }
 };
 
 struct TAlikeKeyHash {
   size_t operator()(const TAlikeKey& K) const {
-    size_t h = (size_t(K.Parent) * 0x9E3779B97F4A7C15ull) ^ reinterpret_cast<uintptr_t>(K.Class);
+    size_t h = ((size_t(K.Parent) << 1 | size_t(K.Descendants)) * 0x9E3779B97F4A7C15ull) ^
+               reinterpret_cast<uintptr_t>(K.Class);
     const auto mix = [&h](uint64_t V) { h = (h ^ V) * 0x100000001B3ull; };
     mix(uint32_t(K.Tag.Hash()) | uint64_t(K.HasAttributes) << 32 | uint64_t(K.CaseSensitive) << 33 |
         uint64_t(K.MultiClass) << 34);
@@ -162,11 +167,15 @@ class TMatchPass {
 
   // A context no other element shares.
   uint32_t Fresh() { return FNext++; }
-  // The context of E, whose parent's is Parent; 0 when it cannot be told.
-  uint32_t Context(const TElement* E, uint32_t Parent, const TCSSStyleSheet* Default, const TCSSStyleSheet* Styles) {
+  // The context of E, whose parent's is Parent; 0 when it cannot be told. With
+  // Descendants, the one E's children take as their parent's (asked while
+  // they are styled).
+  uint32_t Context(const TElement* E, uint32_t Parent, const TCSSStyleSheet* Default, const TCSSStyleSheet* Styles,
+                   bool Descendants = false) {
     if (!Parent || !Sheets(Default, Styles)) return 0;
     TAlikeKey& k = FKey;
     k.Parent = Parent;
+    k.Descendants = Descendants;
     k.Class = E->ClassType();
     k.Tag = E->TagName();
     const THtAttributes* a = E->Attributes();
@@ -204,7 +213,14 @@ class TMatchPass {
           !v.empty() && ((Default && Default->IdTested(v)) || (Styles && Styles->IdTested(v))))
         k.Id = v;
     const TBaseElementStyle* s = E->BaseStyle();
-    k.State = s ? (s->CurrentPC * FTestedPseudo).AsBits() : 0;
+    TCSSPseudo state = s ? s->CurrentPC * FTestedPseudo : TCSSPseudo();
+    if (Descendants && !state.Empty()) {
+      TCSSPseudo read;
+      for (const TCSSStyleSheet* sheet : {Default, Styles})
+        if (sheet) read += sheet->AncestorPseudoRead(E, state);
+      state = read;
+    }
+    k.State = state.AsBits();
     auto [it, added] = FContexts.try_emplace(k, FNext);
     if (added) {
       ++FNext;
@@ -288,14 +304,16 @@ class TMatchScope {
 
   // The pass under way, nil outside one.
   static TMatchPass* Pass() { return GCurrent ? GCurrent->Owner() : nullptr; }
-  // The context of Parent while its children are styled in a pass, else 0.
+  // The context of Parent for its children while they are styled in a pass,
+  // else 0.
   static uint32_t ContextOf(const TElement* Parent) {
     TMatchScope* s = GCurrent;
     if (!s || s->FParent != Parent) return 0;
     if (!s->FTold) {
       s->FTold = true;
       TMatchPass* p = s->Owner();
-      s->FContext = s->FParentContext ? p->Context(Parent, s->FParentContext, s->FDefault, s->FStyles) : p->Fresh();
+      s->FContext = s->FParentContext ? p->Context(Parent, s->FParentContext, s->FDefault, s->FStyles, true)
+                                      : p->Fresh();
     }
     return s->FContext;
   }
