@@ -334,7 +334,17 @@ void AddAncestorPseudoKeys(const TCSSSelector* S, TCSSStyleSheet& Sheet) {
     static_assert(std::size(decltype(k.AncestorKeys){}) == TCSSSelector::kAncestorKeys);
     k.AncestorKeyCount = TCSSSelector::AncestorKeysOf(*c, k.AncestorKeys);
     Sheet.AncestorPseudoTested += tested;
-    Sheet.AncestorPseudoKeys.push_back(std::move(k));
+    // Chains often share such a compound: one record asks it once.
+    std::vector<TCSSStyleSheet::TAncestorPseudoKey>& keys = Sheet.AncestorPseudoKeys;
+    const auto same = [&k](const TCSSStyleSheet::TAncestorPseudoKey& o) {
+      return o.Tag == k.Tag && o.Id == k.Id && o.Classes == k.Classes && o.AncestorKeyCount == k.AncestorKeyCount &&
+             std::equal(k.AncestorKeys, k.AncestorKeys + k.AncestorKeyCount, o.AncestorKeys);
+    };
+    const auto it = keys.size() <= 64 ? std::find_if(keys.begin(), keys.end(), same) : keys.end();
+    if (it != keys.end())
+      it->Tested += tested;
+    else
+      keys.push_back(std::move(k));
   }
 }
 
