@@ -169,9 +169,9 @@ class TMatchPass {
   uint32_t Fresh() { return FNext++; }
   // The context of E, whose parent's is Parent; 0 when it cannot be told. With
   // Descendants, the one E's children take as their parent's (asked while
-  // they are styled).
+  // they are styled), Own E's own context (0: none).
   uint32_t Context(const TElement* E, uint32_t Parent, const TCSSStyleSheet* Default, const TCSSStyleSheet* Styles,
-                   bool Descendants = false) {
+                   bool Descendants = false, uint32_t Own = 0) {
     if (!Parent || !Sheets(Default, Styles)) return 0;
     TAlikeKey& k = FKey;
     k.Parent = Parent;
@@ -214,12 +214,7 @@ class TMatchPass {
         k.Id = v;
     const TBaseElementStyle* s = E->BaseStyle();
     TCSSPseudo state = s ? s->CurrentPC * FTestedPseudo : TCSSPseudo();
-    if (Descendants && !state.Empty()) {
-      TCSSPseudo read;
-      for (const TCSSStyleSheet* sheet : {Default, Styles})
-        if (sheet) read += sheet->AncestorPseudoRead(E, state);
-      state = read;
-    }
+    if (Descendants && !state.Empty()) state = state * AncestorRead(E, Own);
     k.State = state.AsBits();
     auto [it, added] = FContexts.try_emplace(k, FNext);
     if (added) {
@@ -251,6 +246,26 @@ class TMatchPass {
     const Char c = N[0] >= 'A' && N[0] <= 'Z' ? Char(N[0] + 32) : N[0];
     return (size_t(c) & 0x7F) << 4 | std::min<size_t>(N.size(), 15);
   }
+  // The pseudo-classes a chain may read of E's state with E matched by a
+  // compound left of its rightmost one. They follow from E's tag, id and
+  // classes (FKey's, just filled) and its ancestors, which are alike for the
+  // elements of E's own context Own: the first one's answer stands for all
+  // whose tag, id and classes are still those.
+  TCSSPseudo AncestorRead(const TElement* E, uint32_t Own) {
+    const TAlikeKey& k = FKey;
+    TAncestorRead* known = nullptr;
+    if (Own) {
+      if (Own >= FAncestorRead.size()) FAncestorRead.resize(std::max<size_t>(Own + 1, FAncestorRead.size() * 2));
+      known = &FAncestorRead[Own];
+      if (known->Known && known->Tag.SameAs(k.Tag) && known->Classes == k.Classes && known->Id == k.Id)
+        return known->Read;
+    }
+    TCSSPseudo read;
+    for (const TCSSStyleSheet* sheet : {FDefault, FStyles})
+      if (sheet) read += sheet->AncestorPseudoRead(E, FTestedPseudo);
+    if (known) *known = {true, k.Tag, k.Classes, k.Id, read};
+    return read;
+  }
   // A bucket as one bit of a word (buckets that share it are looked up alike).
   static uint64_t Fold(size_t Bucket) { return uint64_t(1) << (Bucket % 64); }
   // The pass matches against one pair of sheets: what they test is gathered once.
@@ -273,6 +288,14 @@ class TMatchPass {
   std::unordered_map<TAlikeKey, uint32_t, TAlikeKeyHash> FContexts;
   std::unordered_map<uint64_t, TRules> FRules;
   std::vector<std::pair<bool, TCSSPseudo>> FPseudo;  // by context, which are numbered densely
+  struct TAncestorRead {
+    bool Known = false;
+    THtNameRef Tag;
+    const TClassesArray* Classes = nullptr;  // kept by the key that holds it
+    String Id;
+    TCSSPseudo Read;
+  };
+  std::vector<TAncestorRead> FAncestorRead;  // by own context
   TAlikeKey FKey;  // the one looked up, its room reused
   std::vector<TSharedConst<TClassesArray>> FClassLists;  // those the keys name
   uint32_t FNext = 1;
@@ -292,9 +315,14 @@ class TMatchScope {
  public:
   // ParentContext: that of Parent's parent (0: none known, Parent's children
   // share with no element of another parent).
-  TMatchScope(const TElement* Parent, uint32_t ParentContext, const TCSSStyleSheet* Default,
+  TMatchScope(const TElement* Parent, uint32_t ParentContext, uint32_t ParentOwnContext, const TCSSStyleSheet* Default,
               const TCSSStyleSheet* Styles)
-      : FParent(Parent), FDefault(Default), FStyles(Styles), FParentContext(ParentContext), FOuter(GCurrent) {
+      : FParent(Parent),
+        FDefault(Default),
+        FStyles(Styles),
+        FParentContext(ParentContext),
+        FOwnContext(ParentOwnContext),
+        FOuter(GCurrent) {
     if (!FOuter) FOwned = std::make_unique<TMatchPass>();
     GCurrent = this;
   }
@@ -312,7 +340,7 @@ class TMatchScope {
     if (!s->FTold) {
       s->FTold = true;
       TMatchPass* p = s->Owner();
-      s->FContext = s->FParentContext ? p->Context(Parent, s->FParentContext, s->FDefault, s->FStyles, true)
+      s->FContext = s->FParentContext ? p->Context(Parent, s->FParentContext, s->FDefault, s->FStyles, true, s->FOwnContext)
                                       : p->Fresh();
     }
     return s->FContext;
@@ -324,7 +352,7 @@ class TMatchScope {
   const TElement* FParent;
   const TCSSStyleSheet* FDefault;
   const TCSSStyleSheet* FStyles;
-  uint32_t FParentContext, FContext = 0;
+  uint32_t FParentContext, FOwnContext, FContext = 0;
   bool FTold = false;
   TMatchScope* FOuter;
   std::unique_ptr<TMatchPass> FOwned;
@@ -773,7 +801,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     TSiblingMatchScope siblings(this);
     // Told anew when asked: the restyle may have changed what matching reads
     // (a class added).
-    TMatchScope rules(this, parentContext, DS.get(), Styles);
+    TMatchScope rules(this, parentContext, context, DS.get(), Styles);
     TPassValueScope<TChildEnds> ends(GChildEnds, {this});
     for (THtNode* c : Children())
       if (TElement* e = StyledElement(c)) {

@@ -169,6 +169,18 @@ TEST_F(StyleCalc, ChildrenOfFirstAndLastChildrenApartWhereARuleReadsTheirPlace) 
   }
 }
 
+// What a parent's place can mean to its children's rules is worked out once
+// for elements matched alike, and again for one whose classes the pass
+// changed: a footnote takes the class "footnote", which a rule reads.
+TEST_F(StyleCalc, ChildrenOfAFootnoteFollowItsNewClass) {
+  Load(u"<div><span data-x=1>x<b id=b1>b</b></span></div>"
+       u"<div><span style='float:footnote'>x<b id=b2>b</b></span></div>"
+       u"<div><i>i</i><span style='float:footnote'>x<b id=b3>b</b></span></div>",
+       u"b{color:#000009} .footnote:first-child > b{color:#000001}");
+  const std::pair<const char*, Cardinal> rows[] = {{"b1", 9}, {"b2", 1}, {"b3", 9}};
+  for (const auto& [id, color] : rows) EXPECT_EQ(Color(E(id)), 0xFF000000u | color) << id;
+}
+
 // One colour per structural rule; checked after loading and again after inserts
 // and a removal, which must take the pseudo-classes away as well as add them.
 TEST_F(StyleCalc, StructuralPseudoClassesFollowInserts) {
