@@ -177,7 +177,8 @@ class TMatchPass {
     k.Parent = Parent;
     k.Descendants = Descendants;
     k.Class = E->ClassType();
-    k.Tag = E->TagName();
+    // (Siblings mostly share the tag: its count is left alone.)
+    if (!k.Tag.SameAs(E->TagName())) k.Tag = E->TagName();
     const THtAttributes* a = E->Attributes();
     k.HasAttributes = a != nullptr;
     k.CaseSensitive = a && a->CaseSensitive;
