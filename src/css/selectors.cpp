@@ -121,11 +121,13 @@ void TAncestorFilter::AddNode(const TStyledHTMLNode* N) {
   for (const TCSSClassRec& c : N->ClassHashes()) Add(AncestorKey(c.hash, kClassSalt));
 }
 
-void TCSSSelector::CollectAncestorKeys() {
+void TCSSSelector::CollectAncestorKeys() { AncestorKeyCount = AncestorKeysOf(*this, AncestorKeys); }
+
+uint8_t TCSSSelector::AncestorKeysOf(const TCSSSelector& From, uint32_t (&Keys)[kAncestorKeys]) {
   // A compound reached through a descendant or child combinator matches an
   // ancestor of the element, whatever sibling steps lie on either side of it.
   std::vector<uint32_t> ids, classes, tags;
-  for (const TCSSSelector* c = this; c->Left; c = c->Left) {
+  for (const TCSSSelector* c = &From; c->Left; c = c->Left) {
     if (c->Combinator != ccDescendant && c->Combinator != ccChild) continue;
     const TCSSSelector* a = c->Left;
     if (!a->Id.empty()) ids.push_back(AncestorKey(RSHash(a->Id.data(), Integer(a->Id.size())), kIdSalt));
@@ -133,13 +135,13 @@ void TCSSSelector::CollectAncestorKeys() {
     if (!a->Tag.empty() && a->Tag != u"*")
       tags.push_back(AncestorKey(RSHash(a->Tag.data(), Integer(a->Tag.size())), kTagSalt));
   }
-  AncestorKeyCount = 0;
+  uint8_t n = 0;
   for (const auto* v : {&ids, &classes, &tags})
     for (uint32_t k : *v) {
-      if (AncestorKeyCount == kAncestorKeys) return;
-      if (std::find(AncestorKeys, AncestorKeys + AncestorKeyCount, k) == AncestorKeys + AncestorKeyCount)
-        AncestorKeys[AncestorKeyCount++] = k;
+      if (n == kAncestorKeys) return n;
+      if (std::find(Keys, Keys + n, k) == Keys + n) Keys[n++] = k;
     }
+  return n;
 }
 
 namespace {
@@ -410,6 +412,7 @@ const TAncestorFilter* TSiblingMatchScope::Ancestors() {
 
 const TAncestorFilter* TSiblingMatchScope::AncestorsOf(const THtNode* E) {
   TSiblingMatchScope* s = GSiblingScope;
+  if (s && s->FParent == E && s->FOuter) s = s->FOuter;
   return s && s->FParent == E->Parent() ? s->Ancestors() : nullptr;
 }
 

@@ -59,6 +59,9 @@ class TCSSSelector : public TObject {
   static constexpr int kAncestorKeys = 4;
   uint32_t AncestorKeys[kAncestorKeys] = {};
   uint8_t AncestorKeyCount = 0;
+  // The keys of the ancestors the chain whose rightmost compound is From needs
+  // (as AncestorKeys); their number.
+  static uint8_t AncestorKeysOf(const TCSSSelector& From, uint32_t (&Keys)[kAncestorKeys]);
 
   void AddClass(const String& Name);
   // Adds the pseudo-class named Name (hyphens dropped, case ignored; an unknown name
@@ -117,9 +120,10 @@ class TAncestorFilter {
   }
   bool MayContain(uint32_t Key) const { return Has(Key >> 19) && Has((Key >> 6) & kMask); }
   // Every ancestor key of the chain whose rightmost compound is S may be there.
-  bool MayMatch(const TCSSSelector& S) const {
-    for (uint8_t i = 0; i < S.AncestorKeyCount; ++i)
-      if (!MayContain(S.AncestorKeys[i])) return false;
+  bool MayMatch(const TCSSSelector& S) const { return MayContainAll(S.AncestorKeys, S.AncestorKeyCount); }
+  bool MayContainAll(const uint32_t* Keys, uint8_t Count) const {
+    for (uint8_t i = 0; i < Count; ++i)
+      if (!MayContain(Keys[i])) return false;
     return true;
   }
   void AddNode(const TStyledHTMLNode* N);
@@ -152,7 +156,8 @@ class TSiblingMatchScope {
   // False only when the chain whose rightmost compound is S cannot match E for
   // want of the ancestors it needs; True outside a scope of E's parent.
   static bool AncestorsMayMatch(const TStyledHTMLNode* E, const TCSSSelector* S);
-  // The filter of E's ancestors inside a scope of E's parent, else nil.
+  // The filter of E's ancestors inside a scope of E's parent (or of E, within
+  // one of its parent), else nil.
   static const TAncestorFilter* AncestorsOf(const THtNode* E);
 
  private:

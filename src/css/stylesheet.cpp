@@ -322,6 +322,32 @@ void AddPseudoKeys(const TCSSSelector* S, std::vector<TCSSStyleSheet::TPseudoKey
   }
 }
 
+// The compounds of S left of its rightmost one that test pseudo-classes (a
+// negation holds one compound, which tests the element of the one it is in).
+void AddAncestorPseudoKeys(const TCSSSelector* S, TCSSStyleSheet& Sheet) {
+  for (const TCSSSelector* c = S->Left; c; c = c->Left) {
+    const TCSSPseudo tested = TestedPseudo(*c) - PseudoElements;
+    if (tested.Empty()) continue;
+    const String tag = c->Universal || c->Tag == u"*" ? String() : c->Tag;
+    TCSSStyleSheet::TAncestorPseudoKey k{tested, tag, tag.empty() ? 0 : RSHash(tag.data(), Integer(tag.size())),
+                                         c->Id, c->Classes};
+    static_assert(std::size(decltype(k.AncestorKeys){}) == TCSSSelector::kAncestorKeys);
+    k.AncestorKeyCount = TCSSSelector::AncestorKeysOf(*c, k.AncestorKeys);
+    Sheet.AncestorPseudoTested += tested;
+    // Chains often share such a compound: one record asks it once.
+    std::vector<TCSSStyleSheet::TAncestorPseudoKey>& keys = Sheet.AncestorPseudoKeys;
+    const auto same = [&k](const TCSSStyleSheet::TAncestorPseudoKey& o) {
+      return o.Tag == k.Tag && o.Id == k.Id && o.Classes == k.Classes && o.AncestorKeyCount == k.AncestorKeyCount &&
+             std::equal(k.AncestorKeys, k.AncestorKeys + k.AncestorKeyCount, o.AncestorKeys);
+    };
+    const auto it = keys.size() <= 64 ? std::find_if(keys.begin(), keys.end(), same) : keys.end();
+    if (it != keys.end())
+      it->Tested += tested;
+    else
+      keys.push_back(std::move(k));
+  }
+}
+
 void NoteTested(const TCSSSelector& C, TCSSStyleSheet& Sheet) {
   if (!C.Id.empty()) {
     auto at = std::lower_bound(Sheet.TestedIds.begin(), Sheet.TestedIds.end(), C.Id);
@@ -350,6 +376,30 @@ bool HasClasses(const TStyledHTMLNode* N, const TClassesArray& Classes) {
 
 }  // namespace
 
+TCSSPseudo TCSSStyleSheet::AncestorPseudoRead(const TStyledHTMLNode* N, TCSSPseudo State) const {
+  TCSSPseudo r;
+  const TCSSPseudo open = State * AncestorPseudoTested;
+  if (open.Empty()) return r;
+  // Many such compounds: each element would test them all.
+  if (AncestorPseudoKeys.size() > 64) return open;
+  const TAncestorFilter* ancestors = nullptr;
+  bool ancestorsAsked = false;
+  for (const TAncestorPseudoKey& k : AncestorPseudoKeys) {
+    const TCSSPseudo t = open * k.Tested - r;
+    if (t.Empty()) continue;
+    if (!k.Tag.empty() && (N->TagHash() != k.TagHash || N->Tag() != k.Tag)) continue;
+    if (!k.Id.empty() && !(N->Attributes() && N->HasAttributeValue(u"id", k.Id))) continue;
+    if (!k.Classes.empty() && !HasClasses(N, k.Classes)) continue;
+    if (k.AncestorKeyCount) {
+      if (!ancestorsAsked) ancestors = TSiblingMatchScope::AncestorsOf(N);
+      ancestorsAsked = true;
+      if (ancestors && !ancestors->MayContainAll(k.AncestorKeys, k.AncestorKeyCount)) continue;
+    }
+    r += t;
+  }
+  return r;
+}
+
 bool TCSSStyleSheet::PseudoClassMayMatch(TCSSPseudoClass PClass, const TStyledHTMLNode* N) const {
   for (const TPseudoKey& k : PseudoKeys)
     if (k.Tested.Contains(PClass) && (k.Tag.empty() || N->Tag() == k.Tag) &&
@@ -361,6 +411,7 @@ bool TCSSStyleSheet::PseudoClassMayMatch(TCSSPseudoClass PClass, const TStyledHT
 void TCSSStyleSheet::AddToMaps(TCSSSelector* S, bool Merge) {
   AddSiblingReach(S, PseudoSiblingReach, SiblingReach);
   AddPseudoKeys(S, PseudoKeys);
+  AddAncestorPseudoKeys(S, *this);
   for (const TCSSSelector* c = S; c; c = c->Left) {
     PseudoTested += TestedPseudo(*c);
     StructuralTested += TestedPseudo(*c) * StructuralPseudoClasses;
@@ -524,6 +575,8 @@ void TCSSStyleSheet::Clear() {
   ++Version;
   std::fill(std::begin(PseudoSiblingReach), std::end(PseudoSiblingReach), uint8_t(0));
   PseudoKeys.clear();
+  AncestorPseudoKeys.clear();
+  AncestorPseudoTested = {};
   StructuralTested = {};
   TestedAttributes.clear();
   TestedIds.clear();

@@ -163,6 +163,27 @@ class TCSSStyleSheet : public TObject {
   };
   // One per compound that tests a pseudo-class; only grows until Clear.
   std::vector<TPseudoKey> PseudoKeys;
+  // What an element must carry (tag, id, classes) and its ancestors hold (the
+  // keys of the chain left of the compound) for a compound left of a chain's
+  // rightmost one that tests one of the pseudo-classes Tested to match it. The
+  // state of an element none can match is read by no chain matched for its
+  // descendants.
+  struct TAncestorPseudoKey {
+    TCSSPseudo Tested;
+    String Tag;  // empty: any
+    Integer TagHash = 0;
+    String Id;
+    TClassesArray Classes;
+    uint32_t AncestorKeys[4] = {};
+    uint8_t AncestorKeyCount = 0;
+  };
+  // One per such compound; only grows until Clear.
+  std::vector<TAncestorPseudoKey> AncestorPseudoKeys;
+  // The pseudo-classes those compounds test; only grows until Clear.
+  TCSSPseudo AncestorPseudoTested;
+  // Of the pseudo-classes State (of N), those a chain may read with N matched
+  // by a compound left of its rightmost one.
+  TCSSPseudo AncestorPseudoRead(const TStyledHTMLNode* N, TCSSPseudo State) const;
   // The structural pseudo-classes some compound tests, itself or in a negation;
   // only grows until Clear.
   TCSSPseudo StructuralTested;

@@ -102,9 +102,13 @@ thread_local TChildEnds GChildEnds;
 // classes, what the sheets' compounds read besides (the ids they name, the
 // attributes their conditions name) and the pseudo-classes they test; with the
 // context of its parent. Elements of one context have alike ancestors, up to
-// the element a style pass began at, which is the same for all.
+// the element a style pass began at, which is the same for all. The context an
+// element's children take as their parent's keeps of its state only what the
+// compounds left of a chain's rightmost one can read (Descendants): a first
+// and a last child mostly hold children that match alike.
 struct TAlikeKey {
   uint32_t Parent = 0;
+  bool Descendants = false;
   const TClass* Class = nullptr;
   THtNameRef Tag;  // equal names are one record
   bool HasAttributes = false, CaseSensitive = false, MultiClass = false;
@@ -117,15 +121,16 @@ struct TAlikeKey {
   std::vector<std::pair<bool, String>> Tested;
   uint64_t State = 0;
   bool operator==(const TAlikeKey& O) const {
-    return Parent == O.Parent && Class == O.Class && Tag.SameAs(O.Tag) && HasAttributes == O.HasAttributes &&
-           CaseSensitive == O.CaseSensitive && MultiClass == O.MultiClass && Classes == O.Classes && Id == O.Id &&
-           Tested == O.Tested && State == O.State;
+    return Parent == O.Parent && Descendants == O.Descendants && Class == O.Class && Tag.SameAs(O.Tag) &&
+           HasAttributes == O.HasAttributes && CaseSensitive == O.CaseSensitive && MultiClass == O.MultiClass &&
+           Classes == O.Classes && Id == O.Id && Tested == O.Tested && State == O.State;
   }
 };
 
 struct TAlikeKeyHash {
   size_t operator()(const TAlikeKey& K) const {
-    size_t h = (size_t(K.Parent) * 0x9E3779B97F4A7C15ull) ^ reinterpret_cast<uintptr_t>(K.Class);
+    size_t h = ((size_t(K.Parent) << 1 | size_t(K.Descendants)) * 0x9E3779B97F4A7C15ull) ^
+               reinterpret_cast<uintptr_t>(K.Class);
     const auto mix = [&h](uint64_t V) { h = (h ^ V) * 0x100000001B3ull; };
     mix(uint32_t(K.Tag.Hash()) | uint64_t(K.HasAttributes) << 32 | uint64_t(K.CaseSensitive) << 33 |
         uint64_t(K.MultiClass) << 34);
@@ -162,13 +167,18 @@ class TMatchPass {
 
   // A context no other element shares.
   uint32_t Fresh() { return FNext++; }
-  // The context of E, whose parent's is Parent; 0 when it cannot be told.
-  uint32_t Context(const TElement* E, uint32_t Parent, const TCSSStyleSheet* Default, const TCSSStyleSheet* Styles) {
+  // The context of E, whose parent's is Parent; 0 when it cannot be told. With
+  // Descendants, the one E's children take as their parent's (asked while
+  // they are styled), Own E's own context (0: none).
+  uint32_t Context(const TElement* E, uint32_t Parent, const TCSSStyleSheet* Default, const TCSSStyleSheet* Styles,
+                   bool Descendants = false, uint32_t Own = 0) {
     if (!Parent || !Sheets(Default, Styles)) return 0;
     TAlikeKey& k = FKey;
     k.Parent = Parent;
+    k.Descendants = Descendants;
     k.Class = E->ClassType();
-    k.Tag = E->TagName();
+    // (Siblings mostly share the tag: its count is left alone.)
+    if (!k.Tag.SameAs(E->TagName())) k.Tag = E->TagName();
     const THtAttributes* a = E->Attributes();
     k.HasAttributes = a != nullptr;
     k.CaseSensitive = a && a->CaseSensitive;
@@ -204,7 +214,9 @@ class TMatchPass {
           !v.empty() && ((Default && Default->IdTested(v)) || (Styles && Styles->IdTested(v))))
         k.Id = v;
     const TBaseElementStyle* s = E->BaseStyle();
-    k.State = s ? (s->CurrentPC * FTestedPseudo).AsBits() : 0;
+    TCSSPseudo state = s ? s->CurrentPC * FTestedPseudo : TCSSPseudo();
+    if (Descendants && !state.Empty()) state = state * AncestorRead(E, Own);
+    k.State = state.AsBits();
     auto [it, added] = FContexts.try_emplace(k, FNext);
     if (added) {
       ++FNext;
@@ -235,6 +247,26 @@ class TMatchPass {
     const Char c = N[0] >= 'A' && N[0] <= 'Z' ? Char(N[0] + 32) : N[0];
     return (size_t(c) & 0x7F) << 4 | std::min<size_t>(N.size(), 15);
   }
+  // The pseudo-classes a chain may read of E's state with E matched by a
+  // compound left of its rightmost one. They follow from E's tag, id and
+  // classes (FKey's, just filled) and its ancestors, which are alike for the
+  // elements of E's own context Own: the first one's answer stands for all
+  // whose tag, id and classes are still those.
+  TCSSPseudo AncestorRead(const TElement* E, uint32_t Own) {
+    const TAlikeKey& k = FKey;
+    TAncestorRead* known = nullptr;
+    if (Own) {
+      if (Own >= FAncestorRead.size()) FAncestorRead.resize(std::max<size_t>(Own + 1, FAncestorRead.size() * 2));
+      known = &FAncestorRead[Own];
+      if (known->Known && known->Tag.SameAs(k.Tag) && known->Classes == k.Classes && known->Id == k.Id)
+        return known->Read;
+    }
+    TCSSPseudo read;
+    for (const TCSSStyleSheet* sheet : {FDefault, FStyles})
+      if (sheet) read += sheet->AncestorPseudoRead(E, FTestedPseudo);
+    if (known) *known = {true, k.Tag, k.Classes, k.Id, read};
+    return read;
+  }
   // A bucket as one bit of a word (buckets that share it are looked up alike).
   static uint64_t Fold(size_t Bucket) { return uint64_t(1) << (Bucket % 64); }
   // The pass matches against one pair of sheets: what they test is gathered once.
@@ -257,6 +289,14 @@ class TMatchPass {
   std::unordered_map<TAlikeKey, uint32_t, TAlikeKeyHash> FContexts;
   std::unordered_map<uint64_t, TRules> FRules;
   std::vector<std::pair<bool, TCSSPseudo>> FPseudo;  // by context, which are numbered densely
+  struct TAncestorRead {
+    bool Known = false;
+    THtNameRef Tag;
+    const TClassesArray* Classes = nullptr;  // kept by the key that holds it
+    String Id;
+    TCSSPseudo Read;
+  };
+  std::vector<TAncestorRead> FAncestorRead;  // by own context
   TAlikeKey FKey;  // the one looked up, its room reused
   std::vector<TSharedConst<TClassesArray>> FClassLists;  // those the keys name
   uint32_t FNext = 1;
@@ -276,9 +316,14 @@ class TMatchScope {
  public:
   // ParentContext: that of Parent's parent (0: none known, Parent's children
   // share with no element of another parent).
-  TMatchScope(const TElement* Parent, uint32_t ParentContext, const TCSSStyleSheet* Default,
+  TMatchScope(const TElement* Parent, uint32_t ParentContext, uint32_t ParentOwnContext, const TCSSStyleSheet* Default,
               const TCSSStyleSheet* Styles)
-      : FParent(Parent), FDefault(Default), FStyles(Styles), FParentContext(ParentContext), FOuter(GCurrent) {
+      : FParent(Parent),
+        FDefault(Default),
+        FStyles(Styles),
+        FParentContext(ParentContext),
+        FOwnContext(ParentOwnContext),
+        FOuter(GCurrent) {
     if (!FOuter) FOwned = std::make_unique<TMatchPass>();
     GCurrent = this;
   }
@@ -288,14 +333,16 @@ class TMatchScope {
 
   // The pass under way, nil outside one.
   static TMatchPass* Pass() { return GCurrent ? GCurrent->Owner() : nullptr; }
-  // The context of Parent while its children are styled in a pass, else 0.
+  // The context of Parent for its children while they are styled in a pass,
+  // else 0.
   static uint32_t ContextOf(const TElement* Parent) {
     TMatchScope* s = GCurrent;
     if (!s || s->FParent != Parent) return 0;
     if (!s->FTold) {
       s->FTold = true;
       TMatchPass* p = s->Owner();
-      s->FContext = s->FParentContext ? p->Context(Parent, s->FParentContext, s->FDefault, s->FStyles) : p->Fresh();
+      s->FContext = s->FParentContext ? p->Context(Parent, s->FParentContext, s->FDefault, s->FStyles, true, s->FOwnContext)
+                                      : p->Fresh();
     }
     return s->FContext;
   }
@@ -306,7 +353,7 @@ class TMatchScope {
   const TElement* FParent;
   const TCSSStyleSheet* FDefault;
   const TCSSStyleSheet* FStyles;
-  uint32_t FParentContext, FContext = 0;
+  uint32_t FParentContext, FOwnContext, FContext = 0;
   bool FTold = false;
   TMatchScope* FOuter;
   std::unique_ptr<TMatchPass> FOwned;
@@ -755,7 +802,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     TSiblingMatchScope siblings(this);
     // Told anew when asked: the restyle may have changed what matching reads
     // (a class added).
-    TMatchScope rules(this, parentContext, DS.get(), Styles);
+    TMatchScope rules(this, parentContext, context, DS.get(), Styles);
     TPassValueScope<TChildEnds> ends(GChildEnds, {this});
     for (THtNode* c : Children())
       if (TElement* e = StyledElement(c)) {

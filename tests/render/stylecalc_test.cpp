@@ -125,6 +125,62 @@ TEST_F(StyleCalc, CousinsShareMatchesButNotWhatTellsTheirAncestorsApart) {
   for (const auto& [id, color] : rows) EXPECT_EQ(Color(E(id)), 0xFF000000u | color) << id;
 }
 
+// The children of a first, a middle and a last child share their matches where
+// no rule can read their parent's place, and are told apart where one can: a
+// compound left of the rightmost that tests the place, itself or in a
+// negation, and fits the parent by tag, classes, id and ancestors.
+TEST_F(StyleCalc, ChildrenOfFirstAndLastChildrenApartWhereARuleReadsTheirPlace) {
+  const String css =
+      u"a,kbd,var,samp,code{color:#000009} #nav > :first-child > a{color:#000001}"
+      u".menu li:last-child kbd{color:#000002} li:not(:last-child) > var{color:#000003}"
+      u"ol.menu > li:first-child samp{color:#000004}";
+  const String three = u"<li><a>x</a><kbd>x</kbd><var>x</var><samp>x</samp><code>x</code></li>";
+  Load(u"<div id=nav>" + three + three + three + u"</div><div id=other>" + three + three + three + u"</div>" +
+           u"<ul class=menu>" + three + three + three + u"</ul><ol class=menu>" + three + three + three + u"</ol>",
+       css);
+  const struct {
+    const char* Parent;
+    std::vector<Cardinal> A, Kbd, Var, Samp;  // by the place of the li: first, middle, last
+  } rows[] = {
+      {"nav", {1, 9, 9}, {9, 9, 9}, {3, 3, 9}, {9, 9, 9}},
+      {"other", {9, 9, 9}, {9, 9, 9}, {3, 3, 9}, {9, 9, 9}},
+      {"ul", {9, 9, 9}, {9, 9, 2}, {3, 3, 9}, {9, 9, 9}},
+      {"ol", {9, 9, 9}, {9, 9, 2}, {3, 3, 9}, {4, 9, 9}},
+  };
+  std::vector<TElement*> parents;
+  for (THtNode* c : Doc->BodyElement->Children())
+    if (auto* e = dynamic_cast<TElement*>(c); e && !e->IsText()) parents.push_back(e);
+  ASSERT_EQ(parents.size(), std::size(rows));
+  for (size_t r = 0; r < std::size(rows); ++r) {
+    std::vector<TElement*> items;
+    for (THtNode* c : parents[r]->Children())
+      if (auto* e = dynamic_cast<TElement*>(c); e && !e->IsText()) items.push_back(e);
+    ASSERT_EQ(items.size(), 3u) << rows[r].Parent;
+    for (size_t k = 0; k < 3; ++k) {
+      const std::vector<Cardinal>* want[] = {&rows[r].A, &rows[r].Kbd, &rows[r].Var, &rows[r].Samp, nullptr};
+      size_t j = 0;
+      for (THtNode* c : items[k]->Children())
+        if (auto* e = dynamic_cast<TElement*>(c); e && !e->IsText()) {
+          const Cardinal color = want[j] ? (*want[j])[k] : 9;
+          EXPECT_EQ(Color(e), 0xFF000000u | color) << rows[r].Parent << " li " << k << " child " << j;
+          ++j;
+        }
+    }
+  }
+}
+
+// What a parent's place can mean to its children's rules is worked out once
+// for elements matched alike, and again for one whose classes the pass
+// changed: a footnote takes the class "footnote", which a rule reads.
+TEST_F(StyleCalc, ChildrenOfAFootnoteFollowItsNewClass) {
+  Load(u"<div><span data-x=1>x<b id=b1>b</b></span></div>"
+       u"<div><span style='float:footnote'>x<b id=b2>b</b></span></div>"
+       u"<div><i>i</i><span style='float:footnote'>x<b id=b3>b</b></span></div>",
+       u"b{color:#000009} .footnote:first-child > b{color:#000001}");
+  const std::pair<const char*, Cardinal> rows[] = {{"b1", 9}, {"b2", 1}, {"b3", 9}};
+  for (const auto& [id, color] : rows) EXPECT_EQ(Color(E(id)), 0xFF000000u | color) << id;
+}
+
 // One colour per structural rule; checked after loading and again after inserts
 // and a removal, which must take the pseudo-classes away as well as add them.
 TEST_F(StyleCalc, StructuralPseudoClassesFollowInserts) {
