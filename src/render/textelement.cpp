@@ -112,6 +112,8 @@ void KnowInherited(TParentTextStyle& Sh) {
 // A spacing in pixels: the nearest declaration Decl read against S's font size,
 // as the style's own getter reads it; a running transition through the getter.
 Single SpacingPx(TElementStyle* S, TCSSProperty Id, PCSSValue Decl) {
+  // Undeclared (most parents): the initial measure, which reads as auto, 0.
+  if (!Decl && !S->Transitions()) return 0;
   TMeasure m;
   if (S->Transitions()) {
     S->GetMeasureProp(Id, m, &S->IntFontSize, true, true);

@@ -99,7 +99,7 @@ void TTextElement::ApplyTextTransform() {
 }
 
 void TTextElement::PrepareText() {
-  EvaluateTemplate(true);
+  if (!Template().empty()) EvaluateTemplate(true);
   UseContentAsText();
   ApplyTextTransform();
   // A short text cut and measured before in the font takes the runs it gave.
