@@ -114,10 +114,14 @@ void TElement::CalcBoxes(TFlow* AFlow) {
   CalcBlockBoxes();
   if (!AFlow) return;
   THtLineBlocks& blocks = WritableLineBlocks();
-  THtLineBlock* b = blocks.Count() > 0 ? blocks.GetBlock(0) : blocks.CreateBlock(this);
+  // A block made here has its flags by its kind already.
+  const bool kept = blocks.Count() > 0;
+  THtLineBlock* b = kept ? blocks.GetBlock(0) : blocks.CreateBlock(this);
   while (blocks.Count() > 1) blocks.Delete(blocks.Count() - 1);
-  b->E = this;
-  b->UpdateFlags();
+  if (kept) {
+    b->E = this;
+    b->UpdateFlags();
+  }
   b->Start = 0;
   b->Count = 0;
   b->Line = 0;

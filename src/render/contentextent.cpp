@@ -94,13 +94,17 @@ struct TExtentWalk {
                   : s->fPosition == epAbsolute                         ? Abs
                                                                        : Flow;
     const bool transformed = s->HasTransform();
-    const Single rl = C->GetRealLeft(), rt = C->GetRealTop();
-    if (transformed) C->CalcTransformMatrix(rl, rt);
-    const bool matrix = transformed && C->M() && !C->M()->IsIdentity();
-    if (matrix) Matrices.push_back(C->M());
     // Plain inline boxes are their lines, which the flow counted; rows and cells
     // lie inside their table.
     const bool own = s->fDisplay != dsInline || C->IsReplacedElement();
+    // Nor does such a box, untransformed and without a flow, read its place:
+    // what lies inside finds its own from its container (a page has tens of
+    // thousands of them; one asked for it, as a containing block, reads it).
+    const bool placed = own || transformed || C->SelfFlow();
+    const Single rl = placed ? C->GetRealLeft() : 0, rt = placed ? C->GetRealTop() : 0;
+    if (transformed) C->CalcTransformMatrix(rl, rt);
+    const bool matrix = transformed && C->M() && !C->M()->IsIdentity();
+    if (matrix) Matrices.push_back(C->M());
     const bool inTable = s->fDisplay == dsTableCell || s->fDisplay == dsTableRow || s->fDisplay == dsTableRowGroup;
     if (own && !inTable && C->Flags.Contains(efVisible)) {
       const TRectF b = C->BorderRect();
@@ -111,9 +115,9 @@ struct TExtentWalk {
       TCatcher& flow = Clips(C, s) ? inner : K;
       // Positioned and transformed boxes hold the absolute boxes inside them.
       const bool holds = s->fPosition != epStatic || transformed;
-      Known.Path.push_back({C, rl, rt});
+      if (placed) Known.Path.push_back({C, rl, rt});
       Children(C, rl, rt, flow, holds ? flow : Abs);
-      Known.Path.pop_back();
+      if (placed) Known.Path.pop_back();
       if (inner.Grew) Grown.push_back(C);
     }
     if (matrix) Matrices.pop_back();

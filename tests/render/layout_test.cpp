@@ -1156,3 +1156,32 @@ TEST_F(Layout, InlineEdgesCarryTheirOwnFontOnEveryPass) {
 
 }  // namespace
 
+
+namespace {
+
+// The document's scroll size takes the boxes inside plain inline boxes at
+// their places: absolute ones by their insets or where they stand, inside a
+// relative or a transformed inline box, an inline block or two inline boxes.
+TEST_F(Layout, ScrollSizeReachesBoxesInsideInlineBoxes) {
+  struct TCase {
+    const char16_t* Body;
+    Integer Width, Height;
+  };
+  const TCase cases[] = {
+      {u"<p>aaaa <span style='position:relative;left:7px'>bb<b style='position:absolute;left:500px;top:900px;"
+       u"width:10px;height:10px'></b></span></p>", 510, 920},
+      {u"<p>aaaa <i><span>bb<b style='position:absolute;width:600px;height:10px'></b></span></i></p>", 635, 120},
+      {u"<p>aaaa <span style='transform:translate(30px,40px)'>bb<b style='display:inline-block;width:400px;"
+       u"height:300px'></b></span></p>", 430, 362},
+      {u"<p>aaaa <i>b<span style='display:inline-block'>c<b style='position:absolute;left:350px;top:250px;"
+       u"width:10px;height:10px'></b></span></i></p>", 360, 260},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(ToUTF8(c.Body));
+    Lay(c.Body);
+    EXPECT_EQ(Doc->DocumentWidth, c.Width);
+    EXPECT_EQ(Doc->DocumentHeight, c.Height);
+  }
+}
+
+}  // namespace
