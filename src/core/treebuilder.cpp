@@ -15,18 +15,6 @@ using namespace std::string_view_literals;
 
 namespace {
 
-// A tag compared with a name written here: the parse makes millions of these
-// tests, most of them between names of other lengths, and the library's
-// comparison was left out of line in the long functions that make them.
-struct TTagLiteral {
-  StringView Name;
-};
-constexpr TTagLiteral operator""_tag(const Char* P, size_t N) { return {StringView(P, N)}; }
-[[gnu::always_inline]] inline bool SameTag(StringView A, StringView B) {
-  return A.size() == B.size() && std::char_traits<Char>::compare(A.data(), B.data(), A.size()) == 0;
-}
-[[gnu::always_inline]] inline bool operator==(StringView A, TTagLiteral B) { return SameTag(A, B.Name); }
-
 // Reopened after a mis-nested end tag closed them.
 const TTagGroup& FormattingTags() {
   static const TTagGroup g{u"a",      u"b",     u"big",    u"code",   u"em", u"font", u"i",
