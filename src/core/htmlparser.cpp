@@ -7,6 +7,7 @@
 
 #include "core/htmlnode.h"
 #include "core/lists.h"
+#include "core/taggroups.h"
 #include "rtl/asciirun.h"
 #include "rtl/codepages.h"
 #include "rtl/streams.h"
@@ -158,11 +159,11 @@ bool THtmlParser::NextItem() {
     }
     FlushPendingAttributes();
     if (!XMLMode && !IsCloseTag) {
-      if (!TagClosed && (Tag == u"style"sv || Tag == u"script"sv)) {
+      if (!TagClosed && (Tag == u"style"_tag || Tag == u"script"_tag)) {
         if (TagType == htIdent) Value.clear();
         rawElement = done;
         CollectRawElement(Tag);
-      } else if (Tag == u"meta"sv && !IgnoreMetaEncoding) {
+      } else if (Tag == u"meta"_tag && !IgnoreMetaEncoding) {
         CheckMetaCharset();
       }
     }

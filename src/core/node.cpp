@@ -286,6 +286,11 @@ THtNode* THtNode::NewChild(THtNodeClass NodeClass, bool InPlace) {
     // seldom grows (a parse gives back what stays spare when the node is done).
     UnpackChildList(8)->Add(n);
     return n;
+  } else if (auto* l = p ? static_cast<THtNodeList*>(p->Children) : nullptr; l && l->ClassType() == ChildListClass()) {
+    // The third child on: the list is the one GetNodes would answer (it keeps
+    // a list of this class), without its round through the class chain.
+    l->Add(n);
+    return n;
   }
   GetNodes()->Add(n);
   return n;

@@ -58,7 +58,6 @@ class TChangeSerials {
       }
       cell = &FBlocks.back()[FNext++];
     }
-    *cell = UINT64_MAX;
     return cell;
   }
   void Give(uint64_t* Cell) {
@@ -90,7 +89,7 @@ THtNodeList::THtNodeList(bool AOwnsObjects, bool AIsRefCounted)
     : THtObjectList(AOwnsObjects),
       FIsRefCounted(AIsRefCounted),
       FChildList(AOwnsObjects),
-      FChangeSerial(AOwnsObjects ? ChangeSerials().Take() : TChangeSerials::Unchanging()) {}
+      FChangeSerial(AOwnsObjects ? nullptr : TChangeSerials::Unchanging()) {}
 
 THtNodeList::~THtNodeList() {
   // A counted list is freed only by its last _Release.
@@ -99,7 +98,7 @@ THtNodeList::~THtNodeList() {
   // Only a child list's serial cell is read through a kept pointer: freeing a
   // query list leaves every kept pointer good.
   if (FChildList) {
-    ChangeSerials().Give(FChangeSerial);
+    if (FChangeSerial) ChangeSerials().Give(FChangeSerial);
     gFreedListsSerial.fetch_add(1, std::memory_order_relaxed);
   }
 }
@@ -139,7 +138,19 @@ uint64_t THtNodeList::ChildListsSerial() { return gChildListsSerial.load(std::me
 
 void THtNodeList::ChildAddedInPlace() { gChildListsSerial.fetch_add(1, std::memory_order_relaxed); }
 
-void THtNodeList::Changed() { *FChangeSerial = gChildListsSerial.fetch_add(1, std::memory_order_relaxed) + 1; }
+void THtNodeList::Changed() {
+  const uint64_t s = gChildListsSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (FChangeSerial) *FChangeSerial = s;
+}
+
+const uint64_t& THtNodeList::TakeChangeSerial() const {
+  // No change of the list since it was made is later than now. (A cell given
+  // back holds the serial its list's freeing wrote, at most the one of now.)
+  uint64_t* cell = ChangeSerials().Take();
+  *cell = gChildListsSerial.load(std::memory_order_relaxed);
+  FChangeSerial = cell;
+  return *cell;
+}
 
 void THtNodeList::ForgetNumbers() {
   if (FChildList) Changed();
@@ -168,7 +179,7 @@ Integer THtNodeList::Add(THtNode* Node) {
   if (Node && FChildList) Changed();
   if (OwnsObjects()) {
     Node->FNextSibling = nullptr;
-    Relink(i - 1);
+    if (i > 0) ListNodeAt(List()[i - 1])->FNextSibling = Node;
   }
   return i;
 }

@@ -169,13 +169,15 @@ class THtNodeList : public IHtNodeList, public THtObjectList {
   static uint64_t ChildListsSerial();
   // Moves that serial on for a child kept without a list (a node's lone child).
   static void ChildAddedInPlace();
-  // That serial just after the list's own last change, for an owning list;
-  // above every serial until its first change: what was worked out from the
-  // list when the serial was S still holds while this is at most S. The
-  // serials of lists made one after another sit side by side in a shared
-  // table (a cell is reused once its list is freed), so a reader of many
-  // lists' serials reads a few bytes per list, in sequence.
-  const uint64_t& ChangeSerial() const { return *FChangeSerial; }
+  // That serial just after the list's own last change, or a later one, for an
+  // owning list: what was worked out from the list when the serial was S still holds
+  // while this is at most S. The cell is taken when first asked for (few lists
+  // are asked, and a page makes them by the ten thousand), holding the serial
+  // of then; from then on every change writes it. The cells of lists asked one
+  // after another sit side by side in a shared table (a cell is reused once
+  // its list is freed), so a reader of many lists' serials reads a few bytes
+  // per list, in sequence.
+  const uint64_t& ChangeSerial() const { return FChangeSerial ? *FChangeSerial : TakeChangeSerial(); }
   // Changes whenever a child list is freed: while it stays, every child list
   // seen since is still there and still holds its node's children (a node
   // gives up its child list only by freeing it).
@@ -197,7 +199,9 @@ class THtNodeList : public IHtNodeList, public THtObjectList {
   // lends its nodes out (owns none for a moment).
   bool FChildList;
   std::atomic<Integer> FRefCount{0};
-  uint64_t* FChangeSerial;
+  // Nil for a child list until its serial is asked for.
+  mutable uint64_t* FChangeSerial;
   mutable std::unique_ptr<THtChildNumbers> FNumbers;
   void Changed();
+  const uint64_t& TakeChangeSerial() const;
 };

@@ -8,6 +8,19 @@
 
 #include "rtl/types.h"
 
+// A tag compared with a name written in the code (tag == u"tr"_tag): a parse
+// makes millions of these tests, most of them between names of other lengths,
+// and the library's comparison was left out of line in the long functions
+// that make them.
+struct TTagLiteral {
+  StringView Name;
+};
+constexpr TTagLiteral operator""_tag(const Char* P, size_t N) { return {StringView(P, N)}; }
+[[gnu::always_inline]] inline bool SameTag(StringView A, StringView B) {
+  return A.size() == B.size() && std::char_traits<Char>::compare(A.data(), B.data(), A.size()) == 0;
+}
+[[gnu::always_inline]] inline bool operator==(StringView A, TTagLiteral B) { return SameTag(A, B.Name); }
+
 class TTagGroup {
  public:
   TTagGroup(std::initializer_list<StringView> tags) : FTags(tags) {
@@ -19,7 +32,7 @@ class TTagGroup {
   bool Has(StringView tag) const {
     if (tag.empty() || !(FKeys[Key(tag) >> 6] >> (Key(tag) & 63) & 1)) return false;
     for (StringView t : FTags)
-      if (t == tag) return true;
+      if (SameTag(t, tag)) return true;
     return false;
   }
 

@@ -48,16 +48,16 @@ const TTagGroup& RowContent() {
 // walk cheap.
 inline bool IsTableBoundary(const String& tag) {
   return !tag.empty() && tag[0] == 't' &&
-         (tag == u"td"sv || tag == u"th"sv || tag == u"tr"sv || tag == u"table"sv || tag == u"tbody"sv || tag == u"thead"sv);
+         (tag == u"td"_tag || tag == u"th"_tag || tag == u"tr"_tag || tag == u"table"_tag || tag == u"tbody"_tag || tag == u"thead"_tag);
 }
 
 inline bool IsTableStructureEnd(const String& tag) {
-  return !tag.empty() && tag[0] == 't' && (tag == u"table"sv || tag == u"tr"sv || tag == u"td"sv || tag == u"th"sv);
+  return !tag.empty() && tag[0] == 't' && (tag == u"table"_tag || tag == u"tr"_tag || tag == u"td"_tag || tag == u"th"_tag);
 }
 
 inline bool TagIn(const String& tag, std::initializer_list<StringView> tags) {
   for (StringView t : tags)
-    if (tag == t) return true;
+    if (SameTag(tag, t)) return true;
   return false;
 }
 
@@ -95,16 +95,16 @@ THtNode* THtmlNode::FindOpenAncestor(std::initializer_list<StringView> Tags, THt
 }
 
 THtNode* THtmlNode::FindParentToClose(const String& ATag, THtNode* StopNode, const THtOpenScope& Open) {
-  if (Tag() == u"tr"sv && !RowContent().Has(ATag)) return FindOpenAncestor({u"table"}, StopNode, true);
+  if (Tag() == u"tr"_tag && !RowContent().Has(ATag)) return FindOpenAncestor({u"table"}, StopNode, true);
   if (!ATag.empty() && ATag[0] == 't') {
-    if (ATag == u"thead"sv || ATag == u"tbody"sv) return FindChildUnder({u"table"}, StopNode);
-    if (ATag == u"tr"sv) {
+    if (ATag == u"thead"_tag || ATag == u"tbody"_tag) return FindChildUnder({u"table"}, StopNode);
+    if (ATag == u"tr"_tag) {
       THtNode* r = FindChildUnder({u"thead", u"tbody", u"tfoot", u"table"}, StopNode);
       if (!r && !IsTableSection(Tag())) r = FindOpenAncestor({u"tr"}, StopNode, true);
       return r;
     }
-    if (ATag == u"td"sv || ATag == u"th"sv) return FindChildUnder({u"tr"}, StopNode);
-    if (ATag == u"table"sv) return Tag() == u"table"sv && this != StopNode ? this : nullptr;
+    if (ATag == u"td"_tag || ATag == u"th"_tag) return FindChildUnder({u"tr"}, StopNode);
+    if (ATag == u"table"_tag) return Tag() == u"table"_tag && this != StopNode ? this : nullptr;
     return nullptr;
   }
   // Every start tag asks: the length picks the few names to compare.
@@ -113,20 +113,20 @@ THtNode* THtmlNode::FindParentToClose(const String& ATag, THtNode* StopNode, con
       if (ATag[0] == 'a') return Open.A;
       break;
     case 2:
-      if (ATag == u"li"sv) return FindChildUnder({u"ul", u"ol"}, StopNode);
-      if (ATag == u"dt"sv) return FindChildUnder({u"dl"}, StopNode);
-      if (ATag == u"dd"sv) {
+      if (ATag == u"li"_tag) return FindChildUnder({u"ul", u"ol"}, StopNode);
+      if (ATag == u"dt"_tag) return FindChildUnder({u"dl"}, StopNode);
+      if (ATag == u"dd"_tag) {
         // Directly in a list (a dl nested in a dd included) nothing closes.
-        if (Tag() == u"dl"sv) return nullptr;
+        if (Tag() == u"dl"_tag) return nullptr;
         THtNode* r = FindChildUnder({u"dl"}, StopNode);
         return r ? r : FindOpenAncestor({u"dd"}, StopNode, false);
       }
       break;
     case 4:
-      if (ATag == u"body"sv) return FindOpenAncestor({u"head"}, StopNode, false);
+      if (ATag == u"body"_tag) return FindOpenAncestor({u"head"}, StopNode, false);
       break;
   }
-  if (Tag() == u"head"sv && !HeadTags().Has(ATag)) return FindOpenAncestor({u"head"}, StopNode, false);
+  if (Tag() == u"head"_tag && !HeadTags().Has(ATag)) return FindOpenAncestor({u"head"}, StopNode, false);
   return Open.P && ParagraphClosers().Has(ATag) ? Open.P : nullptr;
 }
 
@@ -145,8 +145,8 @@ THtOpenScope OpenScopeOf(THtmlNode* N, const THtOpenScope* Parent, THtNode* Stop
   // The walk of FindOpenAncestor, one step of it.
   const String& tag = N->Tag();
   if (N == StopNode || N == N->Parent() || IsTableBoundary(tag)) return s;
-  s.A = tag == u"a"sv ? N : Parent->A;
-  s.P = tag == u"p"sv ? N : Parent->P;
+  s.A = tag == u"a"_tag ? N : Parent->A;
+  s.P = tag == u"p"_tag ? N : Parent->P;
   return s;
 }
 
@@ -218,7 +218,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
 
   while (HP->NextItem()) {
     // An end tag "br" is read as a line break, as browsers read it.
-    if (HP->IsCloseTag && HP->Tag == u"br"sv && !HP->XMLMode) HP->IsCloseTag = false;
+    if (HP->IsCloseTag && HP->Tag == u"br"_tag && !HP->XMLMode) HP->IsCloseTag = false;
     // ---- End tags
     if (HP->IsCloseTag) {
       const String& x = HP->Tag;
@@ -231,17 +231,17 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
         if (NodeOf(static_cast<TObject*>(stack.Items(i)))->Tag() == x) stack.Delete(i);
       const Integer saved = stack.Count();
       const bool structural = IsTableStructureEnd(x);
-      const bool rowish = x == u"tr"sv || x == u"td"sv || x == u"th"sv || x == u"p"sv;
+      const bool rowish = x == u"tr"_tag || x == u"td"_tag || x == u"th"_tag || x == u"p"_tag;
       THtNode* w = this;
       THtNode* found = nullptr;
       while (w) {
         const String& wt = w->Tag();
-        if (rowish && wt == u"table"sv) break;
+        if (rowish && wt == u"table"_tag) break;
         if (!structural && IsTableStructureEnd(wt)) break;
-        if ((x == u"span"sv && wt == u"div"sv) || wt == u"body"sv || wt == u"html"sv) break;
-        if (x == u"table"sv) {
-          if (w->Tag() == u"tr"sv && w->Parent()) w = w->Parent();
-          if (w->Tag() == u"tbody"sv && w->Parent()) w = w->Parent();
+        if ((x == u"span"_tag && wt == u"div"_tag) || wt == u"body"_tag || wt == u"html"_tag) break;
+        if (x == u"table"_tag) {
+          if (w->Tag() == u"tr"_tag && w->Parent()) w = w->Parent();
+          if (w->Tag() == u"tbody"_tag && w->Parent()) w = w->Parent();
         }
         if (w->Tag() == x) {
           found = w;
@@ -310,15 +310,15 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
         HP->TagClosed = true;
       } else {
         const String& myTag = Tag();
-        const bool inTable = myTag == u"table"sv || myTag == u"thead"sv || myTag == u"tbody"sv;
-        if (inTable && (tag == u"td"sv || tag == u"th"sv)) {
+        const bool inTable = myTag == u"table"_tag || myTag == u"thead"_tag || myTag == u"tbody"_tag;
+        if (inTable && (tag == u"td"_tag || tag == u"th"_tag)) {
           THtmlNode* row = makeChild(this, u"tr");
           row->SetTag(u"tr");
           HP->RepeatCurrent = true;
           if (nested(row)) break;
           continue;
         }
-        if (inTable && tag == u"p"sv) {
+        if (inTable && tag == u"p"_tag) {
           THtmlNode* row = makeChild(this, u"tr");
           row->SetTag(u"tr");
           THtmlNode* cell = makeChild(row, u"td");
@@ -328,20 +328,20 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
           continue;
         }
         THtNode* close = nullptr;
-        if (tag == u"td"sv || tag == u"th"sv) {
+        if (tag == u"td"_tag || tag == u"th"_tag) {
           close = FindChildUnder({u"tr"}, HP->Root);
-        } else if (tag == u"tr"sv && myTag == u"tr"sv) {
+        } else if (tag == u"tr"_tag && myTag == u"tr"_tag) {
           close = FindOpenAncestor({u"tr"}, HP->Root, true);
-        } else if (myTag == u"tr"sv && TagIn(tag, {u"p", u"span", u"ul", u"div"})) {
+        } else if (myTag == u"tr"_tag && TagIn(tag, {u"p", u"span", u"ul", u"div"})) {
           THtmlNode* cell = nullptr;
           for (Integer i = GetCount() - 1; i >= 0 && !cell; --i)
-            if (THtNode* c = GetNode(i); c->Tag() == u"td"sv || c->Tag() == u"th"sv) cell = AsHtmlNode(c);
+            if (THtNode* c = GetNode(i); c->Tag() == u"td"_tag || c->Tag() == u"th"_tag) cell = AsHtmlNode(c);
           if (cell) {
             HP->RepeatCurrent = true;
             if (nested(cell)) break;
             continue;
           }
-        } else if (myTag != u"tr"sv || RowContent().Has(tag) || ClosesTableFromRow(tag)) {
+        } else if (myTag != u"tr"_tag || RowContent().Has(tag) || ClosesTableFromRow(tag)) {
           close = FindParentToClose(tag, HP->Root, open);
         }
         // Past the depth limit every start tag first closes the innermost parent,
@@ -368,7 +368,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
     // before the table.
     THtmlNode* child;
     THtNode* g = FParent ? FParent->Parent() : nullptr;
-    if (HP->TagClosed && !tag.empty() && Tag() == u"tbody"sv && tag != u"tr"sv && g) {
+    if (HP->TagClosed && !tag.empty() && Tag() == u"tbody"_tag && tag != u"tr"_tag && g) {
       child = makeChild(g, tag);
       THtNodeList* l = g->ChildNodeList();
       if (l->Count() >= 2) l->Move(l->Count() - 1, l->Count() - 2);
@@ -384,7 +384,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
       // in the row, so that a cell, a row or a table end tag still ends it there,
       // and moved once done.
       THtNode* table = nullptr;
-      if (Tag() == u"tr"sv && !HP->TagClosed && !RowContent().Has(tag) && !TagIn(tag, {u"p", u"span", u"ul", u"div"}))
+      if (Tag() == u"tr"_tag && !HP->TagClosed && !RowContent().Has(tag) && !TagIn(tag, {u"p", u"span", u"ul", u"div"}))
         if (table = FindOpenAncestor({u"table"}, HP->Root, true); table && !table->Parent()) table = nullptr;
       const bool ended = nested(child);
       if (table) {

@@ -152,7 +152,8 @@ void TStyledHTMLNode::ParseAttribute(const String& Param, const String& Value) {
       AddVirtualCSS2(u"height", Value);
       break;
     case paId:
-      THtNode::SetAttribute(u"id", Value);
+      // Nothing to read: the list holds the id already (a parsed list keeps one
+      // entry per name, and SetAttribute stores the value before it gets here).
       break;
     case paLeftMargin:
       if (body()) AddVirtualCSS2(u"margin-left", px());

@@ -62,6 +62,25 @@ TEST(NodeList, OwningListKeepsSiblingLinksThroughEveryChange) {
   EXPECT_THROW(l->GetNode(-1), EListError);
 }
 
+// A child list's serial is kept from when it is first asked for: it must read
+// no lower than the list's changes made before, and move with each one after.
+TEST(NodeList, ChangeSerialAskedLateCoversEarlierChanges) {
+  THtmlNode parent(u"div"), other(u"div");
+  for (auto t : {u"a", u"b"}) parent.AddNode(MakeNode(t));
+  const uint64_t afterOwn = THtNodeList::ChildListsSerial();
+  for (auto t : {u"c", u"d"}) other.AddNode(MakeNode(t));
+  const uint64_t& serial = parent.Nodes()->ChangeSerial();
+  EXPECT_GE(serial, afterOwn);
+  EXPECT_LE(serial, THtNodeList::ChildListsSerial());
+  const uint64_t asked = serial;
+  other.AddNode(MakeNode(u"e"));
+  EXPECT_EQ(serial, asked);
+  parent.AddNode(MakeNode(u"f"));
+  EXPECT_GT(serial, asked);
+  EXPECT_EQ(serial, THtNodeList::ChildListsSerial());
+  EXPECT_EQ(&parent.Nodes()->ChangeSerial(), &serial);
+}
+
 TEST(NodeList, QueryResultNeverTouchesLinksAndDiesWithItsLastReference) {
   THtmlNode root;
   root.Parse(u"<a></a><b></b><i></i>");

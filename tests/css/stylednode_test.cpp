@@ -53,6 +53,16 @@ TEST_F(StyledNode, PresentationalAttributes) {
   // A second bgcolor replaces the first.
   byId["p"]->SetAttribute(u"bgcolor", u"blue");
   EXPECT_EQ(ToUTF8(byId["p"]->VirtualSelfStyle()), "text-align:xcenter;background-color:blue;");
+  // The id is the list's own: the first of a doubled one stays through the
+  // reading of the attributes, a set one is kept as set, and neither is style.
+  Parse(u"<i id=d id=e>x</i>");
+  ASSERT_TRUE(byId.count("d"));
+  TStyledHTMLNode* d = byId["d"];
+  EXPECT_EQ(ToUTF8(d->GetAttribute(u"id")), "d");
+  EXPECT_EQ(d->Attributes()->Count, 1);
+  d->SetAttribute(u"id", u"f");
+  EXPECT_EQ(ToUTF8(d->GetAttribute(u"id")), "f");
+  EXPECT_EQ(d->VirtualSelfStyle(), u"");
 }
 
 // Each attribute name reaches its own declaration; the margins only on body,

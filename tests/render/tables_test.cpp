@@ -703,6 +703,15 @@ TEST_F(Tables, AChildKeptWithoutAListCountsAsAChange) {
   EXPECT_EQ(row->GetNode(1), second);
   EXPECT_EQ(first->NextSibling(), second);
   EXPECT_EQ(first->Parent(), row);
+  // A third goes to the list held, after them, as a change of it.
+  const THtNodeList* list = row->HeldChildList();
+  const uint64_t held = list->ChangeSerial();
+  THtNode* third = row->CreateChild(nullptr);
+  EXPECT_EQ(row->HeldChildList(), list);
+  EXPECT_EQ(row->GetCount(), 3);
+  EXPECT_EQ(row->GetNode(2), third);
+  EXPECT_EQ(second->NextSibling(), third);
+  EXPECT_GT(list->ChangeSerial(), held);
 }
 
 // Cells of rows no edit touched are not read again, also where the log
