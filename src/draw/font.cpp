@@ -73,7 +73,39 @@ constexpr size_t kWidthBlockFirst = 256, kWidthBlockMax = 8192;
 // Texts longer than the hash takes are not kept.
 constexpr size_t kWidthTextMax = 0x7FFFFFFF;
 
-uint32_t WidthHash(const Char* P, size_t Len) { return uint32_t(DefaultStrHash(P, Integer(Len))); }
+// Four units at a time: every word measured is hashed, most of them known.
+uint64_t Load4(const Char* P) {
+  uint64_t v;
+  std::memcpy(&v, P, sizeof v);
+  return v;
+}
+
+// Four stored bytes as the four units they stand for (in either byte order).
+uint64_t Widen4(const uint8_t* P) {
+  uint32_t b;
+  std::memcpy(&b, P, sizeof b);
+  uint64_t v = b;
+  v = (v | v << 16) & 0x0000FFFF0000FFFFu;
+  return (v | v << 8) & 0x00FF00FF00FF00FFu;
+}
+
+[[gnu::always_inline]] inline uint32_t WidthHash(const Char* P, size_t Len) {
+  constexpr uint64_t k = 0x9E3779B97F4A7C15u;
+  uint64_t h = (Len + 1) * k;
+  const auto step = [&](uint64_t v) { h = (std::rotl(h, 26) ^ v) * k; };
+  if (Len >= 4) {
+    for (size_t i = 0; i + 4 < Len; i += 4) step(Load4(P + i));
+    // The last four, overlapping the one before when the length is no multiple of four.
+    step(Load4(P + Len - 4));
+  } else {
+    uint64_t v = 0;
+    for (size_t i = 0; i < Len; ++i) v = v << 16 | P[i];
+    step(v);
+  }
+  // The table masks low bits: fold the high ones, where the last units went, down.
+  h ^= h >> 32;
+  return uint32_t((h * k) >> 32);
+}
 
 // A stored text: two units of its length and form (length * 2, plus 1 when
 // wide), then its units, one byte each when none passes FFh (most words).
@@ -81,13 +113,19 @@ size_t StoredLength(const Char* Entry) { return (size_t(Entry[0]) | size_t(Entry
 bool StoredWide(const Char* Entry) { return Entry[0] & 1; }
 }  // namespace
 
-bool THtFontWidths::Equal(const Char* Entry, const Char* P, size_t Len) {
+// Asked of nearly every word measured, found or not: no call of its own.
+[[gnu::always_inline]] inline bool THtFontWidths::Equal(const Char* Entry, const Char* P, size_t Len) {
   if (StoredLength(Entry) != Len) return false;
   if (StoredWide(Entry)) return std::equal(P, P + Len, Entry + 2);
   const auto* bytes = reinterpret_cast<const uint8_t*>(Entry + 2);
-  for (size_t i = 0; i < Len; ++i)
-    if (P[i] != bytes[i]) return false;
-  return true;
+  if (Len < 4) {
+    for (size_t i = 0; i < Len; ++i)
+      if (P[i] != bytes[i]) return false;
+    return true;
+  }
+  for (size_t i = 0; i + 4 < Len; i += 4)
+    if (Widen4(bytes + i) != Load4(P + i)) return false;
+  return Widen4(bytes + Len - 4) == Load4(P + Len - 4);
 }
 
 size_t THtFontWidths::Probe(const Char* P, size_t Len, uint32_t Hash) const {
@@ -98,17 +136,19 @@ size_t THtFontWidths::Probe(const Char* P, size_t Len, uint32_t Hash) const {
   }
 }
 
-bool THtFontWidths::Find(const Char* P, size_t Len, Single& W) const {
-  if (Len == 1 && P[0] < kOneMax) {
-    if (!(FOneKnown[P[0] / 64] >> (P[0] % 64) & 1)) return false;
-    W = FOne[P[0]];
-    return true;
-  }
+bool THtFontWidths::FindText(const Char* P, size_t Len, Single& W) const {
   if (FCount == 0 || Len > kWidthTextMax) return false;
-  const TSlot& slot = FSlots[Probe(P, Len, WidthHash(P, Len))];
-  if (!slot.Text) return false;
-  W = slot.Width;
-  return true;
+  // Probe's loop, inlined where layout asks for every word.
+  const uint32_t hash = WidthHash(P, Len);
+  const size_t mask = FSlots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const TSlot& slot = FSlots[i];
+    if (!slot.Text) return false;
+    if (slot.Hash == hash && Equal(slot.Text, P, Len)) {
+      W = slot.Width;
+      return true;
+    }
+  }
 }
 
 const Char* THtFontWidths::Store(const Char* P, size_t Len) {

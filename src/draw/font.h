@@ -24,7 +24,14 @@ class THtFontWidths {
   THtFontWidths(const THtFontWidths&) = delete;
   THtFontWidths& operator=(const THtFontWidths&) = delete;
 
-  bool Find(const Char* P, size_t Len, Single& W) const;
+  bool Find(const Char* P, size_t Len, Single& W) const {
+    if (Len == 1 && P[0] < kOneMax) {
+      if (!(FOneKnown[P[0] / 64] >> (P[0] % 64) & 1)) return false;
+      W = FOne[P[0]];
+      return true;
+    }
+    return FindText(P, Len, W);
+  }
   // Stores the width, replacing that of an equal text.
   void Add(const Char* P, size_t Len, Single W);
   void Clear();
@@ -36,6 +43,7 @@ class THtFontWidths {
     uint32_t Hash = 0;
     Single Width = 0;
   };
+  bool FindText(const Char* P, size_t Len, Single& W) const;
   static bool Equal(const Char* Entry, const Char* P, size_t Len);
   // The slot of the text, or the free slot where it would go.
   size_t Probe(const Char* P, size_t Len, uint32_t Hash) const;

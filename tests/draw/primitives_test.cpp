@@ -148,6 +148,35 @@ TEST(FontWidths, KeepsEveryTextThroughGrowth) {
   EXPECT_TRUE(c.Find(texts[6].data(), texts[6].size(), w) && w == 2);
 }
 
+// Texts are hashed and compared a few units at a time: texts of every short
+// length that differ in one unit only, at each place (the last included), or
+// only in a unit's high byte, are told apart.
+TEST(FontWidths, TellsApartTextsDifferingInOneUnit) {
+  THtFontWidths c;
+  std::vector<String> texts;
+  for (size_t len = 2; len <= 11; ++len) {
+    const String base = String(u"measuring!?").substr(0, len);
+    texts.push_back(base);
+    for (size_t at = 0; at < len; ++at) {
+      String other = base, high = base;
+      other[at] = u'#';
+      high[at] = Char(high[at] | 0x100);
+      texts.push_back(other);
+      texts.push_back(high);
+    }
+  }
+  for (size_t i = 0; i < texts.size(); i += 2) c.Add(texts[i].data(), texts[i].size(), Single(i));
+  Single w = 0;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i % 2 == 0) {
+      ASSERT_TRUE(c.Find(texts[i].data(), texts[i].size(), w)) << i;
+      EXPECT_EQ(w, Single(i)) << i;
+    } else {
+      EXPECT_FALSE(c.Find(texts[i].data(), texts[i].size(), w)) << i;
+    }
+  }
+}
+
 // A font's measured texts: found only under the key they were kept with (class,
 // letter spacing, scale), with their own records, through the table's growth;
 // texts longer than the limit are not kept; Clear forgets all.
