@@ -73,7 +73,8 @@ constexpr size_t kWidthBlockFirst = 256, kWidthBlockMax = 8192;
 // Texts longer than the hash takes are not kept.
 constexpr size_t kWidthTextMax = 0x7FFFFFFF;
 
-// Four units at a time: every word measured is hashed, most of them known.
+// Four units at a time: every word measured, and every short text laid out,
+// is hashed and compared, most of them known.
 uint64_t Load4(const Char* P) {
   uint64_t v;
   std::memcpy(&v, P, sizeof v);
@@ -89,7 +90,7 @@ uint64_t Widen4(const uint8_t* P) {
   return (v | v << 8) & 0x00FF00FF00FF00FFu;
 }
 
-[[gnu::always_inline]] inline uint32_t WidthHash(const Char* P, size_t Len) {
+[[gnu::always_inline]] inline uint32_t TextHash(const Char* P, size_t Len) {
   constexpr uint64_t k = 0x9E3779B97F4A7C15u;
   uint64_t h = (Len + 1) * k;
   const auto step = [&](uint64_t v) { h = (std::rotl(h, 26) ^ v) * k; };
@@ -107,6 +108,17 @@ uint64_t Widen4(const uint8_t* P) {
   return uint32_t((h * k) >> 32);
 }
 
+[[gnu::always_inline]] inline bool SameUnits(const Char* A, const Char* B, size_t Len) {
+  if (Len < 4) {
+    for (size_t i = 0; i < Len; ++i)
+      if (A[i] != B[i]) return false;
+    return true;
+  }
+  for (size_t i = 0; i + 4 < Len; i += 4)
+    if (Load4(A + i) != Load4(B + i)) return false;
+  return Load4(A + Len - 4) == Load4(B + Len - 4);
+}
+
 // A stored text: two units of its length and form (length * 2, plus 1 when
 // wide), then its units, one byte each when none passes FFh (most words).
 size_t StoredLength(const Char* Entry) { return (size_t(Entry[0]) | size_t(Entry[1]) << 16) >> 1; }
@@ -116,7 +128,7 @@ bool StoredWide(const Char* Entry) { return Entry[0] & 1; }
 // Asked of nearly every word measured, found or not: no call of its own.
 [[gnu::always_inline]] inline bool THtFontWidths::Equal(const Char* Entry, const Char* P, size_t Len) {
   if (StoredLength(Entry) != Len) return false;
-  if (StoredWide(Entry)) return std::equal(P, P + Len, Entry + 2);
+  if (StoredWide(Entry)) return SameUnits(P, Entry + 2, Len);
   const auto* bytes = reinterpret_cast<const uint8_t*>(Entry + 2);
   if (Len < 4) {
     for (size_t i = 0; i < Len; ++i)
@@ -139,7 +151,7 @@ size_t THtFontWidths::Probe(const Char* P, size_t Len, uint32_t Hash) const {
 bool THtFontWidths::FindText(const Char* P, size_t Len, Single& W) const {
   if (FCount == 0 || Len > kWidthTextMax) return false;
   // Probe's loop, inlined where layout asks for every word.
-  const uint32_t hash = WidthHash(P, Len);
+  const uint32_t hash = TextHash(P, Len);
   const size_t mask = FSlots.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const TSlot& slot = FSlots[i];
@@ -202,7 +214,7 @@ void THtFontWidths::Add(const Char* P, size_t Len, Single W) {
   }
   // Most fonts of a page measure a few dozen words; the table grows for the rest.
   if (FSlots.empty()) FSlots.resize(64);
-  const uint32_t hash = WidthHash(P, Len);
+  const uint32_t hash = TextHash(P, Len);
   size_t i = Probe(P, Len, hash);
   if (FSlots[i].Text) {
     FSlots[i].Width = W;
@@ -234,7 +246,7 @@ constexpr size_t kTextsKeptMax = size_t(1) << 21;
 }  // namespace
 
 uint32_t THtFontTexts::HashOf(StringView Text, const TKey& Key) {
-  uint32_t h = uint32_t(DefaultStrHash(Text.data(), Integer(Text.size())));
+  uint32_t h = TextHash(Text.data(), Text.size());
   h ^= Key.LetterSpacing * 0x9E3779B1u;
   h ^= Key.Scale * 0x85EBCA77u;
   return h ^ uint32_t(reinterpret_cast<uintptr_t>(Key.Class) >> 4);
@@ -247,7 +259,7 @@ size_t THtFontTexts::Probe(StringView Text, const TKey& Key, uint32_t Hash) cons
     if (e == 0) return i;
     const TEntry& entry = FEntries[e - 1];
     if (entry.Hash == Hash && entry.Length == Text.size() && entry.Key == Key &&
-        std::equal(Text.begin(), Text.end(), FChars.begin() + entry.Text))
+        SameUnits(Text.data(), FChars.data() + entry.Text, Text.size()))
       return i;
   }
 }

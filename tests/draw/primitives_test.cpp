@@ -148,11 +148,10 @@ TEST(FontWidths, KeepsEveryTextThroughGrowth) {
   EXPECT_TRUE(c.Find(texts[6].data(), texts[6].size(), w) && w == 2);
 }
 
-// Texts are hashed and compared a few units at a time: texts of every short
-// length that differ in one unit only, at each place (the last included), or
-// only in a unit's high byte, are told apart.
-TEST(FontWidths, TellsApartTextsDifferingInOneUnit) {
-  THtFontWidths c;
+// Both caches hash and compare texts a few units at a time: texts of every
+// short length that differ in one unit only, at each place (the last
+// included), or only in a unit's high byte, are told apart.
+TEST(FontWidths, TextsDifferingInOneUnitStayApart) {
   std::vector<String> texts;
   for (size_t len = 2; len <= 11; ++len) {
     const String base = String(u"measuring!?").substr(0, len);
@@ -165,14 +164,27 @@ TEST(FontWidths, TellsApartTextsDifferingInOneUnit) {
       texts.push_back(high);
     }
   }
-  for (size_t i = 0; i < texts.size(); i += 2) c.Add(texts[i].data(), texts[i].size(), Single(i));
+  THtFontWidths widths;
+  THtFontTexts kept;
+  const int a = 0;
+  const THtFontTexts::TKey key{&a, 0, 0x3F800000};
+  for (size_t i = 0; i < texts.size(); i += 2) {
+    widths.Add(texts[i].data(), texts[i].size(), Single(i));
+    const THtRunRecord r(1, Integer(texts[i].size()), Single(i), THtTextRunFlags{}, bdLTR);
+    kept.Add(texts[i], key, &r, 1);
+  }
   Single w = 0;
+  Integer n = 0;
   for (size_t i = 0; i < texts.size(); ++i) {
+    const THtRunRecord* r = kept.Find(texts[i], key, n);
     if (i % 2 == 0) {
-      ASSERT_TRUE(c.Find(texts[i].data(), texts[i].size(), w)) << i;
+      ASSERT_TRUE(widths.Find(texts[i].data(), texts[i].size(), w)) << i;
       EXPECT_EQ(w, Single(i)) << i;
+      ASSERT_TRUE(r && n == 1) << i;
+      EXPECT_EQ(r->LogicalWidth, Single(i)) << i;
     } else {
-      EXPECT_FALSE(c.Find(texts[i].data(), texts[i].size(), w)) << i;
+      EXPECT_FALSE(widths.Find(texts[i].data(), texts[i].size(), w)) << i;
+      EXPECT_FALSE(r) << i;
     }
   }
 }
