@@ -21,20 +21,15 @@ THtFont::THtFont(THtFontCollection* AOwner, const String& AFamily, Single AHeigh
   if (AOwner && AOwner->CanvasClass()) AOwner->CanvasClass()->DecodeFontFamily(RealName);
 }
 
-void THtFont::WholeLineMetrics(Single& AAscent, Single& ADescent, Single& AOwn) const {
-  const uint32_t from[3] = {std::bit_cast<uint32_t>(Ascent), std::bit_cast<uint32_t>(Descent),
-                            std::bit_cast<uint32_t>(LineHeight)};
-  if (!FWhole.Known || !std::equal(from, from + 3, FWhole.From)) {
-    const auto finite = [](Single V) { return std::isfinite(V) ? V : 0; };
-    FWhole.Ascent = std::round(finite(Ascent));
-    FWhole.Descent = std::round(finite(Descent));
-    FWhole.Own = FWhole.Ascent + FWhole.Descent + std::round(std::max<Single>(0, finite(LineHeight - Ascent - Descent)));
-    std::copy(from, from + 3, FWhole.From);
-    FWhole.Known = true;
-  }
-  AAscent = FWhole.Ascent;
-  ADescent = FWhole.Descent;
-  AOwn = FWhole.Own;
+void THtFont::LearnWholeLineMetrics() const {
+  const auto finite = [](Single V) { return std::isfinite(V) ? V : 0; };
+  FWhole.Ascent = std::round(finite(Ascent));
+  FWhole.Descent = std::round(finite(Descent));
+  FWhole.Own = FWhole.Ascent + FWhole.Descent + std::round(std::max<Single>(0, finite(LineHeight - Ascent - Descent)));
+  FWhole.From[0] = std::bit_cast<uint32_t>(Ascent);
+  FWhole.From[1] = std::bit_cast<uint32_t>(Descent);
+  FWhole.From[2] = std::bit_cast<uint32_t>(LineHeight);
+  FWhole.Known = true;
 }
 
 namespace {

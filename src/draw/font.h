@@ -3,6 +3,7 @@
 // look-ups of a character range allocate nothing.
 #pragma once
 
+#include <bit>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -134,8 +135,16 @@ class THtFont : public TObject {
 
   // Ascent, descent and their sum with the line gap in whole pixels (a
   // non-finite metric counting as 0), as line boxes take them: every text
-  // asks, so the answer is kept beside the metrics it came from.
-  void WholeLineMetrics(Single& AAscent, Single& ADescent, Single& AOwn) const;
+  // asks, so the answer is kept beside the metrics it came from (and read
+  // without a call).
+  void WholeLineMetrics(Single& AAscent, Single& ADescent, Single& AOwn) const {
+    if (!FWhole.Known || FWhole.From[0] != std::bit_cast<uint32_t>(Ascent) ||
+        FWhole.From[1] != std::bit_cast<uint32_t>(Descent) || FWhole.From[2] != std::bit_cast<uint32_t>(LineHeight))
+      LearnWholeLineMetrics();
+    AAscent = FWhole.Ascent;
+    ADescent = FWhole.Descent;
+    AOwn = FWhole.Own;
+  }
 
   // The width of "i", the least a character takes, for placing the caret:
   // layout never asks, so a back end may measure it when first asked.
@@ -184,6 +193,7 @@ class THtFont : public TObject {
     Single Ascent = 0, Descent = 0, Own = 0;
   };
   mutable TWholeMetrics FWhole;
+  void LearnWholeLineMetrics() const;
 };
 
 template <class T>

@@ -148,6 +148,26 @@ TEST(FontWidths, KeepsEveryTextThroughGrowth) {
   EXPECT_TRUE(c.Find(texts[6].data(), texts[6].size(), w) && w == 2);
 }
 
+// The whole-pixel line metrics a font keeps follow every change of its
+// metrics, one at a time, non-finite ones counting as 0.
+TEST(FontMetrics, WholeLineMetricsFollowTheMetrics) {
+  THtFont f(nullptr, u"Serif", 16, THtFontStyles{});
+  struct TCase {
+    Single Ascent, Descent, LineHeight, WantAscent, WantDescent, WantOwn;
+  };
+  const Single inf = INFINITY;
+  for (const TCase& c : {TCase{12.4f, 3.6f, 18.2f, 12, 4, 18}, TCase{12.4f, 3.2f, 18.2f, 12, 3, 18},
+                         TCase{12.6f, 3.2f, 18.2f, 13, 3, 18}, TCase{12.6f, 3.2f, 20.2f, 13, 3, 20},
+                         TCase{inf, 3.2f, 20.2f, 0, 3, 3}, TCase{12.6f, 3.2f, 14, 13, 3, 16}}) {
+    f.Ascent = c.Ascent, f.Descent = c.Descent, f.LineHeight = c.LineHeight;
+    Single a = -1, d = -1, own = -1;
+    f.WholeLineMetrics(a, d, own);
+    EXPECT_EQ(a, c.WantAscent) << c.Ascent << " " << c.Descent << " " << c.LineHeight;
+    EXPECT_EQ(d, c.WantDescent) << c.Ascent << " " << c.Descent << " " << c.LineHeight;
+    EXPECT_EQ(own, c.WantOwn) << c.Ascent << " " << c.Descent << " " << c.LineHeight;
+  }
+}
+
 // Both caches hash and compare texts a few units at a time: texts of every
 // short length that differ in one unit only, at each place (the last
 // included), or only in a unit's high byte, are told apart.
