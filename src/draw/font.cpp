@@ -240,14 +240,15 @@ namespace {
 constexpr size_t kTextsKeptMax = size_t(1) << 21;
 }  // namespace
 
-uint32_t THtFontTexts::HashOf(StringView Text, const TKey& Key) {
+// Asked for every short text laid out: no calls of their own.
+[[gnu::always_inline]] inline uint32_t THtFontTexts::HashOf(StringView Text, const TKey& Key) {
   uint32_t h = TextHash(Text.data(), Text.size());
   h ^= Key.LetterSpacing * 0x9E3779B1u;
   h ^= Key.Scale * 0x85EBCA77u;
   return h ^ uint32_t(reinterpret_cast<uintptr_t>(Key.Class) >> 4);
 }
 
-size_t THtFontTexts::Probe(StringView Text, const TKey& Key, uint32_t Hash) const {
+[[gnu::always_inline]] inline size_t THtFontTexts::Probe(StringView Text, const TKey& Key, uint32_t Hash) const {
   const size_t mask = FSlots.size() - 1;
   for (size_t i = Hash & mask;; i = (i + 1) & mask) {
     const uint32_t e = FSlots[i];
