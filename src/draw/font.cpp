@@ -103,15 +103,20 @@ uint64_t Widen4(const uint8_t* P) {
   return uint32_t((h * k) >> 32);
 }
 
-[[gnu::always_inline]] inline bool SameUnits(const Char* A, const Char* B, size_t Len) {
+// Four units of a text, or of one stored a byte a unit.
+uint64_t Units4(const Char* P) { return Load4(P); }
+uint64_t Units4(const uint8_t* P) { return Widen4(P); }
+
+template <class U>
+[[gnu::always_inline]] inline bool SameUnits(const Char* A, const U* B, size_t Len) {
   if (Len < 4) {
     for (size_t i = 0; i < Len; ++i)
       if (A[i] != B[i]) return false;
     return true;
   }
   for (size_t i = 0; i + 4 < Len; i += 4)
-    if (Load4(A + i) != Load4(B + i)) return false;
-  return Load4(A + Len - 4) == Load4(B + Len - 4);
+    if (Load4(A + i) != Units4(B + i)) return false;
+  return Load4(A + Len - 4) == Units4(B + Len - 4);
 }
 
 // A stored text: two units of its length and form (length * 2, plus 1 when
@@ -124,15 +129,7 @@ bool StoredWide(const Char* Entry) { return Entry[0] & 1; }
 [[gnu::always_inline]] inline bool THtFontWidths::Equal(const Char* Entry, const Char* P, size_t Len) {
   if (StoredLength(Entry) != Len) return false;
   if (StoredWide(Entry)) return SameUnits(P, Entry + 2, Len);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(Entry + 2);
-  if (Len < 4) {
-    for (size_t i = 0; i < Len; ++i)
-      if (P[i] != bytes[i]) return false;
-    return true;
-  }
-  for (size_t i = 0; i + 4 < Len; i += 4)
-    if (Widen4(bytes + i) != Load4(P + i)) return false;
-  return Widen4(bytes + Len - 4) == Load4(P + Len - 4);
+  return SameUnits(P, reinterpret_cast<const uint8_t*>(Entry + 2), Len);
 }
 
 size_t THtFontWidths::Probe(const Char* P, size_t Len, uint32_t Hash) const {
