@@ -21,20 +21,15 @@ THtFont::THtFont(THtFontCollection* AOwner, const String& AFamily, Single AHeigh
   if (AOwner && AOwner->CanvasClass()) AOwner->CanvasClass()->DecodeFontFamily(RealName);
 }
 
-void THtFont::WholeLineMetrics(Single& AAscent, Single& ADescent, Single& AOwn) const {
-  const uint32_t from[3] = {std::bit_cast<uint32_t>(Ascent), std::bit_cast<uint32_t>(Descent),
-                            std::bit_cast<uint32_t>(LineHeight)};
-  if (!FWhole.Known || !std::equal(from, from + 3, FWhole.From)) {
-    const auto finite = [](Single V) { return std::isfinite(V) ? V : 0; };
-    FWhole.Ascent = std::round(finite(Ascent));
-    FWhole.Descent = std::round(finite(Descent));
-    FWhole.Own = FWhole.Ascent + FWhole.Descent + std::round(std::max<Single>(0, finite(LineHeight - Ascent - Descent)));
-    std::copy(from, from + 3, FWhole.From);
-    FWhole.Known = true;
-  }
-  AAscent = FWhole.Ascent;
-  ADescent = FWhole.Descent;
-  AOwn = FWhole.Own;
+void THtFont::LearnWholeLineMetrics() const {
+  const auto finite = [](Single V) { return std::isfinite(V) ? V : 0; };
+  FWhole.Ascent = std::round(finite(Ascent));
+  FWhole.Descent = std::round(finite(Descent));
+  FWhole.Own = FWhole.Ascent + FWhole.Descent + std::round(std::max<Single>(0, finite(LineHeight - Ascent - Descent)));
+  FWhole.From[0] = std::bit_cast<uint32_t>(Ascent);
+  FWhole.From[1] = std::bit_cast<uint32_t>(Descent);
+  FWhole.From[2] = std::bit_cast<uint32_t>(LineHeight);
+  FWhole.Known = true;
 }
 
 namespace {
@@ -73,7 +68,56 @@ constexpr size_t kWidthBlockFirst = 256, kWidthBlockMax = 8192;
 // Texts longer than the hash takes are not kept.
 constexpr size_t kWidthTextMax = 0x7FFFFFFF;
 
-uint32_t WidthHash(const Char* P, size_t Len) { return uint32_t(DefaultStrHash(P, Integer(Len))); }
+// Four units at a time: every word measured, and every short text laid out,
+// is hashed and compared, most of them known.
+uint64_t Load4(const Char* P) {
+  uint64_t v;
+  std::memcpy(&v, P, sizeof v);
+  return v;
+}
+
+// Four stored bytes as the four units they stand for (in either byte order).
+uint64_t Widen4(const uint8_t* P) {
+  uint32_t b;
+  std::memcpy(&b, P, sizeof b);
+  uint64_t v = b;
+  v = (v | v << 16) & 0x0000FFFF0000FFFFu;
+  return (v | v << 8) & 0x00FF00FF00FF00FFu;
+}
+
+[[gnu::always_inline]] inline uint32_t TextHash(const Char* P, size_t Len) {
+  constexpr uint64_t k = 0x9E3779B97F4A7C15u;
+  uint64_t h = (Len + 1) * k;
+  const auto step = [&](uint64_t v) { h = (std::rotl(h, 26) ^ v) * k; };
+  if (Len >= 4) {
+    for (size_t i = 0; i + 4 < Len; i += 4) step(Load4(P + i));
+    // The last four, overlapping the one before when the length is no multiple of four.
+    step(Load4(P + Len - 4));
+  } else {
+    uint64_t v = 0;
+    for (size_t i = 0; i < Len; ++i) v = v << 16 | P[i];
+    step(v);
+  }
+  // The table masks low bits: fold the high ones, where the last units went, down.
+  h ^= h >> 32;
+  return uint32_t((h * k) >> 32);
+}
+
+// Four units of a text, or of one stored a byte a unit.
+uint64_t Units4(const Char* P) { return Load4(P); }
+uint64_t Units4(const uint8_t* P) { return Widen4(P); }
+
+template <class U>
+[[gnu::always_inline]] inline bool SameUnits(const Char* A, const U* B, size_t Len) {
+  if (Len < 4) {
+    for (size_t i = 0; i < Len; ++i)
+      if (A[i] != B[i]) return false;
+    return true;
+  }
+  for (size_t i = 0; i + 4 < Len; i += 4)
+    if (Load4(A + i) != Units4(B + i)) return false;
+  return Load4(A + Len - 4) == Units4(B + Len - 4);
+}
 
 // A stored text: two units of its length and form (length * 2, plus 1 when
 // wide), then its units, one byte each when none passes FFh (most words).
@@ -81,13 +125,11 @@ size_t StoredLength(const Char* Entry) { return (size_t(Entry[0]) | size_t(Entry
 bool StoredWide(const Char* Entry) { return Entry[0] & 1; }
 }  // namespace
 
-bool THtFontWidths::Equal(const Char* Entry, const Char* P, size_t Len) {
+// Asked of nearly every word measured, found or not: no call of its own.
+[[gnu::always_inline]] inline bool THtFontWidths::Equal(const Char* Entry, const Char* P, size_t Len) {
   if (StoredLength(Entry) != Len) return false;
-  if (StoredWide(Entry)) return std::equal(P, P + Len, Entry + 2);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(Entry + 2);
-  for (size_t i = 0; i < Len; ++i)
-    if (P[i] != bytes[i]) return false;
-  return true;
+  if (StoredWide(Entry)) return SameUnits(P, Entry + 2, Len);
+  return SameUnits(P, reinterpret_cast<const uint8_t*>(Entry + 2), Len);
 }
 
 size_t THtFontWidths::Probe(const Char* P, size_t Len, uint32_t Hash) const {
@@ -98,17 +140,19 @@ size_t THtFontWidths::Probe(const Char* P, size_t Len, uint32_t Hash) const {
   }
 }
 
-bool THtFontWidths::Find(const Char* P, size_t Len, Single& W) const {
-  if (Len == 1 && P[0] < kOneMax) {
-    if (!(FOneKnown[P[0] / 64] >> (P[0] % 64) & 1)) return false;
-    W = FOne[P[0]];
-    return true;
-  }
+bool THtFontWidths::FindText(const Char* P, size_t Len, Single& W) const {
   if (FCount == 0 || Len > kWidthTextMax) return false;
-  const TSlot& slot = FSlots[Probe(P, Len, WidthHash(P, Len))];
-  if (!slot.Text) return false;
-  W = slot.Width;
-  return true;
+  // Probe's loop, inlined where layout asks for every word.
+  const uint32_t hash = TextHash(P, Len);
+  const size_t mask = FSlots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const TSlot& slot = FSlots[i];
+    if (!slot.Text) return false;
+    if (slot.Hash == hash && Equal(slot.Text, P, Len)) {
+      W = slot.Width;
+      return true;
+    }
+  }
 }
 
 const Char* THtFontWidths::Store(const Char* P, size_t Len) {
@@ -162,7 +206,7 @@ void THtFontWidths::Add(const Char* P, size_t Len, Single W) {
   }
   // Most fonts of a page measure a few dozen words; the table grows for the rest.
   if (FSlots.empty()) FSlots.resize(64);
-  const uint32_t hash = WidthHash(P, Len);
+  const uint32_t hash = TextHash(P, Len);
   size_t i = Probe(P, Len, hash);
   if (FSlots[i].Text) {
     FSlots[i].Width = W;
@@ -193,21 +237,22 @@ namespace {
 constexpr size_t kTextsKeptMax = size_t(1) << 21;
 }  // namespace
 
-uint32_t THtFontTexts::HashOf(StringView Text, const TKey& Key) {
-  uint32_t h = uint32_t(DefaultStrHash(Text.data(), Integer(Text.size())));
+// Asked for every short text laid out: no calls of their own.
+[[gnu::always_inline]] inline uint32_t THtFontTexts::HashOf(StringView Text, const TKey& Key) {
+  uint32_t h = TextHash(Text.data(), Text.size());
   h ^= Key.LetterSpacing * 0x9E3779B1u;
   h ^= Key.Scale * 0x85EBCA77u;
   return h ^ uint32_t(reinterpret_cast<uintptr_t>(Key.Class) >> 4);
 }
 
-size_t THtFontTexts::Probe(StringView Text, const TKey& Key, uint32_t Hash) const {
+[[gnu::always_inline]] inline size_t THtFontTexts::Probe(StringView Text, const TKey& Key, uint32_t Hash) const {
   const size_t mask = FSlots.size() - 1;
   for (size_t i = Hash & mask;; i = (i + 1) & mask) {
     const uint32_t e = FSlots[i];
     if (e == 0) return i;
     const TEntry& entry = FEntries[e - 1];
     if (entry.Hash == Hash && entry.Length == Text.size() && entry.Key == Key &&
-        std::equal(Text.begin(), Text.end(), FChars.begin() + entry.Text))
+        SameUnits(Text.data(), FChars.data() + entry.Text, Text.size()))
       return i;
   }
 }

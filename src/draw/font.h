@@ -3,6 +3,7 @@
 // look-ups of a character range allocate nothing.
 #pragma once
 
+#include <bit>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -24,7 +25,14 @@ class THtFontWidths {
   THtFontWidths(const THtFontWidths&) = delete;
   THtFontWidths& operator=(const THtFontWidths&) = delete;
 
-  bool Find(const Char* P, size_t Len, Single& W) const;
+  bool Find(const Char* P, size_t Len, Single& W) const {
+    if (Len == 1 && P[0] < kOneMax) {
+      if (!(FOneKnown[P[0] / 64] >> (P[0] % 64) & 1)) return false;
+      W = FOne[P[0]];
+      return true;
+    }
+    return FindText(P, Len, W);
+  }
   // Stores the width, replacing that of an equal text.
   void Add(const Char* P, size_t Len, Single W);
   void Clear();
@@ -36,6 +44,7 @@ class THtFontWidths {
     uint32_t Hash = 0;
     Single Width = 0;
   };
+  bool FindText(const Char* P, size_t Len, Single& W) const;
   static bool Equal(const Char* Entry, const Char* P, size_t Len);
   // The slot of the text, or the free slot where it would go.
   size_t Probe(const Char* P, size_t Len, uint32_t Hash) const;
@@ -126,8 +135,16 @@ class THtFont : public TObject {
 
   // Ascent, descent and their sum with the line gap in whole pixels (a
   // non-finite metric counting as 0), as line boxes take them: every text
-  // asks, so the answer is kept beside the metrics it came from.
-  void WholeLineMetrics(Single& AAscent, Single& ADescent, Single& AOwn) const;
+  // asks, so the answer is kept beside the metrics it came from (and read
+  // without a call).
+  void WholeLineMetrics(Single& AAscent, Single& ADescent, Single& AOwn) const {
+    if (!FWhole.Known || FWhole.From[0] != std::bit_cast<uint32_t>(Ascent) ||
+        FWhole.From[1] != std::bit_cast<uint32_t>(Descent) || FWhole.From[2] != std::bit_cast<uint32_t>(LineHeight))
+      LearnWholeLineMetrics();
+    AAscent = FWhole.Ascent;
+    ADescent = FWhole.Descent;
+    AOwn = FWhole.Own;
+  }
 
   // The width of "i", the least a character takes, for placing the caret:
   // layout never asks, so a back end may measure it when first asked.
@@ -176,6 +193,7 @@ class THtFont : public TObject {
     Single Ascent = 0, Descent = 0, Own = 0;
   };
   mutable TWholeMetrics FWhole;
+  void LearnWholeLineMetrics() const;
 };
 
 template <class T>

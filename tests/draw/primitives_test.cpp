@@ -148,6 +148,67 @@ TEST(FontWidths, KeepsEveryTextThroughGrowth) {
   EXPECT_TRUE(c.Find(texts[6].data(), texts[6].size(), w) && w == 2);
 }
 
+// The whole-pixel line metrics a font keeps follow every change of its
+// metrics, one at a time, non-finite ones counting as 0.
+TEST(FontMetrics, WholeLineMetricsFollowTheMetrics) {
+  THtFont f(nullptr, u"Serif", 16, THtFontStyles{});
+  struct TCase {
+    Single Ascent, Descent, LineHeight, WantAscent, WantDescent, WantOwn;
+  };
+  const Single inf = INFINITY;
+  for (const TCase& c : {TCase{12.4f, 3.6f, 18.2f, 12, 4, 18}, TCase{12.4f, 3.2f, 18.2f, 12, 3, 18},
+                         TCase{12.6f, 3.2f, 18.2f, 13, 3, 18}, TCase{12.6f, 3.2f, 20.2f, 13, 3, 20},
+                         TCase{inf, 3.2f, 20.2f, 0, 3, 3}, TCase{12.6f, 3.2f, 14, 13, 3, 16}}) {
+    f.Ascent = c.Ascent, f.Descent = c.Descent, f.LineHeight = c.LineHeight;
+    Single a = -1, d = -1, own = -1;
+    f.WholeLineMetrics(a, d, own);
+    EXPECT_EQ(a, c.WantAscent) << c.Ascent << " " << c.Descent << " " << c.LineHeight;
+    EXPECT_EQ(d, c.WantDescent) << c.Ascent << " " << c.Descent << " " << c.LineHeight;
+    EXPECT_EQ(own, c.WantOwn) << c.Ascent << " " << c.Descent << " " << c.LineHeight;
+  }
+}
+
+// Both caches hash and compare texts a few units at a time: texts of every
+// short length that differ in one unit only, at each place (the last
+// included), or only in a unit's high byte, are told apart.
+TEST(FontWidths, TextsDifferingInOneUnitStayApart) {
+  std::vector<String> texts;
+  for (size_t len = 2; len <= 11; ++len) {
+    const String base = String(u"measuring!?").substr(0, len);
+    texts.push_back(base);
+    for (size_t at = 0; at < len; ++at) {
+      String other = base, high = base;
+      other[at] = u'#';
+      high[at] = Char(high[at] | 0x100);
+      texts.push_back(other);
+      texts.push_back(high);
+    }
+  }
+  THtFontWidths widths;
+  THtFontTexts kept;
+  const int a = 0;
+  const THtFontTexts::TKey key{&a, 0, 0x3F800000};
+  for (size_t i = 0; i < texts.size(); i += 2) {
+    widths.Add(texts[i].data(), texts[i].size(), Single(i));
+    const THtRunRecord r(1, Integer(texts[i].size()), Single(i), THtTextRunFlags{}, bdLTR);
+    kept.Add(texts[i], key, &r, 1);
+  }
+  Single w = 0;
+  Integer n = 0;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const THtRunRecord* r = kept.Find(texts[i], key, n);
+    if (i % 2 == 0) {
+      ASSERT_TRUE(widths.Find(texts[i].data(), texts[i].size(), w)) << i;
+      EXPECT_EQ(w, Single(i)) << i;
+      ASSERT_TRUE(r && n == 1) << i;
+      EXPECT_EQ(r->LogicalWidth, Single(i)) << i;
+    } else {
+      EXPECT_FALSE(widths.Find(texts[i].data(), texts[i].size(), w)) << i;
+      EXPECT_FALSE(r) << i;
+    }
+  }
+}
+
 // A font's measured texts: found only under the key they were kept with (class,
 // letter spacing, scale), with their own records, through the table's growth;
 // texts longer than the limit are not kept; Clear forgets all.
