@@ -67,8 +67,14 @@ const String& FamilyOf(const TElementStyle& S, THtDocument* Doc, String& Held,
   // given only for a declaration that names families (one keeps its serial
   // while it is unchanged).
   if (Doc && d->Serial && Doc->FResolvedFamiliesFor == cc) {
-    const auto known = Doc->FResolvedFamilies.find(d);
-    if (known != Doc->FResolvedFamilies.end() && known->second.Serial == d->Serial) return answer(known->second);
+    THtDocument::TResolvedFamilies& all = Doc->FResolvedFamilies;
+    if (all.LastKey == d && all.Last->Serial == d->Serial) return answer(*all.Last);
+    const auto known = all.find(d);
+    if (known != all.end() && known->second.Serial == d->Serial) {
+      all.LastKey = d;
+      all.Last = &known->second;
+      return answer(known->second);
+    }
   }
   if (d->Tokens.empty() || d->Tokens[0].Name == u"inherit") return byDefault();
   // A declaration without a serial is read afresh each time.
@@ -83,6 +89,8 @@ const String& FamilyOf(const TElementStyle& S, THtDocument* Doc, String& Held,
     Doc->FResolvedFamiliesFor = cc;
   }
   THtDocument::TResolvedFamily& r = Doc->FResolvedFamilies[d];
+  Doc->FResolvedFamilies.LastKey = d;
+  Doc->FResolvedFamilies.Last = &r;
   if (r.Serial != d->Serial) {
     std::optional<String> f = ResolveFamilyList(d->Tokens, cc);
     r.Serial = d->Serial;
