@@ -48,8 +48,8 @@ std::optional<String> ResolveFamilyList(const TCSSTokens& Tokens, THtCanvasClass
 // when the owner has none); Held keeps one that the document does not hold.
 // Entry, when given, is set to the document's entry of the declaration when the
 // answer is that entry's family.
-const String& FamilyOf(const TElementStyle& S, THtDocument* Doc, String& Held,
-                       THtDocument::TResolvedFamily** Entry = nullptr, const PCSSValue* Known = nullptr) {
+[[gnu::noinline]] const String& FamilyOfAsked(const TElementStyle& S, THtDocument* Doc, String& Held,
+                                              THtDocument::TResolvedFamily** Entry, const PCSSValue* Known) {
   TStyledHTMLNode* owner = S.Element();
   const auto byDefault = [&]() -> const String& {
     Held = owner ? owner->GetDefaultFontName() : String(u"Arial");
@@ -99,6 +99,20 @@ const String& FamilyOf(const TElementStyle& S, THtDocument* Doc, String& Held,
     r.Fonts = {};
   }
   return answer(r);
+}
+
+// FamilyOfAsked, inline where a text gives the declaration asked last (most do).
+inline const String& FamilyOf(const TElementStyle& S, THtDocument* Doc, String& Held,
+                              THtDocument::TResolvedFamily** Entry = nullptr, const PCSSValue* Known = nullptr) {
+  if (Known && *Known && Doc) {
+    THtDocument::TResolvedFamily* r = Doc->FResolvedFamilies.Last;
+    if (Doc->FResolvedFamilies.LastKey == *Known && r->Serial == (*Known)->Serial && !r->Default &&
+        Doc->FResolvedFamiliesFor == (Doc->CanvasClass ? Doc->CanvasClass : HtDefaultCanvasClass)) {
+      if (Entry) *Entry = r;
+      return r->Family;
+    }
+  }
+  return FamilyOfAsked(S, Doc, Held, Entry, Known);
 }
 
 }  // namespace
