@@ -155,7 +155,7 @@ THtFont* TElementStyle::MeasureFont(const PCSSValue* Family) {
       entry->NextFont = uint8_t((entry->NextFont + 1) % entry->Fonts.size());
     }
   }
-  if (f) f->SetScale(e->SurfaceScale());
+  if (f) f->SetScale(doc->Surface ? doc->Surface->ScaleFactor() : 1.0f);  // e's SurfaceScale(), inline
   return f;
 }
 
