@@ -431,7 +431,18 @@ class THtDocument : public TElement {
     std::array<TFont, 4> Fonts;
     uint8_t NextFont = 0;
   };
-  std::unordered_map<const TCSSValue*, TResolvedFamily> FResolvedFamilies;
+  // The answers by declaration; texts mostly ask the declaration asked last,
+  // whose entry is kept beside the map (emptied with it) to spare the look-up.
+  struct TResolvedFamilies : std::unordered_map<const TCSSValue*, TResolvedFamily> {
+    const TCSSValue* LastKey = nullptr;
+    TResolvedFamily* Last = nullptr;
+    void clear() {
+      std::unordered_map<const TCSSValue*, TResolvedFamily>::clear();
+      LastKey = nullptr;
+      Last = nullptr;
+    }
+  };
+  TResolvedFamilies FResolvedFamilies;
   THtCanvasClass FResolvedFamiliesFor = nullptr;
 
   // ---- Construction-time and property operations --------------------------------

@@ -48,8 +48,8 @@ std::optional<String> ResolveFamilyList(const TCSSTokens& Tokens, THtCanvasClass
 // when the owner has none); Held keeps one that the document does not hold.
 // Entry, when given, is set to the document's entry of the declaration when the
 // answer is that entry's family.
-const String& FamilyOf(const TElementStyle& S, THtDocument* Doc, String& Held,
-                       THtDocument::TResolvedFamily** Entry = nullptr, const PCSSValue* Known = nullptr) {
+[[gnu::noinline]] const String& FamilyOfAsked(const TElementStyle& S, THtDocument* Doc, String& Held,
+                                              THtDocument::TResolvedFamily** Entry, const PCSSValue* Known) {
   TStyledHTMLNode* owner = S.Element();
   const auto byDefault = [&]() -> const String& {
     Held = owner ? owner->GetDefaultFontName() : String(u"Arial");
@@ -67,8 +67,14 @@ const String& FamilyOf(const TElementStyle& S, THtDocument* Doc, String& Held,
   // given only for a declaration that names families (one keeps its serial
   // while it is unchanged).
   if (Doc && d->Serial && Doc->FResolvedFamiliesFor == cc) {
-    const auto known = Doc->FResolvedFamilies.find(d);
-    if (known != Doc->FResolvedFamilies.end() && known->second.Serial == d->Serial) return answer(known->second);
+    THtDocument::TResolvedFamilies& all = Doc->FResolvedFamilies;
+    if (all.LastKey == d && all.Last->Serial == d->Serial) return answer(*all.Last);
+    const auto known = all.find(d);
+    if (known != all.end() && known->second.Serial == d->Serial) {
+      all.LastKey = d;
+      all.Last = &known->second;
+      return answer(known->second);
+    }
   }
   if (d->Tokens.empty() || d->Tokens[0].Name == u"inherit") return byDefault();
   // A declaration without a serial is read afresh each time.
@@ -83,6 +89,8 @@ const String& FamilyOf(const TElementStyle& S, THtDocument* Doc, String& Held,
     Doc->FResolvedFamiliesFor = cc;
   }
   THtDocument::TResolvedFamily& r = Doc->FResolvedFamilies[d];
+  Doc->FResolvedFamilies.LastKey = d;
+  Doc->FResolvedFamilies.Last = &r;
   if (r.Serial != d->Serial) {
     std::optional<String> f = ResolveFamilyList(d->Tokens, cc);
     r.Serial = d->Serial;
@@ -91,6 +99,20 @@ const String& FamilyOf(const TElementStyle& S, THtDocument* Doc, String& Held,
     r.Fonts = {};
   }
   return answer(r);
+}
+
+// FamilyOfAsked, inline where a text gives the declaration asked last (most do).
+inline const String& FamilyOf(const TElementStyle& S, THtDocument* Doc, String& Held,
+                              THtDocument::TResolvedFamily** Entry = nullptr, const PCSSValue* Known = nullptr) {
+  if (Known && *Known && Doc) {
+    THtDocument::TResolvedFamily* r = Doc->FResolvedFamilies.Last;
+    if (Doc->FResolvedFamilies.LastKey == *Known && r->Serial == (*Known)->Serial && !r->Default &&
+        Doc->FResolvedFamiliesFor == (Doc->CanvasClass ? Doc->CanvasClass : HtDefaultCanvasClass)) {
+      if (Entry) *Entry = r;
+      return r->Family;
+    }
+  }
+  return FamilyOfAsked(S, Doc, Held, Entry, Known);
 }
 
 }  // namespace
@@ -133,7 +155,7 @@ THtFont* TElementStyle::MeasureFont(const PCSSValue* Family) {
       entry->NextFont = uint8_t((entry->NextFont + 1) % entry->Fonts.size());
     }
   }
-  if (f) f->SetScale(e->SurfaceScale());
+  if (f) f->SetScale(doc->Surface ? doc->Surface->ScaleFactor() : 1.0f);  // e's SurfaceScale(), inline
   return f;
 }
 

@@ -215,14 +215,16 @@ void TTextElement::SetBlockMetricsFor(const THtTextLook* Look, THtFont* F) {
     const THtFont* Font = nullptr;
     std::array<uint32_t, 4> Metrics{};
   };
-  thread_local TRecent recent[32];
+  // Direct-mapped by a multiplied hash of both addresses: a page's few hundred
+  // pairs then rarely share a slot, whatever addresses the heap gives them.
+  thread_local TRecent recent[256];
   TRecent* r = nullptr;
   std::array<uint32_t, 4> m{};
   if (byLook) {
     const auto bits = [](Single V) { return std::bit_cast<uint32_t>(V); };
     m = {bits(F->Ascent), bits(F->Descent), bits(F->LineHeight), bits(F->Height())};
     const uintptr_t l = uintptr_t(Look), f = uintptr_t(F);
-    r = &recent[((l >> 4) ^ (l >> 9) ^ (f >> 4) ^ (f >> 9)) & 31];
+    r = &recent[(uint64_t(l ^ (f << 1)) * 0x9E3779B97F4A7C15ull) >> 56];
     if (r->To && r->Font == F && r->From.get() == Look && r->Metrics == m) {
       SetLook(r->To);
       return;
