@@ -509,23 +509,22 @@ Single TBaseElementStyle::GetMeasurePx(TCSSProperty PropID) {
   return c.GetPx();
 }
 
-Single TBaseElementStyle::EdgePx(Integer E, TCSSProperty PropID) {
-  const THeldDeclarations::TEdgeRule& r = FProps.Edge(E);
-  switch (r.Kind) {
+Single TBaseElementStyle::RuleEdgePx(const THeldDeclarations::TEdgeRule& R, TCSSProperty PropID) {
+  switch (R.Kind) {
     case THeldDeclarations::ekFixed:
-      return r.Px;
+      return R.Px;
     case THeldDeclarations::ekPx:
-      if (!Transitions()) return r.Px;
+      if (!Transitions()) return R.Px;
       break;
     case THeldDeclarations::ekEm:
-      if (!Transitions()) return Single(double(r.Px) * IntFontSize);
+      if (!Transitions()) return Single(double(R.Px) * IntFontSize);
       break;
     case THeldDeclarations::ekRem:
       // As TMeasure::GetPx answers with the rem the style pass kept (an
       // absolute box's base is found there all the same, see GetMeasurePx).
       if (!Transitions() && RemPx != kRemUnknown && Zoom == 1.0f && fPosition != epAbsolute && FElement &&
           FElement->Parent())
-        return Single(double(r.Px) * RemPx);
+        return Single(double(R.Px) * RemPx);
       break;
     default:
       break;

@@ -269,7 +269,11 @@ class TBaseElementStyle : public TObject {
   Single GetMeasurePx(TCSSProperty PropID);
   // A margin's or a padding's GetMeasurePx by the held rule of edge E (declared
   // or not), for the property PropID.
-  Single EdgePx(Integer E, TCSSProperty PropID);
+  Single EdgePx(Integer E, TCSSProperty PropID) {
+    const THeldDeclarations::TEdgeRule& r = FProps.Edge(E);
+    return r.Kind == THeldDeclarations::ekFixed ? r.Px : RuleEdgePx(r, PropID);
+  }
+  Single RuleEdgePx(const THeldDeclarations::TEdgeRule& R, TCSSProperty PropID);
   // Made by the first call: what reads a background without changing it asks
   // FoundBackground, which is nil until a value made one.
   TElementBackground* GetBackground();
