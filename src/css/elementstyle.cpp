@@ -341,7 +341,8 @@ bool TBaseElementStyle::MakeCascade(const TCSSWeightList& List, const TBaseEleme
       declared.Exclude(id);
     else
       declared.Include(id);
-    Out.Decode.push_back(v);
+    // The styles that take the cascade run only the decoders that do something.
+    if (v->Decoder != cdNone && !v->Tokens.empty()) Out.Decode.push_back(v);
   };
   for (Integer i = 0; i < n; ++i) {
     auto* v = static_cast<PCSSValue>(items[i].FObject);

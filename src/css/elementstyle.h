@@ -244,7 +244,7 @@ class TBaseElementStyle : public TObject {
   // the held declarations and the decoders to run, lowest weight first.
   struct TCascade {
     THeldDeclarations Held;
-    std::vector<PCSSValue> Decode;
+    std::vector<PCSSValue> Decode;  // those with a decoder to run
     // UpdateGeneralProps' sets, where Held alone tells them (GeneralOwn).
     TCSSGeneralProperties General, Relative;
     bool GeneralOwn = false;
