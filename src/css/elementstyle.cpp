@@ -189,15 +189,15 @@ void THeldDeclarations::THeld::Index() {
   std::fill(std::begin(Pos), std::end(Pos), kNoPos);
   Newest = 0;
   Unkept = 0;
-  for (const PCSSValue v : List) {
-    Newest = std::max(Newest, v->Serial);
-    Unkept += v->Serial == 0;
-  }
   Long = List.size() >= kNoPos;
   std::fill(std::begin(Edges), std::end(Edges), TEdgeRule{0, Long ? ekOther : ekFixed});
+  for (size_t i = List.size(); i-- > 0;) {
+    const PCSSValue v = List[i];
+    Newest = std::max(Newest, v->Serial);
+    Unkept += v->Serial == 0;
+    if (const TCSSPropRec* r = v->PropRec; r && !Long) Pos[uint8_t(r->Prop)] = uint8_t(i);
+  }
   if (Long) return;
-  for (size_t i = List.size(); i-- > 0;)
-    if (const TCSSPropRec* r = List[i]->PropRec) Pos[uint8_t(r->Prop)] = uint8_t(i);
   // A declaration outside a compiled list (Serial 0) may change in place: its
   // edges are worked out each time.
   for (size_t e = 0; e < 8; ++e) {

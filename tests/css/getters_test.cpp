@@ -239,6 +239,10 @@ TEST_F(Getters, EdgePixelsByUnitFontRemAndZoom) {
   s.IntFontSize = 10;
   s.RemPx = 8;
   EXPECT_EQ(edges(), (std::vector<Single>{10, 16, 4, 4, 48, plain[5], plain[6], 16, 10, 0, 33, 2.6f}));
+  // Without a kept rem the root's is looked up (13 px: the fixture's root
+  // has no style).
+  s.RemPx = TBaseElementStyle::kRemUnknown;
+  EXPECT_EQ(edges()[1], 26);
   // Sheets made and freed one after another: each width is the new sheet's.
   for (Integer w = 1; w <= 4; ++w) {
     TCSSStyleSheet next;
