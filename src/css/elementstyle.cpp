@@ -197,7 +197,13 @@ void THeldDeclarations::THeld::Index() {
     Unkept += v->Serial == 0;
     if (const TCSSPropRec* r = v->PropRec; r && !Long) Pos[uint8_t(r->Prop)] = uint8_t(i);
   }
-  if (Long) return;
+  // Most lists declare no edge at all.
+  static constexpr TCSSproperties kEdgeDeclared{
+      cspMarginTop,        cspMarginRight,       cspMarginBottom,    cspMarginLeft,   cspPaddingTop,
+      cspPaddingRight,     cspPaddingBottom,     cspPaddingLeft,     cspBorder,       cspBorderStyle,
+      cspBorderTop,        cspBorderRight,       cspBorderBottom,    cspBorderLeft,   cspBorderTopStyle,
+      cspBorderRightStyle, cspBorderBottomStyle, cspBorderLeftStyle};
+  if (Long || (Declared * kEdgeDeclared).Empty()) return;
   // A declaration outside a compiled list (Serial 0) may change in place: its
   // edges are worked out each time.
   for (size_t e = 0; e < 8; ++e) {
