@@ -141,6 +141,31 @@ TLineStyle ShorthandStyle(PCSSValue D) {
   return lsNone;
 }
 
+// The line style of side Side that V, the first of its longhand Y, the
+// border-style and border shorthands and the side's shorthand, gives.
+TLineStyle DeclaredSideStyle(PCSSValue V, TCSSProperty Y, Integer Side) {
+  const TCSSProperty id = V->PropRec->Prop;
+  if (id == Y) return LineStyleCode(V);
+  if (id == cspBorderStyle) {
+    const Integer n = Integer(V->Tokens.size());
+    if (n == 0) return lsNone;
+    const Integer i = Side == 0 || n == 1 ? 0 : Side % n;
+    Integer k;
+    return IsLineStyle(V->Tokens[size_t(i)], k) ? TLineStyle(k) : lsNone;
+  }
+  return ShorthandStyle(V);
+}
+
+// The width that V, the first of border-width, the side's longhand W and the
+// shorthands, gives a side, into M.
+void DeclaredSideWidth(PCSSValue V, TCSSProperty W, TMeasure& M) {
+  const TCSSProperty id = V->PropRec->Prop;
+  if (id == cspBorderWidth || id == W)
+    TakeMeasure(M, V->Measure);
+  else
+    ShorthandWidth(V, M);
+}
+
 }  // namespace
 
 // ---- Sizes and offsets -----------------------------------------------------------
@@ -293,23 +318,23 @@ void ZeroEdge(TMeasure& M, TBaseElementStyle* S, const Single* Base, bool Horizo
 
 }  // namespace
 
-#define VM_MARGIN(Getter, Prop, Horizontal)                                            \
-  TMeasure TBaseElementStyle::Getter() {                                               \
-    TMeasure m;                                                                        \
-    const Single* base = AreaWidth();                                                  \
-    ZeroEdge(m, this, base, Horizontal);                                               \
-    if (!Declared(Prop)) return m;                                                     \
-    if (Transitions() && GetTransitionMeasure(Prop, m)) return m;                      \
-    if (const PCSSValue d = GetProp(Prop)) TakeMeasure(m, d->Measure);                 \
-    return m;                                                                          \
-  }                                                                                    \
-  Single TBaseElementStyle::Getter##Px() {                                             \
-    return GeneralProps.Contains(cgMargin) && Declared(Prop) ? GetMeasurePx(Prop) : 0; \
+#define VM_MARGIN(Getter, Prop, Side, Horizontal)                                                  \
+  TMeasure TBaseElementStyle::Getter() {                                                           \
+    TMeasure m;                                                                                    \
+    const Single* base = AreaWidth();                                                              \
+    ZeroEdge(m, this, base, Horizontal);                                                           \
+    if (!Declared(Prop)) return m;                                                                 \
+    if (Transitions() && GetTransitionMeasure(Prop, m)) return m;                                  \
+    if (const PCSSValue d = GetProp(Prop)) TakeMeasure(m, d->Measure);                             \
+    return m;                                                                                      \
+  }                                                                                                \
+  Single TBaseElementStyle::Getter##Px() {                                                         \
+    return GeneralProps.Contains(cgMargin) ? EdgePx(THeldDeclarations::keMargin + Side, Prop) : 0; \
   }
-VM_MARGIN(MarginTop, cspMarginTop, false)
-VM_MARGIN(MarginRight, cspMarginRight, true)
-VM_MARGIN(MarginBottom, cspMarginBottom, false)
-VM_MARGIN(MarginLeft, cspMarginLeft, true)
+VM_MARGIN(MarginTop, cspMarginTop, 0, false)
+VM_MARGIN(MarginRight, cspMarginRight, 1, true)
+VM_MARGIN(MarginBottom, cspMarginBottom, 2, false)
+VM_MARGIN(MarginLeft, cspMarginLeft, 3, true)
 #undef VM_MARGIN
 
 TMeasure TBaseElementStyle::PaddingTop() {
@@ -358,14 +383,14 @@ VM_PADDING(PaddingBottom, cspPaddingBottom, 2, false)
 VM_PADDING(PaddingLeft, cspPaddingLeft, 3, true)
 #undef VM_PADDING
 
-#define VM_PADDING_PX(Getter, Prop)                                                     \
-  Single TBaseElementStyle::Getter() {                                                  \
-    return GeneralProps.Contains(cgPadding) && Declared(Prop) ? GetMeasurePx(Prop) : 0; \
+#define VM_PADDING_PX(Getter, Prop, Side)                                                             \
+  Single TBaseElementStyle::Getter() {                                                               \
+    return GeneralProps.Contains(cgPadding) ? EdgePx(THeldDeclarations::kePadding + Side, Prop) : 0; \
   }
-VM_PADDING_PX(PaddingTopPx, cspPaddingTop)
-VM_PADDING_PX(PaddingRightPx, cspPaddingRight)
-VM_PADDING_PX(PaddingBottomPx, cspPaddingBottom)
-VM_PADDING_PX(PaddingLeftPx, cspPaddingLeft)
+VM_PADDING_PX(PaddingTopPx, cspPaddingTop, 0)
+VM_PADDING_PX(PaddingRightPx, cspPaddingRight, 1)
+VM_PADDING_PX(PaddingBottomPx, cspPaddingBottom, 2)
+VM_PADDING_PX(PaddingLeftPx, cspPaddingLeft, 3)
 #undef VM_PADDING_PX
 
 // ---- Borders -----------------------------------------------------------------------
@@ -377,19 +402,8 @@ TLineStyle TBaseElementStyle::BorderSideStyle(TCSSProperty S, TCSSProperty Y, In
                          FElement->Box().BorderLeft()};
     return w[Side & 3] != 0 ? lsSolid : lsNone;
   }
-  if (const PCSSValue v = FProps.FirstOf({Y, cspBorderStyle, cspBorder, S})) {
-    const TCSSProperty id = v->PropRec->Prop;
-    if (id == Y) return LineStyleCode(v);
-    if (id == cspBorderStyle) {
-      const Integer n = Integer(v->Tokens.size());
-      if (n == 0) return lsNone;
-      const Integer i = Side == 0 || n == 1 ? 0 : Side % n;
-      Integer k;
-      return IsLineStyle(v->Tokens[size_t(i)], k) ? TLineStyle(k) : lsNone;
-    }
-    return ShorthandStyle(v);
-  }
-  return lsNone;
+  const PCSSValue v = FProps.FirstOf({Y, cspBorderStyle, cspBorder, S});
+  return v ? DeclaredSideStyle(v, Y, Side) : lsNone;
 }
 
 Cardinal TBaseElementStyle::BorderSideColor(TCSSProperty S, TCSSProperty C, TCSSProperty Y) const {
@@ -411,41 +425,74 @@ TMeasure TBaseElementStyle::BorderSideWidth(TCSSProperty S, TCSSProperty W) {
   m.FMUnit = muPX;
   if (!Declared(cspBorder) && !Declared(cspBorderWidth) && !Declared(W) && !Declared(S)) return m;
   if (Transitions() && (GetTransitionMeasure(cspBorderWidth, m) || GetTransitionMeasure(W, m))) return m;
-  if (const PCSSValue v = FProps.FirstOf({cspBorderWidth, W, cspBorder, S})) {
-    const TCSSProperty id = v->PropRec->Prop;
-    if (id == cspBorderWidth || id == W)
-      TakeMeasure(m, v->Measure);
-    else
-      ShorthandWidth(v, m);
-  }
+  if (const PCSSValue v = FProps.FirstOf({cspBorderWidth, W, cspBorder, S})) DeclaredSideWidth(v, W, m);
   return m;
 }
 
-#define VM_BORDER_SIDE(Side, Name)                                                          \
-  TLineStyle TBaseElementStyle::Border##Name##Style() const {                               \
-    return BorderSideStyle(kSideShorthand[Side], kSideStyle[Side], Side);                   \
-  }                                                                                         \
-  Cardinal TBaseElementStyle::Border##Name##Color() const {                                 \
-    return BorderSideColor(kSideShorthand[Side], kSideColor[Side], kSideStyle[Side]);       \
-  }                                                                                         \
-  TMeasure TBaseElementStyle::Border##Name##Width() {                                       \
-    TMeasure m = BorderSideWidth(kSideShorthand[Side], kSideWidth[Side]);                   \
-    const TLineStyle ls = Border##Name##Style();                                            \
-    if (ls == lsNone || ls == lsHidden)                                                     \
-      SetPxMeasure(m, 0);                                                                   \
-    else if (m.GetAuto())                                                                   \
-      SetPxMeasure(m, 3);                                                                   \
-    return m;                                                                               \
-  }                                                                                         \
-  Single TBaseElementStyle::Border##Name##WidthPx() {                                       \
-    if (!GeneralProps.Contains(cgBorder)) return 0;                                         \
-    if (!Declared(cspBorder) && !Declared(cspBorderStyle) && !Declared(kSideStyle[Side]) && \
-        !Declared(kSideShorthand[Side]))                                                    \
-      return 0;                                                                             \
-    const TLineStyle ls = Border##Name##Style();                                            \
-    if (ls == lsNone || ls == lsHidden) return 0;                                           \
-    TMeasure m = BorderSideWidth(kSideShorthand[Side], kSideWidth[Side]);                   \
-    return m.GetAuto() ? 3 : m.GetPx();                                                     \
+THeldDeclarations::TEdgeRule TBaseElementStyle::BorderWidthRule(const THeldDeclarations::THeld& Held, Integer Side) {
+  using H = THeldDeclarations;
+  const TCSSProperty s = kSideShorthand[Side], y = kSideStyle[Side], w = kSideWidth[Side];
+  const auto declared = [&Held](TCSSProperty P) { return Held.Declared.Contains(P); };
+  // What Border...WidthPx reads, in its order.
+  if (Held.Long) return {0, H::ekOther};
+  if (!declared(cspBorder) && !declared(cspBorderStyle) && !declared(y) && !declared(s)) return {0, H::ekFixed};
+  const PCSSValue style = Held.FirstOf({y, cspBorderStyle, cspBorder, s});
+  if (!style) return {0, H::ekFixed};
+  // Declarations outside a compiled list (Serial 0) may change in place.
+  if (!style->Serial) return {0, H::ekOther};
+  const TLineStyle ls = DeclaredSideStyle(style, y, Side);
+  if (ls == lsNone || ls == lsHidden) return {0, H::ekFixed};
+  // Without a width the side is medium, whatever runs.
+  if (!declared(cspBorder) && !declared(cspBorderWidth) && !declared(w) && !declared(s)) return {3, H::ekFixed};
+  TMeasure m;
+  m.Init(nullptr);
+  m.FMUnit = muPX;
+  if (const PCSSValue v = Held.FirstOf({cspBorderWidth, w, cspBorder, s})) {
+    if (!v->Serial) return {0, H::ekOther};
+    DeclaredSideWidth(v, w, m);
+  }
+  if (m.GetAuto()) return {3, H::ekPx};
+  Single px;
+  switch (m.PxNeeds(px)) {
+    case TMeasure::pnNothing:
+      return {px, H::ekPx};
+    case TMeasure::pnFontSize:
+      return {px, H::ekEm};
+    default:
+      return {0, H::ekOther};
+  }
+}
+
+#define VM_BORDER_SIDE(Side, Name)                                                             \
+  TLineStyle TBaseElementStyle::Border##Name##Style() const {                                  \
+    return BorderSideStyle(kSideShorthand[Side], kSideStyle[Side], Side);                      \
+  }                                                                                            \
+  Cardinal TBaseElementStyle::Border##Name##Color() const {                                    \
+    return BorderSideColor(kSideShorthand[Side], kSideColor[Side], kSideStyle[Side]);          \
+  }                                                                                            \
+  TMeasure TBaseElementStyle::Border##Name##Width() {                                          \
+    TMeasure m = BorderSideWidth(kSideShorthand[Side], kSideWidth[Side]);                      \
+    const TLineStyle ls = Border##Name##Style();                                               \
+    if (ls == lsNone || ls == lsHidden)                                                        \
+      SetPxMeasure(m, 0);                                                                      \
+    else if (m.GetAuto())                                                                      \
+      SetPxMeasure(m, 3);                                                                      \
+    return m;                                                                                  \
+  }                                                                                            \
+  Single TBaseElementStyle::Border##Name##WidthPx() {                                          \
+    if (!GeneralProps.Contains(cgBorder)) return 0;                                            \
+    const THeldDeclarations::TEdgeRule& r = FProps.Edge(THeldDeclarations::keBorder + Side);   \
+    const bool plain = !Transitions() && Zoom == 1.0f;                                         \
+    if (r.Kind == THeldDeclarations::ekFixed || (r.Kind == THeldDeclarations::ekPx && plain))  \
+      return r.Px;                                                                             \
+    if (r.Kind == THeldDeclarations::ekEm && plain) return Single(double(r.Px) * IntFontSize); \
+    if (!Declared(cspBorder) && !Declared(cspBorderStyle) && !Declared(kSideStyle[Side]) &&    \
+        !Declared(kSideShorthand[Side]))                                                       \
+      return 0;                                                                                \
+    const TLineStyle ls = Border##Name##Style();                                               \
+    if (ls == lsNone || ls == lsHidden) return 0;                                              \
+    TMeasure m = BorderSideWidth(kSideShorthand[Side], kSideWidth[Side]);                      \
+    return m.GetAuto() ? 3 : m.GetPx();                                                        \
   }
 VM_BORDER_SIDE(0, Top)
 VM_BORDER_SIDE(1, Right)

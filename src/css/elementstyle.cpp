@@ -136,12 +136,84 @@ const THeldDeclarations::THeld& THeldDeclarations::None() {
   return none;
 }
 
+namespace {
+
+// GetMeasurePx's pixels of a declared length where they need neither a base
+// nor more of the style than its font size or its rem (ekEm, ekRem: Px the
+// number of them).
+THeldDeclarations::TEdgeKind DeclaredPx(const TMeasure& M, Single& Px) {
+  Px = 0;
+  if (M.Calc) return THeldDeclarations::ekOther;
+  const double v = M.FValue;
+  switch (M.FMUnit) {
+    case muPX:
+    case muNone:
+      Px = Single(v);
+      break;
+    case muIN:
+      Px = Single(v * 96);
+      break;
+    case muMM:
+      Px = Single(v * 96 / 25.4);
+      break;
+    case muPt:
+      Px = Single(v * 96 / 72);
+      break;
+    case muCM:
+      Px = Single(v * 96 / 2.54);
+      break;
+    case muEM:
+      Px = M.FValue;
+      return THeldDeclarations::ekEm;
+    case muEX:
+      Px = Single(v * 11);
+      break;
+    case muPC:
+      Px = Single(v * 96 / 6);
+      break;
+    default:
+      if (std::fabs(v) < 1e-4) break;
+      if (M.FMUnit != muREM) return THeldDeclarations::ekOther;
+      Px = M.FValue;
+      return THeldDeclarations::ekRem;
+  }
+  return THeldDeclarations::ekPx;
+}
+
+const TCSSProperty kEdgeProps[8] = {cspMarginTop,  cspMarginRight,  cspMarginBottom,  cspMarginLeft,
+                                    cspPaddingTop, cspPaddingRight, cspPaddingBottom, cspPaddingLeft};
+
+}  // namespace
+
 void THeldDeclarations::THeld::Index() {
   std::fill(std::begin(Pos), std::end(Pos), kNoPos);
+  Newest = 0;
+  Unkept = 0;
   Long = List.size() >= kNoPos;
-  if (Long) return;
-  for (size_t i = List.size(); i-- > 0;)
-    if (const TCSSPropRec* r = List[i]->PropRec) Pos[uint8_t(r->Prop)] = uint8_t(i);
+  std::fill(std::begin(Edges), std::end(Edges), TEdgeRule{0, Long ? ekOther : ekFixed});
+  for (size_t i = List.size(); i-- > 0;) {
+    const PCSSValue v = List[i];
+    Newest = std::max(Newest, v->Serial);
+    Unkept += v->Serial == 0;
+    if (const TCSSPropRec* r = v->PropRec; r && !Long) Pos[uint8_t(r->Prop)] = uint8_t(i);
+  }
+  // Most lists declare no edge at all.
+  static constexpr TCSSproperties kEdgeDeclared{
+      cspMarginTop,        cspMarginRight,       cspMarginBottom,    cspMarginLeft,   cspPaddingTop,
+      cspPaddingRight,     cspPaddingBottom,     cspPaddingLeft,     cspBorder,       cspBorderStyle,
+      cspBorderTop,        cspBorderRight,       cspBorderBottom,    cspBorderLeft,   cspBorderTopStyle,
+      cspBorderRightStyle, cspBorderBottomStyle, cspBorderLeftStyle};
+  if (Long || (Declared * kEdgeDeclared).Empty()) return;
+  // A declaration outside a compiled list (Serial 0) may change in place: its
+  // edges are worked out each time.
+  for (size_t e = 0; e < 8; ++e) {
+    if (!Declared.Contains(kEdgeProps[e])) continue;  // 0, fixed
+    TEdgeRule& r = Edges[e];
+    r.Kind = ekPx;  // none held: 0 unless in transition
+    if (const PCSSValue d = Find(kEdgeProps[e]))
+      r.Kind = d->Serial ? DeclaredPx(d->Measure, r.Px) : ekOther;
+  }
+  for (Integer side = 0; side < 4; ++side) Edges[keBorder + side] = TBaseElementStyle::BorderWidthRule(*this, side);
 }
 
 PCSSValue THeldDeclarations::THeld::Scan(TCSSProperty PropID) const {
@@ -162,9 +234,9 @@ void THeldDeclarations::Assign(TList Value, const TCSSproperties& ADeclared) {
     FHeld.reset();
     return;
   }
-  if (FHeld && FHeld->List == Value && FHeld->Declared == ADeclared) return;
-  THeld h{std::move(Value), ADeclared, {}, false};
+  THeld h{std::move(Value), ADeclared, {}, false, {}};
   h.Index();
+  if (FHeld && *FHeld == h) return;
   FHeld = Interned<THeld, THeldHash>(h);
 }
 
@@ -275,7 +347,8 @@ bool TBaseElementStyle::MakeCascade(const TCSSWeightList& List, const TBaseEleme
       declared.Exclude(id);
     else
       declared.Include(id);
-    Out.Decode.push_back(v);
+    // The styles that take the cascade run only the decoders that do something.
+    if (v->Decoder != cdNone && !v->Tokens.empty()) Out.Decode.push_back(v);
   };
   for (Integer i = 0; i < n; ++i) {
     auto* v = static_cast<PCSSValue>(items[i].FObject);
@@ -425,42 +498,45 @@ Single TBaseElementStyle::GetMeasurePx(TCSSProperty PropID) {
   const PCSSValue d = GetProp(PropID);
   if (!d) return 0;
   const TMeasure& m = d->Measure;
-  if (m.Calc) {
-    TMeasure c = m;
-    c.Style = this;
-    c.Parent = AreaWidth();
-    return c.GetPx();
+  Single px;
+  switch (DeclaredPx(m, px)) {
+    case THeldDeclarations::ekPx:
+      return px;
+    case THeldDeclarations::ekEm:
+      return Single(double(px) * IntFontSize);
+    default:
+      break;
   }
-  const double v = m.FValue;
-  switch (m.FMUnit) {
-    case muPX:
-    case muNone:
-      return Single(v);
-    case muIN:
-      return Single(v * 96);
-    case muMM:
-      return Single(v * 96 / 25.4);
-    case muPt:
-      return Single(v * 96 / 72);
-    case muCM:
-      return Single(v * 96 / 2.54);
-    case muEM:
-      return Single(v * IntFontSize);
-    case muEX:
-      return Single(v * 11);
-    case muPC:
-      return Single(v * 96 / 6);
-    default: {
-      if (std::fabs(v) < 1e-4) return 0;
-      TMeasure c = m;
-      c.Style = this;
-      // rem and viewport units read no base (an absolute box's is found all the
-      // same: that refreshes its rare block, which measures taken before read).
-      const bool based = !(m.FMUnit == muREM || m.FMUnit == muVW || m.FMUnit == muVH) || fPosition == epAbsolute;
-      c.Parent = based ? AreaWidth() : nullptr;
-      return c.GetPx();
-    }
+  TMeasure c = m;
+  c.Style = this;
+  // rem and viewport units read no base (an absolute box's is found all the
+  // same: that refreshes its rare block, which measures taken before read).
+  const bool based = m.Calc || !(m.FMUnit == muREM || m.FMUnit == muVW || m.FMUnit == muVH) || fPosition == epAbsolute;
+  c.Parent = based ? AreaWidth() : nullptr;
+  return c.GetPx();
+}
+
+Single TBaseElementStyle::RuleEdgePx(const THeldDeclarations::TEdgeRule& R, TCSSProperty PropID) {
+  switch (R.Kind) {
+    case THeldDeclarations::ekFixed:
+      return R.Px;
+    case THeldDeclarations::ekPx:
+      if (!Transitions()) return R.Px;
+      break;
+    case THeldDeclarations::ekEm:
+      if (!Transitions()) return Single(double(R.Px) * IntFontSize);
+      break;
+    case THeldDeclarations::ekRem:
+      // As TMeasure::GetPx answers with the rem the style pass kept (an
+      // absolute box's base is found there all the same, see GetMeasurePx).
+      if (!Transitions() && RemPx != kRemUnknown && Zoom == 1.0f && fPosition != epAbsolute && FElement &&
+          FElement->Parent())
+        return Single(double(R.Px) * RemPx);
+      break;
+    default:
+      break;
   }
+  return Declared(PropID) ? GetMeasurePx(PropID) : 0;
 }
 
 TBaseElementStyle::TRareParts& TBaseElementStyle::Rare() {

@@ -102,22 +102,27 @@ class THeldDeclarations {
   void clear() { FHeld.reset(); }
 
   // The declaration of a property that comes first in the list, nil when none.
-  PCSSValue Find(TCSSProperty PropID) const {
-    if (!FHeld) return nullptr;
-    if (FHeld->Long) return FHeld->Scan(PropID);
-    const uint8_t at = FHeld->Pos[PropID];
-    return at == kNoPos ? nullptr : FHeld->List[at];
-  }
+  PCSSValue Find(TCSSProperty PropID) const { return FHeld ? FHeld->Find(PropID) : nullptr; }
 
   // The declaration of any of the properties that comes first in the list (a
   // shorthand or a longhand, whichever wins), nil when none.
   PCSSValue FirstOf(std::initializer_list<TCSSProperty> PropIDs) const {
-    if (!FHeld) return nullptr;
-    if (FHeld->Long) return FHeld->ScanFirst(PropIDs);
-    uint8_t at = kNoPos;
-    for (const TCSSProperty id : PropIDs) at = std::min(at, FHeld->Pos[id]);
-    return at == kNoPos ? nullptr : FHeld->List[at];
+    return FHeld ? FHeld->FirstOf(PropIDs) : nullptr;
   }
+
+  // The edges of a box (margins, paddings, border widths; each top, right,
+  // bottom, left) as the ...Px getters answer them where the declarations alone
+  // tell (ekFixed), or else where no transition runs (and, for a border, no
+  // zoom): pixels, ems or (margins and paddings) rems. Worked out with the
+  // list, which never changes, so that a page's many boxes of one cascade read
+  // them instead of the declarations.
+  enum TEdge : uint8_t { keMargin = 0, kePadding = 4, keBorder = 8, keEdges = 12 };
+  enum TEdgeKind : uint8_t { ekFixed, ekPx, ekEm, ekRem, ekOther };
+  struct TEdgeRule {
+    Single Px = 0;  // ekEm: the number of ems
+    TEdgeKind Kind = ekFixed;
+  };
+  const TEdgeRule& Edge(Integer Index) const { return (FHeld ? *FHeld : None()).Edges[Index]; }
 
   static constexpr uint8_t kNoPos = 0xFF;
   struct THeld {
@@ -127,10 +132,30 @@ class THeldDeclarations {
     // list; Long: a list too long for it, scanned instead.
     uint8_t Pos[256];
     bool Long = false;
+    TEdgeRule Edges[keEdges];
+    // The newest serial of the list and the number of declarations without one:
+    // an equal list of addresses with equal ones holds the same declarations
+    // (one made anew where an old one was has a newer serial, or none).
+    uint64_t Newest = 0;
+    uint32_t Unkept = 0;
+    // Makes Pos, Edges, Newest and Unkept.
     void Index();
+    PCSSValue Find(TCSSProperty PropID) const {
+      if (Long) return Scan(PropID);
+      const uint8_t at = Pos[PropID];
+      return at == kNoPos ? nullptr : List[at];
+    }
+    PCSSValue FirstOf(std::initializer_list<TCSSProperty> PropIDs) const {
+      if (Long) return ScanFirst(PropIDs);
+      uint8_t at = kNoPos;
+      for (const TCSSProperty id : PropIDs) at = std::min(at, Pos[id]);
+      return at == kNoPos ? nullptr : List[at];
+    }
     PCSSValue Scan(TCSSProperty PropID) const;
     PCSSValue ScanFirst(std::initializer_list<TCSSProperty> PropIDs) const;
-    bool operator==(const THeld& Other) const { return List == Other.List && Declared == Other.Declared; }
+    bool operator==(const THeld& Other) const {
+      return List == Other.List && Declared == Other.Declared && Newest == Other.Newest && Unkept == Other.Unkept;
+    }
   };
 
  private:
@@ -219,7 +244,7 @@ class TBaseElementStyle : public TObject {
   // the held declarations and the decoders to run, lowest weight first.
   struct TCascade {
     THeldDeclarations Held;
-    std::vector<PCSSValue> Decode;
+    std::vector<PCSSValue> Decode;  // those with a decoder to run
     // UpdateGeneralProps' sets, where Held alone tells them (GeneralOwn).
     TCSSGeneralProperties General, Relative;
     bool GeneralOwn = false;
@@ -242,6 +267,13 @@ class TBaseElementStyle : public TObject {
   bool GetNumberProp(TCSSProperty PropID, Single& Res, bool AInherit, bool ATransitions) const;
   bool GetColorProp(TCSSProperty PropID, Cardinal& Res, bool AInherit, bool ATransitions) const;
   Single GetMeasurePx(TCSSProperty PropID);
+  // A margin's or a padding's GetMeasurePx by the held rule of edge E (declared
+  // or not), for the property PropID.
+  Single EdgePx(Integer E, TCSSProperty PropID) {
+    const THeldDeclarations::TEdgeRule& r = FProps.Edge(E);
+    return r.Kind == THeldDeclarations::ekFixed ? r.Px : RuleEdgePx(r, PropID);
+  }
+  Single RuleEdgePx(const THeldDeclarations::TEdgeRule& R, TCSSProperty PropID);
   // Made by the first call: what reads a background without changing it asks
   // FoundBackground, which is nil until a value made one.
   TElementBackground* GetBackground();
@@ -357,6 +389,9 @@ class TBaseElementStyle : public TObject {
   Single PaddingRightPx();
   Single PaddingBottomPx();
   Single PaddingLeftPx();
+  // The rule of a border side's width (0 top, 1 right, 2 bottom, 3 left) that
+  // Held's declarations make (see THeldDeclarations::Edge).
+  static THeldDeclarations::TEdgeRule BorderWidthRule(const THeldDeclarations::THeld& Held, Integer Side);
   // One side (0 top, 1 right, 2 bottom, 3 left) from its shorthand S, its
   // longhands and the all-sides shorthands.
   TLineStyle BorderSideStyle(TCSSProperty S, TCSSProperty Y, Integer Side) const;

@@ -376,6 +376,24 @@ Single TMeasure::GetPx() {
   return Single(Pixels(*this, z));
 }
 
+TMeasure::TNeeds TMeasure::PxNeeds(Single& Px) const {
+  Px = 0;
+  if (GetAuto() || (Flags.Contains(mfZero) && !Calc)) return pnNothing;
+  if (Calc || Parent) return pnMore;
+  switch (FMUnit) {
+    case muEM:
+      Px = FValue;
+      return pnFontSize;
+    case muREM:
+    case muVW:
+    case muVH:
+      return pnMore;
+    default:
+      Px = Single(Pixels(*this, 1.0));
+      return pnNothing;
+  }
+}
+
 Integer TMeasure::GetPxI() {
   if (GetAuto()) return 0;
   if (Flags.Contains(mfZero) && !Calc) return 0;

@@ -36,6 +36,11 @@ struct TMeasure {
   void Parse(StringView S);
   // The value in CSS pixels; a calc() measure is evaluated again on each call.
   Single GetPx();
+  // What GetPx reads of the style beyond its zoom: nothing (Px: the pixels at
+  // zoom 1), the font size (Px: the number of ems) or more (calc(), rem,
+  // viewport units, a percentage base).
+  enum TNeeds : uint8_t { pnNothing, pnFontSize, pnMore };
+  TNeeds PxNeeds(Single& Px) const;
   // The value in whole pixels: halves away from zero, except em at zoom 1 (halves
   // to even).
   Integer GetPxI();

@@ -224,6 +224,52 @@ TEST_F(Getters, Borders) {
 
 // currentColor in a border or outline is the element's colour (its own, else
 // the inherited one); it once drew no border at all.
+// The edge pixels a style reads off its held declarations' kept rules: by unit,
+// by the style's font size, rem and zoom, and again after a restyle to
+// declarations at the addresses of freed ones.
+TEST_F(Getters, EdgePixelsByUnitFontRemAndZoom) {
+  Style(u"<div id=x></div>",
+        u"#x {font-size: 20px; margin: 1em 2rem 3pt 4px; padding: 0.5in 1cm 2mm 1pc;"
+        u" border-style: solid none solid solid; border-width: 1em 7px 3ex 2.6px}");
+  TBaseElementStyle& s = S("x");
+  ASSERT_EQ(s.IntFontSize, 20);
+  s.RemPx = 16;
+  const auto edges = [&s] {
+    return std::vector<Single>{s.MarginTopPx(),     s.MarginRightPx(),   s.MarginBottomPx(),   s.MarginLeftPx(),
+                               s.PaddingTopPx(),    s.PaddingRightPx(),  s.PaddingBottomPx(),  s.PaddingLeftPx(),
+                               s.BorderTopWidthPx(), s.BorderRightWidthPx(), s.BorderBottomWidthPx(),
+                               s.BorderLeftWidthPx()};
+  };
+  const std::vector<Single> plain{20, 32, 4, 4, 48, Single(96 / 2.54), Single(2 * 96 / 25.4), 16, 20, 0, 33, 2.6f};
+  EXPECT_EQ(edges(), plain);
+  // Margins and paddings take no zoom but in rems; border widths do.
+  s.Zoom = 2;
+  std::vector<Single> zoomed = plain;
+  zoomed[1] = 64;
+  for (size_t i = 8; i < 12; ++i) zoomed[i] = Single(2.0 * double(plain[i]));
+  EXPECT_EQ(edges(), zoomed);
+  s.Zoom = 1;
+  s.IntFontSize = 10;
+  s.RemPx = 8;
+  EXPECT_EQ(edges(), (std::vector<Single>{10, 16, 4, 4, 48, plain[5], plain[6], 16, 10, 0, 33, 2.6f}));
+  // Without a kept rem the root's is looked up (13 px: the fixture's root
+  // has no style).
+  s.RemPx = TBaseElementStyle::kRemUnknown;
+  EXPECT_EQ(edges()[1], 26);
+  // Sheets made and freed one after another: each width is the new sheet's.
+  for (Integer w = 1; w <= 4; ++w) {
+    TCSSStyleSheet next;
+    next.Parse(u"#x {border: " + IntToStr(w) + u"px solid; padding-left: " + IntToStr(w) + u"em}");
+    TCSSWeightList wl;
+    next.GetElementSelectors(&E("x"), wl, *next.Main);
+    s.SetProps(wl);
+    EXPECT_EQ(s.BorderLeftWidthPx(), Single(w));
+    EXPECT_EQ(s.BorderTopWidthPx(), Single(w));
+    EXPECT_EQ(s.PaddingLeftPx(), Single(10 * w));
+    s.SetProps(TCSSWeightList());  // nothing held of a sheet about to go
+  }
+}
+
 TEST_F(Getters, CurrentColorBordersTakeTheTextColour) {
   Style(u"<div id=a><p id=b>b</p><p id=c>c</p><p id=d>d</p><p id=e>e</p><p id=f>f</p><p id=g>g</p></div>",
         u"#a {color: red} #b {border: 3px solid currentColor} #c {border: solid 2px; border-color: CurrentColor}"
