@@ -1088,6 +1088,8 @@ bool TFlow::CalcLines() {
       deferred = false;
     };
     bool hasContent = false, ended = false, blockLine = false, forced = false;
+    // The line's blocks before it are found unmarked processed after the line is placed.
+    THtLineBlock* cleared = lineStart;
     for (THtLineBlock* b = lineStart; b && !ended; b = b->NextBlock) {
       TElement* e = b->E;
       if (b->Flags.Contains(trfHidden)) {
@@ -1404,7 +1406,7 @@ bool TFlow::CalcLines() {
       }
       prevBlockLine = true;
     } else {
-      if (CalcCurrentLine(lineStart, last, fullSpace, !last->NextBlock || forced, pass)) result = true;
+      if (CalcCurrentLine(lineStart, last, fullSpace, !last->NextBlock || forced, pass, cleared)) result = true;
       prevBlockLine = false;
       prevPos = prevNeg = 0;
     }
@@ -1503,8 +1505,9 @@ bool TFlow::CalcLines() {
     }
     FContentHeight = std::max(FContentHeight, line->Y + line->Height);
     // The line's blocks are done with for this pass: the next pass finds them
-    // unmarked without a walk over the whole chain.
-    for (THtLineBlock* b = lineStart;; b = b->NextBlock) {
+    // unmarked without a walk over the whole chain. (Placing a line of inline
+    // content has walked them up to its hidden end.)
+    for (THtLineBlock* b = cleared;; b = b->NextBlock) {
       b->Flags.Exclude(trfProcessed);
       if (b == last || !b->NextBlock) break;
     }
@@ -1831,10 +1834,13 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
 
 // ---- Placing a line ------------------------------------------------------------------------------
 
-bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Space, bool IsLastLine, TLinePass& P) {
+bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Space, bool IsLastLine, TLinePass& P,
+                            THtLineBlock*& Cleared) {
   TLineInfo& line = FLines[size_t(Line)];
   TElementStyle* os = Owner ? Owner->GetStyle() : nullptr;
   while (Last != First && Last->Flags.Contains(trfHidden) && Last->PreviousBlock) Last = Last->PreviousBlock;
+  // (Blanks unfolded below come after it, and come unmarked.)
+  Cleared = Last;
   line.FirstBox = First;
   line.IsBlock = false;
   line.Y = FCurrentY;
@@ -1910,6 +1916,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     }
     for (THtLineBlock* b = First;; b = b->NextBlock) {
       b->Line = Line;
+      b->Flags.Exclude(trfProcessed);
       if (b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && (b->Bidi == bdLTR || b->Bidi == bdRTL)) {
         if (!strong && b->Bidi == bdRTL) rtl = true;
         strong = true;
