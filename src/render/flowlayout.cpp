@@ -625,14 +625,15 @@ struct TFlow::TLinePass {
     if (const TElement* e = B->E; e != FBlankOf) FBlankOf = e, FBlank = FoldedBlankWidth(B);
     return FBlank;
   }
-  TWhiteSpace WhiteSpace(const THtLineBlock* B) {
+  // (Asked of most blocks of a line, mostly again of the same owner: inlined.)
+  [[gnu::always_inline]] TWhiteSpace WhiteSpace(const THtLineBlock* B) {
     const TElement* e = B->E;
     const bool text = B->Flags.Contains(trfText);
-    if (e != FSpaceOf || text != FSpaceOfText || !FSpaceRead)
+    if (e != FSpaceOf || text != FSpaceOfText || !FSpaceRead) [[unlikely]]
       FSpaceOf = e, FSpaceOfText = text, FSpaceRead = true, FSpace = B->WhiteSpace();
     return FSpace;
   }
-  bool Wraps(const THtLineBlock* B) {
+  [[gnu::always_inline]] bool Wraps(const THtLineBlock* B) {
     const TWhiteSpace ws = WhiteSpace(B);
     return ws != wsNowrap && ws != wsPre;
   }
@@ -1192,7 +1193,7 @@ bool TFlow::CalcLines() {
       // the block before as well, as at its start edge. (The white-space rule
       // is an owner's style read: read once per block.)
       int8_t wrapsRead = -1;
-      const auto wraps = [&wrapsRead, &pass, b] {
+      const auto wraps = [&wrapsRead, &pass, b]() __attribute__((always_inline)) {
         if (wrapsRead < 0) wrapsRead = pass.Wraps(b);
         return wrapsRead > 0;
       };
@@ -1202,7 +1203,7 @@ bool TFlow::CalcLines() {
           !prev->Flags.Contains(trfProhibitRightBreak) && !b->Flags.Contains(trfProhibitLeftBreak) && wraps() &&
           (prevWraps() || (e && e->IsText() && !StartsEdgelessBox(b))))
         breakBlock = prev;
-      if (e && !b->Flags.Contains(trfText) && !e->IsText() && !Edge(b) && Atomic(e)) {
+      if (e && !b->Flags.Contains(trfText) && !Edge(b) && !e->IsText() && Atomic(e)) {
         if (!b->Flags.Contains(trfProcessed)) {
           const Single builtH = b->LogicalHeight(), builtA = b->Ascent();
           e->WritableBox().OuterRect = {FCurrentX, FCurrentY, FCurrentX + BoxWidth(e), FCurrentY + BoxHeight(e)};
