@@ -77,10 +77,9 @@ inline constexpr TCSSPseudo StructuralPseudoClasses{pcFirstChild, pcLastChild, p
 // The state flags of a styled node, shared with the render tree.
 VM_ENUM(TElementFlag, uint8_t, efDrag, efDragMoved, efHasFloatElements, efHasAnimatedImages, efHSizeTracking,
         efVSizeTracking, efPBBeforeProcessed, efPBAfterProcessed, efPBInsideProcessed, efDrawn, efCompletelyDrawn,
-        efSelfStyleProcessed, efDesignerSelected, efChecked, efMultiClass, efLineBreak, efNeedRecalc,
-        efHasBlockElements, efHasBackground, efHasBorder, efVisible, efStyleCalculated, efHasCounters,
-        efHasOutOfFlowElements, efText, efSpellChecked, efDestroying, efStackingContext, efTableCell, efVertical,
-        efVMProcessed, efStyleShared)
+        efSelfStyleProcessed, efDesignerSelected, efChecked, efMultiClass, efLineBreak, efHasBlockElements,
+        efHasBackground, efHasBorder, efVisible, efStyleCalculated, efHasCounters, efHasOutOfFlowElements, efText,
+        efSpellChecked, efDestroying, efStackingContext, efTableCell, efVertical, efVMProcessed, efStyleShared)
 using TElementFlags = TSet<TElementFlag, 32>;
 
 // What a computed style holds in summary (border, margin, padding, background).

@@ -607,8 +607,8 @@ Integer TStyledHTMLNode::ColumnCount() {
 void TStyledHTMLNode::SetFlag(TElementFlag Flag, bool Value, bool RecursiveUp, bool RecursiveDown,
                               TStyledHTMLNode* StopElement) {
   if (RecursiveDown && !RecursiveUp && !StopElement && !(Flag == efStyleCalculated && !Value)) {
-    // A whole subtree (each layout marks the document's), where the order the
-    // nodes are met in does not matter: a loop over a stack, not a call a node.
+    // A whole subtree, where the order the nodes are met in does not matter:
+    // a loop over a stack, not a call a node.
     std::vector<TStyledHTMLNode*> stack{this};
     while (!stack.empty()) {
       TStyledHTMLNode* n = stack.back();

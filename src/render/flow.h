@@ -677,7 +677,10 @@ class TFlow : public TObject {
   struct TLinePass;
   // Places the blocks from First to Last (inclusive) as the current line:
   // vertical metrics, alignment in Space pixels, positions, content extent.
-  bool CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Space, bool IsLastLine, TLinePass& P);
+  // Its walk leaves the blocks from First to Cleared unmarked processed (the
+  // hidden blocks that end the line are not walked).
+  bool CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Space, bool IsLastLine, TLinePass& P,
+                       THtLineBlock*& Cleared);
   // The line's final ascent, descent and height from the merged metrics, the
   // owner's given line-height and the tallest line-height on the line.
   void LineMetrics(TLineInfo& L, bool HasText, bool HasAtomic, Single Given, Single Tallest);

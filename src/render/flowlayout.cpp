@@ -625,14 +625,15 @@ struct TFlow::TLinePass {
     if (const TElement* e = B->E; e != FBlankOf) FBlankOf = e, FBlank = FoldedBlankWidth(B);
     return FBlank;
   }
-  TWhiteSpace WhiteSpace(const THtLineBlock* B) {
+  // (Asked of most blocks of a line, mostly again of the same owner: inlined.)
+  [[gnu::always_inline]] TWhiteSpace WhiteSpace(const THtLineBlock* B) {
     const TElement* e = B->E;
     const bool text = B->Flags.Contains(trfText);
-    if (e != FSpaceOf || text != FSpaceOfText || !FSpaceRead)
+    if (e != FSpaceOf || text != FSpaceOfText || !FSpaceRead) [[unlikely]]
       FSpaceOf = e, FSpaceOfText = text, FSpaceRead = true, FSpace = B->WhiteSpace();
     return FSpace;
   }
-  bool Wraps(const THtLineBlock* B) {
+  [[gnu::always_inline]] bool Wraps(const THtLineBlock* B) {
     const TWhiteSpace ws = WhiteSpace(B);
     return ws != wsNowrap && ws != wsPre;
   }
@@ -1088,6 +1089,8 @@ bool TFlow::CalcLines() {
       deferred = false;
     };
     bool hasContent = false, ended = false, blockLine = false, forced = false;
+    // The line's blocks before it are found unmarked processed after the line is placed.
+    THtLineBlock* cleared = lineStart;
     for (THtLineBlock* b = lineStart; b && !ended; b = b->NextBlock) {
       TElement* e = b->E;
       if (b->Flags.Contains(trfHidden)) {
@@ -1190,7 +1193,7 @@ bool TFlow::CalcLines() {
       // the block before as well, as at its start edge. (The white-space rule
       // is an owner's style read: read once per block.)
       int8_t wrapsRead = -1;
-      const auto wraps = [&wrapsRead, &pass, b] {
+      const auto wraps = [&wrapsRead, &pass, b]() __attribute__((always_inline)) {
         if (wrapsRead < 0) wrapsRead = pass.Wraps(b);
         return wrapsRead > 0;
       };
@@ -1200,7 +1203,7 @@ bool TFlow::CalcLines() {
           !prev->Flags.Contains(trfProhibitRightBreak) && !b->Flags.Contains(trfProhibitLeftBreak) && wraps() &&
           (prevWraps() || (e && e->IsText() && !StartsEdgelessBox(b))))
         breakBlock = prev;
-      if (e && !b->Flags.Contains(trfText) && !e->IsText() && !Edge(b) && Atomic(e)) {
+      if (e && !b->Flags.Contains(trfText) && !Edge(b) && !e->IsText() && Atomic(e)) {
         if (!b->Flags.Contains(trfProcessed)) {
           const Single builtH = b->LogicalHeight(), builtA = b->Ascent();
           e->WritableBox().OuterRect = {FCurrentX, FCurrentY, FCurrentX + BoxWidth(e), FCurrentY + BoxHeight(e)};
@@ -1404,7 +1407,7 @@ bool TFlow::CalcLines() {
       }
       prevBlockLine = true;
     } else {
-      if (CalcCurrentLine(lineStart, last, fullSpace, !last->NextBlock || forced, pass)) result = true;
+      if (CalcCurrentLine(lineStart, last, fullSpace, !last->NextBlock || forced, pass, cleared)) result = true;
       prevBlockLine = false;
       prevPos = prevNeg = 0;
     }
@@ -1503,8 +1506,9 @@ bool TFlow::CalcLines() {
     }
     FContentHeight = std::max(FContentHeight, line->Y + line->Height);
     // The line's blocks are done with for this pass: the next pass finds them
-    // unmarked without a walk over the whole chain.
-    for (THtLineBlock* b = lineStart;; b = b->NextBlock) {
+    // unmarked without a walk over the whole chain. (Placing a line of inline
+    // content has walked them up to its hidden end.)
+    for (THtLineBlock* b = cleared;; b = b->NextBlock) {
       b->Flags.Exclude(trfProcessed);
       if (b == last || !b->NextBlock) break;
     }
@@ -1831,10 +1835,13 @@ bool TFlow::PlaceBlockLine(THtLineBlock* B, Single PrevBottomMargin, Single Spac
 
 // ---- Placing a line ------------------------------------------------------------------------------
 
-bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Space, bool IsLastLine, TLinePass& P) {
+bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Space, bool IsLastLine, TLinePass& P,
+                            THtLineBlock*& Cleared) {
   TLineInfo& line = FLines[size_t(Line)];
   TElementStyle* os = Owner ? Owner->GetStyle() : nullptr;
   while (Last != First && Last->Flags.Contains(trfHidden) && Last->PreviousBlock) Last = Last->PreviousBlock;
+  // (Blanks unfolded below come after it, and come unmarked.)
+  Cleared = Last;
   line.FirstBox = First;
   line.IsBlock = false;
   line.Y = FCurrentY;
@@ -1910,6 +1917,7 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     }
     for (THtLineBlock* b = First;; b = b->NextBlock) {
       b->Line = Line;
+      b->Flags.Exclude(trfProcessed);
       if (b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && (b->Bidi == bdLTR || b->Bidi == bdRTL)) {
         if (!strong && b->Bidi == bdRTL) rtl = true;
         strong = true;

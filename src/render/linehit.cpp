@@ -15,13 +15,13 @@ Integer ZOf(TElement* E) {
   return s ? s->ZIndex : 0;
 }
 
-bool Clips(const TElementStyle* S) { return S && (S->OverflowX() != eoVisible || S->OverflowY() != eoVisible); }
+bool Clips(const TElementStyle* S) { return S && !S->OverflowVisible(); }
 
 // Whether the point of the container's coordinates lies in E's clip (an axis
 // that does not clip always does).
 bool InsideClip(TElement* E, Single X, Single Y, const THtDrawInfo& DI) {
   const TElementStyle* s = E->GetStyle();
-  if (!s) return true;
+  if (!s || s->OverflowVisible()) return true;
   const Single ox = X - DI.CX - E->Box().OuterRect.Left, oy = Y - DI.CY - E->Box().OuterRect.Top;
   if (s->OverflowX() != eoVisible && !(ox >= 0 && ox <= E->CalcWidth())) return false;
   if (s->OverflowY() != eoVisible && !(oy >= 0 && oy <= E->CalcHeight())) return false;

@@ -138,6 +138,42 @@ TEST_F(Layout, LinesOfARelaidFlowMatchAFreshLayout) {
   EXPECT_NEAR(d->SelfFlow()->GetLine(0)->Height, 12, 0.01);
 }
 
+// A pass marks the floats, positioned and atomic boxes it has placed, and
+// leaves none marked when it ends (hidden blocks ending a line included):
+// a marked box is not laid out again, so a later pass at another width must
+// give the boxes a fresh layout gives.
+TEST_F(Layout, RelaidBoxesOnLinesMatchAFreshLayout) {
+  const String body =
+      u"<p id=p>aa <span id=f style=\"float:left;width:20px\">f f</span>bb cc <span id=i "
+      u"style=\"display:inline-block\">ii jj</span> dd  <span id=a style=\"position:absolute\">a</span> ee"
+      u"<span style=\"display:none\">x</span> ff gg <span id=j style=\"display:inline-block;width:30px\">k</span>"
+      u"   hh    </p>";
+  const auto boxes = [&] {
+    std::vector<TRectF> r;
+    for (const char* id : {"f", "i", "a", "j"}) r.push_back(Box(id));
+    for (THtLineBlock* b = E("p")->SelfFlow()->FirstBlock; b; b = b->NextBlock)
+      EXPECT_FALSE(b->Flags.Contains(trfProcessed));
+    return r;
+  };
+  const auto same = [](const std::vector<TRectF>& A, const std::vector<TRectF>& B) {
+    ASSERT_EQ(A.size(), B.size());
+    for (size_t k = 0; k < A.size(); ++k) ExpectRect(A[k], B[k].Left, B[k].Top, B[k].Right - B[k].Left,
+                                                     B[k].Bottom - B[k].Top);
+  };
+  std::map<Integer, std::vector<TRectF>> fresh;
+  for (Integer w : {400, 45, 80, 25}) {
+    Lay(body, u"p{margin:0}", w);
+    fresh[w] = boxes();
+  }
+  ASSERT_LT(fresh[45][3].Top, fresh[25][3].Top);
+  Lay(body, u"p{margin:0}", 400);
+  for (Integer w : {45, 400, 25, 80, 45}) {
+    SCOPED_TRACE(w);
+    Doc->CalcSize(w, 100);
+    same(boxes(), fresh[w]);
+  }
+}
+
 // A word's single blank after it is laid out inside the word's block where
 // nothing draws or stretches it on its own: every reading of the lines must be
 // as with a blank block of its own (declared letter-spacing keeps blanks
