@@ -583,7 +583,7 @@ class TFlow : public TObject {
   // it to its neighbours (render/words.cpp).
   void Unlink(THtLineBlock* B);
   // Puts B at the chain's end, taking it out of any chain it was in before
-  // (render/flowlayout.cpp).
+  // (below).
   void AppendBlock(THtLineBlock* B);
   // Puts B after At (nil: first), taking it out of any chain it was in before;
   // no width bookkeeping (render/flowlayout.cpp).
@@ -693,6 +693,23 @@ class TFlow : public TObject {
   void AddInlineWidths(THtLineBlock* ABlock, const THtLineBlock* P, Single MinPart, Single MaxPart,
                        Single FoldedBlank, bool Nowrap, bool PrevSoft, bool Soft);
 };
+
+// Box building appends every block of a page through here: inline.
+inline void TFlow::AppendBlock(THtLineBlock* B) {
+  if (B == LastBlock) return;
+  // Out of the chain of an earlier pass (of this flow or another) first: no
+  // block there is left pointing at B.
+  if (B->PreviousBlock || B->NextBlock || B == FirstBlock) Unlink(B);
+  if (THtLineBlock* l = LastBlock) {
+    if (l->NextBlock && l->NextBlock->PreviousBlock == l) l->NextBlock->PreviousBlock = nullptr;
+    l->NextBlock = B;
+  } else {
+    FirstBlock = B;
+  }
+  B->PreviousBlock = LastBlock;
+  LastBlock = B;
+  if (B->Flags.Contains(trfOutofFlow)) FHoldsOutOfFlow = true;
+}
 
 // Places a laid-out float in its container's float map: the first place at or
 // below its top where it fits beside the earlier floats (render/floatlayout.cpp).

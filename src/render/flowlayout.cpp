@@ -200,23 +200,6 @@ constexpr Integer kLongSkipRun = 32;
 
 void TFlow::ForgetBreakAnywhereStyle() { tBreakAnywhere.Styles.fill(nullptr); }
 
-// Here, where box building appends every block of a page: inlined.
-inline void TFlow::AppendBlock(THtLineBlock* B) {
-  if (B == LastBlock) return;
-  // Out of the chain of an earlier pass (of this flow or another) first: no
-  // block there is left pointing at B.
-  if (B->PreviousBlock || B->NextBlock || B == FirstBlock) Unlink(B);
-  if (THtLineBlock* l = LastBlock) {
-    if (l->NextBlock && l->NextBlock->PreviousBlock == l) l->NextBlock->PreviousBlock = nullptr;
-    l->NextBlock = B;
-  } else {
-    FirstBlock = B;
-  }
-  B->PreviousBlock = LastBlock;
-  LastBlock = B;
-  if (B->Flags.Contains(trfOutofFlow)) FHoldsOutOfFlow = true;
-}
-
 void TFlow::InsertAfter(THtLineBlock* B, THtLineBlock* At) {
   if (B->PreviousBlock || B->NextBlock || B == FirstBlock) Unlink(B);
   THtLineBlock* next = At ? static_cast<THtLineBlock*>(At->NextBlock) : static_cast<THtLineBlock*>(FirstBlock);
