@@ -143,9 +143,12 @@ TFlowPaintIndex* BuildPaintIndex(TFlow* F) {
 void InvalidatePaintBounds() { gPaintBoundsStamp.fetch_add(1, std::memory_order_relaxed); }
 
 void InvalidatePaintBounds(const TElement* E) {
-  if (!E || !E->Document())
+  THtDocument* d = E ? E->Document() : nullptr;
+  if (!d)
     InvalidatePaintBounds();
-  else if (THtDocument* d = LiveDocumentOf(E))
+  // A document going away paints no more (and its own last pieces go after
+  // its fields): every block of its page would come here as it goes.
+  else if (!d->Flags.Contains(efDestroying))
     d->FPaintBoundsStamp.fetch_add(1, std::memory_order_relaxed);
 }
 
