@@ -71,14 +71,30 @@ class TSharedConst {
 };
 
 template <class T, class Hash>
-TSharedConst<T> Interned(const T& Value) {
-  struct TTable {
-    std::unordered_map<T, TSharedConst<T>, Hash> Items;
-    size_t SweepAt = 64;
-  };
-  thread_local TTable table;
+struct TInternTable {
+  std::unordered_map<T, TSharedConst<T>, Hash> Items;
+  size_t SweepAt = 64;
+};
+
+// The calling thread's table of T (one for every form of Interned).
+template <class T, class Hash>
+TInternTable<T, Hash>& InternTable() {
+  thread_local TInternTable<T, Hash> table;
+  return table;
+}
+
+// Finish(T&) completes a copy of Value that is not yet in the table before it
+// is shared: for derived parts that equality and the hash do not read, worked
+// out only once per distinct value.
+template <class T, class Hash, class TFinish>
+TSharedConst<T> Interned(const T& Value, TFinish&& Finish) {
+  TInternTable<T, Hash>& table = InternTable<T, Hash>();
   TSharedConst<T>& known = table.Items[Value];
-  if (!known) known = TSharedConst<T>::Make(Value);
+  if (!known) {
+    T made = Value;
+    Finish(made);
+    known = TSharedConst<T>::Make(std::move(made));
+  }
   TSharedConst<T> s = known;  // held here, so the sweep keeps it
   if (table.Items.size() >= table.SweepAt) {
     // Held by the table alone: no copy elsewhere can come back to it but
@@ -87,4 +103,9 @@ TSharedConst<T> Interned(const T& Value) {
     table.SweepAt = std::max<size_t>(64, table.Items.size() * 2);
   }
   return s;
+}
+
+template <class T, class Hash>
+TSharedConst<T> Interned(const T& Value) {
+  return Interned<T, Hash>(Value, [](T&) {});
 }

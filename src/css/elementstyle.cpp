@@ -185,18 +185,22 @@ const TCSSProperty kEdgeProps[8] = {cspMarginTop,  cspMarginRight,  cspMarginBot
 
 }  // namespace
 
-void THeldDeclarations::THeld::Index() {
-  std::fill(std::begin(Pos), std::end(Pos), kNoPos);
+void THeldDeclarations::THeld::Summarise() {
   Newest = 0;
   Unkept = 0;
   Long = List.size() >= kNoPos;
-  std::fill(std::begin(Edges), std::end(Edges), TEdgeRule{0, Long ? ekOther : ekFixed});
-  for (size_t i = List.size(); i-- > 0;) {
-    const PCSSValue v = List[i];
+  for (const PCSSValue v : List) {
     Newest = std::max(Newest, v->Serial);
     Unkept += v->Serial == 0;
-    if (const TCSSPropRec* r = v->PropRec; r && !Long) Pos[uint8_t(r->Prop)] = uint8_t(i);
   }
+}
+
+void THeldDeclarations::THeld::Finish() {
+  std::fill(std::begin(Pos), std::end(Pos), kNoPos);
+  std::fill(std::begin(Edges), std::end(Edges), TEdgeRule{0, Long ? ekOther : ekFixed});
+  if (!Long)
+    for (size_t i = List.size(); i-- > 0;)
+      if (const TCSSPropRec* r = List[i]->PropRec) Pos[uint8_t(r->Prop)] = uint8_t(i);
   // Most lists declare no edge at all.
   static constexpr TCSSproperties kEdgeDeclared{
       cspMarginTop,        cspMarginRight,       cspMarginBottom,    cspMarginLeft,   cspPaddingTop,
@@ -235,9 +239,10 @@ void THeldDeclarations::Assign(TList Value, const TCSSproperties& ADeclared) {
     return;
   }
   THeld h{std::move(Value), ADeclared, {}, false, {}};
-  h.Index();
+  h.Summarise();
   if (FHeld && *FHeld == h) return;
-  FHeld = Interned<THeld, THeldHash>(h);
+  // Most lists are already held by other styles: only a new one is indexed.
+  FHeld = Interned<THeld, THeldHash>(h, [](THeld& New) { New.Finish(); });
 }
 
 // One per element of a page.

@@ -139,7 +139,14 @@ class THeldDeclarations {
     uint64_t Newest = 0;
     uint32_t Unkept = 0;
     // Makes Pos, Edges, Newest and Unkept.
-    void Index();
+    void Index() {
+      Summarise();
+      Finish();
+    }
+    // Makes Newest, Unkept and Long, which equality reads.
+    void Summarise();
+    // Makes Pos and Edges (after Summarise).
+    void Finish();
     PCSSValue Find(TCSSProperty PropID) const {
       if (Long) return Scan(PropID);
       const uint8_t at = Pos[PropID];

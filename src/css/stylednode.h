@@ -210,6 +210,9 @@ class TStyledHTMLNode : public THtmlNode {
 
  public:
   TStyledHTMLNode* Parent() const { return static_cast<TStyledHTMLNode*>(FParent); }
+  // A text node (the one kind that borrows its parent's style): asked per block
+  // and per line, so read from the flag rather than by a virtual call.
+  bool IsText() const { return BorrowsStyle; }
   // The computed style (owned unless shared); nil until made. A node that
   // borrows its parent's reads it there.
   TBaseElementStyle* BaseStyle() const {
@@ -379,7 +382,6 @@ class TStyledHTMLNode : public THtmlNode {
   virtual Integer StartLine() { return 0; }
   virtual Integer EndLine() { return 0; }
   virtual bool Visible() { return Flags.Contains(efVisible); }
-  virtual bool IsText() { return false; }
   virtual bool IsReplacedElement() { return false; }
   virtual Integer StyleHeight();
   virtual TObject* InternalObject() { return nullptr; }

@@ -53,7 +53,9 @@ uint64_t PaintBoundsStamp(const THtDocument* D);
 class TPaintReachGuard {
  public:
   explicit TPaintReachGuard(TElement* E);
-  ~TPaintReachGuard();
+  ~TPaintReachGuard() {
+    if (FElement) Finish();
+  }
   TPaintReachGuard(const TPaintReachGuard&) = delete;
   TPaintReachGuard& operator=(const TPaintReachGuard&) = delete;
   struct TKey {
@@ -64,8 +66,11 @@ class TPaintReachGuard {
   };
 
  private:
+  [[gnu::noinline]] void Start();
+  void Finish();
+  // Nil when nothing needs checking.
   TElement* FElement;
-  int FExceptions;
+  int FExceptions = 0;
   TKey FBefore;
 };
 

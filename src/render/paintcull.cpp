@@ -143,9 +143,12 @@ TFlowPaintIndex* BuildPaintIndex(TFlow* F) {
 void InvalidatePaintBounds() { gPaintBoundsStamp.fetch_add(1, std::memory_order_relaxed); }
 
 void InvalidatePaintBounds(const TElement* E) {
-  if (!E || !E->Document())
+  THtDocument* d = E ? E->Document() : nullptr;
+  if (!d)
     InvalidatePaintBounds();
-  else if (THtDocument* d = LiveDocumentOf(E))
+  // A document going away paints no more (and its own last pieces go after
+  // its fields): every block of its page would come here as it goes.
+  else if (!d->Flags.Contains(efDestroying))
     d->FPaintBoundsStamp.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -210,13 +213,10 @@ TPaintReachGuard::TKey ReachKey(TElement* E) {
 const char kNotInAFlow = 0;
 
 // Whether a flow holds what E paints: blocks of its own or of its text
-// children, which paint in E's style. Neither before a first layout, nor in a
-// subtree that is not displayed; a restyle makes no blocks.
+// children, which paint in E's style. Not in a subtree that is not displayed;
+// a restyle makes no blocks.
 bool InAFlow(TElement* E) {
   if (E->LineBlocks().Count() > 0) return true;
-  // Box building starts at the root flow: a document without one has laid
-  // nothing out yet (its first restyle walks no children).
-  if (const THtDocument* d = E->Document(); d && !d->FRootFlow) return false;
   for (THtNode* c : E->Children())
     if (c->Is<TElement>() && static_cast<TElement*>(c)->LineBlocks().Count() > 0) return true;
   return false;
@@ -230,10 +230,23 @@ TPaintReachGuard::TKey NotInAFlow() {
 
 }  // namespace
 
-TPaintReachGuard::TPaintReachGuard(TElement* E)
-    : FElement(E), FExceptions(std::uncaught_exceptions()), FBefore(InAFlow(E) ? ReachKey(E) : NotInAFlow()) {}
+TPaintReachGuard::TPaintReachGuard(TElement* E) : FElement(E) {
+  // Box building starts at the root flow: a document without one has laid
+  // nothing out, so it holds no index to drop (its first restyle is every
+  // element's).
+  if (const THtDocument* d = E->Document(); d && !d->FRootFlow)
+    FElement = nullptr;
+  else
+    Start();
+}
 
-TPaintReachGuard::~TPaintReachGuard() {
+// Apart, so that the guard of a first restyle saves no registers.
+void TPaintReachGuard::Start() {
+  FExceptions = std::uncaught_exceptions();
+  FBefore = InAFlow(FElement) ? ReachKey(FElement) : NotInAFlow();
+}
+
+void TPaintReachGuard::Finish() {
   if (FBefore.Container == &kNotInAFlow) {
     if (std::uncaught_exceptions() != FExceptions) InvalidatePaintBounds(FElement);
     return;

@@ -217,7 +217,6 @@ class TTextElement : public TElement {
   std::unique_ptr<TStyledNodeExtras> NewExtras() const override;
   void CreateStyle() override {}
   void CalcFontSize() override {}
-  bool IsText() override { return true; }
   bool CalcStyle(TCSSStyleSheet* Styles) override;
   void ClearMatrices() override;
   bool CalcLayout() override { return FirstRun() != nullptr; }

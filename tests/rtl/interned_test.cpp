@@ -66,4 +66,36 @@ TEST(Interned, CopiesDroppedOnOtherThreads) {
   EXPECT_LT(gInternKeys - before, 400);
 }
 
+// A value with a part derived from it that equality and the hash skip.
+struct TDerivedKey {
+  int Key = 0;
+  int Derived = 0;
+  bool operator==(const TDerivedKey& O) const { return Key == O.Key; }
+};
+
+struct TDerivedKeyHash {
+  size_t operator()(const TDerivedKey& C) const { return size_t(C.Key); }
+};
+
+// The finishing step runs once, on the value that goes into the table: an equal
+// value asked for later (with the hook or without) gets that finished object.
+TEST(Interned, FinishesOnlyANewValue) {
+  int finished = 0;
+  const auto finish = [&finished](TDerivedKey& V) {
+    ++finished;
+    V.Derived = V.Key * 2;
+  };
+  const TSharedConst<TDerivedKey> a = Interned<TDerivedKey, TDerivedKeyHash>(TDerivedKey{21, -1}, finish);
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(a->Derived, 42);
+  const TSharedConst<TDerivedKey> b = Interned<TDerivedKey, TDerivedKeyHash>(TDerivedKey{21, -1}, finish);
+  const TSharedConst<TDerivedKey> c = Interned<TDerivedKey, TDerivedKeyHash>(TDerivedKey{21, -1});
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(b.get(), a.get());
+  EXPECT_EQ(c.get(), a.get());
+  EXPECT_EQ(c->Derived, 42);
+  static_cast<void>(Interned<TDerivedKey, TDerivedKeyHash>(TDerivedKey{22, -1}, finish));
+  EXPECT_EQ(finished, 2);
+}
+
 }  // namespace
