@@ -10,7 +10,8 @@ page of 2,000 ".cN p" rules over 2,000 paragraphs, flat and nested, built as the
 benchmark builds it. Chromium's figure is performance.now() (time since
 navigation) read after a forced layout (document.body.offsetHeight) by a script
 at the page's end, median of RUNS loads at 1000 x 768. Ours is the benchmark's
-CPU time per iteration (parse, style, layout; the teardown is not timed).
+CPU time per iteration (parse, style, layout; the teardown is not timed),
+median of RUNS runs taken in turn with chromium's loads.
 
 Run from the source root after building bench_render:
   /usr/bin/python3 tools/check/stylematch_chromium.py [build]
@@ -45,12 +46,11 @@ def generated(nested):
     return "<html><head><style>%s</style></head><body>%s</body></html>" % (css, body)
 
 
-def chromium_ms(html_bytes, beside=None):
-    """Median milliseconds from navigation to the forced layout; beside: the page's
-    own path, whose folder and parent folder are linked around the copy."""
-    browser = shutil.which("chromium-headless-shell") or shutil.which("chromium")
-    times = []
-    with tempfile.TemporaryDirectory() as tmp:
+class ChromiumPage:
+    """A page written where chromium opens it; beside: the page's own path, whose
+    folder and parent folder are linked around the copy, so relative links resolve."""
+
+    def __init__(self, tmp, html_bytes, beside=None):
         folder = tmp
         if beside:
             here = os.path.dirname(beside)
@@ -63,17 +63,23 @@ def chromium_ms(html_bytes, beside=None):
             for n in os.listdir(here):
                 if n != os.path.basename(beside):
                     os.symlink(os.path.join(here, n), os.path.join(folder, n))
-        path = os.path.join(folder, os.path.basename(beside) if beside else "page.html")
-        with open(path, "wb") as f:
+        self.path = os.path.join(folder, os.path.basename(beside) if beside else "page.html")
+        with open(self.path, "wb") as f:
             f.write(html_bytes + PROBE.encode())
-        for _ in range(RUNS):
-            dom = subprocess.run([browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-                                  "--window-size=1000,768", "--dump-dom", "file://" + path],
-                                 capture_output=True, text=True, errors="replace", check=True).stdout
-            m = re.search(r'<pre id="vm-time">([^<]*)</pre>', dom)
-            if m:
-                times.append(float(m.group(1)))
-    return statistics.median(times) if times else float("nan")
+        self.times = []
+
+    def load(self):
+        """One load: milliseconds from navigation to the forced layout."""
+        browser = shutil.which("chromium-headless-shell") or shutil.which("chromium")
+        dom = subprocess.run([browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                              "--window-size=1000,768", "--dump-dom", "file://" + self.path],
+                             capture_output=True, text=True, errors="replace", check=True).stdout
+        m = re.search(r'<pre id="vm-time">([^<]*)</pre>', dom)
+        if m:
+            self.times.append(float(m.group(1)))
+
+    def median(self):
+        return statistics.median(self.times) if self.times else float("nan")
 
 
 def ours_ms(build):
@@ -85,21 +91,36 @@ def ours_ms(build):
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
-    ours = ours_ms(build)
-    empty_ours = ours["BM_EmptyPageStyleLayout"]
-    empty_chromium = chromium_ms(b"<html><body></body></html>")
-    pages = []
-    for path, bench in ((CURSES, "BM_CursesPageStyleLayout"), (NODE_ALL, "BM_NodeAllPageStyleLayout/iterations:2")):
-        if os.path.exists(path):
-            with open(path, "rb") as f:
-                pages.append((os.path.basename(path), chromium_ms(f.read(), path), bench))
-    pages.append((".cN p flat", chromium_ms(generated(False).encode()), "BM_ClassDescendantRules/2000/0"))
-    pages.append((".cN p nested", chromium_ms(generated(True).encode()), "BM_ClassDescendantRules/2000/1"))
-    print("empty page: ours %.1f ms, chromium %.1f ms (subtracted below)" % (empty_ours, empty_chromium))
-    for name, chromium, bench in pages:
-        o = ours.get(bench, float("nan")) - empty_ours
-        c = chromium - empty_chromium
-        print("%-14s ours %8.1f ms  chromium %8.1f ms  ours/chromium %.2f" % (name, o, c, o / c if c > 0 else float("nan")))
+    with tempfile.TemporaryDirectory() as tmp:
+        def page(name, html_bytes, beside=None):
+            d = os.path.join(tmp, name)
+            os.mkdir(d)
+            return ChromiumPage(d, html_bytes, beside)
+
+        empty = page("empty", b"<html><body></body></html>")
+        pages = []
+        for path, bench in ((CURSES, "BM_CursesPageStyleLayout"), (NODE_ALL, "BM_NodeAllPageStyleLayout/iterations:2")):
+            if os.path.exists(path):
+                with open(path, "rb") as f:
+                    pages.append((os.path.basename(path), page(os.path.basename(path), f.read(), path), bench))
+        pages.append((".cN p flat", page("flat", generated(False).encode()), "BM_ClassDescendantRules/2000/0"))
+        pages.append((".cN p nested", page("nested", generated(True).encode()), "BM_ClassDescendantRules/2000/1"))
+        # Ours and chromium's loads take turns, so that a machine whose speed
+        # wanders slows both alike; each figure is the median of its runs.
+        ours_runs = []
+        for _ in range(RUNS):
+            empty.load()
+            for _, p, _ in pages:
+                p.load()
+            ours_runs.append(ours_ms(build))
+        ours = {k: statistics.median(r.get(k, float("nan")) for r in ours_runs) for k in ours_runs[0]}
+        empty_ours = ours["BM_EmptyPageStyleLayout"]
+        empty_chromium = empty.median()
+        print("empty page: ours %.1f ms, chromium %.1f ms (subtracted below)" % (empty_ours, empty_chromium))
+        for name, p, bench in pages:
+            o = ours.get(bench, float("nan")) - empty_ours
+            c = p.median() - empty_chromium
+            print("%-14s ours %8.1f ms  chromium %8.1f ms  ours/chromium %.2f" % (name, o, c, o / c if c > 0 else float("nan")))
 
 
 if __name__ == "__main__":
