@@ -25,7 +25,8 @@ constexpr size_t kClasses = 1024 / kGrain;  // sizes 8 .. 1024
 constexpr size_t kHugeBlockBytes = 2 * 1024 * 1024;
 constexpr size_t kSliceBytes = 128 * 1024;
 static_assert(kHugeBlockBytes % kSliceBytes == 0);
-// A slice is listed a page at a time: its pages are touched only as they fill.
+// A slice is listed a page at a time: a class's first slice is touched only as
+// it fills (a busy class's later ones are made present whole, see Populate).
 constexpr size_t kCarveBytes = 4096;
 // A class's first slices (2 MB) come from the C heap: room the heap freed (a
 // parser's copy of the page text) then serves them; the rest come from the
@@ -44,6 +45,20 @@ void* NewBlock() {
   if (const uintptr_t end = start + span, used = aligned + kHugeBlockBytes; end > used)
     munmap(reinterpret_cast<void*>(used), end - used);
   return reinterpret_cast<void*>(aligned);
+}
+
+// A busy class fills the slices it takes: their pages are made present in one
+// call rather than a fault each (a big page's layout faulted 45 K times).
+// Slices from the C heap need not start on a page: their whole pages are.
+void Populate(void* Slice) {
+#ifdef MADV_POPULATE_WRITE
+  constexpr uintptr_t page = 4096;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(Slice) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(Slice) + kSliceBytes) & ~(page - 1);
+  madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);  // a hint: an old kernel refuses it
+#else
+  (void)Slice;
+#endif
 }
 
 struct TFreeObject {
@@ -160,6 +175,7 @@ struct TThreadPools {
     } else {
       block = static_cast<unsigned char*>(NewSlice(s));
     }
+    if (CarveNext[C]) Populate(block);  // a class that filled a slice fills the next
     CarveNext[C] = block;
     CarveEnd[C] = block + kSliceBytes / size * size;
     Carve(C, size);
