@@ -145,7 +145,7 @@ void TElement::CalcBoxes(TFlow* AFlow) {
 void TElement::CalcChildBoxes(TFlow* AFlow) {
   if (TElement* x = BeforeBox()) x->CalcBoxes(AFlow);
   for (THtNode* n : Children())
-    if (n->Is<TElement>()) static_cast<TElement*>(n)->CalcBoxes(AFlow);
+    if (IsTextNode(n) || n->Is<TElement>()) static_cast<TElement*>(n)->CalcBoxes(AFlow);
   if (TElement* x = AfterBox()) x->CalcBoxes(AFlow);
 }
 
@@ -222,7 +222,7 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
   Single height = 0, ascent = 0;
   if (Count() > 0) {
     THtFont* font = nullptr;
-    if (THtNode* c = ChildNodes(0); c && c->Is<TTextElement>() && static_cast<TTextElement*>(c)->GetStyle() == GetStyle())
+    if (THtNode* c = ChildNodes(0); IsTextNode(c) && static_cast<TTextElement*>(c)->GetStyle() == GetStyle())
       font = static_cast<TTextElement*>(c)->Font();
     if (!font && GetStyle()) font = GetStyle()->MeasureFont();
     if (font) {
@@ -555,7 +555,7 @@ void TElement::BeforeCalcLayout() {
   if (TElement* x = BeforeBox()) x->BeforeCalcLayout();
   if (HasChildList())
     for (THtNode* n : Children())
-      if (n->Is<TElement>() && !static_cast<TElement*>(n)->IsText()) static_cast<TElement*>(n)->BeforeCalcLayout();
+      if (!IsTextNode(n) && n->Is<TElement>()) static_cast<TElement*>(n)->BeforeCalcLayout();
   if (TElement* x = AfterBox()) x->BeforeCalcLayout();
 }
 

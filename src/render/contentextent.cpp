@@ -81,7 +81,7 @@ struct TExtentWalk {
     if (TElement* x = E->BeforeBox()) Box(x, Flow, Abs);
     if (E->HasChildList())
       for (THtNode* n : E->Children())
-        if (n->Is<TElement>() && !static_cast<TElement*>(n)->IsText()) Box(static_cast<TElement*>(n), Flow, Abs);
+        if (!IsTextNode(n) && n->Is<TElement>()) Box(static_cast<TElement*>(n), Flow, Abs);
     if (TElement* x = E->AfterBox()) Box(x, Flow, Abs);
   }
 
