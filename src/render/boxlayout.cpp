@@ -84,7 +84,8 @@ void TElement::CalcBoxes(TFlow* AFlow) {
   if (!BorrowsStyle && FDocument) FDocument->Busy();
   TElementStyle* s = GetStyle();
   const bool hidden = !s || s->fDisplay == dsNone;
-  if (hidden || (s->fDisplay == dsInline && !IsReplacedElement())) ForgetBlockBox(*this);
+  const bool inlineBox = !hidden && s->fDisplay == dsInline && !IsReplacedElement();
+  if (hidden || inlineBox) ForgetBlockBox(*this);
   if (hidden) {
     // Laid out before (hidden since the start, it has none of these; an inline
     // box laid out without edges has its children's blocks): only the first
@@ -104,7 +105,7 @@ void TElement::CalcBoxes(TFlow* AFlow) {
   WritableBox().SetMarginTop(margins ? BoxFinite(s->MarginTopPx()) : 0);
   WritableBox().SetMarginBottom(margins ? BoxFinite(s->MarginBottomPx()) : 0);
   CalcSizeFlags(true);
-  if (s->fDisplay == dsInline && !IsReplacedElement()) {
+  if (inlineBox) {
     // A flow kept from laying out as a block still links the blocks of the
     // children it held then: nothing keeps it right once they go.
     ResetSelfFlow();
@@ -144,8 +145,13 @@ void TElement::CalcBoxes(TFlow* AFlow) {
 
 void TElement::CalcChildBoxes(TFlow* AFlow) {
   if (TElement* x = BeforeBox()) x->CalcBoxes(AFlow);
+  // Texts (the class is final) are called directly: the call alternating
+  // between the two kinds defeats the prediction of an indirect one.
   for (THtNode* n : Children())
-    if (n->Is<TElement>()) static_cast<TElement*>(n)->CalcBoxes(AFlow);
+    if (IsTextNode(n))
+      static_cast<TTextElement*>(n)->CalcBoxes(AFlow);
+    else if (n->Is<TElement>())
+      static_cast<TElement*>(n)->CalcBoxes(AFlow);
   if (TElement* x = AfterBox()) x->CalcBoxes(AFlow);
 }
 
@@ -222,7 +228,7 @@ void TElement::CalcInlineBoxes(TFlow* AFlow) {
   Single height = 0, ascent = 0;
   if (Count() > 0) {
     THtFont* font = nullptr;
-    if (THtNode* c = ChildNodes(0); c && c->Is<TTextElement>() && static_cast<TTextElement*>(c)->GetStyle() == GetStyle())
+    if (THtNode* c = ChildNodes(0); IsTextNode(c) && static_cast<TTextElement*>(c)->GetStyle() == GetStyle())
       font = static_cast<TTextElement*>(c)->Font();
     if (!font && GetStyle()) font = GetStyle()->MeasureFont();
     if (font) {
@@ -555,7 +561,7 @@ void TElement::BeforeCalcLayout() {
   if (TElement* x = BeforeBox()) x->BeforeCalcLayout();
   if (HasChildList())
     for (THtNode* n : Children())
-      if (n->Is<TElement>() && !static_cast<TElement*>(n)->IsText()) static_cast<TElement*>(n)->BeforeCalcLayout();
+      if (!IsTextNode(n) && n->Is<TElement>()) static_cast<TElement*>(n)->BeforeCalcLayout();
   if (TElement* x = AfterBox()) x->BeforeCalcLayout();
 }
 

@@ -81,7 +81,7 @@ struct TExtentWalk {
     if (TElement* x = E->BeforeBox()) Box(x, Flow, Abs);
     if (E->HasChildList())
       for (THtNode* n : E->Children())
-        if (n->Is<TElement>() && !static_cast<TElement*>(n)->IsText()) Box(static_cast<TElement*>(n), Flow, Abs);
+        if (!IsTextNode(n) && n->Is<TElement>()) Box(static_cast<TElement*>(n), Flow, Abs);
     if (TElement* x = E->AfterBox()) Box(x, Flow, Abs);
   }
 
@@ -96,7 +96,8 @@ struct TExtentWalk {
     const bool transformed = s->HasTransform();
     // Plain inline boxes are their lines, which the flow counted; rows and cells
     // lie inside their table.
-    const bool own = s->fDisplay != dsInline || C->IsReplacedElement();
+    const bool replaced = C->IsReplacedElement();
+    const bool own = s->fDisplay != dsInline || replaced;
     // Nor does such a box, untransformed and without a flow, read its place:
     // what lies inside finds its own from its container (a page has tens of
     // thousands of them; one asked for it, as a containing block, reads it).
@@ -110,7 +111,7 @@ struct TExtentWalk {
       const TRectF b = C->BorderRect();
       Record(K, {b.Left + rl, b.Top + rt, b.Right + rl, b.Bottom + rt});
     }
-    if (!C->IsReplacedElement()) {
+    if (!replaced) {
       TCatcher inner{C, Matrices.size()};
       TCatcher& flow = Clips(C, s) ? inner : K;
       // Positioned and transformed boxes hold the absolute boxes inside them.

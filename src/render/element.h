@@ -637,6 +637,14 @@ bool MarginsCollapseThrough(TElement* Owner, bool Top);
 // Box-sizing: the part of a given size that the content box does not hold.
 Single SizingDelta(TElementStyle* S, Single Paddings, Single Borders);
 
+// Whether a node is a text (every text is an element). Walks over a page's
+// children ask it of every node: the flag answers without the class test's
+// virtual call and metaclass read.
+inline bool IsTextNode(THtNode* N) {
+  const TStyledHTMLNode* s = AsStyledNode(N);
+  return s && s->IsText();
+}
+
 // The content origin (document coordinates, before any vertical alignment) of
 // the container whose children a walk is visiting; the children's positions
 // start from it instead of climbing the container chain each. A scope sets it

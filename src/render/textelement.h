@@ -36,7 +36,7 @@ struct TTextExtras : TElementExtras {
   bool OwnDocument = false;
 };
 
-class TTextElement : public TElement {
+class TTextElement final : public TElement {
   VM_CLASS(TTextElement, TElement, THtNodeMeta)
  public:
   TTextElement();
