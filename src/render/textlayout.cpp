@@ -632,12 +632,11 @@ void TTextElement::MeasureRuns() {
   FRuns.SetFontScale(scale);
 }
 
-void TTextElement::CalcSpaceWidths() {
+void TTextElement::CalcSpaceWidths(bool TabStops) {
   if (!FRuns.Made()) return;
   const bool zero = !Font() || !(Font()->Size() > 0);
   const Single w = SpaceRunWidth();
-  const TStyledHTMLNode* c = Container();
-  const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->Declared(cspTabStops);
+  const bool tabStops = TabStops;
   const TWhiteSpace ws = GetWhiteSpace();
   const bool keep = ws == wsPre || ws == wsPreWrap;
   const Integer n = FRuns.Count();
@@ -669,11 +668,10 @@ void TTextElement::CalcSpaceWidths() {
   }
 }
 
-void TTextElement::AddRunsToFlow(TFlow* Flow) {
+void TTextElement::AddRunsToFlow(TFlow* Flow, bool TabStops) {
   const TWhiteSpace ws = GetWhiteSpace();
   const bool lineBreak = Flags.Contains(efLineBreak);
-  const TStyledHTMLNode* c = Container();
-  const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->Declared(cspTabStops);
+  const bool tabStops = TabStops;
   const TElementStyle* s = GetStyle();
   const TVAlign va = s && s->fDisplay == dsInline ? s->VerticalAlign() : vaBaseLine;
   Integer used = 0;
@@ -878,6 +876,7 @@ void TTextElement::CalcBoxes(TFlow* AFlow) {
     return;
   }
   const bool lineBreak = Flags.Contains(efLineBreak);
+  // The container is a walk up the ancestors: its tab stops are read once here.
   const TStyledHTMLNode* c = Container();
   const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->Declared(cspTabStops);
   const bool plain = !lineBreak && !tabStops && GetWhiteSpace() == wsNormal;
@@ -898,8 +897,8 @@ void TTextElement::CalcBoxes(TFlow* AFlow) {
   } else {
     RunsFromBlocks(this);
     if (!FRuns.Made()) PrepareText();
-    CalcSpaceWidths();
-    AddRunsToFlow(AFlow);
+    CalcSpaceWidths(tabStops);
+    AddRunsToFlow(AFlow, tabStops);
     if (!lineBreak) KeepRunsInBlocks(this, plain);
   }
   if (LineBlocks().Count() == 0) SetEmpty(true);
