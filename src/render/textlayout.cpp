@@ -315,11 +315,10 @@ Integer BlankRunAt(const String& S, Integer At, THtTextRunFlags& Flags) {
   return Integer(j) - At + 1;
 }
 
-// SplitBreakFlags of the run at the 1-based Pos, a word's (a letter or a digit
-// first: none) answered without the call.
+// SplitBreakFlags of the run at the 1-based Pos, a word's or most punctuation's
+// (none) answered without the call.
 [[gnu::always_inline]] inline THtTextRunFlags BreakFlagsAt(const String& S, Integer Pos, Integer Count) {
-  const Char c = S[size_t(Pos) - 1];
-  if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) return {};
+  if (!SplitMayBreakAt(S[size_t(Pos) - 1])) return {};
   return SplitBreakFlags(S, Pos, Count);
 }
 
