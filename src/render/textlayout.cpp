@@ -383,10 +383,10 @@ bool ReadRunsBack(const TTextElement* T, TEmit&& Emit) {
     }
     return true;
   };
-  const THtLineBlock* next = blocks > 0 ? L.GetBlock(0) : nullptr;
+  const THtLineBlock* next = blocks > 0 ? L.Block(0) : nullptr;
   for (Integer k = 0; k < blocks; ++k) {
     const THtLineBlock* b = next;
-    next = k + 1 < blocks ? L.GetBlock(k + 1) : nullptr;
+    next = k + 1 < blocks ? L.Block(k + 1) : nullptr;
     if (b->Start != pos && (b->Start < pos || b->Start >= end || !gap(b->Start))) return false;
     THtTextRunFlags f = b->Flags - kBlockOnly;
     if (f.Contains(trfBlank)) {
@@ -416,7 +416,7 @@ bool ReadRunsBack(const TTextElement* T, TEmit&& Emit) {
     if (const Char c = pos + count < end ? S[size_t(pos + count) - 1] : 0;
         !space && next && next->Start == pos + count && next->Count == 1 && (c == u' ' || FoldableNewline(c)) &&
         BlankRunBlock(next, c)) {
-      const THtLineBlock* after = k + 2 < blocks ? L.GetBlock(k + 2) : nullptr;
+      const THtLineBlock* after = k + 2 < blocks ? L.Block(k + 2) : nullptr;
       if (after ? pos + count < end - 1 && S[size_t(pos + count)] != u' ' && after->Start == pos + count + 1 &&
                       !after->Flags.Contains(trfSpace) && !after->Flags.Contains(trfBlank)
                 : pos + count == end - 1) {
@@ -522,7 +522,7 @@ static void AddBlocksAgain(TTextElement* T, TFlow* Flow) {
   }
   bool read = true;
   for (Integer k = from; k < n; ++k) {
-    THtLineBlock* b = L.GetBlock(k);
+    THtLineBlock* b = L.Block(k);
     if (add(b)) continue;
     // Refused: the leading blank (its run makes no block); anything else is not
     // expected, and the runs are made again next time.
@@ -746,7 +746,7 @@ void TTextElement::AddRunsToFlow(TFlow* Flow, bool TabStops) {
     }
     if (r->Has(trfHidden) && !((ws == wsPre || ws == wsPreWrap) && r->Has(trfLineBreak)))
       continue;
-    if (!b) b = used < LineBlocks().Count() ? LineBlocks().GetBlock(used) : WritableLineBlocks().CreateBlock(this);
+    if (!b) b = used < LineBlocks().Count() ? LineBlocks().Block(used) : WritableLineBlocks().CreateBlock(this);
     b->LogicalWidth = r->LogicalWidth;
     b->Start = r->Start;
     b->Bidi = r->Bidi();
