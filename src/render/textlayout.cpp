@@ -546,14 +546,16 @@ void TTextElement::SplitRuns() {
   MeasuringClass(this)->SplitRecords(Text(), runs);
   const String& s = Text();
   const size_t n = runs.size();
+  THtRunRecord* const r = runs.data();
   size_t kept = 0;
   for (size_t i = 0; i < n; ++i) {
-    THtRunRecord* prev = kept > 0 ? &runs[kept - 1] : nullptr;
-    if (prev && LoneBlank(s, prev, &runs[i], i + 1 < n ? &runs[i + 1] : nullptr)) {
-      prev->SetFlags(prev->Flags() + THtTextRunFlags{trfSpaceAfter});
+    // A lone blank is one unit long: words are told from it by the count alone.
+    if (r[i].Count == 1 && kept > 0 && LoneBlank(s, &r[kept - 1], &r[i], i + 1 < n ? &r[i + 1] : nullptr)) {
+      r[kept - 1].SetFlags(r[kept - 1].Flags() + THtTextRunFlags{trfSpaceAfter});
       continue;
     }
-    runs[kept++] = runs[i];
+    if (kept != i) r[kept] = r[i];
+    ++kept;
   }
   FRuns.Assign(runs.data(), Integer(kept));
   // A long text's records are not held on to after it.
