@@ -292,8 +292,7 @@ void SplitTextRecords(StringView s, std::vector<THtRunRecord>& Out) {
 
 THtTextRunFlags SplitBreakFlags(StringView s, Integer Start, Integer Count) {
   if (Start < 1 || Count < 1 || size_t(Start) > s.size()) return {};
-  // Letters and numbers start runs without them.
-  if (IsAsciiAlnum(s[size_t(Start) - 1])) return {};
+  if (!SplitMayBreakAt(s[size_t(Start) - 1])) return {};
   THtTextRunFlags f;
   THtTextRunBidi bidi;
   if (SplitRunAt(s, size_t(Start) - 1, f, bidi) != size_t(Start - 1 + Count)) return {};

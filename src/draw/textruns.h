@@ -171,5 +171,19 @@ void SplitTextRecords(StringView s, std::vector<THtRunRecord>& Out);
 // The line-break flags the splitter gives the run of Count units at the 1-based
 // Start of s; none where it cuts no such run there.
 THtTextRunFlags SplitBreakFlags(StringView s, Integer Start, Integer Count);
+// Whether the splitter gives any run that starts with C line-break flags: blanks,
+// a few punctuation marks and CJK do; the runs of other characters (most words
+// and punctuation) have none, which a caller knows without asking.
+inline bool SplitMayBreakAt(Char C) {
+  if (C < 0x80) {
+    switch (C) {
+      case 9: case 10: case 13: case 32: case u'/': case u'!': case u'%': case u',': case u'-': case u'?':
+        return true;
+      default:
+        return false;
+    }
+  }
+  return (C >= 0x3000 && C <= 0x30FF) || (C >= 0x4E00 && C <= 0x9FFF) || (C >= 0xF900 && C <= 0xFAFF);
+}
 // Generic CSS families to installed ones (case ignored); others stay.
 void DecodeGenericFontFamily(String& Family);

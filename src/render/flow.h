@@ -333,6 +333,13 @@ class THtLineBlocks {
   void SetCapacity(Integer NewCapacity);
   // EListError when out of range.
   THtLineBlock* GetBlock(Integer Index) const;
+  // GetBlock for an Index known to be in range, inline: a walk over a text's
+  // blocks reads every one.
+  THtLineBlock* Block(Integer Index) const {
+    if (IsArray()) return Array()->Items()[Index];
+    if (IsPair()) return Index == 0 ? &Pair()->Start : &Pair()->End;
+    return reinterpret_cast<THtLineBlock*>(FBits);
+  }
   // A new block of E, appended, its flags set by its kind.
   THtLineBlock* CreateBlock(TElement* AElement);
   // The two edge blocks of an inline box E (one THtEdgePair) into an empty list;

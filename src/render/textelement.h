@@ -163,11 +163,12 @@ class TTextElement final : public TElement {
   // What measuring run R (Width wide) with the first character of the run after
   // it adds to R's own width.
   THtTextJoin RunJoin(THtCanvasClass CC, const THtRunRecord& R, Single Width) const;
-  void CalcSpaceWidths();
+  // TabStops: the text's container declares tab stops.
+  void CalcSpaceWidths(bool TabStops);
   // The width of one blank of the text (its font's space with the letter and
   // word spacing).
   Single SpaceRunWidth() const;
-  void AddRunsToFlow(TFlow* Flow);
+  void AddRunsToFlow(TFlow* Flow, bool TabStops);
   // CalcBoxes for a text of blanks only under plain white space: the one
   // block a pass from the runs gives, without making them.
   void AddBlankText(TFlow* Flow);

@@ -315,11 +315,10 @@ Integer BlankRunAt(const String& S, Integer At, THtTextRunFlags& Flags) {
   return Integer(j) - At + 1;
 }
 
-// SplitBreakFlags of the run at the 1-based Pos, a word's (a letter or a digit
-// first: none) answered without the call.
+// SplitBreakFlags of the run at the 1-based Pos, a word's or most punctuation's
+// (none) answered without the call.
 [[gnu::always_inline]] inline THtTextRunFlags BreakFlagsAt(const String& S, Integer Pos, Integer Count) {
-  const Char c = S[size_t(Pos) - 1];
-  if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) return {};
+  if (!SplitMayBreakAt(S[size_t(Pos) - 1])) return {};
   return SplitBreakFlags(S, Pos, Count);
 }
 
@@ -384,10 +383,10 @@ bool ReadRunsBack(const TTextElement* T, TEmit&& Emit) {
     }
     return true;
   };
-  const THtLineBlock* next = blocks > 0 ? L.GetBlock(0) : nullptr;
+  const THtLineBlock* next = blocks > 0 ? L.Block(0) : nullptr;
   for (Integer k = 0; k < blocks; ++k) {
     const THtLineBlock* b = next;
-    next = k + 1 < blocks ? L.GetBlock(k + 1) : nullptr;
+    next = k + 1 < blocks ? L.Block(k + 1) : nullptr;
     if (b->Start != pos && (b->Start < pos || b->Start >= end || !gap(b->Start))) return false;
     THtTextRunFlags f = b->Flags - kBlockOnly;
     if (f.Contains(trfBlank)) {
@@ -417,7 +416,7 @@ bool ReadRunsBack(const TTextElement* T, TEmit&& Emit) {
     if (const Char c = pos + count < end ? S[size_t(pos + count) - 1] : 0;
         !space && next && next->Start == pos + count && next->Count == 1 && (c == u' ' || FoldableNewline(c)) &&
         BlankRunBlock(next, c)) {
-      const THtLineBlock* after = k + 2 < blocks ? L.GetBlock(k + 2) : nullptr;
+      const THtLineBlock* after = k + 2 < blocks ? L.Block(k + 2) : nullptr;
       if (after ? pos + count < end - 1 && S[size_t(pos + count)] != u' ' && after->Start == pos + count + 1 &&
                       !after->Flags.Contains(trfSpace) && !after->Flags.Contains(trfBlank)
                 : pos + count == end - 1) {
@@ -523,7 +522,7 @@ static void AddBlocksAgain(TTextElement* T, TFlow* Flow) {
   }
   bool read = true;
   for (Integer k = from; k < n; ++k) {
-    THtLineBlock* b = L.GetBlock(k);
+    THtLineBlock* b = L.Block(k);
     if (add(b)) continue;
     // Refused: the leading blank (its run makes no block); anything else is not
     // expected, and the runs are made again next time.
@@ -547,14 +546,16 @@ void TTextElement::SplitRuns() {
   MeasuringClass(this)->SplitRecords(Text(), runs);
   const String& s = Text();
   const size_t n = runs.size();
+  THtRunRecord* const r = runs.data();
   size_t kept = 0;
   for (size_t i = 0; i < n; ++i) {
-    THtRunRecord* prev = kept > 0 ? &runs[kept - 1] : nullptr;
-    if (prev && LoneBlank(s, prev, &runs[i], i + 1 < n ? &runs[i + 1] : nullptr)) {
-      prev->SetFlags(prev->Flags() + THtTextRunFlags{trfSpaceAfter});
+    // A lone blank is one unit long: words are told from it by the count alone.
+    if (r[i].Count == 1 && kept > 0 && LoneBlank(s, &r[kept - 1], &r[i], i + 1 < n ? &r[i + 1] : nullptr)) {
+      r[kept - 1].SetFlags(r[kept - 1].Flags() + THtTextRunFlags{trfSpaceAfter});
       continue;
     }
-    runs[kept++] = runs[i];
+    if (kept != i) r[kept] = r[i];
+    ++kept;
   }
   FRuns.Assign(runs.data(), Integer(kept));
   // A long text's records are not held on to after it.
@@ -632,12 +633,11 @@ void TTextElement::MeasureRuns() {
   FRuns.SetFontScale(scale);
 }
 
-void TTextElement::CalcSpaceWidths() {
+void TTextElement::CalcSpaceWidths(bool TabStops) {
   if (!FRuns.Made()) return;
   const bool zero = !Font() || !(Font()->Size() > 0);
   const Single w = SpaceRunWidth();
-  const TStyledHTMLNode* c = Container();
-  const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->Declared(cspTabStops);
+  const bool tabStops = TabStops;
   const TWhiteSpace ws = GetWhiteSpace();
   const bool keep = ws == wsPre || ws == wsPreWrap;
   const Integer n = FRuns.Count();
@@ -669,11 +669,10 @@ void TTextElement::CalcSpaceWidths() {
   }
 }
 
-void TTextElement::AddRunsToFlow(TFlow* Flow) {
+void TTextElement::AddRunsToFlow(TFlow* Flow, bool TabStops) {
   const TWhiteSpace ws = GetWhiteSpace();
   const bool lineBreak = Flags.Contains(efLineBreak);
-  const TStyledHTMLNode* c = Container();
-  const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->Declared(cspTabStops);
+  const bool tabStops = TabStops;
   const TElementStyle* s = GetStyle();
   const TVAlign va = s && s->fDisplay == dsInline ? s->VerticalAlign() : vaBaseLine;
   Integer used = 0;
@@ -749,7 +748,7 @@ void TTextElement::AddRunsToFlow(TFlow* Flow) {
     }
     if (r->Has(trfHidden) && !((ws == wsPre || ws == wsPreWrap) && r->Has(trfLineBreak)))
       continue;
-    if (!b) b = used < LineBlocks().Count() ? LineBlocks().GetBlock(used) : WritableLineBlocks().CreateBlock(this);
+    if (!b) b = used < LineBlocks().Count() ? LineBlocks().Block(used) : WritableLineBlocks().CreateBlock(this);
     b->LogicalWidth = r->LogicalWidth;
     b->Start = r->Start;
     b->Bidi = r->Bidi();
@@ -878,6 +877,7 @@ void TTextElement::CalcBoxes(TFlow* AFlow) {
     return;
   }
   const bool lineBreak = Flags.Contains(efLineBreak);
+  // The container is a walk up the ancestors: its tab stops are read once here.
   const TStyledHTMLNode* c = Container();
   const bool tabStops = c && c->BaseStyle() && c->BaseStyle()->Declared(cspTabStops);
   const bool plain = !lineBreak && !tabStops && GetWhiteSpace() == wsNormal;
@@ -898,8 +898,8 @@ void TTextElement::CalcBoxes(TFlow* AFlow) {
   } else {
     RunsFromBlocks(this);
     if (!FRuns.Made()) PrepareText();
-    CalcSpaceWidths();
-    AddRunsToFlow(AFlow);
+    CalcSpaceWidths(tabStops);
+    AddRunsToFlow(AFlow, tabStops);
     if (!lineBreak) KeepRunsInBlocks(this, plain);
   }
   if (LineBlocks().Count() == 0) SetEmpty(true);

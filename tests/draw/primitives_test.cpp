@@ -585,6 +585,23 @@ TEST(SplitString, RunsCoverHostileTextOnce) {
   }
 }
 
+// Layout reads a run's line-break flags back from the text (SplitBreakFlags, which
+// skips the characters that never start a breaking run): every character, alone
+// and between others, gets the flags the split gave its run.
+TEST(SplitString, BreakFlagsReadBackAsSplit) {
+  const THtTextRunFlags breaks{trfBreakBefore, trfBreakAfter};
+  for (uint32_t c = 1; c < 0x10000; ++c) {
+    const Char ch = Char(c);
+    for (const String& s : {String(1, ch), u"x" + String(1, ch) + u"x", u"1" + String(1, ch) + u"1",
+                            u" " + String(2, ch) + u"(", String(1, ch) + u"\u3002"}) {
+      std::vector<THtRunRecord> records;
+      SplitTextRecords(s, records);
+      for (const THtRunRecord& r : records)
+        ASSERT_EQ(SplitBreakFlags(s, r.Start, r.Count), r.Flags() * breaks) << c << " at " << r.Start;
+    }
+  }
+}
+
 // Runs made on one thread and freed on another, and runs a finished thread left
 // free, are used again without mixing up live runs.
 TEST(SplitString, RunsMadeAndFreedOnOtherThreads) {
