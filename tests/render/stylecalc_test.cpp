@@ -822,6 +822,34 @@ TEST_F(StyleCalc, TextNodesTakeTheirParentsTextStyle) {
              "after the changes");
 }
 
+// Parents whose looks for their texts differ in one field each, in turns: the
+// texts of alike parents hold one look, those of parents that differ never
+// share one (the pass compares the looks it gave last before asking the
+// thread's table).
+TEST_F(StyleCalc, TextsOfParentsThatLookApartHoldLooksApart) {
+  const char16_t* kinds[] = {u"", u"color:#123", u"text-decoration-color:#456", u"letter-spacing:1px",
+                             u"word-spacing:1px", u"direction:rtl", u"writing-mode:vertical-rl",
+                             u"text-overflow:ellipsis", u"text-align:justify", u"text-transform:uppercase",
+                             u"line-height:2", u"line-height:3", u"line-height:20px", u"font-family:serif"};
+  const size_t n = std::size(kinds);
+  String html = u"<body>";
+  for (int round = 0; round < 3; ++round)
+    for (size_t k = 0; k < n; ++k) html += u"<p style='" + String(kinds[k]) + u"'>t</p>";
+  Load(html, u"body{font:10px fixed}");
+  std::vector<const THtTextLook*> looks;
+  Walk(Doc.get(), [&](TElement* e) {
+    // (A text's style is the text part of its look.)
+    if (e->IsText() && e->Content() == u"t")
+      looks.push_back(&static_cast<const THtTextLook&>(static_cast<TTextElement*>(e)->TextStyle()));
+  });
+  ASSERT_EQ(looks.size(), 3 * n);
+  for (size_t i = 0; i < looks.size(); ++i)
+    for (size_t j = 0; j < looks.size(); ++j) {
+      EXPECT_EQ(looks[i] == looks[j], i % n == j % n) << ToUTF8(kinds[i % n]) << " / " << ToUTF8(kinds[j % n]);
+      EXPECT_EQ(*looks[i] == *looks[j], i % n == j % n) << ToUTF8(kinds[i % n]) << " / " << ToUTF8(kinds[j % n]);
+    }
+}
+
 // A text keeps its parent's line-height as the style pass read it, mostly
 // taken from the enclosing element's answer: it must equal what the parent's
 // style answers itself where an inline box and a block tell a number apart
