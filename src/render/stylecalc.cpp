@@ -325,6 +325,7 @@ class TMatchScope {
         FOwnContext(ParentOwnContext),
         FOuter(GCurrent) {
     if (!FOuter) FOwned = std::make_unique<TMatchPass>();
+    FPass = FOuter ? FOuter->FPass : FOwned.get();
     GCurrent = this;
   }
   ~TMatchScope() { GCurrent = FOuter; }
@@ -348,7 +349,7 @@ class TMatchScope {
   }
 
  private:
-  TMatchPass* Owner() { return FOwned ? FOwned.get() : FOuter->Owner(); }
+  TMatchPass* Owner() { return FPass; }
   static thread_local TMatchScope* GCurrent;
   const TElement* FParent;
   const TCSSStyleSheet* FDefault;
@@ -357,6 +358,7 @@ class TMatchScope {
   bool FTold = false;
   TMatchScope* FOuter;
   std::unique_ptr<TMatchPass> FOwned;
+  TMatchPass* FPass;  // the outermost scope's (asked per element: no walk out to it)
 };
 
 thread_local TMatchScope* TMatchScope::GCurrent = nullptr;
@@ -452,7 +454,7 @@ void TElement::UpdateStructuralPseudoClasses() {
       if (S->CurrentPC.Contains(pcOnlyOfType)) S->CurrentPC.Include(pcFirstOfType);
       continue;
     }
-    if (c->TagHash() == TagHash() && c->Tag() == Tag()) {
+    if (c->TagName().SameAs(TagName())) {  // one record per name
       if (!seen) {
         S->CurrentPC.Exclude(pcOnlyOfType);
         break;
