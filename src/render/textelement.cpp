@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <optional>
 #include <vector>
 
 #include "core/faststring.h"
@@ -386,15 +385,18 @@ TWhiteSpace TTextElement::GetWhiteSpace() const {
 
 bool TTextElement::CalcStyle(TCSSStyleSheet* /*Styles*/) {
   TElementStyle* S = GetStyle();
+  if (TParentTextStyle* share = TTextStyleScope::For(FParent, S)) return CalcStyleIn(*share);
   // Text styled outside a pass over its parent's children (a pseudo box's)
-  // works its share out alone.
-  std::optional<TParentTextStyle> alone;  // made only then: most texts share
-  TParentTextStyle* share = TTextStyleScope::For(FParent, S);
-  if (!share) {
-    share = &alone.emplace();
-    share->Parent = FParent;
-    share->Style = S;
-  }
+  // works its share out alone (made only then: most texts share).
+  TParentTextStyle alone;
+  alone.Parent = FParent;
+  alone.Style = S;
+  return CalcStyleIn(alone);
+}
+
+bool TTextElement::CalcStyleIn(TParentTextStyle& Share) {
+  TElementStyle* S = Share.Style;
+  TParentTextStyle* share = &Share;
   if (!share->Known) KnowText(*share, Document());
   // 1. The text goes into the nearest container that is not a plain inline box
   // (TextContainer).
