@@ -395,11 +395,16 @@ void TElement::SetPseudoClass(TCSSPseudoClass PClass, bool Add, bool Recursive) 
 }
 
 void TElement::BuildOwnStyleSheet() {
+  // Most elements hold neither a style attribute nor presentational style text.
+  if (!FHasExtras && !Attributes()) {
+    Flags.Include(efSelfStyleProcessed);
+    return;
+  }
   if (SelfStyleSheet()) {
     if (SelfStyleSheet()->RefCounter.load() > 0) --SelfStyleSheet()->RefCounter;
     SetSelfStyleSheet(nullptr);
   }
-  const String& attr = GetAttribute(u"style");
+  const String& attr = GetAttribute(StringView(u"style", 5));
   if (!VirtualSelfStyle().empty() || !attr.empty()) {
     const auto build = [&] {
       auto s = std::make_shared<TCSSStyleSheet>();
