@@ -1009,12 +1009,20 @@ void TElement::AdjustStyle() {
   } else if (S->fPosition != epStatic || floated) {
     z = 1;
   }
-  if (container && container != this && !container->Flags.Contains(efStackingContext) && CS) z += CS->ZIndex;
-  if (D && D->DragElement == this) z = 1000;
+  // Whether the layer is the container's as it is (most elements under a
+  // raised one).
+  bool containers = false;
+  if (container && container != this && !container->Flags.Contains(efStackingContext) && CS) {
+    containers = z == 0;
+    z += CS->ZIndex;
+  }
+  if (D && D->DragElement == this) z = 1000, containers = false;
   if (container == this) z = 0;
   S->ZIndex = Integer(std::clamp<Int64>(z, INT32_MIN, INT32_MAX));
-  // 10.
-  if (S->ZIndex != 0)
+  // 10. The container's own layer is listed already: its adjustment (before
+  // any of what it contains, and again whenever the context's list starts
+  // over) walked on from it to the context this walk would meet.
+  if (S->ZIndex != 0 && !containers)
     for (TStyledHTMLNode* c = container; c; c = c->Container()) {
       if (c->Flags.Contains(efStackingContext) && c->Is<TElement>()) {
         std::vector<Integer>& layers = static_cast<TElement*>(c)->ElementExtras().ZIndexList;

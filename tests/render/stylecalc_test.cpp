@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -268,6 +270,67 @@ TEST_F(StyleCalc, ZIndexLayers) {
   EXPECT_EQ(E("ctx")->ZIndexList(), (std::vector<Integer>{0, 12}));
   EXPECT_FLOAT_EQ(E("in")->Style()->CalculatedOpacity, 0.5f);
   EXPECT_EQ(Doc->Style()->ZIndex, 0);  // the root
+}
+
+// A stacking context lists the layer of every element whose container walk
+// meets it first (most elements under a raised one take its layer, listed
+// once by that one). Through restyles of a single element, of raised
+// containers and of the context itself, each raised element's layer is listed
+// by its context, and a context restyled lists no other.
+TEST_F(StyleCalc, ZIndexLayersOfWhatAContextHolds) {
+  Load(u"<div id=ctx style='opacity:.5'>"
+       u"<div id=rel style='position:relative'><p id=a>a<span>s</span></p><p id=b>b</p>"
+       u"<div id=up style='position:relative;z-index:3'><p>c<i>i</i></p><p id=d>d</p></div>"
+       u"<div id=inner style='opacity:.5'><p>e</p><p style='position:relative;z-index:2'>f</p></div></div>"
+       u"<p id=g>g</p><div id=abs style='position:absolute'><p>h</p></div></div>");
+  // The layers each context's elements ask for, by a walk from each element.
+  const auto asked = [&] {
+    std::map<const TStyledHTMLNode*, std::vector<Integer>> r;
+    Walk(Doc.get(), [&](TElement* e) {
+      if (e->IsText() || !e->Style() || e->Style()->ZIndex == 0 || e->Container() == e) return;
+      for (TStyledHTMLNode* c = e->Container(); c; c = c->Container()) {
+        if (c->Flags.Contains(efStackingContext) && c->Is<TElement>()) {
+          std::vector<Integer>& l = r[c];
+          if (l.empty()) l.push_back(0);
+          if (std::find(l.begin(), l.end(), e->Style()->ZIndex) == l.end()) l.push_back(e->Style()->ZIndex);
+          break;
+        }
+        if (c->Container() == c) break;
+      }
+    });
+    for (auto& [c, l] : r) std::sort(l.begin(), l.end());
+    return r;
+  };
+  const auto expectListed = [&](const std::string& When, bool Exactly) {
+    const auto want = asked();
+    EXPECT_FALSE(want.empty()) << When;
+    for (const auto& [c, l] : want) {
+      const std::vector<Integer>& listed = static_cast<const TElement*>(c)->ZIndexList();
+      if (Exactly)
+        EXPECT_EQ(listed, l) << When;
+      else
+        EXPECT_TRUE(std::includes(listed.begin(), listed.end(), l.begin(), l.end())) << When;
+    }
+  };
+  expectListed("loaded", true);
+  EXPECT_EQ(E("b")->Style()->ZIndex, 1);  // its container's
+  const struct {
+    const char* What;
+    std::function<void()> Do;
+  } steps[] = {
+      {"one element under a raised one", [&] { E("b")->SetSelfStyle(u"color:red"); }},
+      {"one element raised", [&] { E("d")->SetSelfStyle(u"position:relative;z-index:5"); }},
+      {"a raised container raised further", [&] { E("up")->SetSelfStyle(u"position:relative;z-index:7"); }},
+      {"a container no longer raised", [&] { E("rel")->SetSelfStyle(u"color:blue"); }},
+      {"an element under none raised", [&] { E("g")->SetSelfStyle(u"position:relative;z-index:1"); }},
+  };
+  for (const auto& st : steps) {
+    st.Do();
+    Restyle();
+    expectListed(st.What, false);
+  }
+  Doc->RecalcStyles();
+  expectListed("a whole restyle", true);
 }
 
 TEST_F(StyleCalc, FootnotesAndRunningElements) {
