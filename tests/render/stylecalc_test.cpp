@@ -15,6 +15,12 @@
 
 namespace {
 
+// A named change made to the page between checks.
+struct TStep {
+  const char* What;
+  std::function<void()> Do;
+};
+
 struct StyleCalc : RenderTest {
   // Every element's held declarations, pseudo-class bits (less Ignored) and
   // generated text.
@@ -314,10 +320,7 @@ TEST_F(StyleCalc, ZIndexLayersOfWhatAContextHolds) {
   };
   expectListed("loaded", true);
   EXPECT_EQ(E("b")->Style()->ZIndex, 1);  // its container's
-  const struct {
-    const char* What;
-    std::function<void()> Do;
-  } steps[] = {
+  const TStep steps[] = {
       {"one element under a raised one", [&] { E("b")->SetSelfStyle(u"color:red"); }},
       {"one element raised", [&] { E("d")->SetSelfStyle(u"position:relative;z-index:5"); }},
       {"a raised container raised further", [&] { E("up")->SetSelfStyle(u"position:relative;z-index:7"); }},
@@ -658,10 +661,7 @@ TEST_F(StyleCalc, PassesOverWhatIsStaleEndAsAWholeRestyleWould) {
       if (!c->Tag().empty()) l.push_back(static_cast<TElement*>(c));
     return l[l.size() / 2];
   };
-  const struct {
-    const char* What;
-    std::function<void()> Do;
-  } steps[] = {
+  const TStep steps[] = {
       {"class added", [&] { E("c1")->AddClass(u"k"); }},
       {"class added further on", [&] { E("c7")->AddClass(u"k"); }},
       {"attribute set", [&] { E("c3")->SetAttribute(u"data-x", u"on"); }},
@@ -862,10 +862,7 @@ TEST_F(StyleCalc, TextNodesTakeTheirParentsTextStyle) {
               {u"w1", 0x10, 0x10, false, wmHorizontalTB, toClip, 0},
               {u"t2", 0x10, 0x10, false, wmHorizontalTB, toClip, 0}},
              "loaded");
-  const struct {
-    const char* What;
-    std::function<void()> Do;
-  } steps[] = {
+  const TStep steps[] = {
       {"class removed", [&] { E("a")->RemoveClass(u"red"); }},
       {"ancestor's class added", [&] { E("k")->AddClass(u"k"); }},
       {"text moved to another parent", [&] { E("e")->InsertBefore(text(u"e2"), text(u"a2")); }},
@@ -1106,10 +1103,7 @@ TEST_F(StyleCalc, RemFollowsTheRootElementAfterChanges) {
   expectWalk("loaded");
   EXPECT_EQ(E("b")->Style()->GetMeasurePx(cspMarginLeft), 20);
   EXPECT_EQ(E("q")->Style()->GetMeasurePx(cspMarginLeft), 10);
-  const struct {
-    const char* What;
-    std::function<void()> Do;
-  } steps[] = {
+  const TStep steps[] = {
       {"root made bigger", [&] { E("root")->AddClass(u"big"); }},
       {"nested root resized", [&] { E("inner")->SetAttribute(u"style", u"font-size:12px"); }},
       {"moved out of the nested root", [&] { E("body")->AppendChild(E("q")); }},
