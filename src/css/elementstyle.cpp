@@ -584,7 +584,8 @@ TCSSAnimation* TBaseElementStyle::GetAnimation() {
 void TBaseElementStyle::Inherit(TBaseElementStyle* Parent) {
   if (!Parent) return;
   if (Parent->Zoom != 1.0f) Zoom = Parent->Zoom;
-  if (!(FElement && FElement->Tag() == u"table" && FElement->IgnoreTagCase())) {
+  static const THtNameRef table(u"table");  // one record per name: no text compared
+  if (!(FElement && FElement->TagName().SameAs(table) && FElement->IgnoreTagCase())) {
     WhiteSpace = Parent->WhiteSpace;
     CalculatedWordBreak = Parent->CalculatedWordBreak;
     CalculatedTextStyle = Parent->CalculatedTextStyle;

@@ -335,9 +335,28 @@ Single TBaseElementStyle::FontSizePx() {
   // Undeclared and not in transition (most styles), the size is the parent's
   // in pixels, zoomed: what FontSize() makes and GetPx reads, without the
   // measure.
-  if (!Transitions() && !Declared(cspFontSize) && !Declared(cspFont)) {
-    const TBaseElementStyle* ps = ParentStyleOf(this);
-    return Single(double(Zoom) * double((ps ? ps : this)->IntFontSize));
+  if (!Transitions()) {
+    if (!Declared(cspFontSize) && !Declared(cspFont)) {
+      const TBaseElementStyle* ps = ParentStyleOf(this);
+      return Single(double(Zoom) * double((ps ? ps : this)->IntFontSize));
+    }
+    // A size of its own without a font shorthand (most declared sizes): the
+    // measure FontSize() makes of it, made here without its walk.
+    if (const PCSSValue v = FProps.Find(cspFontSize); v && !FProps.Find(cspFont)) {
+      TBaseElementStyle* ps = const_cast<TBaseElementStyle*>(ParentStyleOf(this));
+      if (!(v->IsInherit && ps)) {
+        TBaseElementStyle* base = ps ? ps : this;
+        const TMeasure& d = v->Measure;
+        TMeasure m;
+        m.Init(base);
+        m.FValue = d.FValue;
+        m.FMUnit = d.FMUnit;
+        m.Flags = d.Flags;
+        m.Calc = d.Calc;
+        m.Parent = &base->IntFontSize;
+        return m.GetPx();
+      }
+    }
   }
   return FontSize().GetPx();
 }

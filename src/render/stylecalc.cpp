@@ -325,6 +325,7 @@ class TMatchScope {
         FOwnContext(ParentOwnContext),
         FOuter(GCurrent) {
     if (!FOuter) FOwned = std::make_unique<TMatchPass>();
+    FPass = FOuter ? FOuter->FPass : FOwned.get();
     GCurrent = this;
   }
   ~TMatchScope() { GCurrent = FOuter; }
@@ -348,7 +349,7 @@ class TMatchScope {
   }
 
  private:
-  TMatchPass* Owner() { return FOwned ? FOwned.get() : FOuter->Owner(); }
+  TMatchPass* Owner() { return FPass; }
   static thread_local TMatchScope* GCurrent;
   const TElement* FParent;
   const TCSSStyleSheet* FDefault;
@@ -357,6 +358,7 @@ class TMatchScope {
   bool FTold = false;
   TMatchScope* FOuter;
   std::unique_ptr<TMatchPass> FOwned;
+  TMatchPass* FPass;  // the outermost scope's (asked per element: no walk out to it)
 };
 
 thread_local TMatchScope* TMatchScope::GCurrent = nullptr;
@@ -393,11 +395,16 @@ void TElement::SetPseudoClass(TCSSPseudoClass PClass, bool Add, bool Recursive) 
 }
 
 void TElement::BuildOwnStyleSheet() {
+  // Most elements hold neither a style attribute nor presentational style text.
+  if (!FHasExtras && !Attributes()) {
+    Flags.Include(efSelfStyleProcessed);
+    return;
+  }
   if (SelfStyleSheet()) {
     if (SelfStyleSheet()->RefCounter.load() > 0) --SelfStyleSheet()->RefCounter;
     SetSelfStyleSheet(nullptr);
   }
-  const String& attr = GetAttribute(u"style");
+  const String& attr = GetAttribute(StringView(u"style", 5));
   if (!VirtualSelfStyle().empty() || !attr.empty()) {
     const auto build = [&] {
       auto s = std::make_shared<TCSSStyleSheet>();
@@ -452,7 +459,7 @@ void TElement::UpdateStructuralPseudoClasses() {
       if (S->CurrentPC.Contains(pcOnlyOfType)) S->CurrentPC.Include(pcFirstOfType);
       continue;
     }
-    if (c->TagHash() == TagHash() && c->Tag() == Tag()) {
+    if (c->TagName().SameAs(TagName())) {  // one record per name
       if (!seen) {
         S->CurrentPC.Exclude(pcOnlyOfType);
         break;
@@ -1002,12 +1009,20 @@ void TElement::AdjustStyle() {
   } else if (S->fPosition != epStatic || floated) {
     z = 1;
   }
-  if (container && container != this && !container->Flags.Contains(efStackingContext) && CS) z += CS->ZIndex;
-  if (D && D->DragElement == this) z = 1000;
+  // Whether the layer is the container's as it is (most elements under a
+  // raised one).
+  bool containers = false;
+  if (container && container != this && !container->Flags.Contains(efStackingContext) && CS) {
+    containers = z == 0;
+    z += CS->ZIndex;
+  }
+  if (D && D->DragElement == this) z = 1000, containers = false;
   if (container == this) z = 0;
   S->ZIndex = Integer(std::clamp<Int64>(z, INT32_MIN, INT32_MAX));
-  // 10.
-  if (S->ZIndex != 0)
+  // 10. The container's own layer is listed already: its adjustment (before
+  // any of what it contains, and again whenever the context's list starts
+  // over) walked on from it to the context this walk would meet.
+  if (S->ZIndex != 0 && !containers)
     for (TStyledHTMLNode* c = container; c; c = c->Container()) {
       if (c->Flags.Contains(efStackingContext) && c->Is<TElement>()) {
         std::vector<Integer>& layers = static_cast<TElement*>(c)->ElementExtras().ZIndexList;

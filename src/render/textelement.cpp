@@ -133,6 +133,64 @@ Single SpacingPx(TElementStyle* S, TCSSProperty Id, PCSSValue Decl) {
   return std::isfinite(px) ? px : 0;
 }
 
+struct TTextLookHash {
+  size_t operator()(const THtTextLook& T) const {
+    // Every text's style asks: the fields are packed into five words, one
+    // multiply each, and the rare feature string is hashed only when given.
+    const auto bits = [](Single v) { return uint64_t(std::bit_cast<uint32_t>(v)); };
+    size_t h = T.FontFeatures.empty() ? 0 : std::hash<String>()(T.FontFeatures.Get());
+    const uint64_t flags = uint64_t(T.Overflow) | uint64_t(T.Shadow) << 8 | uint64_t(T.RTL) << 9 |
+                           uint64_t(T.WritingMode) << 10 | uint64_t(T.FromStyle) << 18 | uint64_t(T.Justify) << 19 |
+                           uint64_t(T.Transform) << 20 | uint64_t(T.LineHeightKind) << 28 |
+                           uint64_t(T.DefaultAlign) << 36;
+    for (uint64_t v : {uint64_t(T.Color) | uint64_t(T.DecorationColor) << 32,
+                       (bits(T.WordSpacing) | bits(T.LetterSpacing) << 32) ^ flags,
+                       (uint64_t(uintptr_t(T.Font)) ^ uint64_t(uintptr_t(T.FontFamily)) << 17) + bits(T.LineHeightFactor),
+                       bits(T.BlockHeight) | bits(T.BlockAscent) << 32,
+                       (uint64_t(T.ShadowColor) ^ bits(T.ShadowX) << 32) + (bits(T.ShadowY) ^ bits(T.ShadowBlur) << 21)})
+      h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+    return h ^ h >> 29;
+  }
+};
+
+// All of a look without font features, bit for bit (equal words: equal looks,
+// down to the sign of a zero).
+struct TLookWords {
+  uint64_t W[9] = {};
+  bool operator==(const TLookWords&) const = default;
+};
+static_assert(sizeof(THtTextLook) == 88, "a field added to the look must join TLookWords");
+
+TLookWords WordsOf(const THtTextLook& T) {
+  const auto bits = [](Single v) { return uint64_t(std::bit_cast<uint32_t>(v)); };
+  const uint64_t flags = uint64_t(T.Overflow) | uint64_t(T.Shadow) << 8 | uint64_t(T.RTL) << 9 |
+                         uint64_t(T.WritingMode) << 10 | uint64_t(T.FromStyle) << 18 | uint64_t(T.Justify) << 19 |
+                         uint64_t(T.Transform) << 20 | uint64_t(T.LineHeightKind) << 28 |
+                         uint64_t(T.DefaultAlign) << 36;
+  return {{bits(T.WordSpacing) | bits(T.LetterSpacing) << 32, uint64_t(T.Color) | uint64_t(T.DecorationColor) << 32,
+           uint64_t(T.ShadowColor) | bits(T.ShadowX) << 32, bits(T.ShadowY) | bits(T.ShadowBlur) << 32,
+           uint64_t(uintptr_t(T.Font)), bits(T.BlockHeight) | bits(T.BlockAscent) << 32,
+           uint64_t(uintptr_t(T.FontFamily)), bits(T.LineHeightFactor), flags}};
+}
+
+// The one look equal to Look, as SharedTextLook gives it. The parents of a
+// page's texts mostly give one of a few looks (a paragraph's, its links', its
+// code's), so the last ones given are compared, word by word, before the
+// thread's table is asked (whose comparison reads each field); a slot holds
+// its look, which keeps the table's entry for it.
+TSharedConst<THtTextLook> RecentTextLook(const THtTextLook& Look) {
+  if (!Look.FontFeatures.empty()) return SharedTextLook(Look);
+  struct TSlot {
+    TLookWords Words;
+    TSharedConst<THtTextLook> Shared;
+  };
+  thread_local TSlot recent[16];
+  const TLookWords w = WordsOf(Look);
+  TSlot& r = recent[((w.W[1] ^ w.W[6] ^ w.W[8] ^ w.W[7] << 7) * 0x9E3779B97F4A7C15ull) >> 60];
+  if (!r.Shared || !(r.Words == w)) r = {w, SharedTextLook(Look)};
+  return r.Shared;
+}
+
 // What text children take from the share's style.
 void KnowText(TParentTextStyle& Sh, const THtDocument* D) {
   Sh.Text = THtTextStyle();
@@ -162,29 +220,9 @@ void KnowText(TParentTextStyle& Sh, const THtDocument* D) {
     look.LineHeightFactor = Sh.LineHeightFactor;
     look.FontFamily = Sh.FontFamily;
   }
-  Sh.SharedText = SharedTextLook(look);
+  Sh.SharedText = RecentTextLook(look);
   Sh.Known = true;
 }
-
-struct TTextLookHash {
-  size_t operator()(const THtTextLook& T) const {
-    // Every text's style asks: the fields are packed into five words, one
-    // multiply each, and the rare feature string is hashed only when given.
-    const auto bits = [](Single v) { return uint64_t(std::bit_cast<uint32_t>(v)); };
-    size_t h = T.FontFeatures.empty() ? 0 : std::hash<String>()(T.FontFeatures.Get());
-    const uint64_t flags = uint64_t(T.Overflow) | uint64_t(T.Shadow) << 8 | uint64_t(T.RTL) << 9 |
-                           uint64_t(T.WritingMode) << 10 | uint64_t(T.FromStyle) << 18 | uint64_t(T.Justify) << 19 |
-                           uint64_t(T.Transform) << 20 | uint64_t(T.LineHeightKind) << 28 |
-                           uint64_t(T.DefaultAlign) << 36;
-    for (uint64_t v : {uint64_t(T.Color) | uint64_t(T.DecorationColor) << 32,
-                       (bits(T.WordSpacing) | bits(T.LetterSpacing) << 32) ^ flags,
-                       (uint64_t(uintptr_t(T.Font)) ^ uint64_t(uintptr_t(T.FontFamily)) << 17) + bits(T.LineHeightFactor),
-                       bits(T.BlockHeight) | bits(T.BlockAscent) << 32,
-                       (uint64_t(T.ShadowColor) ^ bits(T.ShadowX) << 32) + (bits(T.ShadowY) ^ bits(T.ShadowBlur) << 21)})
-      h = (h ^ v) * 0x9E3779B97F4A7C15ull;
-    return h ^ h >> 29;
-  }
-};
 
 }  // namespace
 
@@ -347,15 +385,18 @@ TWhiteSpace TTextElement::GetWhiteSpace() const {
 
 bool TTextElement::CalcStyle(TCSSStyleSheet* /*Styles*/) {
   TElementStyle* S = GetStyle();
+  if (TParentTextStyle* share = TTextStyleScope::For(FParent, S)) return CalcStyleIn(*share);
   // Text styled outside a pass over its parent's children (a pseudo box's)
-  // works its share out alone.
+  // works its share out alone (made only then: most texts share).
   TParentTextStyle alone;
-  TParentTextStyle* share = TTextStyleScope::For(FParent, S);
-  if (!share) {
-    share = &alone;
-    alone.Parent = FParent;
-    alone.Style = S;
-  }
+  alone.Parent = FParent;
+  alone.Style = S;
+  return CalcStyleIn(alone);
+}
+
+bool TTextElement::CalcStyleIn(TParentTextStyle& Share) {
+  TElementStyle* S = Share.Style;
+  TParentTextStyle* share = &Share;
   if (!share->Known) KnowText(*share, Document());
   // 1. The text goes into the nearest container that is not a plain inline box
   // (TextContainer).

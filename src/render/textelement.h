@@ -305,6 +305,8 @@ class TTextElement final : public TElement {
   void UseContentAsText();
   // Keeps a copy of the display text before the content changes under it.
   void KeepText();
+  // CalcStyle with the share of the parent's texts.
+  bool CalcStyleIn(TParentTextStyle& Share);
   // The font's opacity, colours and style for painting.
   void ApplyPaintFont(TElementStyle* S);
   // Characters First .. First + Count - 1 of S (LB's range), with the hyphen LB

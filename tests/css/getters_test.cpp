@@ -129,11 +129,12 @@ TEST_F(Getters, VerticalAlign) {
 TEST_F(Getters, FontSizeAndLineHeight) {
   Style(
       u"<html id=h><body id=y><div id=a><p id=b>x</p><span id=s>s</span><div id=d>d</div>"
-      u"<p id=f>f</p><p id=n>n</p><p id=i>i</p></div></body></html>",
+      u"<p id=f>f</p><p id=n>n</p><p id=i>i</p><p id=r>r</p><p id=c>c</p></div></body></html>",
       u"div {display: block} html {font-size: 16px} #a {font-size: 20px} #b {font-size: 50%; line-height: 1} #s "
       u"{line-height: 1}"
       u" #d {line-height: 1; font-size: 2em} #f {font: bold 14px/20px Arial} #n {line-height: normal}"
-      u" #i {font-size: inherit; width: 2rem; height: 10vw; min-width: 3em; max-height: 10vh}");
+      u" #i {font-size: inherit; width: 2rem; height: 10vw; min-width: 3em; max-height: 10vh}"
+      u" #r {font-size: 1.5rem} #c {font-size: calc(1em + 2px)}");
   EXPECT_FLOAT_EQ(S("b").FontSize().GetPx(), 10);
   EXPECT_FLOAT_EQ(S("d").FontSize().GetPx(), 40);  // em of the parent's size
   EXPECT_FLOAT_EQ(S("i").FontSize().GetPx(), 20);  // inherit counts as not given
@@ -142,11 +143,14 @@ TEST_F(Getters, FontSizeAndLineHeight) {
   // The pixels alone, undeclared sizes (y, s, n) and zoom included, as the measure gives them.
   S("y").Zoom = 1.5f;
   S("b").Zoom = 2;
-  for (const char* id : {"h", "y", "a", "b", "s", "d", "f", "n", "i"})
+  S("r").Zoom = 1.25f;
+  for (const char* id : {"h", "y", "a", "b", "s", "d", "f", "n", "i", "r", "c"})
     EXPECT_EQ(S(id).FontSizePx(), S(id).FontSize().GetPx()) << id;
+  EXPECT_FLOAT_EQ(S("c").FontSizePx(), 22);
   EXPECT_FLOAT_EQ(S("y").FontSizePx(), 24);
   S("y").Zoom = 1;
   S("b").Zoom = 1;
+  S("r").Zoom = 1;
   TMeasure lh = S("f").LineHeight();
   EXPECT_FLOAT_EQ(lh.GetPx(), 20);
   lh = S("n").LineHeight();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -12,6 +14,12 @@
 #include "render_test_util.h"
 
 namespace {
+
+// A named change made to the page between checks.
+struct TStep {
+  const char* What;
+  std::function<void()> Do;
+};
 
 struct StyleCalc : RenderTest {
   // Every element's held declarations, pseudo-class bits (less Ignored) and
@@ -268,6 +276,64 @@ TEST_F(StyleCalc, ZIndexLayers) {
   EXPECT_EQ(E("ctx")->ZIndexList(), (std::vector<Integer>{0, 12}));
   EXPECT_FLOAT_EQ(E("in")->Style()->CalculatedOpacity, 0.5f);
   EXPECT_EQ(Doc->Style()->ZIndex, 0);  // the root
+}
+
+// A stacking context lists the layer of every element whose container walk
+// meets it first (most elements under a raised one take its layer, listed
+// once by that one). Through restyles of a single element, of raised
+// containers and of the context itself, each raised element's layer is listed
+// by its context, and a context restyled lists no other.
+TEST_F(StyleCalc, ZIndexLayersOfWhatAContextHolds) {
+  Load(u"<div id=ctx style='opacity:.5'>"
+       u"<div id=rel style='position:relative'><p id=a>a<span>s</span></p><p id=b>b</p>"
+       u"<div id=up style='position:relative;z-index:3'><p>c<i>i</i></p><p id=d>d</p></div>"
+       u"<div id=inner style='opacity:.5'><p>e</p><p style='position:relative;z-index:2'>f</p></div></div>"
+       u"<p id=g>g</p><div id=abs style='position:absolute'><p>h</p></div></div>");
+  // The layers each context's elements ask for, by a walk from each element.
+  const auto asked = [&] {
+    std::map<const TStyledHTMLNode*, std::vector<Integer>> r;
+    Walk(Doc.get(), [&](TElement* e) {
+      if (e->IsText() || !e->Style() || e->Style()->ZIndex == 0 || e->Container() == e) return;
+      for (TStyledHTMLNode* c = e->Container(); c; c = c->Container()) {
+        if (c->Flags.Contains(efStackingContext) && c->Is<TElement>()) {
+          std::vector<Integer>& l = r[c];
+          if (l.empty()) l.push_back(0);
+          if (std::find(l.begin(), l.end(), e->Style()->ZIndex) == l.end()) l.push_back(e->Style()->ZIndex);
+          break;
+        }
+        if (c->Container() == c) break;
+      }
+    });
+    for (auto& [c, l] : r) std::sort(l.begin(), l.end());
+    return r;
+  };
+  const auto expectListed = [&](const std::string& When, bool Exactly) {
+    const auto want = asked();
+    EXPECT_FALSE(want.empty()) << When;
+    for (const auto& [c, l] : want) {
+      const std::vector<Integer>& listed = static_cast<const TElement*>(c)->ZIndexList();
+      if (Exactly)
+        EXPECT_EQ(listed, l) << When;
+      else
+        EXPECT_TRUE(std::includes(listed.begin(), listed.end(), l.begin(), l.end())) << When;
+    }
+  };
+  expectListed("loaded", true);
+  EXPECT_EQ(E("b")->Style()->ZIndex, 1);  // its container's
+  const TStep steps[] = {
+      {"one element under a raised one", [&] { E("b")->SetSelfStyle(u"color:red"); }},
+      {"one element raised", [&] { E("d")->SetSelfStyle(u"position:relative;z-index:5"); }},
+      {"a raised container raised further", [&] { E("up")->SetSelfStyle(u"position:relative;z-index:7"); }},
+      {"a container no longer raised", [&] { E("rel")->SetSelfStyle(u"color:blue"); }},
+      {"an element under none raised", [&] { E("g")->SetSelfStyle(u"position:relative;z-index:1"); }},
+  };
+  for (const auto& st : steps) {
+    st.Do();
+    Restyle();
+    expectListed(st.What, false);
+  }
+  Doc->RecalcStyles();
+  expectListed("a whole restyle", true);
 }
 
 TEST_F(StyleCalc, FootnotesAndRunningElements) {
@@ -595,10 +661,7 @@ TEST_F(StyleCalc, PassesOverWhatIsStaleEndAsAWholeRestyleWould) {
       if (!c->Tag().empty()) l.push_back(static_cast<TElement*>(c));
     return l[l.size() / 2];
   };
-  const struct {
-    const char* What;
-    std::function<void()> Do;
-  } steps[] = {
+  const TStep steps[] = {
       {"class added", [&] { E("c1")->AddClass(u"k"); }},
       {"class added further on", [&] { E("c7")->AddClass(u"k"); }},
       {"attribute set", [&] { E("c3")->SetAttribute(u"data-x", u"on"); }},
@@ -799,10 +862,7 @@ TEST_F(StyleCalc, TextNodesTakeTheirParentsTextStyle) {
               {u"w1", 0x10, 0x10, false, wmHorizontalTB, toClip, 0},
               {u"t2", 0x10, 0x10, false, wmHorizontalTB, toClip, 0}},
              "loaded");
-  const struct {
-    const char* What;
-    std::function<void()> Do;
-  } steps[] = {
+  const TStep steps[] = {
       {"class removed", [&] { E("a")->RemoveClass(u"red"); }},
       {"ancestor's class added", [&] { E("k")->AddClass(u"k"); }},
       {"text moved to another parent", [&] { E("e")->InsertBefore(text(u"e2"), text(u"a2")); }},
@@ -820,6 +880,34 @@ TEST_F(StyleCalc, TextNodesTakeTheirParentsTextStyle) {
               {u"w1", 0x40, 0x40, false, wmHorizontalTB, toClip, 0},
               {u"u1", 0x10, 0x10, false, wmVerticalRL, toClip, 2}},
              "after the changes");
+}
+
+// Parents whose looks for their texts differ in one field each, in turns: the
+// texts of alike parents hold one look, those of parents that differ never
+// share one (the pass compares the looks it gave last before asking the
+// thread's table).
+TEST_F(StyleCalc, TextsOfParentsThatLookApartHoldLooksApart) {
+  const char16_t* kinds[] = {u"", u"color:#123", u"text-decoration-color:#456", u"letter-spacing:1px",
+                             u"word-spacing:1px", u"direction:rtl", u"writing-mode:vertical-rl",
+                             u"text-overflow:ellipsis", u"text-align:justify", u"text-transform:uppercase",
+                             u"line-height:2", u"line-height:3", u"line-height:20px", u"font-family:serif"};
+  const size_t n = std::size(kinds);
+  String html = u"<body>";
+  for (int round = 0; round < 3; ++round)
+    for (size_t k = 0; k < n; ++k) html += u"<p style='" + String(kinds[k]) + u"'>t</p>";
+  Load(html, u"body{font:10px fixed}");
+  std::vector<const THtTextLook*> looks;
+  Walk(Doc.get(), [&](TElement* e) {
+    // (A text's style is the text part of its look.)
+    if (e->IsText() && e->Content() == u"t")
+      looks.push_back(&static_cast<const THtTextLook&>(static_cast<TTextElement*>(e)->TextStyle()));
+  });
+  ASSERT_EQ(looks.size(), 3 * n);
+  for (size_t i = 0; i < looks.size(); ++i)
+    for (size_t j = 0; j < looks.size(); ++j) {
+      EXPECT_EQ(looks[i] == looks[j], i % n == j % n) << ToUTF8(kinds[i % n]) << " / " << ToUTF8(kinds[j % n]);
+      EXPECT_EQ(*looks[i] == *looks[j], i % n == j % n) << ToUTF8(kinds[i % n]) << " / " << ToUTF8(kinds[j % n]);
+    }
 }
 
 // A text keeps its parent's line-height as the style pass read it, mostly
@@ -1015,10 +1103,7 @@ TEST_F(StyleCalc, RemFollowsTheRootElementAfterChanges) {
   expectWalk("loaded");
   EXPECT_EQ(E("b")->Style()->GetMeasurePx(cspMarginLeft), 20);
   EXPECT_EQ(E("q")->Style()->GetMeasurePx(cspMarginLeft), 10);
-  const struct {
-    const char* What;
-    std::function<void()> Do;
-  } steps[] = {
+  const TStep steps[] = {
       {"root made bigger", [&] { E("root")->AddClass(u"big"); }},
       {"nested root resized", [&] { E("inner")->SetAttribute(u"style", u"font-size:12px"); }},
       {"moved out of the nested root", [&] { E("body")->AppendChild(E("q")); }},
