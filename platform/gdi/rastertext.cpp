@@ -1250,6 +1250,29 @@ bool TRasterFont::WordAdvance(const Char* Text, Integer Length, double& Width) c
     for (unsigned w = 0; w < 2; ++w) s.Summed[w] = s.Usable[w] & joins->Word[w];
   }
   if (!s.Item) return false;
+  // Most words a page measures hold only characters and pairs measured
+  // before and no stop: added up from the kept values alone. Anything else
+  // takes the full way below, from the start.
+  {
+    Int64 w = 0;
+    Integer i = 0;
+    for (; i < Length; ++i) {
+      const unsigned c = unsigned(Text[i]) - 0x20;
+      if (!(s.Summed[c >> 6] >> (c & 63) & 1) || !(s.Known[c >> 6] >> (c & 63) & 1)) break;
+      w += s.Alone[c];
+      if (i + 1 == Length) continue;
+      const unsigned n = unsigned(Text[i + 1]) - 0x20;
+      if (joins->Stops[c][n >> 6] >> (n & 63) & 1) break;
+      if (joins->Apart[c >> 6] >> (c & 63) & 1) continue;
+      const TPairKerns* k = s.Kerns[c].get();
+      if (!k || !(k->Known[n >> 6] >> (n & 63) & 1)) break;
+      w += k->Of[n];
+    }
+    if (i == Length) {
+      Width = double(w) / PANGO_SCALE;
+      return true;
+    }
+  }
   bool summed = true;
   for (Integer i = 0; i < Length; ++i) {
     if (!HasChar(s.Usable, Text[i])) return false;
