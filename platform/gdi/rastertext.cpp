@@ -386,6 +386,9 @@ struct TRasterFont::TWords {
     uint64_t Known[2] = {0, 0};   // of Alone
     int32_t Alone[95] = {};
     std::unique_ptr<TPairKerns> Kerns[95];  // of a first character (made when first needed)
+    // The widths of the characters around a stop, shaped as they stand, by
+    // their text: the same few ("fil", "ffe") recur in word after word.
+    std::unordered_map<std::string, Int64> Windows;
     ~TScript() {
       if (Item) pango_item_free(Item);
     }
@@ -1363,7 +1366,11 @@ bool TRasterFont::WordAdvance(const Char* Text, Integer Length, double& Width) c
         if (stopAt(j)) last = std::max(last, j + reach + 1);
       last = std::min(last, Length - 1);
       if (i == 0 && last == Length - 1) return shaped();
-      w += shapedUnits(i, last);
+      std::string window(size_t(last - i + 1), '\0');
+      for (Integer j = i; j <= last; ++j) window[size_t(j - i)] = char(Text[j]);
+      auto kept = s.Windows.find(window);
+      if (kept == s.Windows.end()) kept = s.Windows.emplace(std::move(window), shapedUnits(i, last)).first;
+      w += kept->second;
       if (last + 1 < Length) {
         int32_t a = 0;
         Int64 kern = 0;
