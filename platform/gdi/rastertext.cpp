@@ -803,14 +803,17 @@ bool KernTablePairs(hb_face_t* Face, const TAsciiGlyphs& Ascii, uint64_t* Kerned
   for (unsigned t = 0; t < tables; ++t) {
     const unsigned pairs = unsigned(kern.U16(at + 6));
     if (kern.U16(at + 4) >> 8 != 0 || !Budget.Spend(pairs)) return false;
+    // Most pairs are of glyphs past the last printable ASCII one.
+    const hb_codepoint_t top = Ascii.empty() ? 0 : Ascii.back().second;
     for (unsigned i = 0; i < pairs; ++i) {
       const hb_codepoint_t left = hb_codepoint_t(kern.U16(at + 14 + 6 * i)),
                            right = hb_codepoint_t(kern.U16(at + 16 + 6 * i));
-      for (const hb_codepoint_t glyph : {left, right})
-        for (auto it = GlyphAt(Ascii, glyph); it != Ascii.end() && it->second == glyph; ++it) AddChar(Kerned, it->first);
-      for (auto l = GlyphAt(Ascii, left); l != Ascii.end() && l->second == left; ++l)
-        for (auto r = GlyphAt(Ascii, right); r != Ascii.end() && r->second == right; ++r)
-          AddChar(Seconds[l->first - 0x20], r->first);
+      const auto l0 = left <= top ? GlyphAt(Ascii, left) : Ascii.end();
+      const auto r0 = right <= top ? GlyphAt(Ascii, right) : Ascii.end();
+      for (auto l = l0; l != Ascii.end() && l->second == left; ++l) AddChar(Kerned, l->first);
+      for (auto r = r0; r != Ascii.end() && r->second == right; ++r) AddChar(Kerned, r->first);
+      for (auto l = l0; l != Ascii.end() && l->second == left; ++l)
+        for (auto r = r0; r != Ascii.end() && r->second == right; ++r) AddChar(Seconds[l->first - 0x20], r->first);
     }
     // A long last table may overflow its 16-bit length.
     const unsigned length = unsigned(kern.U16(at + 2));
@@ -1016,6 +1019,7 @@ void PairSeconds(const TTable& T, unsigned Sub, const TAsciiGlyphs& Ascii, uint6
   const bool classed = format == 2 && AsciiClasses(T, Sub + unsigned(T.U16(Sub + 8)), Ascii, classes1, Budget) &&
                        AsciiClasses(T, Sub + unsigned(T.U16(Sub + 10)), Ascii, classes2, Budget);
   const Int64 count1 = T.U16(Sub + 12), count2 = T.U16(Sub + 14);
+  std::unordered_map<unsigned, std::array<uint64_t, 2>> rows;
   for (size_t i = 0; i < Ascii.size(); ++i) {
     uint64_t* into = Seconds[Ascii[i].first - 0x20];
     if (covered && index[i] < 0) continue;
@@ -1040,23 +1044,26 @@ void PairSeconds(const TTable& T, unsigned Sub, const TAsciiGlyphs& Ascii, uint6
     }
     // The shaper kerns no pair of a class beyond the counts.
     if (classes1[i] >= count1) continue;
-    if (!Budget.Spend(unsigned(Ascii.size()))) {
-      into[0] = into[1] = ~uint64_t(0);
-      continue;
-    }
-    for (size_t j = 0; j < Ascii.size(); ++j) {
-      if (classes2[j] >= count2) continue;
-      const Int64 at = Sub + 16 + (Int64(classes1[i]) * count2 + classes2[j]) * record;
-      if (at + record > T.Length) {
-        into[0] = into[1] = ~uint64_t(0);
-        break;
+    // Most first characters share their class with others: each row is read once.
+    auto row = rows.find(classes1[i]);
+    if (row == rows.end()) {
+      std::array<uint64_t, 2> seconds{};
+      bool readable = Budget.Spend(unsigned(Ascii.size()));
+      for (size_t j = 0; j < Ascii.size() && readable; ++j) {
+        if (classes2[j] >= count2) continue;
+        const Int64 at = Sub + 16 + (Int64(classes1[i]) * count2 + classes2[j]) * record;
+        readable = at + record <= T.Length;
+        for (Int64 v = 0; v < record && readable; v += 2)
+          if (T.U16(unsigned(at + v)) != 0) {
+            AddChar(seconds.data(), Ascii[j].first);
+            break;
+          }
       }
-      for (Int64 v = 0; v < record; v += 2)
-        if (T.U16(unsigned(at + v)) != 0) {
-          AddChar(into, Ascii[j].first);
-          break;
-        }
+      if (!readable) seconds = {~uint64_t(0), ~uint64_t(0)};
+      row = rows.emplace(classes1[i], seconds).first;
     }
+    into[0] |= row->second[0];
+    into[1] |= row->second[1];
   }
 }
 
