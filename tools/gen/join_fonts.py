@@ -284,13 +284,19 @@ def pair_lookup(glyph, pairs):
     return lookup(2, [pair])
 
 
-def value_join():
-    font = dejavu_subset("Helo wrd", [])
+def bare_subset(text):
+    """The installed DejaVu Sans cut down to the glyphs of text, without layout
+    tables, and its glyph of each character but the space."""
+    font = dejavu_subset(text, [])
     for tag in ("GSUB", "GPOS", "kern"):
         if tag in font:
             del font[tag]
     cmap = font.getBestCmap()
-    glyph = {c: cmap[ord(c)] for c in "Helowrd"}
+    return font, {c: cmap[ord(c)] for c in text if c != " "}
+
+
+def value_join():
+    font, glyph = bare_subset("Helo wrd")
     single = ot.SinglePos()
     single.Format = 1
     single.Coverage = coverage([glyph["o"]])
@@ -312,14 +318,8 @@ def value_join():
     save(font, "Value Join Test", "tests/fixtures/fonts/valuejoin.ttf", "fuzz/seeds/fontdx/valuejoin-kern", "Helld")
 
 
-
 def class_join():
-    font = dejavu_subset("Helo wrd", [])
-    for tag in ("GSUB", "GPOS", "kern"):
-        if tag in font:
-            del font[tag]
-    cmap = font.getBestCmap()
-    glyph = {c: cmap[ord(c)] for c in "Helowrd"}
+    font, glyph = bare_subset("Helo wrd")
     pair = ot.PairPos()
     pair.Format = 2
     pair.Coverage = coverage(sorted([glyph["H"], glyph["r"]], key=font.getGlyphID))
