@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -386,6 +387,9 @@ struct TRasterFont::TWords {
     uint64_t Known[2] = {0, 0};   // of Alone
     int32_t Alone[95] = {};
     std::unique_ptr<TPairKerns> Kerns[95];  // of a first character (made when first needed)
+    // The widths of the characters around a stop, shaped as they stand, by
+    // their text: the same few ("fil", "ffe") recur in word after word.
+    std::unordered_map<std::string, Int64> Windows;
     ~TScript() {
       if (Item) pango_item_free(Item);
     }
@@ -730,6 +734,10 @@ struct TRasterFont::TJoins {
   uint64_t Word[2] = {0, 0};
   uint64_t Stops[95][2] = {};
   uint64_t OneValue[2] = {0, 0};
+  // Seconds[c]: the characters pair kerning may move c against when they
+  // follow it (every one where the tables do not say): a pair of Word
+  // characters outside it shapes as its two characters apart.
+  uint64_t Seconds[95][2] = {};
   // LigatureReach: where not 0, the only lookups Stops stand for are ligatures
   // of Word characters, of 1 + LigatureReach components at most, whose glyphs
   // nothing but single adjustments and pair kerning reads: a word changes
@@ -783,8 +791,8 @@ void CoveredChars(const TTable& T, unsigned At, const TAsciiGlyphs& Ascii, uint6
 // The pairs of the face's kern table as the shaper applies them: each pair of
 // glyphs next to each other by itself. False for a table of other forms.
 // Tables receives the number of subtables.
-bool KernTablePairs(hb_face_t* Face, const TAsciiGlyphs& Ascii, uint64_t* Kerned, unsigned& Tables,
-                    TReadBudget& Budget) {
+bool KernTablePairs(hb_face_t* Face, const TAsciiGlyphs& Ascii, uint64_t* Kerned, uint64_t (*Seconds)[2],
+                    unsigned& Tables, TReadBudget& Budget) {
   const TTable kern(Face, HB_TAG('k', 'e', 'r', 'n'));
   Tables = 0;
   if (kern.Length == 0) return true;
@@ -795,11 +803,18 @@ bool KernTablePairs(hb_face_t* Face, const TAsciiGlyphs& Ascii, uint64_t* Kerned
   for (unsigned t = 0; t < tables; ++t) {
     const unsigned pairs = unsigned(kern.U16(at + 6));
     if (kern.U16(at + 4) >> 8 != 0 || !Budget.Spend(pairs)) return false;
-    for (unsigned i = 0; i < pairs; ++i)
-      for (const Integer glyph : {kern.U16(at + 14 + 6 * i), kern.U16(at + 16 + 6 * i)})
-        for (auto it = GlyphAt(Ascii, hb_codepoint_t(glyph)); it != Ascii.end() && it->second == hb_codepoint_t(glyph);
-             ++it)
-          AddChar(Kerned, it->first);
+    // Most pairs are of glyphs past the last printable ASCII one.
+    const hb_codepoint_t top = Ascii.empty() ? 0 : Ascii.back().second;
+    for (unsigned i = 0; i < pairs; ++i) {
+      const hb_codepoint_t left = hb_codepoint_t(kern.U16(at + 14 + 6 * i)),
+                           right = hb_codepoint_t(kern.U16(at + 16 + 6 * i));
+      const auto l0 = left <= top ? GlyphAt(Ascii, left) : Ascii.end();
+      const auto r0 = right <= top ? GlyphAt(Ascii, right) : Ascii.end();
+      for (auto l = l0; l != Ascii.end() && l->second == left; ++l) AddChar(Kerned, l->first);
+      for (auto r = r0; r != Ascii.end() && r->second == right; ++r) AddChar(Kerned, r->first);
+      for (auto l = l0; l != Ascii.end() && l->second == left; ++l)
+        for (auto r = r0; r != Ascii.end() && r->second == right; ++r) AddChar(Seconds[l->first - 0x20], r->first);
+    }
     // A long last table may overflow its 16-bit length.
     const unsigned length = unsigned(kern.U16(at + 2));
     if (t + 1 < tables && length < 14 + 6 * pairs) return false;
@@ -933,6 +948,125 @@ void WordStarts(const TTable& T, bool Gpos, const TLookupAt& L, const TAsciiGlyp
   }
 }
 
+// The glyph to class map of a class table as the shaper reads it, for the
+// glyphs of Ascii in their order; false for a form or an order it may read
+// otherwise (a search of unsorted ranges).
+bool AsciiClasses(const TTable& T, unsigned At, const TAsciiGlyphs& Ascii, std::vector<unsigned>& Classes,
+                  TReadBudget& Budget) {
+  Classes.assign(Ascii.size(), 0);
+  const Integer format = T.U16(At);
+  if (format == 1) {
+    const unsigned start = unsigned(T.U16(At + 2)), count = unsigned(T.U16(At + 4));
+    if (!Budget.Spend(count) || Int64(At) + 6 + 2 * Int64(count) > T.Length) return false;
+    for (size_t i = 0; i < Ascii.size(); ++i)
+      if (Ascii[i].second >= start && Ascii[i].second - start < count)
+        Classes[i] = unsigned(T.U16(At + 6 + 2 * (Ascii[i].second - start)));
+    return true;
+  }
+  if (format != 2) return false;
+  const unsigned ranges = unsigned(T.U16(At + 2));
+  if (!Budget.Spend(ranges) || Int64(At) + 4 + 6 * Int64(ranges) > T.Length) return false;
+  // Both in glyph order: one walk.
+  Int64 last = -1;
+  size_t i = 0;
+  for (unsigned r = 0; r < ranges; ++r) {
+    const unsigned at = At + 4 + 6 * r;
+    const Int64 first = T.U16(at), end = T.U16(at + 2);
+    if (first <= last || end < first) return false;
+    last = end;
+    while (i < Ascii.size() && Ascii[i].second < first) ++i;
+    for (; i < Ascii.size() && Ascii[i].second <= end; ++i) Classes[i] = unsigned(T.U16(at + 4));
+  }
+  return true;
+}
+
+// The coverage indexes of the glyphs of Ascii in a coverage table (-1 for a
+// glyph it does not list); false for a form or an order the shaper may read
+// otherwise.
+bool AsciiCoverage(const TTable& T, unsigned At, const TAsciiGlyphs& Ascii, std::vector<Integer>& Index,
+                   TReadBudget& Budget) {
+  Index.assign(Ascii.size(), -1);
+  const Integer format = T.U16(At);
+  const unsigned count = unsigned(T.U16(At + 2));
+  const unsigned size = format == 1 ? 2 : 6;
+  if ((format != 1 && format != 2) || !Budget.Spend(count) || Int64(At) + 4 + Int64(size) * count > T.Length)
+    return false;
+  Int64 last = -1;
+  size_t i = 0;
+  for (unsigned k = 0; k < count; ++k) {
+    const unsigned at = At + 4 + size * k;
+    const Int64 first = T.U16(at), end = format == 1 ? first : T.U16(at + 2);
+    if (first <= last || end < first) return false;
+    last = end;
+    while (i < Ascii.size() && Ascii[i].second < first) ++i;
+    for (; i < Ascii.size() && Ascii[i].second <= end; ++i)
+      Index[i] = format == 1 ? Integer(k) : T.U16(at + 4) + Integer(Ascii[i].second - first);
+  }
+  return true;
+}
+
+// The characters a pair-kerning subtable whose second glyphs keep their
+// values may move against each first character it covers (into Seconds): the
+// second glyphs its pair set lists, or those of the classes whose values are
+// not all zero; every character where it cannot be read as the shaper does.
+void PairSeconds(const TTable& T, unsigned Sub, const TAsciiGlyphs& Ascii, uint64_t (*Seconds)[2],
+                 TReadBudget& Budget) {
+  std::vector<Integer> index;
+  const Integer format = T.U16(Sub);
+  const bool covered = AsciiCoverage(T, Sub + unsigned(T.U16(Sub + 2)), Ascii, index, Budget);
+  const Int64 record = 2 * Int64(std::popcount(unsigned(T.U16(Sub + 4))) + std::popcount(unsigned(T.U16(Sub + 6))));
+  std::vector<unsigned> classes1, classes2;
+  const bool classed = format == 2 && AsciiClasses(T, Sub + unsigned(T.U16(Sub + 8)), Ascii, classes1, Budget) &&
+                       AsciiClasses(T, Sub + unsigned(T.U16(Sub + 10)), Ascii, classes2, Budget);
+  const Int64 count1 = T.U16(Sub + 12), count2 = T.U16(Sub + 14);
+  std::unordered_map<unsigned, std::array<uint64_t, 2>> rows;
+  for (size_t i = 0; i < Ascii.size(); ++i) {
+    uint64_t* into = Seconds[Ascii[i].first - 0x20];
+    if (covered && index[i] < 0) continue;
+    if (!covered || (format == 1 && index[i] >= T.U16(Sub + 8)) || (format == 2 && !classed) ||
+        (format != 1 && format != 2)) {
+      into[0] = into[1] = ~uint64_t(0);
+      continue;
+    }
+    if (format == 1) {
+      const Int64 set = Sub + Int64(T.U16(Sub + 10 + 2 * unsigned(index[i])));
+      const Int64 n = T.U16(unsigned(set));
+      if (!Budget.Spend(unsigned(n)) || set + 2 + n * (2 + record) > T.Length) {
+        into[0] = into[1] = ~uint64_t(0);
+        continue;
+      }
+      for (Int64 k = 0; k < n; ++k) {
+        const hb_codepoint_t second = hb_codepoint_t(T.U16(unsigned(set + 2 + k * (2 + record))));
+        for (auto it = GlyphAt(Ascii, second); it != Ascii.end() && it->second == second; ++it)
+          AddChar(into, it->first);
+      }
+      continue;
+    }
+    // The shaper kerns no pair of a class beyond the counts.
+    if (classes1[i] >= count1) continue;
+    // Most first characters share their class with others: each row is read once.
+    auto row = rows.find(classes1[i]);
+    if (row == rows.end()) {
+      std::array<uint64_t, 2> seconds{};
+      bool readable = Budget.Spend(unsigned(Ascii.size()));
+      for (size_t j = 0; j < Ascii.size() && readable; ++j) {
+        if (classes2[j] >= count2) continue;
+        const Int64 at = Sub + 16 + (Int64(classes1[i]) * count2 + classes2[j]) * record;
+        readable = at + record <= T.Length;
+        for (Int64 v = 0; v < record && readable; v += 2)
+          if (T.U16(unsigned(at + v)) != 0) {
+            AddChar(seconds.data(), Ascii[j].first);
+            break;
+          }
+      }
+      if (!readable) seconds = {~uint64_t(0), ~uint64_t(0)};
+      row = rows.emplace(classes1[i], seconds).first;
+    }
+    into[0] |= row->second[0];
+    into[1] |= row->second[1];
+  }
+}
+
 }  // namespace
 
 TRasterFont::TJoins* TRasterFont::TJoins::Make(hb_font_t* Font) {
@@ -956,11 +1090,13 @@ TRasterFont::TJoins* TRasterFont::TJoins::Make(hb_font_t* Font) {
   }
   std::sort(ascii.begin(), ascii.end(), [](const auto& A, const auto& B) { return A.second < B.second; });
   TReadBudget budget;
+  // Of its own, so that reading pairs never costs the rest its answers.
+  TReadBudget seconds;
   // The kern table is applied where the positioning table has no kerning for
   // the text's script: its pairs count as pair kerning.
   uint64_t kerned[2] = {0, 0};
   unsigned kernTables = 0;
-  if (!KernTablePairs(face, ascii, kerned, kernTables, budget)) return joins;
+  if (!KernTablePairs(face, ascii, kerned, joins->Seconds, kernTables, budget)) return joins;
   uint64_t starts[2] = {0, 0};
   hb_set_t* reached = hb_set_create();  // by any lookup but kerning pairs and single adjustments
   hb_set_t* paired = hb_set_create();   // by those
@@ -1013,6 +1149,7 @@ TRasterFont::TJoins* TRasterFont::TJoins::Make(hb_font_t* Font) {
         pairUnkerned = pairUnkerned || hb_set_has(unkerned, l);
         uint64_t firsts[2] = {0, 0};
         for (unsigned sub : at.Subtables) CoveredChars(gpos, sub + unsigned(gpos.U16(sub + 2)), ascii, firsts, budget);
+        for (unsigned sub : at.Subtables) PairSeconds(gpos, sub, ascii, joins->Seconds, seconds);
         for (unsigned w = 0; w < 2; ++w) {
           firstMore[w] |= firstOnce[w] & firsts[w];
           firstOnce[w] |= firsts[w];
@@ -1044,6 +1181,8 @@ TRasterFont::TJoins* TRasterFont::TJoins::Make(hb_font_t* Font) {
       AddChar(joins->Pair, c);
       if (!hb_set_has(paired, g) && !HasChar(kerned, c)) AddChar(joins->Apart, c);
     }
+  if (seconds.Left < 0)
+    for (auto& c : joins->Seconds) c[0] = c[1] = ~uint64_t(0);
   // The kern table runs only where the positioning table has no kern feature
   // for the text, so never together with a lookup that only kern features run.
   if (budget.Left >= 0 && kernTables <= 1 && !(pairLookups > 0 && kernTables == 1 && pairUnkerned))
@@ -1250,6 +1389,29 @@ bool TRasterFont::WordAdvance(const Char* Text, Integer Length, double& Width) c
     for (unsigned w = 0; w < 2; ++w) s.Summed[w] = s.Usable[w] & joins->Word[w];
   }
   if (!s.Item) return false;
+  // Most words a page measures hold only characters and pairs measured
+  // before and no stop: added up from the kept values alone. Anything else
+  // takes the full way below, from the start.
+  {
+    Int64 w = 0;
+    Integer i = 0;
+    for (; i < Length; ++i) {
+      const unsigned c = unsigned(Text[i]) - 0x20;
+      if (!(s.Summed[c >> 6] >> (c & 63) & 1) || !(s.Known[c >> 6] >> (c & 63) & 1)) break;
+      w += s.Alone[c];
+      if (i + 1 == Length) continue;
+      const unsigned n = unsigned(Text[i + 1]) - 0x20;
+      if (joins->Stops[c][n >> 6] >> (n & 63) & 1) break;
+      if (joins->Apart[c >> 6] >> (c & 63) & 1) continue;
+      const TPairKerns* k = s.Kerns[c].get();
+      if (!k || !(k->Known[n >> 6] >> (n & 63) & 1)) break;
+      w += k->Of[n];
+    }
+    if (i == Length) {
+      Width = double(w) / PANGO_SCALE;
+      return true;
+    }
+  }
   bool summed = true;
   for (Integer i = 0; i < Length; ++i) {
     if (!HasChar(s.Usable, Text[i])) return false;
@@ -1302,11 +1464,13 @@ bool TRasterFont::WordAdvance(const Char* Text, Integer Length, double& Width) c
       int32_t b = 0, both = 0, units = 0;
       if (HasChar(k->Failed, N) || !alone(N, b)) return false;
       // A pair of one value kerns as every pair of that value at this size:
-      // shaped only for the first of them, and not for a value of none.
-      const bool valued = HasChar(joins->OneValue, C) && UnitKern(latin ? 0 : 1, C, N, units);
+      // shaped only for the first of them, and not for a value of none, nor
+      // for a pair no kerning reaches.
+      const bool none = !HasChar(joins->Seconds[C - 0x20], N);
+      const bool valued = !none && HasChar(joins->OneValue, C) && UnitKern(latin ? 0 : 1, C, N, units);
       const auto scaled = valued ? FWords->Scaled.find(units) : FWords->Scaled.end();
       Int64 kern = 0;
-      if (valued && units == 0) {
+      if (none || (valued && units == 0)) {
         kern = 0;
       } else if (scaled != FWords->Scaled.end()) {
         kern = scaled->second;
@@ -1340,7 +1504,11 @@ bool TRasterFont::WordAdvance(const Char* Text, Integer Length, double& Width) c
         if (stopAt(j)) last = std::max(last, j + reach + 1);
       last = std::min(last, Length - 1);
       if (i == 0 && last == Length - 1) return shaped();
-      w += shapedUnits(i, last);
+      std::string window(size_t(last - i + 1), '\0');
+      for (Integer j = i; j <= last; ++j) window[size_t(j - i)] = char(Text[j]);
+      auto kept = s.Windows.find(window);
+      if (kept == s.Windows.end()) kept = s.Windows.emplace(std::move(window), shapedUnits(i, last)).first;
+      w += kept->second;
       if (last + 1 < Length) {
         int32_t a = 0;
         Int64 kern = 0;

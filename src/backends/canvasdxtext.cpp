@@ -56,7 +56,8 @@ IDWriteTextFormat* FormatOf(THtFont* Font, IPtr<IDWriteTextFormat>& Own) {
 }
 
 bool ItalicTimes(THtFont* Font) {
-  auto* dx = dynamic_cast<THtFontDX*>(Font);
+  // Asked for every text measured: the class test, not a dynamic_cast.
+  auto* dx = Font->Is<THtFontDX>() ? static_cast<THtFontDX*>(Font) : nullptr;
   return dx && dx->IsTimes && Font->Style().Contains(hfsItalic);
 }
 
@@ -196,27 +197,35 @@ Single THtCanvasDXMeta::MeasureString(const String& s, THtFont* Font, const THtT
   // Widths are kept only once the text layer is known to be there.
   if (Font->Widths().Find(s.data() + AFirstChar - 1, size_t(ALength), w)) return w + TextStyle.LetterSpacing * ALength;
   if (!IsDirectXSupported()) return 0;
-  String text = AFirstChar == 1 && size_t(ALength) == s.size() ? s : s.substr(size_t(AFirstChar) - 1, size_t(ALength));
-  std::replace(text.begin(), text.end(), char16_t(13), char16_t(32));
-  if (ItalicTimes(Font)) text = TimesQuotes(std::move(text));
-  auto* dx = dynamic_cast<THtFontDX*>(Font);
+  // Measured in place unless a carriage return or a quote of italic Times
+  // has to be measured as another character.
+  const Char* text = s.data() + AFirstChar - 1;
+  auto* dx = Font->Is<THtFontDX>() ? static_cast<THtFontDX*>(Font) : nullptr;
+  const bool quotes = ItalicTimes(Font);
+  String own;
+  if (quotes || std::find(text, text + ALength, char16_t(13)) != text + ALength) {
+    own.assign(text, size_t(ALength));
+    std::replace(own.begin(), own.end(), char16_t(13), char16_t(32));
+    if (quotes) own = TimesQuotes(std::move(own));
+    text = own.data();
+  }
   double joined = 0;
   if (TRasterTextLayout* kept = dx ? dx->MeasuringLayout() : nullptr) {
     // A word of printable ASCII in the face is added up or shaped as its one
     // item; else the font's own layout, given the text, measures as a new
     // layout of it would.
-    if (Font->FontFeatureSettings.empty() && kept->Font()->WordAdvance(text.data(), ALength, joined)) {
+    if (Font->FontFeatureSettings.empty() && kept->Font()->WordAdvance(text, ALength, joined)) {
       w = FLOAT(joined);
     } else {
-      kept->SetText(text.data(), ALength);
+      kept->SetText(text, ALength);
       kept->SetFeatures(TypographyFor(Font)->RasterFeatures());
       w = FLOAT(kept->Advance());
     }
   } else {
-    IPtr<IDWriteTextFormat> own;
-    IDWriteTextFormat* format = FormatOf(Font, own);
+    IPtr<IDWriteTextFormat> other;
+    IDWriteTextFormat* format = FormatOf(Font, other);
     IPtr<IDWriteTextLayout> layout;
-    if (!format || FAILED(DWriteFactory()->CreateTextLayout(text.data(), UINT32(ALength), format, kUnbounded,
+    if (!format || FAILED(DWriteFactory()->CreateTextLayout(text, UINT32(ALength), format, kUnbounded,
                                                              kUnbounded, layout)))
       return 0;
     layout->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);

@@ -265,6 +265,30 @@ TEST(RasterText, PairKerningSharedAcrossSizesAsShaped) {
       }
 }
 
+// Pairs no kerning reaches are added up unshaped: in a class-based subtable,
+// second glyphs no class table lists (class 0) still kern where their values
+// say so, after a first glyph listed or only covered (classjoin.ttf: H and r
+// kern every glyph but o).
+TEST(RasterText, ClassKerningOfUnlistedGlyphsAddsUpAsShaped) {
+  const TBytes classJoin = ReadFile("tests/fixtures/fonts/classjoin.ttf");
+  ASSERT_FALSE(classJoin.empty());
+  IPtr<TRasterFontSet> set = TRasterFontSet::CreatePrivate({&classJoin});
+  const String chars = u"Helowrd";
+  for (const double size : {9.5, 13.0, 21.333333}) {
+    const IPtr<TRasterFont> font = Font(u"Class Join Test", size, 400, false, set.get());
+    const auto shaped = [&](const String& W) { return TRasterTextLayout(font.get(), W.data(), Integer(W.size())).Advance(); };
+    ASSERT_LT(shaped(u"He"), shaped(u"H") + shaped(u"e"));
+    ASSERT_LT(shaped(u"rd"), shaped(u"r") + shaped(u"d"));
+    for (const Char a : chars)
+      for (const Char b : chars)
+        for (const String& w : {String{a, b}, String{b, a, b}, String{a, u'o', b}}) {
+          double width = 0;
+          ASSERT_TRUE(font->WordAdvance(w.data(), Integer(w.size()), width)) << size << " " << ToUTF8(w);
+          ASSERT_EQ(width, shaped(w)) << size << " " << ToUTF8(w);
+        }
+  }
+}
+
 // One layout given text after text (as a font measures its words) measures each
 // as a layout made for it, a feature setting staying with it.
 TEST(RasterText, LayoutGivenAnotherTextMeasuresAsANewOne) {

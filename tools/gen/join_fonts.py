@@ -26,6 +26,13 @@ from the fontTools subset of DejaVu Sans in fuzz/seeds/fontdx/dejavusans-subset
   'liga' of the substitution table turns "e l l" into the glyph of w, which
   kerns with a d (-50) where an l does not: "Helld" draws "Hwd".
 - fuzz/seeds/fontdx/valuejoin-kern: that font as a fuzz_fontdx seed, drawing "He".
+- tests/fixtures/fonts/classjoin.ttf, from the glyphs of "Helo wrd" of the
+  installed DejaVuSans.ttf, renamed "Class Join Test": 'kern' of the positioning
+  table holds one class-based pair subtable covering H and r, whose class tables
+  list only H (first) and o (second): H kerns -25 before every glyph but o, and
+  r (covered, of first class 0) -40 before every glyph but o, the values of
+  second class 0, which no class table lists.
+- fuzz/seeds/fontdx/classjoin-kern: that font as a fuzz_fontdx seed, drawing "Hero".
 
 Run from the source root: /usr/bin/python3 tools/gen/join_fonts.py
 """
@@ -166,6 +173,7 @@ def main():
     save(font, FAMILY, "tests/fixtures/fonts/classzero.ttf", "fuzz/seeds/fontdx/classzero-context", "Horw")
     word_join()
     value_join()
+    class_join()
 
 
 def save(font, family, fixture, seed, text):
@@ -276,13 +284,19 @@ def pair_lookup(glyph, pairs):
     return lookup(2, [pair])
 
 
-def value_join():
-    font = dejavu_subset("Helo wrd", [])
+def bare_subset(text):
+    """The installed DejaVu Sans cut down to the glyphs of text, without layout
+    tables, and its glyph of each character but the space."""
+    font = dejavu_subset(text, [])
     for tag in ("GSUB", "GPOS", "kern"):
         if tag in font:
             del font[tag]
     cmap = font.getBestCmap()
-    glyph = {c: cmap[ord(c)] for c in "Helowrd"}
+    return font, {c: cmap[ord(c)] for c in text if c != " "}
+
+
+def value_join():
+    font, glyph = bare_subset("Helo wrd")
     single = ot.SinglePos()
     single.Format = 1
     single.Coverage = coverage([glyph["o"]])
@@ -302,6 +316,33 @@ def value_join():
     ligatures.ligatures = {glyph["e"]: [ligature]}
     font["GSUB"] = table("GSUB", "liga", [lookup(4, [ligatures])], [0], (("DFLT", [0]), ("latn", [0])))
     save(font, "Value Join Test", "tests/fixtures/fonts/valuejoin.ttf", "fuzz/seeds/fontdx/valuejoin-kern", "Helld")
+
+
+def class_join():
+    font, glyph = bare_subset("Helo wrd")
+    pair = ot.PairPos()
+    pair.Format = 2
+    pair.Coverage = coverage(sorted([glyph["H"], glyph["r"]], key=font.getGlyphID))
+    pair.ValueFormat1 = 4
+    pair.ValueFormat2 = 0
+    pair.ClassDef1 = class_def({glyph["H"]: 1})
+    pair.ClassDef2 = class_def({glyph["o"]: 1})
+    pair.Class1Count = 2
+    pair.Class2Count = 2
+    values = [[-40, 0], [-25, 0]]  # first class (r 0, H 1) by second class (o 1, the rest 0)
+    pair.Class1Record = []
+    for row in values:
+        r1 = ot.Class1Record()
+        r1.Class2Record = []
+        for units in row:
+            r2 = ot.Class2Record()
+            r2.Value1 = ot.ValueRecord()
+            r2.Value1.XAdvance = units
+            r2.Value2 = None
+            r1.Class2Record.append(r2)
+        pair.Class1Record.append(r1)
+    font["GPOS"] = table("GPOS", "kern", [lookup(2, [pair])], [0], (("DFLT", [0]), ("latn", [0])))
+    save(font, "Class Join Test", "tests/fixtures/fonts/classjoin.ttf", "fuzz/seeds/fontdx/classjoin-kern", "Hero")
 
 
 if __name__ == "__main__":
