@@ -267,15 +267,53 @@ TMeasure TBaseElementStyle::MaxHeight() {
     GetMeasureProp(Prop, m, Base, false, true); \
     return m;                                   \
   }
-VM_OWN_MEASURE(Left, cspLeft, BaseUnread(cspLeft) ? nullptr : AreaWidth())
-VM_OWN_MEASURE(Right, cspRight, BaseUnread(cspRight) ? nullptr : AreaWidth())
-VM_OWN_MEASURE(Top, cspTop, BaseUnread(cspTop) ? nullptr : AreaHeight())
-VM_OWN_MEASURE(Bottom, cspBottom, BaseUnread(cspBottom) ? nullptr : AreaHeight())
 VM_OWN_MEASURE(FlexBasis, cspFlexBasis, WidthOf(ContainerOf(FElement)))
 VM_OWN_MEASURE(ColumnWidth, cspColumnWidth, WidthOf(FElement))
 VM_OWN_MEASURE(BackgroundPositionX, cspBackgroundPositionX, WidthOf(FElement))
 VM_OWN_MEASURE(BackgroundPositionY, cspbackgroundPositionY, HeightOf(FElement))
 #undef VM_OWN_MEASURE
+
+namespace {
+
+// Whether TMeasure::GetPx reads the measure's percentage base: a percentage,
+// calc() or a number without a length unit.
+bool ReadsBase(const TMeasure& M) {
+  if (M.GetAuto() || (M.Flags.Contains(mfZero) && !M.Calc)) return false;
+  if (M.Calc) return true;
+  switch (M.FMUnit) {
+    case muPX:
+    case muIN:
+    case muMM:
+    case muPt:
+    case muCM:
+    case muEM:
+    case muEX:
+    case muPC:
+    case muREM:
+    case muVW:
+    case muVH:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+// An inset is a length nearly always: the base (for an absolute box a climb to
+// its positioned ancestor) is found only for a value that reads it.
+#define VM_INSET(Getter, Prop, Base)               \
+  TMeasure TBaseElementStyle::Getter() {           \
+    TMeasure m;                                    \
+    GetMeasureProp(Prop, m, nullptr, false, true); \
+    if (ReadsBase(m)) m.Parent = Base;             \
+    return m;                                      \
+  }
+VM_INSET(Left, cspLeft, AreaWidth())
+VM_INSET(Right, cspRight, AreaWidth())
+VM_INSET(Top, cspTop, AreaHeight())
+VM_INSET(Bottom, cspBottom, AreaHeight())
+#undef VM_INSET
 
 TMeasure TBaseElementStyle::ColumnGap() {
   TMeasure m;

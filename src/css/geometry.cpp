@@ -468,8 +468,15 @@ bool PercentMargin(TBaseElementStyle* S, TCSSProperty P, TMeasure (TBaseElementS
   return S->Declared(P) && IsPercent((S->*Get)());
 }
 
-bool PercentPadding(TBaseElementStyle* S, TCSSProperty P, TMeasure (TBaseElementStyle::*Get)()) {
-  return (S->Declared(P) || S->Declared(cspPadding)) && IsPercent((S->*Get)());
+// A side whose edge rule is a length other than 0 (which may be 0 %) is not one
+// either: the getter, which finds the percentage base, is asked only where the
+// rule cannot tell.
+bool PercentPadding(TBaseElementStyle* S, TCSSProperty P, Integer Side, TMeasure (TBaseElementStyle::*Get)()) {
+  if (S->Declared(cspPadding)) return IsPercent((S->*Get)());
+  if (!S->Declared(P)) return false;
+  const THeldDeclarations::TEdgeRule& r = S->FProps.Edge(THeldDeclarations::kePadding + Side);
+  const bool length = r.Kind == THeldDeclarations::ekPx ? r.Px != 0 : r.Kind != THeldDeclarations::ekOther;
+  return !length && IsPercent((S->*Get)());
 }
 
 bool AutoMargin(TBaseElementStyle* S, TCSSProperty P, TMeasure (TBaseElementStyle::*Get)()) {
@@ -481,23 +488,27 @@ struct TAxisEdges {
   using TGetter = TMeasure (TBaseElementStyle::*)();
   TCSSProperty Margin[2], Padding[2];
   TGetter MarginOf[2], PaddingOf[2];
+  Integer PaddingSide[2];  // top 0, right 1, bottom 2, left 3
 };
 
 const TAxisEdges kHorizontalEdges{{cspMarginRight, cspMarginLeft},
                                   {cspPaddingRight, cspPaddingLeft},
                                   {&TBaseElementStyle::MarginRight, &TBaseElementStyle::MarginLeft},
-                                  {&TBaseElementStyle::PaddingRight, &TBaseElementStyle::PaddingLeft}};
+                                  {&TBaseElementStyle::PaddingRight, &TBaseElementStyle::PaddingLeft},
+                                  {1, 3}};
 const TAxisEdges kVerticalEdges{{cspMarginTop, cspMarginBottom},
                                 {cspPaddingTop, cspPaddingBottom},
                                 {&TBaseElementStyle::MarginTop, &TBaseElementStyle::MarginBottom},
-                                {&TBaseElementStyle::PaddingTop, &TBaseElementStyle::PaddingBottom}};
+                                {&TBaseElementStyle::PaddingTop, &TBaseElementStyle::PaddingBottom},
+                                {0, 2}};
 
 bool PercentMargins(TBaseElementStyle* S, const TAxisEdges& E) {
   return PercentMargin(S, E.Margin[0], E.MarginOf[0]) || PercentMargin(S, E.Margin[1], E.MarginOf[1]);
 }
 
 bool PercentPaddings(TBaseElementStyle* S, const TAxisEdges& E) {
-  return PercentPadding(S, E.Padding[0], E.PaddingOf[0]) || PercentPadding(S, E.Padding[1], E.PaddingOf[1]);
+  return PercentPadding(S, E.Padding[0], E.PaddingSide[0], E.PaddingOf[0]) ||
+         PercentPadding(S, E.Padding[1], E.PaddingSide[1], E.PaddingOf[1]);
 }
 
 // Whether a block's edges along an axis are fixed lengths: none relative, or

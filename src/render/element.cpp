@@ -657,8 +657,9 @@ void TElement::ChildChanged(TElement* Element, Integer Kind, Integer Argument) {
 }
 
 void TElement::HideBoxes() {
+  // A text holds no boxes to hide; the flag tells it without the class test.
   for (THtNode* c : Children())
-    if (c->Is<TElement>()) static_cast<TElement*>(c)->HideBoxes();
+    if (!IsTextNode(c) && c->Is<TElement>()) static_cast<TElement*>(c)->HideBoxes();
 }
 
 void TElement::RunEvent(const String& Event, TShiftState Shift) {

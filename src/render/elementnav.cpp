@@ -189,7 +189,8 @@ Single TElement::MinContentWidth() {
   const bool vertical = Flags.Contains(efVertical);
   TFlow* f = SelfFlow();
   if (cs && cs->fDisplay == dsTableCell) return f && !vertical ? f->MinWidth : 0;
-  if (TElementStyle* S = GetStyle()) {
+  // Only a declared (or moving) width is other than auto.
+  if (TElementStyle* S = GetStyle(); S && (S->Declared(cspWidth) || S->Transitions())) {
     TMeasure w = S->Width();
     if (!w.GetAuto() && w.MUnit() != muPercent) {
       Single v = w.GetPx();

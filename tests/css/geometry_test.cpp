@@ -212,6 +212,8 @@ TEST_F(Geometry, EdgeFlagsByAxis) {
       {u"display: inline; padding: 0% 1px", sfHEdgesFixed | sfHEdgesKnown, sfVEdgesKnown},
       {u"display: inline; padding: 1px 10%", sfHEdgesKnown, sfVEdgesFixed | sfVEdgesKnown},
       {u"display: inline; margin: 2px", sfHEdgesFixed | sfHEdgesKnown, sfVEdgesFixed | sfVEdgesKnown},
+      {u"display: inline; padding: 1em 2rem", sfHEdgesFixed | sfHEdgesKnown, sfVEdgesFixed | sfVEdgesKnown},
+      {u"display: inline; padding: 0px 1em 3%", sfHEdgesFixed | sfHEdgesKnown, sfVEdgesKnown},
   };
   String html = u"<div id=o>", css = u"div {display: block}";
   for (size_t i = 0; i < std::size(cases); ++i) {

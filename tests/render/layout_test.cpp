@@ -705,15 +705,19 @@ TEST_F(Layout, ChildrenLostAfterADisplayChangeLeaveNothingBehind) {
   }
 }
 
-// Absolute boxes take their insets from the container's padding box; relative
-// boxes move by left and top.
+// Absolute boxes take their insets from the container's padding box (its
+// percentages too, in calc() as well); relative boxes move by left and top.
 TEST_F(Layout, PositionedBoxes) {
   Lay(u"<div id=g style='position:relative;width:80px;height:80px;padding:5px;left:3px;top:4px'>"
       u"<span id=s style='position:absolute;right:2px;bottom:2px'>ab</span>"
-      u"<span id=t style='position:absolute;left:10px;top:20px;width:15px;height:5px'></span></div>");
+      u"<span id=t style='position:absolute;left:10px;top:20px;width:15px;height:5px'></span>"
+      u"<span id=p style='position:absolute;right:10%;bottom:calc(20% + 2px);width:6px;height:4px'></span>"
+      u"<span id=c style='position:absolute;left:calc(50% - 1px);top:30%;width:4px;height:4px'></span></div>");
   ExpectRect(Box("g"), 3, 4, 90, 90);
   ExpectRect(Box("s"), 3 + 90 - 2 - 10, 4 + 90 - 2 - 12, 10, 12);
   ExpectRect(Box("t"), 3 + 10, 4 + 20, 15, 5);
+  ExpectRect(Box("p"), 3 + 90 - 9 - 6, 4 + 90 - 20 - 4, 6, 4);
+  ExpectRect(Box("c"), 3 + 44, 4 + 27, 4, 4);
 }
 
 // Hostile input ends: no width, huge lengths, a thousand breaks, an astral word
