@@ -248,6 +248,11 @@ void THtmlParser::TakePlainTag() {
     FTagRec = t.Interned;
     TagType = htIdent;
   }
+  // The list grows to the tag's attributes at once, not an entry at a time.
+  if (t.Count > 1) {
+    if (!Attributes) Attributes = std::make_unique<THtAttributes>(FCaseSensitive);
+    Attributes->List.reserve(size_t(t.Count));
+  }
   for (Integer i = 0; i < t.Count; ++i) {
     const THtPlainTag::TAttr& a = t.Attrs[i];
     SetAttributeName(StringView(a.Name, size_t(a.NameEnd - a.Name)));

@@ -549,7 +549,11 @@ bool THTMLTokenizer::ScanPlainTag(THtPlainTag& T, String& AName) {
   FRawTag = rtNone;
   InTag = false;
   Token.CType = htTagEnd;
-  SetUnit(Token.Name, u'>');
+  // Over the "<" the tag started with: one unit written in place.
+  if (Token.Name.size() == 1)
+    Token.Name[0] = u'>';
+  else
+    SetUnit(Token.Name, u'>');
   Token.Interned = nullptr;
   p = end + 1;
   Token.StartPos = Integer(end - FText.data());
