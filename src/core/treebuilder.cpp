@@ -233,13 +233,13 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
     // ---- End tags
     if (HP->IsCloseTag) {
       const String& x = HP->Tag;
-      if (x == Tag()) {
+      if (SameTag(x, Tag())) {
         for (Integer i = stack.Count() - 1; i >= 0; --i)
           if (NodeOf(static_cast<TObject*>(stack.Items(i)))->HasAsParent(this)) stack.Delete(i);
         break;
       }
       for (Integer i = stack.Count() - 1; i >= 0; --i)
-        if (NodeOf(static_cast<TObject*>(stack.Items(i)))->Tag() == x) stack.Delete(i);
+        if (SameTag(NodeOf(static_cast<TObject*>(stack.Items(i)))->Tag(), x)) stack.Delete(i);
       const Integer saved = stack.Count();
       const bool structural = IsTableStructureEnd(x);
       const bool rowish = x == u"tr"_tag || x == u"td"_tag || x == u"th"_tag || x == u"p"_tag;
@@ -254,7 +254,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
           if (w->Tag() == u"tr"_tag && w->Parent()) w = w->Parent();
           if (w->Tag() == u"tbody"_tag && w->Parent()) w = w->Parent();
         }
-        if (w->Tag() == x) {
+        if (SameTag(w->Tag(), x)) {
           found = w;
           break;
         }
