@@ -586,7 +586,11 @@ void THTMLTokenizer::ReadOpener() {
     Token.Name.insert(Token.Name.begin(), u'<');
   } else {
     Token.CType = htTagStart;
-    SetUnit(Token.Name, u'<');
+    // Mostly over the ">" of the tag before: one unit written in place.
+    if (Token.Name.size() == 1)
+      Token.Name[0] = u'<';
+    else
+      SetUnit(Token.Name, u'<');
     ++p;
     InTag = true;
   }
