@@ -314,8 +314,14 @@ void THtAttributes::InsertNamed(Integer Index, THtNameRef Name, const String& Va
   // A value read from an entry lives in its shared block, not in the list, so
   // moving the entries leaves it in place.
   THtAttribute& a = InsertAt(Index);
+  // An id names one element: looking its value up among the thread's values
+  // finds none, and adding it only grows the table (a page has thousands).
+  static const THtNameRef id(u"id");
+  if (Name.SameAs(id) && !Value.empty())
+    a.Value.Own(String(Value));
+  else
+    a.Value = Value;
   a.Name = std::move(Name);
-  a.Value = Value;
 }
 
 void THtAttributes::InsertAt(Integer Index, StringView AttrName, const String& AttrValue) {

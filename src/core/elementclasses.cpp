@@ -44,23 +44,25 @@ void TElementClasses::RegisterElementClass(const String& ATag, THtNodeClass ACla
 
 THtNodeClass TElementClasses::GetElementClass(StringView ATag) const {
   if (ATag.empty()) return FTextClass;
-  const Char* key = ATag.data();
-  const Integer len = Integer(ATag.size());
   Char upper;
-  const Integer hash = FoldHash(key, len, upper);
-  // The stored keys are lower case: fold a tag that is not (short ones on the stack).
+  const Integer hash = FoldHash(ATag.data(), Integer(ATag.size()), upper);
+  // The stored keys are lower case; a parser hands tags in lower case already,
+  // so the fold and its buffer stay out of this path.
+  return ClassInSlot(upper ? FoldedSlot(ATag, hash) : IndexOfKeyBuf(hash, ATag.data(), Integer(ATag.size())));
+}
+
+Integer TElementClasses::FoldedSlot(StringView ATag, Integer AHash) const {
+  const Integer len = Integer(ATag.size());
   Char buf[64];
-  String heap;
-  if (upper) {
-    if (ATag.size() > std::size(buf)) {
-      heap = LowerCase(ATag);
-      key = heap.data();
-    } else {
-      for (Integer i = 0; i < len; ++i) buf[i] = FoldAscii(key[i]);
-      key = buf;
-    }
+  if (ATag.size() > std::size(buf)) {
+    const String heap = LowerCase(ATag);
+    return IndexOfKeyBuf(AHash, heap.data(), len);
   }
-  const Integer slot = IndexOfKeyBuf(hash, key, len);
-  if (slot >= 0) return static_cast<const THtElementClassContainer*>(Slots[size_t(slot)].Value)->FClass;
+  for (Integer i = 0; i < len; ++i) buf[i] = FoldAscii(ATag[size_t(i)]);
+  return IndexOfKeyBuf(AHash, buf, len);
+}
+
+THtNodeClass TElementClasses::ClassInSlot(Integer ASlot) const {
+  if (ASlot >= 0) return static_cast<const THtElementClassContainer*>(Slots[size_t(ASlot)].Value)->FClass;
   return FCatchAllClass ? FCatchAllClass : FDefaultClass;
 }

@@ -32,4 +32,10 @@ class TElementClasses : public THtObjectDictionary {
   void RegisterElementClass(const String& ATag, THtNodeClass AClass);
   // Never adds anything; nil for an empty tag when no text class is registered.
   THtNodeClass GetElementClass(StringView ATag) const;
+
+ private:
+  // The slot of a tag with capitals, looked up as its lower-case form.
+  Integer FoldedSlot(StringView ATag, Integer AHash) const;
+  // The class of a slot, or of tags without an entry for -1.
+  THtNodeClass ClassInSlot(Integer ASlot) const;
 };

@@ -4,6 +4,11 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/htmlnode.h"
 #include "core/lists.h"
@@ -32,6 +37,88 @@ bool AnsiBytesOf(StringView AText, RawByteString& ABytes) {
 
 // Below this length attribute names are interned.
 constexpr size_t kInternedAttrName = 16;
+
+// The first unit in [p, e) beyond ASCII, or with Nul also the first NUL; e when
+// there is none. Thirty-two units at a time.
+inline const Char* NextWideUnit(const Char* p, const Char* e, bool Nul) {
+#if defined(__SSE2__)
+  const __m128i high = _mm_set1_epi16(int16_t(0xFF80)), zero = _mm_setzero_si128();
+  auto at = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8 * k)); };
+  if (Nul) {
+    for (; e - p >= 16; p += 16) {
+      const __m128i a = at(0), b = at(1);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(_mm_or_si128(a, b), high), zero)) != 0xFFFF) break;
+      if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero)))) break;
+    }
+  } else {
+    for (; e - p >= 32; p += 32) {
+      const __m128i any = _mm_or_si128(_mm_or_si128(at(0), at(1)), _mm_or_si128(at(2), at(3)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(any, high), zero)) != 0xFFFF) break;
+    }
+  }
+#endif
+  for (; p < e; ++p)
+    if (*p >= 0x80 || (Nul && *p == 0)) return p;
+  return e;
+}
+
+// Copies the ASCII units from r on down to w (w <= r), up to the first other
+// unit or e; answers where it stopped, w moved on as far.
+inline const Char* MoveAsciiDown(Char*& w, const Char* r, const Char* e) {
+#if defined(__SSE2__)
+  const __m128i high = _mm_set1_epi16(int16_t(0xFF80)), zero = _mm_setzero_si128();
+  // The loads come before the stores: with w below r no unit is written before
+  // it is read.
+  for (; e - r >= 32; r += 32, w += 32) {
+    __m128i v[4];
+    for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 8 * k));
+    const __m128i any = _mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(any, high), zero)) != 0xFFFF) break;
+    for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8 * k), v[k]);
+  }
+#endif
+  for (; r < e && *r < 0x80; ++r, ++w) *w = *r;
+  return r;
+}
+
+// DetectUTF8's walk over bytes that may come in stretches, each ended by an
+// ASCII byte or by the end (a sequence cut by either fails alike): AResult as
+// DetectUTF8 answers it so far; False when the walk is done (it need not see
+// the stretches after).
+bool WalkUTF8(const uint8_t* p, size_t n, bool& AResult) {
+  size_t i = 0;
+  auto cont = [&](size_t k, uint8_t lo, uint8_t hi) { return i + k < n && p[i + k] >= lo && p[i + k] <= hi; };
+  while (i < n) {
+    const uint8_t b = p[i];
+    if (b < 0x80) {
+      i += AsciiPrefix(p + i, n - i);
+    } else if (b == 0xC0 || b == 0xC1) {
+      AResult = false;
+      return false;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      if (!cont(1, 0x80, 0xBF)) {
+        AResult = false;
+        return false;
+      }
+      AResult = true;
+      i += 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      const uint8_t lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
+      if (!cont(1, lo, hi) || !cont(2, 0x80, 0xBF)) return false;
+      AResult = true;
+      i += 3;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      // Four-byte sequences (characters beyond the BMP, such as emoji).
+      const uint8_t lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
+      if (!cont(1, lo, hi) || !cont(2, 0x80, 0xBF) || !cont(3, 0x80, 0xBF)) return false;
+      AResult = true;
+      i += 4;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -248,6 +335,11 @@ void THtmlParser::TakePlainTag() {
     FTagRec = t.Interned;
     TagType = htIdent;
   }
+  // The list grows to the tag's attributes at once, not an entry at a time.
+  if (t.Count > 1) {
+    if (!Attributes) Attributes = std::make_unique<THtAttributes>(FCaseSensitive);
+    Attributes->List.reserve(size_t(t.Count));
+  }
   for (Integer i = 0; i < t.Count; ++i) {
     const THtPlainTag::TAttr& a = t.Attrs[i];
     SetAttributeName(StringView(a.Name, size_t(a.NameEnd - a.Name)));
@@ -365,22 +457,72 @@ void THtmlParser::CheckMetaCharset() {
 
 void THtmlParser::ChangeEncoding(THtmlEncoding NewEncoding, Cardinal NewCodePage) {
   if (NewEncoding != heUTF8 || NewEncoding == Encoding) return;
-  // As in TextAsAnsiBytes, the whole text must have come from single bytes. The
-  // bytes go to a buffer that is not cleared first, and the decoded rest is
-  // written into the text's own buffer: a page of megabytes is neither cleared
-  // nor copied more than once.
+  // As in TextAsAnsiBytes, the whole text must have come from single bytes; the
+  // rest is then decoded as UTF-8 from those bytes. ASCII units are their own
+  // bytes and decode to themselves: only the runs of other units are turned
+  // into bytes, so that a page of megabytes is read twice at memory speed and
+  // rewritten in its own buffer, with no copy of it as bytes.
   const StringView all = Tokenizer->Text();
-  const auto bytes = std::make_unique_for_overwrite<uint8_t[]>(all.size());
-  if (StringToAnsiBytes(all, reinterpret_cast<char*>(bytes.get()))) {
-    const uint8_t* rest = bytes.get() + Tokenizer->Position();
-    const size_t n = all.size() - size_t(Tokenizer->Position());
-    const auto* nul = static_cast<const uint8_t*>(std::memchr(rest, 0, n));
-    if (DetectUTF8(rest, nul ? size_t(nul - rest) : n)) {
-      String text = Tokenizer->TakeText();  // never fewer units than the rest has bytes
-      text.resize(UTF8ToUnits(rest, n, text.data()));
-      Tokenizer->Restart(std::move(text));
-      RecodeBuilt(heUTF8, 0);
+  const Char* const start = all.data();
+  const Char* const end = start + all.size();
+  const Char* const rest = start + Tokenizer->Position();
+  std::vector<char> bytes;
+  auto asBytes = [&](const Char* From, const Char* To) {
+    if (bytes.size() < size_t(To - From)) bytes.resize(size_t(To - From));
+    return StringToAnsiBytes(StringView(From, size_t(To - From)), bytes.data());
+  };
+  auto wideRunEnd = [&](const Char* q) {
+    while (q < end && *q >= 0x80) ++q;
+    return q;
+  };
+  for (const Char* q = NextWideUnit(start, rest, false); q < rest; q = NextWideUnit(q, rest, false)) {
+    const Char* e = std::min(wideRunEnd(q), rest);
+    if (!asBytes(q, e)) {
+      Encoding = heUTF8;
+      return;
     }
+    q = e;
+  }
+  // UTF-8 is looked for up to the first NUL; every run must still give bytes.
+  bool looking = true, utf8 = false;
+  for (const Char* q = NextWideUnit(rest, end, true); q < end; q = NextWideUnit(q, end, looking)) {
+    if (*q == 0) {
+      looking = false;
+      ++q;
+      continue;
+    }
+    const Char* e = wideRunEnd(q);
+    if (!asBytes(q, e)) {
+      Encoding = heUTF8;
+      return;
+    }
+    if (looking) looking = WalkUTF8(reinterpret_cast<const uint8_t*>(bytes.data()), size_t(e - q), utf8);
+    q = e;
+  }
+  if (utf8) {
+    // A sequence never takes in an ASCII unit, so each run decodes on its own
+    // as it would in the whole; the text written never passes the text read.
+    String text = Tokenizer->TakeText();
+    Char* w = text.data();
+    const Char* const tend = text.data() + text.size();
+    for (const Char* r = text.data() + (rest - start); r < tend;) {
+      const Char* q;
+      if (w == r) {
+        q = NextWideUnit(r, tend, false);
+        w += q - r;
+      } else {
+        q = MoveAsciiDown(w, r, tend);
+      }
+      if (q >= tend) break;
+      r = q;
+      while (q < tend && *q >= 0x80) ++q;
+      asBytes(r, q);
+      w += UTF8ToUnits(reinterpret_cast<const uint8_t*>(bytes.data()), size_t(q - r), w);
+      r = q;
+    }
+    text.resize(size_t(w - text.data()));
+    Tokenizer->Restart(std::move(text));
+    RecodeBuilt(heUTF8, 0);
   }
   Encoding = heUTF8;
 }
@@ -403,33 +545,7 @@ void THtmlParser::RecodeBuilt(THtmlEncoding AEncoding, Cardinal ACodePage) {
 
 bool DetectUTF8(const uint8_t* p, size_t n) {
   bool result = false;
-  size_t i = 0;
-  auto cont = [&](size_t k, uint8_t lo, uint8_t hi) { return i + k < n && p[i + k] >= lo && p[i + k] <= hi; };
-  while (i < n) {
-    const uint8_t b = p[i];
-    if (b < 0x80) {
-      i += AsciiPrefix(p + i, n - i);
-    } else if (b == 0xC0 || b == 0xC1) {
-      return false;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      if (!cont(1, 0x80, 0xBF)) return false;
-      result = true;
-      i += 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      const uint8_t lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
-      if (!cont(1, lo, hi) || !cont(2, 0x80, 0xBF)) break;
-      result = true;
-      i += 3;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      // Four-byte sequences (characters beyond the BMP, such as emoji).
-      const uint8_t lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
-      if (!cont(1, lo, hi) || !cont(2, 0x80, 0xBF) || !cont(3, 0x80, 0xBF)) break;
-      result = true;
-      i += 4;
-    } else {
-      break;
-    }
-  }
+  WalkUTF8(p, n, result);
   return result;
 }
 

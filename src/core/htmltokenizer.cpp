@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/charrefs.h"
 #include "core/svgpictureparse.h"
 
@@ -57,19 +61,18 @@ inline bool OpensTag(Char u) {
 inline Char FoldAscii(Char c) { return c >= 'A' && c <= 'Z' ? Char(c + 32) : c; }
 
 // The first unit in [p, e) that is A or B, or e. Texts and values run long
-// between the units looked for: eight are compared at a time.
+// between the units looked for: eight are compared at a time, and the mask of
+// the eight tells the place of the first found.
 inline const Char* FindEither(const Char* p, const Char* e, Char A, Char B) {
   static_assert(sizeof(Char) == 2);
-  using TUnits = uint16_t __attribute__((vector_size(16)));
-  const TUnits a = TUnits{} + uint16_t(A), b = TUnits{} + uint16_t(B);
+#if defined(__SSE2__)
+  const __m128i a = _mm_set1_epi16(int16_t(A)), b = _mm_set1_epi16(int16_t(B));
   for (; e - p >= 8; p += 8) {
-    TUnits v;
-    std::memcpy(&v, p, sizeof v);
-    const TUnits hit = (v == a) | (v == b);
-    uint64_t w[2];
-    std::memcpy(w, &hit, sizeof w);
-    if (w[0] | w[1]) break;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b))))
+      return p + (__builtin_ctz(unsigned(m)) >> 1);
   }
+#endif
   for (; p < e; ++p)
     if (*p == A || *p == B) return p;
   return e;
@@ -549,7 +552,11 @@ bool THTMLTokenizer::ScanPlainTag(THtPlainTag& T, String& AName) {
   FRawTag = rtNone;
   InTag = false;
   Token.CType = htTagEnd;
-  SetUnit(Token.Name, u'>');
+  // Over the "<" the tag started with: one unit written in place.
+  if (Token.Name.size() == 1)
+    Token.Name[0] = u'>';
+  else
+    SetUnit(Token.Name, u'>');
   Token.Interned = nullptr;
   p = end + 1;
   Token.StartPos = Integer(end - FText.data());
@@ -579,7 +586,11 @@ void THTMLTokenizer::ReadOpener() {
     Token.Name.insert(Token.Name.begin(), u'<');
   } else {
     Token.CType = htTagStart;
-    SetUnit(Token.Name, u'<');
+    // Mostly over the ">" of the tag before: one unit written in place.
+    if (Token.Name.size() == 1)
+      Token.Name[0] = u'<';
+    else
+      SetUnit(Token.Name, u'<');
     ++p;
     InTag = true;
   }

@@ -60,7 +60,12 @@ class THtRecentNames {
  public:
   const THtStringRec* Find(const Char* P, size_t N) const {
     const THtStringRec* r = FSlots[Slot(P, N)];
-    return r && r->Value.size() == N && std::equal(P, P + N, r->Value.data()) ? r : nullptr;
+    if (!r || r->Value.size() != N) return nullptr;
+    // Unit by unit: names are short, and a call to compare memory cost more.
+    const Char* v = r->Value.data();
+    for (size_t i = 0; i < N; ++i)
+      if (P[i] != v[i]) return nullptr;
+    return r;
   }
   void Note(const THtStringRec* R) {
     if (!R->Value.empty()) FSlots[Slot(R->Value.data(), R->Value.size())] = R;

@@ -17,7 +17,12 @@ struct TTagLiteral {
 };
 constexpr TTagLiteral operator""_tag(const Char* P, size_t N) { return {StringView(P, N)}; }
 [[gnu::always_inline]] inline bool SameTag(StringView A, StringView B) {
-  return A.size() == B.size() && std::char_traits<Char>::compare(A.data(), B.data(), A.size()) == 0;
+  // Unit by unit here: the library's comparison of UTF-16 texts is a call, and
+  // the names are short and mostly differ in their first unit.
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (A[i] != B[i]) return false;
+  return true;
 }
 [[gnu::always_inline]] inline bool operator==(StringView A, TTagLiteral B) { return SameTag(A, B.Name); }
 

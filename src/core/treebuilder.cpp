@@ -69,6 +69,17 @@ inline bool ClosesTableFromRow(const String& tag) {
 
 inline bool IsTableSection(const String& tag) { return TagIn(tag, {u"thead", u"tbody", u"tfoot", u"table"}); }
 
+// The elements whose content drops a newline right after the start tag. Every
+// text asks of its parent: the length rules out nearly all at once.
+inline bool DropsFirstNewline(const String& tag) {
+  switch (tag.size()) {
+    case 3: return tag == u"pre"_tag;
+    case 7: return tag == u"listing"_tag;
+    case 8: return tag == u"textarea"_tag;
+    default: return false;
+  }
+}
+
 
 inline THtNode* NodeOf(TObject* o) { return static_cast<THtNode*>(o); }
 
@@ -222,13 +233,13 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
     // ---- End tags
     if (HP->IsCloseTag) {
       const String& x = HP->Tag;
-      if (x == Tag()) {
+      if (SameTag(x, Tag())) {
         for (Integer i = stack.Count() - 1; i >= 0; --i)
           if (NodeOf(static_cast<TObject*>(stack.Items(i)))->HasAsParent(this)) stack.Delete(i);
         break;
       }
       for (Integer i = stack.Count() - 1; i >= 0; --i)
-        if (NodeOf(static_cast<TObject*>(stack.Items(i)))->Tag() == x) stack.Delete(i);
+        if (SameTag(NodeOf(static_cast<TObject*>(stack.Items(i)))->Tag(), x)) stack.Delete(i);
       const Integer saved = stack.Count();
       const bool structural = IsTableStructureEnd(x);
       const bool rowish = x == u"tr"_tag || x == u"td"_tag || x == u"th"_tag || x == u"p"_tag;
@@ -243,7 +254,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
           if (w->Tag() == u"tr"_tag && w->Parent()) w = w->Parent();
           if (w->Tag() == u"tbody"_tag && w->Parent()) w = w->Parent();
         }
-        if (w->Tag() == x) {
+        if (SameTag(w->Tag(), x)) {
           found = w;
           break;
         }
@@ -358,7 +369,7 @@ THtmlNode* THtmlNode::InternalParse(THtmlParser* HP) {
     // A newline right after the start tag of pre, listing or textarea is no
     // content: markup writes it to put the text on a line of its own.
     String text;
-    if (tag.empty() && GetCount() == 0 && TagIn(Tag(), {u"pre", u"listing", u"textarea"}) &&
+    if (tag.empty() && DropsFirstNewline(Tag()) && GetCount() == 0 &&
         (StrStartsWith(HP->Value, u"\n") || StrStartsWith(HP->Value, u"\r"))) {
       const StringView v = HP->Value;
       text = v.substr(v.starts_with(u"\r\n") ? 2 : 1);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "core/taggroups.h"
 #include "core/textutils.h"
 #include "css/cssenums.h"
 #include "css/stylednode.h"
@@ -105,7 +106,7 @@ TPresentational PresentationalOf(StringView Name) {
   const size_t n = Name.size();
   if (n > kLongestName) return paOther;
   for (size_t i = kFirstOfLength[n]; i < kFirstOfLength[n + 1]; ++i)
-    if (kPresentationalNames[i].Name == Name) return kPresentationalNames[i].Kind;
+    if (SameTag(kPresentationalNames[i].Name, Name)) return kPresentationalNames[i].Kind;
   return paOther;
 }
 

@@ -443,8 +443,9 @@ THtNode* TElement::CreateChild(THtNodeClass NodeClass) {
     if (current) MarkStructuralNeighbours(this, e, true);
     // A new text takes the document from its parent: only one that keeps a
     // block of its own has anything to forget.
-    if (!e->BorrowsStyle || e->ExtrasBlock()) e->SetDocument(Document());
-    e->Index = Document() ? Document()->GenIndex() * 10000 : 0;
+    THtDocument* const d = Document();
+    if (!e->BorrowsStyle || e->ExtrasBlock()) e->SetDocument(d);
+    e->Index = d ? d->GenIndex() * 10000 : 0;
     if (current) e->FindContainer();
     if (!e->BaseStyle())
       e->SetStyle(GetStyle());

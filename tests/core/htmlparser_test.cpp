@@ -415,6 +415,42 @@ TEST(HtmlParserEncoding, LongPagesAfterTheirTextWasHandedBack) {
   }
 }
 
+// After a meta charset of UTF-8 the rest of the text is what its ANSI bytes
+// give as UTF-8, when the bytes up to the first NUL hold UTF-8 and every unit
+// of the text came from a byte; else the text stays as it is.
+TEST(HtmlParserEncoding, SwitchDecodesTheRestAsItsBytesWould) {
+  const std::string pieces[] = {"a",        "x y",      "<p>",          "&amp;",    "0123456789abcdefgh",
+                                "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xc3",     "\xe2\x82",
+                                "\xc0\xaf", "\xe9",     "\x80",         "\xed\xa0\x80", "\xf5",
+                                std::string(1, '\0')};
+  const String head = u"<meta charset=utf-8>";
+  std::mt19937 rng(11);
+  for (int round = 0; round < 3000; ++round) {
+    std::string body;
+    for (int n = int(rng() % 14); n > 0; --n) body += pieces[rng() % std::size(pieces)];
+    String page = head + AnsiToString(body);
+    // Now and then a character no byte gives (text decoded before it came),
+    // before the meta element or after it.
+    if (rng() % 6 == 0) {
+      const size_t k = rng() % (page.size() - head.size() + 2);
+      page.insert(page.begin() + std::ptrdiff_t(k == 0 ? 0 : k + head.size() - 1), u'\u2192');
+    }
+    String want = page;
+    const size_t at = page.find(head) + head.size();
+    std::string bytes(page.size(), '\0');
+    if (StringToAnsiBytes(page, bytes.data())) {
+      const std::string rest = bytes.substr(at);
+      const size_t nul = rest.find('\0');
+      if (DetectUTF8(reinterpret_cast<const uint8_t*>(rest.data()), nul == std::string::npos ? rest.size() : nul))
+        want = UTF8ToString(rest);
+    }
+    THtmlParser hp(page, false);
+    while (hp.NextItem()) {
+    }
+    EXPECT_EQ(hp.Tokenizer->Text(), want) << round;
+  }
+}
+
 TEST(HtmlParserEncoding, FileEncoding) {
   const std::string path = (std::filesystem::temp_directory_path() / "vm_htmlparser_fileenc.html").string();
   const struct {
