@@ -699,8 +699,9 @@ class TFlow : public TObject {
                        Single FoldedBlank, bool Nowrap, bool PrevSoft, bool Soft);
 };
 
-// Box building appends every block of a page through here: inline.
-inline void TFlow::AppendBlock(THtLineBlock* B) {
+// Box building appends every block of a page through here: inline, and forced
+// so (left a call, it cost a word's append a fifth more).
+[[gnu::always_inline]] inline void TFlow::AppendBlock(THtLineBlock* B) {
   if (B == LastBlock) return;
   // Out of the chain of an earlier pass (of this flow or another) first: no
   // block there is left pointing at B.
