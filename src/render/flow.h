@@ -331,8 +331,14 @@ class THtLineBlocks {
   Integer Capacity() const { return IsArray() ? Array()->Capacity : IsPair() ? 2 : 1; }
   // EListError below the count.
   void SetCapacity(Integer NewCapacity);
-  // EListError when out of range.
-  THtLineBlock* GetBlock(Integer Index) const;
+  // EListError when out of range. (Inline: asked for each word a text lays out.)
+  THtLineBlock* GetBlock(Integer Index) const {
+    if (Index < 0 || Index >= Count()) [[unlikely]]
+      IndexError(Index);
+    if (IsArray()) return Array()->Items()[Index];
+    if (IsPair()) return Index == 0 ? &Pair()->Start : &Pair()->End;
+    return reinterpret_cast<THtLineBlock*>(FBits);
+  }
   // A new block of E, appended, its flags set by its kind.
   THtLineBlock* CreateBlock(TElement* AElement);
   // The two edge blocks of an inline box E (one THtEdgePair) into an empty list;
@@ -363,6 +369,7 @@ class THtLineBlocks {
   static TArray* NewArray(Integer Capacity);
   static void FreeArray(TArray* A);
   void Append(THtLineBlock* Block);
+  [[noreturn, gnu::cold]] static void IndexError(Integer Index);
 
   uintptr_t FBits = 0;
 };
