@@ -205,12 +205,7 @@ void THtLineBlocks::SetCapacity(Integer NewCapacity) {
   FBits = reinterpret_cast<uintptr_t>(a) | 1;
 }
 
-THtLineBlock* THtLineBlocks::GetBlock(Integer Index) const {
-  if (Index < 0 || Index >= Count()) throw EListError(SListIndexError, {static_cast<Int64>(Index)});
-  if (IsArray()) return Array()->Items()[Index];
-  if (IsPair()) return Index == 0 ? &Pair()->Start : &Pair()->End;
-  return reinterpret_cast<THtLineBlock*>(FBits);
-}
+void THtLineBlocks::IndexError(Integer Index) { throw EListError(SListIndexError, {static_cast<Int64>(Index)}); }
 
 // Inlined in CreateBlock, which a page's texts call for each of their words:
 // mostly into an array sized for them all.

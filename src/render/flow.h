@@ -331,10 +331,14 @@ class THtLineBlocks {
   Integer Capacity() const { return IsArray() ? Array()->Capacity : IsPair() ? 2 : 1; }
   // EListError below the count.
   void SetCapacity(Integer NewCapacity);
-  // EListError when out of range.
-  THtLineBlock* GetBlock(Integer Index) const;
-  // GetBlock for an Index known to be in range, inline: a walk over a text's
-  // blocks reads every one.
+  // EListError when out of range. (Inline: asked for each word a text lays out.)
+  THtLineBlock* GetBlock(Integer Index) const {
+    if (Index < 0 || Index >= Count()) [[unlikely]]
+      IndexError(Index);
+    return Block(Index);
+  }
+  // GetBlock for an Index known to be in range: a walk over a text's blocks
+  // reads every one.
   THtLineBlock* Block(Integer Index) const {
     if (IsArray()) return Array()->Items()[Index];
     if (IsPair()) return Index == 0 ? &Pair()->Start : &Pair()->End;
@@ -370,6 +374,7 @@ class THtLineBlocks {
   static TArray* NewArray(Integer Capacity);
   static void FreeArray(TArray* A);
   void Append(THtLineBlock* Block);
+  [[noreturn, gnu::cold]] static void IndexError(Integer Index);
 
   uintptr_t FBits = 0;
 };
@@ -706,8 +711,9 @@ class TFlow : public TObject {
                        Single FoldedBlank, bool Nowrap, bool PrevSoft, bool Soft);
 };
 
-// Box building appends every block of a page through here: inline.
-inline void TFlow::AppendBlock(THtLineBlock* B) {
+// Box building appends every block of a page through here: inline, and forced
+// so (left a call, it cost a word's append a fifth more).
+[[gnu::always_inline]] inline void TFlow::AppendBlock(THtLineBlock* B) {
   if (B == LastBlock) return;
   // Out of the chain of an earlier pass (of this flow or another) first: no
   // block there is left pointing at B.

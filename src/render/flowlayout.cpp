@@ -620,6 +620,15 @@ struct TFlow::TLinePass {
     const TWhiteSpace ws = WhiteSpace(B);
     return ws != wsNowrap && ws != wsPre;
   }
+  // The owner's given line-height from the line-height the style pass read for
+  // its own text's look (Kind not lhLength), as GivenOf would find it.
+  void KnowGiven(THtTextLook::TLineHeightKind Kind, Single Factor) {
+    const Single v = Kind == THtTextLook::lhNumber ? Factor * (Style ? Finite(Style->IntFontSize * Style->Zoom) : 0)
+                     : Kind == THtTextLook::lhPixels ? Factor
+                                                      : 0;
+    FGiven = std::isfinite(v) && v > 0 ? v : 0;
+    FGivenRead = true;
+  }
   // A style's given line-height (0: normal).
   Single GivenOf(TElementStyle* S) {
     for (size_t i = 0; i < FGivensUsed; ++i)
@@ -1000,7 +1009,7 @@ bool TFlow::CalcLines() {
     const TTextElement* t = OwnStyleText(owner, s);
     THtTextLook::TLineHeightKind kind = THtTextLook::lhLength;  // unread
     Single factor = 0;
-    if (t) t->StyleLineHeight(kind, factor);
+    if (t && t->StyleLineHeight(kind, factor)) pass.KnowGiven(kind, factor);
     if (THtFont* f = t ? t->Font() : s->MeasureFont()) {
       KeptLineMetrics(f, s, false, kind, factor, pass.StrutHeight, pass.StrutAscent);
       pass.Keep(f, s, pass.StrutHeight, pass.StrutAscent);

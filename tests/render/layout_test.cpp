@@ -411,6 +411,23 @@ TEST_F(Layout, LinesBreakBetweenWords) {
   EXPECT_NEAR(f->FContentHeight, 48, 0.01);
 }
 
+// A line that is not a plain line box takes the owner's given line-height: read
+// from the look of the owner's own text where one comes first, it is what the
+// style gives where none does (four empty elements before the text).
+TEST_F(Layout, GivenLineHeightFromTheOwnTextsLook) {
+  for (const char* lh : {"normal", "1.7", "0.5", "3", "20px", "1.5em", "150%", "calc(1em + 3px)"}) {
+    const String style = u"font-size:13px;line-height:" + UTF8ToString(lh);
+    std::array<std::array<Single, 3>, 2> got{};
+    for (size_t i = 0; i < got.size(); ++i) {
+      Lay(u"<p id=p style='" + style + u"'>" + String(i ? u"<i></i><i></i><i></i><i></i>" : u"") +
+          u"a <sub>b</sub> c</p>");
+      const TLineInfo* l = E("p")->SelfFlow()->GetLine(0);
+      got[i] = {l->Height, l->Ascent, E("p")->SelfFlow()->FContentHeight};
+    }
+    EXPECT_EQ(got[0], got[1]) << lh;
+  }
+}
+
 // Alignment by line; justify stretches every line but the last.
 TEST_F(Layout, TextAlignPlacesEachLine) {
   const struct {
