@@ -67,13 +67,14 @@ TEST_F(StyleCalc, SiblingsAlikeShareMatchesButNotPlaces) {
       u"p{color:#000001} p+p{color:#000002} p:nth-child(4){color:#000003} i{color:#000009}"
       u"i:not(:nth-of-type(odd)){color:#000004} b[data-y!='2']{color:#000006} b[data-x='1']{color:#000005}"
       u"u::before{content:'A'} u:nth-child(2)::before{content:'B'} s{color:#000007} s~s.k{color:#000008}"
-      u"dfn:nth-child(3)::before{content:'N'}";
+      u"dfn:nth-child(3)::before{content:'N'} q{color:#00000a} q:empty{color:#00000b} q:last-child{color:#00000c}";
   Load(u"<div id=ps><p class=a>x</p><p class=a>x</p><p class=a>x</p><p class=a>x</p><p class=a>x</p></div>"
        u"<div id=is><i>x</i><i>x</i><i>x</i><i>x</i></div>"
        u"<div id=bs><b>x</b><b data-x=1>x</b><b>x</b><b data-x=1>x</b><b data-y=2>x</b><b>x</b></div>"
        u"<div id=us><u>x</u><u>x</u><u>x</u><u>x</u></div>"
        u"<div id=ss><s class=k>x</s><s class=k>x</s><s class=k>x</s></div>"
-       u"<div id=ds><dfn>x</dfn><dfn>x</dfn><dfn>x</dfn><dfn>x</dfn><dfn>x</dfn></div>",
+       u"<div id=ds><dfn>x</dfn><dfn>x</dfn><dfn>x</dfn><dfn>x</dfn><dfn>x</dfn></div>"
+       u"<div id=qs><q>x</q><q></q><q>x</q><q></q><q>x</q></div>",
        css);
   const struct {
     const char* Id;
@@ -86,6 +87,7 @@ TEST_F(StyleCalc, SiblingsAlikeShareMatchesButNotPlaces) {
       {"us", {}, {u"A", u"B", u"A", u"A"}},
       {"ss", {7, 8, 8}, {}},
       {"ds", {}, {u"", u"", u"N", u"", u""}},
+      {"qs", {10, 11, 10, 11, 12}, {}},
   };
   for (const auto& r : rows) {
     std::vector<TElement*> kids;
