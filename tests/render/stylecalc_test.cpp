@@ -774,6 +774,41 @@ TEST_F(StyleCalc, TextsKeepTheirOwnFontInASharedLook) {
   EXPECT_EQ(a2->Font(), before[2]);
   EXPECT_EQ(b1->Font(), before[1]);
 }
+
+// Texts whose families take turns (a text font, a code font, a third) each
+// measure in their own parent's family, also after one family's declaration
+// is replaced.
+TEST_F(StyleCalc, TextsOfFamiliesInTurnsMeasureInTheirOwn) {
+  Load(u"<body><p id=p>a<code>c</code>a<i>s</i>a<code>c</code><i>s</i><code>c</code>a</p></body>",
+       u"p{font-family:serif} code{font-family:monospace} i{font-family:sans-serif}");
+  // The family each text's font has, by the text's letter.
+  const auto families = [&] {
+    Doc->CalcSize(400, 400);
+    std::map<String, std::vector<String>> r;
+    Walk(Doc.get(), [&](TElement* e) {
+      if (!e->IsText() || e->Content().empty()) return;
+      auto* t = static_cast<TTextElement*>(e);
+      r[t->Content()].push_back(t->Font() ? t->Font()->Family() : String());
+    });
+    return r;
+  };
+  const auto one = [](const std::vector<String>& F) {
+    return !F.empty() && !F[0].empty() && std::count(F.begin(), F.end(), F[0]) == std::ptrdiff_t(F.size());
+  };
+  auto f = families();
+  ASSERT_TRUE(one(f[u"a"]) && one(f[u"c"]) && one(f[u"s"]));
+  EXPECT_NE(f[u"a"][0], f[u"c"][0]);
+  EXPECT_NE(f[u"a"][0], f[u"s"][0]);
+  EXPECT_NE(f[u"c"][0], f[u"s"][0]);
+  const String code = f[u"c"][0], sans = f[u"s"][0];
+  E("p")->SetAttribute(u"style", u"font-family:monospace");
+  Restyle();
+  f = families();
+  ASSERT_TRUE(one(f[u"a"]) && one(f[u"c"]) && one(f[u"s"]));
+  EXPECT_EQ(f[u"a"][0], code);
+  EXPECT_EQ(f[u"c"][0], code);
+  EXPECT_EQ(f[u"s"][0], sans);
+}
 }  // namespace
 
 // Text nodes take colours, spacing, overflow, direction and writing mode from
