@@ -28,7 +28,14 @@ bool IsFloated(const TBaseElementStyle* S) {
 
 bool IsPositioned(TElementPosition P) { return P == epAbsolute || P == epFixed || P == epRunning; }
 
-TElement* StyledElement(THtNode* N) { return N && N->Is<TElement>() ? static_cast<TElement*>(N) : nullptr; }
+// Asked of every child in the pass, most of them texts: a text (the one class
+// that borrows its style, an element) is told from its flag, without the class
+// walk.
+inline TElement* StyledElement(THtNode* N) {
+  if (!N) return nullptr;
+  if (N->InMarkedFamily() && static_cast<TStyledHTMLNode*>(N)->IsText()) return static_cast<TElement*>(N);
+  return N->Is<TElement>() ? static_cast<TElement*>(N) : nullptr;
+}
 
 // The computed font size in pixels (a size that is no number keeps the parent's).
 Single FontSizePx(TElement* E) {
