@@ -432,14 +432,28 @@ class THtDocument : public TElement {
     uint8_t NextFont = 0;
   };
   // The answers by declaration; texts mostly ask the declaration asked last,
-  // whose entry is kept beside the map (emptied with it) to spare the look-up.
+  // or the one before (a text font and a code font in turns), whose entries are
+  // kept beside the map (emptied with it) to spare the look-up.
   struct TResolvedFamilies : std::unordered_map<const TCSSValue*, TResolvedFamily> {
     const TCSSValue* LastKey = nullptr;
     TResolvedFamily* Last = nullptr;
+    const TCSSValue* PrevKey = nullptr;
+    TResolvedFamily* Prev = nullptr;
+    // Key's entry R is the one asked last.
+    void Asked(const TCSSValue* Key, TResolvedFamily* R) {
+      if (Key == LastKey) {
+        Last = R;
+        return;
+      }
+      PrevKey = LastKey;
+      Prev = Last;
+      LastKey = Key;
+      Last = R;
+    }
     void clear() {
       std::unordered_map<const TCSSValue*, TResolvedFamily>::clear();
-      LastKey = nullptr;
-      Last = nullptr;
+      LastKey = PrevKey = nullptr;
+      Last = Prev = nullptr;
     }
   };
   TResolvedFamilies FResolvedFamilies;

@@ -2,6 +2,7 @@
 // document and own sheets, keyframe frames, the render tree's corrections, the
 // ::before/::after boxes and list markers, flags and change detection.
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cmath>
 #include <memory>
@@ -27,7 +28,14 @@ bool IsFloated(const TBaseElementStyle* S) {
 
 bool IsPositioned(TElementPosition P) { return P == epAbsolute || P == epFixed || P == epRunning; }
 
-TElement* StyledElement(THtNode* N) { return N && N->Is<TElement>() ? static_cast<TElement*>(N) : nullptr; }
+// Asked of every child in the pass, most of them texts: a text (the one class
+// that borrows its style, an element) is told from its flag, without the class
+// walk.
+inline TElement* StyledElement(THtNode* N) {
+  if (!N) return nullptr;
+  if (N->InMarkedFamily() && static_cast<TStyledHTMLNode*>(N)->IsText()) return static_cast<TElement*>(N);
+  return N->Is<TElement>() ? static_cast<TElement*>(N) : nullptr;
+}
 
 // The computed font size in pixels (a size that is no number keeps the parent's).
 Single FontSizePx(TElement* E) {
@@ -173,17 +181,17 @@ class TMatchPass {
   uint32_t Context(const TElement* E, uint32_t Parent, const TCSSStyleSheet* Default, const TCSSStyleSheet* Styles,
                    bool Descendants = false, uint32_t Own = 0) {
     if (!Parent || !Sheets(Default, Styles)) return 0;
+    const THtAttributes* a = E->Attributes();
     TAlikeKey& k = FKey;
     k.Parent = Parent;
     k.Descendants = Descendants;
     k.Class = E->ClassType();
     // (Siblings mostly share the tag: its count is left alone.)
     if (!k.Tag.SameAs(E->TagName())) k.Tag = E->TagName();
-    const THtAttributes* a = E->Attributes();
     k.HasAttributes = a != nullptr;
     k.CaseSensitive = a && a->CaseSensitive;
     k.MultiClass = E->Flags.Contains(efMultiClass);
-    k.Classes = E->SharedClassHashes();
+    k.Classes = a ? E->SharedClassHashes() : nullptr;
     k.Id.clear();
     k.Tested.clear();
     // Names are looked up only where one of the element's could be one (of the
@@ -215,6 +223,23 @@ class TMatchPass {
         k.Id = v;
     const TBaseElementStyle* s = E->BaseStyle();
     TCSSPseudo state = s ? s->CurrentPC * FTestedPseudo : TCSSPseudo();
+    // A key of no tested attribute or id (most) answers from a slot by its
+    // fields, kept of the last such key met there, without the key's hash and
+    // the table's probe. (Where the state is narrowed by what the ancestors
+    // read, the full way.)
+    TPlainSlot* slot = nullptr;
+    if (k.Tested.empty() && k.Id.empty() && !(Descendants && !state.Empty())) {
+      slot = &FPlain[(size_t(Parent) * 0x9E3779B1u ^ size_t(k.Tag.Hash()) ^ size_t(Descendants) ^
+                      (reinterpret_cast<uintptr_t>(k.Class) >> 4) ^ (reinterpret_cast<uintptr_t>(k.Classes) >> 4)) %
+                     FPlain.size()];
+      const TAlikeKey* known = slot->Key;
+      if (known && known->Parent == Parent && known->Descendants == Descendants && known->Class == k.Class &&
+          known->Tag.SameAs(k.Tag) && known->HasAttributes == k.HasAttributes &&
+          known->CaseSensitive == k.CaseSensitive && known->MultiClass == k.MultiClass &&
+          known->Classes == k.Classes && known->State == state.AsBits() && known->Tested.empty() &&
+          known->Id.empty())
+        return slot->Context;
+    }
     if (Descendants && !state.Empty()) state = state * AncestorRead(E, Own);
     k.State = state.AsBits();
     auto [it, added] = FContexts.try_emplace(k, FNext);
@@ -222,6 +247,8 @@ class TMatchPass {
       ++FNext;
       if (k.Classes) FClassLists.push_back(E->KeepClassHashes());
     }
+    // (The map's keys stay where they are: the slot reads the one it names.)
+    if (slot) *slot = {&it->first, it->second};
     return it->second;
   }
   TRules* Find(uint32_t Context, TCSSPseudo Pseudo) {
@@ -297,6 +324,11 @@ class TMatchPass {
     TCSSPseudo Read;
   };
   std::vector<TAncestorRead> FAncestorRead;  // by own context
+  struct TPlainSlot {
+    const TAlikeKey* Key = nullptr;  // in FContexts
+    uint32_t Context = 0;
+  };
+  std::array<TPlainSlot, 256> FPlain;  // the last key of no tested attribute met, by slot
   TAlikeKey FKey;  // the one looked up, its room reused
   std::vector<TSharedConst<TClassesArray>> FClassLists;  // those the keys name
   uint32_t FNext = 1;

@@ -71,8 +71,7 @@ std::optional<String> ResolveFamilyList(const TCSSTokens& Tokens, THtCanvasClass
     if (all.LastKey == d && all.Last->Serial == d->Serial) return answer(*all.Last);
     const auto known = all.find(d);
     if (known != all.end() && known->second.Serial == d->Serial) {
-      all.LastKey = d;
-      all.Last = &known->second;
+      all.Asked(d, &known->second);
       return answer(known->second);
     }
   }
@@ -89,8 +88,7 @@ std::optional<String> ResolveFamilyList(const TCSSTokens& Tokens, THtCanvasClass
     Doc->FResolvedFamiliesFor = cc;
   }
   THtDocument::TResolvedFamily& r = Doc->FResolvedFamilies[d];
-  Doc->FResolvedFamilies.LastKey = d;
-  Doc->FResolvedFamilies.Last = &r;
+  Doc->FResolvedFamilies.Asked(d, &r);
   if (r.Serial != d->Serial) {
     std::optional<String> f = ResolveFamilyList(d->Tokens, cc);
     r.Serial = d->Serial;
@@ -101,13 +99,17 @@ std::optional<String> ResolveFamilyList(const TCSSTokens& Tokens, THtCanvasClass
   return answer(r);
 }
 
-// FamilyOfAsked, inline where a text gives the declaration asked last (most do).
+// FamilyOfAsked, inline where a text gives one of the two declarations asked
+// last (most do).
 inline const String& FamilyOf(const TElementStyle& S, THtDocument* Doc, String& Held,
                               THtDocument::TResolvedFamily** Entry = nullptr, const PCSSValue* Known = nullptr) {
   if (Known && *Known && Doc) {
-    THtDocument::TResolvedFamily* r = Doc->FResolvedFamilies.Last;
-    if (Doc->FResolvedFamilies.LastKey == *Known && r->Serial == (*Known)->Serial && !r->Default &&
+    THtDocument::TResolvedFamilies& all = Doc->FResolvedFamilies;
+    const PCSSValue d = *Known;
+    THtDocument::TResolvedFamily* r = all.LastKey == d ? all.Last : all.PrevKey == d ? all.Prev : nullptr;
+    if (r && r->Serial == d->Serial && !r->Default &&
         Doc->FResolvedFamiliesFor == (Doc->CanvasClass ? Doc->CanvasClass : HtDefaultCanvasClass)) {
+      all.Asked(d, r);
       if (Entry) *Entry = r;
       return r->Family;
     }

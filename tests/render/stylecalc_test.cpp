@@ -67,13 +67,14 @@ TEST_F(StyleCalc, SiblingsAlikeShareMatchesButNotPlaces) {
       u"p{color:#000001} p+p{color:#000002} p:nth-child(4){color:#000003} i{color:#000009}"
       u"i:not(:nth-of-type(odd)){color:#000004} b[data-y!='2']{color:#000006} b[data-x='1']{color:#000005}"
       u"u::before{content:'A'} u:nth-child(2)::before{content:'B'} s{color:#000007} s~s.k{color:#000008}"
-      u"dfn:nth-child(3)::before{content:'N'}";
+      u"dfn:nth-child(3)::before{content:'N'} q{color:#00000a} q:empty{color:#00000b} q:last-child{color:#00000c}";
   Load(u"<div id=ps><p class=a>x</p><p class=a>x</p><p class=a>x</p><p class=a>x</p><p class=a>x</p></div>"
        u"<div id=is><i>x</i><i>x</i><i>x</i><i>x</i></div>"
        u"<div id=bs><b>x</b><b data-x=1>x</b><b>x</b><b data-x=1>x</b><b data-y=2>x</b><b>x</b></div>"
        u"<div id=us><u>x</u><u>x</u><u>x</u><u>x</u></div>"
        u"<div id=ss><s class=k>x</s><s class=k>x</s><s class=k>x</s></div>"
-       u"<div id=ds><dfn>x</dfn><dfn>x</dfn><dfn>x</dfn><dfn>x</dfn><dfn>x</dfn></div>",
+       u"<div id=ds><dfn>x</dfn><dfn>x</dfn><dfn>x</dfn><dfn>x</dfn><dfn>x</dfn></div>"
+       u"<div id=qs><q>x</q><q></q><q>x</q><q></q><q>x</q></div>",
        css);
   const struct {
     const char* Id;
@@ -86,6 +87,7 @@ TEST_F(StyleCalc, SiblingsAlikeShareMatchesButNotPlaces) {
       {"us", {}, {u"A", u"B", u"A", u"A"}},
       {"ss", {7, 8, 8}, {}},
       {"ds", {}, {u"", u"", u"N", u"", u""}},
+      {"qs", {10, 11, 10, 11, 12}, {}},
   };
   for (const auto& r : rows) {
     std::vector<TElement*> kids;
@@ -771,6 +773,41 @@ TEST_F(StyleCalc, TextsKeepTheirOwnFontInASharedLook) {
   EXPECT_EQ(a1->TextStyle().Color, 0xFF112233u);
   EXPECT_EQ(a2->Font(), before[2]);
   EXPECT_EQ(b1->Font(), before[1]);
+}
+
+// Texts whose families take turns (a text font, a code font, a third) each
+// measure in their own parent's family, also after one family's declaration
+// is replaced.
+TEST_F(StyleCalc, TextsOfFamiliesInTurnsMeasureInTheirOwn) {
+  Load(u"<body><p id=p>a<code>c</code>a<i>s</i>a<code>c</code><i>s</i><code>c</code>a</p></body>",
+       u"p{font-family:serif} code{font-family:monospace} i{font-family:sans-serif}");
+  // The family each text's font has, by the text's letter.
+  const auto families = [&] {
+    Doc->CalcSize(400, 400);
+    std::map<String, std::vector<String>> r;
+    Walk(Doc.get(), [&](TElement* e) {
+      if (!e->IsText() || e->Content().empty()) return;
+      auto* t = static_cast<TTextElement*>(e);
+      r[t->Content()].push_back(t->Font() ? t->Font()->Family() : String());
+    });
+    return r;
+  };
+  const auto one = [](const std::vector<String>& F) {
+    return !F.empty() && !F[0].empty() && std::count(F.begin(), F.end(), F[0]) == std::ptrdiff_t(F.size());
+  };
+  auto f = families();
+  ASSERT_TRUE(one(f[u"a"]) && one(f[u"c"]) && one(f[u"s"]));
+  EXPECT_NE(f[u"a"][0], f[u"c"][0]);
+  EXPECT_NE(f[u"a"][0], f[u"s"][0]);
+  EXPECT_NE(f[u"c"][0], f[u"s"][0]);
+  const String code = f[u"c"][0], sans = f[u"s"][0];
+  E("p")->SetAttribute(u"style", u"font-family:monospace");
+  Restyle();
+  f = families();
+  ASSERT_TRUE(one(f[u"a"]) && one(f[u"c"]) && one(f[u"s"]));
+  EXPECT_EQ(f[u"a"][0], code);
+  EXPECT_EQ(f[u"c"][0], code);
+  EXPECT_EQ(f[u"s"][0], sans);
 }
 }  // namespace
 
