@@ -168,7 +168,12 @@ class TTextElement final : public TElement {
   // The width of one blank of the text (its font's space with the letter and
   // word spacing).
   Single SpaceRunWidth() const;
-  void AddRunsToFlow(TFlow* Flow, bool TabStops);
+  // True when the blocks made are known to give the runs back as they are.
+  bool AddRunsToFlow(TFlow* Flow, bool TabStops);
+  // Tests: where the blocks are known to give the runs back, they are read
+  // back all the same, and a read that fails sets ExactRunsMisread.
+  static inline bool CheckExactRuns = false;
+  static inline bool ExactRunsMisread = false;
   // CalcBoxes for a text of blanks only under plain white space: the one
   // block a pass from the runs gives, without making them.
   void AddBlankText(TFlow* Flow);

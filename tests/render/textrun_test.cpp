@@ -527,6 +527,55 @@ TEST_F(TextRuns, WhiteSpaceBeforeABlockLaysOutAgainAsFromTheStart) {
 }
 
 
+// Where a text's blocks are known as they are made to give its runs back (so
+// the records go unread), reading them back must agree: words of every kind of
+// first character and bidi class, punctuation that gives break flags, blanks
+// folded or not (a fixed font, a newline, a blank before a space), white space
+// collapsed or kept, edges of texts, and texts where the flow changes or
+// refuses blocks.
+TEST_F(TextRuns, BlocksKnownToGiveTheRunsBackDo) {
+  const char16_t* texts[] = {
+      u"one two three",
+      u"a, b. c! d? 50% e-f /usr/x",
+      u"(x) [y] \u201Cz\u201D \u2014 12 3.5 +4 #5",
+      u"abc \u05E9\u05DC\u05D5\u05DD def \u0627\u0644\u0639 12,5",
+      u"\u4E2D\u6587\u5B57 \u3042\u3044 x",
+      u"line\nbreak\nhere\n",
+      u"two  spaces and\t tab \r\n end ",
+      u" lead and trail ",
+      u"a\u00A0b c\u00ADd e",
+      u"\u00E9t\u00E9 \u00FCber \u0394\u03B5 x",
+      u"x",
+      u"word ",
+      u"\n  indented\n  lines\n\n",
+      u"\t\ttabs\there",
+  };
+  const char16_t* styles[] = {u"",
+                              u"font-family:monospace",
+                              u"word-spacing:3px",
+                              u"text-align:justify",
+                              u"display:flex",
+                              u"direction:rtl",
+                              u"white-space:pre",
+                              u"white-space:pre;font-family:monospace",
+                              u"white-space:nowrap"};
+  TTextElement::CheckExactRuns = true;
+  TTextElement::ExactRunsMisread = false;
+  for (const char16_t* style : styles) {
+    String body;
+    for (const char16_t* t : texts)
+      body += u"<p>" + String(t) + u"</p><p><span>" + t + u"</span><b>" + t + u"</b> " + t + u"</p>";
+    Load(u"<body><div style='" + String(style) + u"'>" + body + u"</div></body>",
+         u"body{margin:0;font:16px sans-serif} p{margin:0}");
+    for (const Integer width : {800, 40}) {
+      Doc->CalcSize(width, 600);
+      EXPECT_FALSE(TTextElement::ExactRunsMisread) << ToUTF8(style) << " at " << width;
+      TTextElement::ExactRunsMisread = false;
+    }
+  }
+  TTextElement::CheckExactRuns = false;
+}
+
 // After a layout a text keeps no runs where its line blocks stand for them (a
 // big page holds a million); every later pass must lay it out exactly as a page
 // laid out that way from the start: again at the same width or another, after a
