@@ -64,6 +64,8 @@ struct THtRunRecord {
   void SetFlags(THtTextRunFlags Value) { FFlags = uint32_t(Value.AsBits()); }
   // A bit test: layout asks it of every run several times.
   bool Has(THtTextRunFlag F) const { return (FFlags >> F) & 1u; }
+  // The flags as their set's bits (THtTextRunFlags::AsBits).
+  uint32_t FlagBits() const { return FFlags; }
   THtTextRunBidi Bidi() const { return THtTextRunBidi(FBidi); }
 
   THtRunRecord() = default;

@@ -362,20 +362,35 @@ const THtTextRunFlags kNotReadBack = kBlockOnly + THtTextRunFlags{trfLineBreak, 
 // agrees with the record. At: where the run must start; moved past it and its
 // blank.
 bool WordReadsBack(const String& S, const THtRunRecord& R, Integer& At, bool Folded) {
-  if (R.Start != At || R.Count <= 0 || Blank(&R) || R.Has(trfHidden) || R.Has(trfLineBreak)) return false;
+  // Asked of every word of most texts: the flags are tested as bits.
+  static constexpr uint32_t kNever = uint32_t(THtTextRunFlags{trfSpace, trfBlank, trfHidden, trfLineBreak}.AsBits());
+  static const uint32_t kTaken = uint32_t(kNotReadBack.AsBits());
+  // The largest width the read takes as it is (a float's bits order as the
+  // float for positive values; a sign, an infinity or a NaN reads larger).
+  static const uint32_t kWidest = std::bit_cast<uint32_t>(1e7f);
+  if (R.Start != At || R.Count <= 0) return false;
   const Integer after = R.Start + R.Count;
   const bool blank = R.Has(trfSpaceAfter);
   At = after + (blank ? 1 : 0);
   if (size_t(At) > S.size() + 1) return false;
-  const THtTextRunFlags f = R.Flags();
-  if ((f - kNotReadBack) + BreakFlagsAt(S, R.Start, R.Count) != f) return false;
-  // The bidi class as RunBidi and the neutral test read it from the first character.
+  const uint32_t bits = R.FlagBits();
   const Char c = S[size_t(R.Start) - 1];
-  const bool neutral = !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) && GetCharBidi(c) == bdNeutral;
-  const THtTextRunBidi bidi = R.Bidi();
-  if (((bidi == bdLTR || bidi == bdRTL) && neutral) || ((bidi == bdNeutral) != neutral && bidi != bdWeakLRT))
+  if ((bits & kNever) != 0) return false;
+  if (!SplitMayBreakAt(c)) {
+    if ((bits & kTaken) != 0) return false;
+  } else if (const THtTextRunFlags f = R.Flags(); (f - kNotReadBack) + SplitBreakFlags(S, R.Start, R.Count) != f) {
     return false;
-  if (std::signbit(R.LogicalWidth) || !(R.LogicalWidth <= 1e7f)) return false;
+  }
+  // The bidi class as RunBidi and the neutral test read it from the first
+  // character (a Latin letter is strong).
+  const THtTextRunBidi bidi = R.Bidi();
+  if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) {
+    if (bidi == bdNeutral) return false;
+  } else if (const bool neutral = GetCharBidi(c) == bdNeutral;
+             ((bidi == bdLTR || bidi == bdRTL) && neutral) || ((bidi == bdNeutral) != neutral && bidi != bdWeakLRT)) {
+    return false;
+  }
+  if (std::bit_cast<uint32_t>(R.LogicalWidth) > kWidest) return false;
   // A blank block after the word is folded into it again when read: a space
   // or newline with no space after it.
   if (blank && !Folded) {
