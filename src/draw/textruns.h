@@ -113,7 +113,9 @@ class THtRunRecords {
   Integer InBlocksCount() const { return InBlocks() ? Integer((FBits >> 2) & 0x3FFFFFFF) : 0; }
   bool InBlocksPlain() const { return (FBits & 3) == 3; }
   // Frees the records for that; false (records kept) when Blocks does not fit.
-  bool KeepInBlocks(Integer Blocks, bool Plain);
+  bool KeepInBlocks(Integer Blocks, bool Plain) { return KeepInBlocks(Blocks, Plain, FontScale()); }
+  // The same, the runs measured at Scale.
+  bool KeepInBlocks(Integer Blocks, bool Plain, Single Scale);
 
  private:
   struct TBlock {

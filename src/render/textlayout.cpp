@@ -98,7 +98,7 @@ void TTextElement::ApplyTextTransform() {
   }
 }
 
-void TTextElement::PrepareText() {
+void TTextElement::PrepareText(TFoundRuns* Found) {
   if (!Template().empty()) EvaluateTemplate(true);
   UseContentAsText();
   ApplyTextTransform();
@@ -112,8 +112,12 @@ void TTextElement::PrepareText() {
     key = {cc, std::bit_cast<uint32_t>(TextStyle().LetterSpacing), std::bit_cast<uint32_t>(scale)};
     Integer n = 0;
     if (const THtRunRecord* r = f->Texts().Find(Text(), key, n)) {
-      FRuns.Assign(r, n);
-      FRuns.SetFontScale(scale);
+      if (Found) {
+        *Found = {r, n, scale};
+      } else {
+        FRuns.Assign(r, n);
+        FRuns.SetFontScale(scale);
+      }
       TextFlags().Include(tfTextPrepared);
       return;
     }
@@ -753,7 +757,7 @@ void TTextElement::CalcSpaceWidths(bool TabStops) {
   }
 }
 
-bool TTextElement::AddRunsToFlow(TFlow* Flow, bool TabStops) {
+bool TTextElement::AddRunsToFlow(TFlow* Flow, bool TabStops, const THtRunRecord* Runs, Integer Records) {
   const TWhiteSpace ws = GetWhiteSpace();
   const bool lineBreak = Flags.Contains(efLineBreak);
   const bool tabStops = TabStops;
@@ -761,7 +765,7 @@ bool TTextElement::AddRunsToFlow(TFlow* Flow, bool TabStops) {
   const TVAlign va = s && s->fDisplay == dsInline ? s->VerticalAlign() : vaBaseLine;
   Integer used = 0;
   THtLineBlock* b = nullptr;
-  const Integer records = FRuns.Count();
+  const Integer records = Records;
   // The blank a word stands for, as its own run would have been after the
   // white-space widths.
   static const THtRunRecord kFolded = [] {
@@ -806,9 +810,9 @@ bool TTextElement::AddRunsToFlow(TFlow* Flow, bool TabStops) {
   std::bitset<kMaxFoldingRuns> foldsAt;
   Integer runs = records;
   for (Integer i = 0; i < records; ++i) {
-    const bool f = folds(FRuns[i]);
+    const bool f = folds(Runs[i]);
     if (f) foldsAt.set(size_t(i));
-    runs += FRuns[i].Has(trfSpaceAfter) && !f ? 1 : 0;
+    runs += Runs[i].Has(trfSpaceAfter) && !f ? 1 : 0;
   }
   if (runs > LineBlocks().Capacity()) WritableLineBlocks().SetCapacity(runs);
   bool blankNext = false;
@@ -823,7 +827,7 @@ bool TTextElement::AddRunsToFlow(TFlow* Flow, bool TabStops) {
     if (blankNext) {
       blankNext = false;
     } else {
-      r = &FRuns[i++];
+      r = &Runs[i++];
       blankNext = r->Has(trfSpaceAfter);
       if (blankNext) {
         // A kept newline takes no room (white-space pre-line).
@@ -917,7 +921,7 @@ bool TTextElement::AddRunsToFlow(TFlow* Flow, bool TabStops) {
     return false;
   }
   while (LineBlocks().Count() > used) WritableLineBlocks().Delete(LineBlocks().Count() - 1);
-  return exact && RunsReadBack(text, &FRuns[0], records, foldable ? &foldsAt : nullptr, ws == wsPre);
+  return exact && RunsReadBack(text, Runs, records, foldable ? &foldsAt : nullptr, ws == wsPre);
 }
 
 namespace {
@@ -982,21 +986,38 @@ void TTextElement::CalcBoxes(TFlow* AFlow) {
   // they are cut (or found among the font's measured texts).
   const bool fontFirst = !TextFlags().Contains(tfTextPrepared) && !FRuns.Made() && !FRuns.InBlocks();
   if (fontFirst) ApplyFont(1.0f, false);
-  if (!TextFlags().Contains(tfTextPrepared)) PrepareText();
+  // Runs found among the font's measured texts are laid out from there: they
+  // are copied only when the text keeps them.
+  TFoundRuns found;
+  if (!TextFlags().Contains(tfTextPrepared)) PrepareText(fontFirst ? &found : nullptr);
   SetEmpty(Text().empty());
   // Runs kept in the blocks are read back (and measured again) on a new font.
   if (!fontFirst) ApplyFont(1.0f, false);
   if (plain && BlocksStandAgain(this)) {
     AddBlocksAgain(this, AFlow);
   } else {
-    RunsFromBlocks(this);
-    if (!FRuns.Made()) PrepareText();
-    CalcSpaceWidths(tabStops);
-    const bool exact = AddRunsToFlow(AFlow, tabStops);
-    if (exact && !CheckExactRuns)
-      FRuns.KeepInBlocks(LineBlocks().Count(), plain);
-    else if (!lineBreak && !KeepRunsInBlocks(this, plain) && exact)
-      ExactRunsMisread = true;
+    // Found runs of white space take their widths on the text's own copy.
+    const bool spaces = found.Runs && std::any_of(found.Runs, found.Runs + found.Count,
+                                                  [](const THtRunRecord& R) { return R.Has(trfSpace); });
+    const auto copy = [&] {
+      FRuns.Assign(found.Runs, found.Count);
+      FRuns.SetFontScale(found.Scale);
+      found.Runs = nullptr;
+    };
+    if (spaces) copy();
+    if (!found.Runs) {
+      RunsFromBlocks(this);
+      if (!FRuns.Made()) PrepareText();
+      CalcSpaceWidths(tabStops);
+    }
+    const bool exact = found.Runs ? AddRunsToFlow(AFlow, tabStops, found.Runs, found.Count)
+                                  : AddRunsToFlow(AFlow, tabStops, FRuns.Count() > 0 ? &FRuns[0] : nullptr, FRuns.Count());
+    if (exact && !CheckExactRuns) {
+      FRuns.KeepInBlocks(LineBlocks().Count(), plain, found.Runs ? found.Scale : FRuns.FontScale());
+    } else {
+      if (found.Runs) copy();
+      if (!lineBreak && !KeepRunsInBlocks(this, plain) && exact) ExactRunsMisread = true;
+    }
   }
   if (LineBlocks().Count() == 0) SetEmpty(true);
 }

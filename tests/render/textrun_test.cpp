@@ -532,7 +532,9 @@ TEST_F(TextRuns, WhiteSpaceBeforeABlockLaysOutAgainAsFromTheStart) {
 // first character and bidi class, punctuation that gives break flags, blanks
 // folded or not (a fixed font, a newline, a blank before a space), white space
 // collapsed or kept, edges of texts, and texts where the flow changes or
-// refuses blocks.
+// refuses blocks. Laid out so, and again at another width, the blocks are those
+// of the pass that reads every text's blocks back (and copies the runs that
+// repeated texts find among the font's measured texts).
 TEST_F(TextRuns, BlocksKnownToGiveTheRunsBackDo) {
   const char16_t* texts[] = {
       u"one two three",
@@ -559,18 +561,40 @@ TEST_F(TextRuns, BlocksKnownToGiveTheRunsBackDo) {
                               u"white-space:pre",
                               u"white-space:pre;font-family:monospace",
                               u"white-space:nowrap"};
-  TTextElement::CheckExactRuns = true;
-  TTextElement::ExactRunsMisread = false;
+  // Every text's blocks, in document order.
+  const auto blocks = [&] {
+    std::vector<std::vector<double>> r;
+    Walk(Doc.get(), [&](TElement* e) {
+      if (!e->IsText()) return;
+      for (Integer i = 0; i < e->LineBlocks().Count(); ++i) {
+        const THtLineBlock* b = e->LineBlocks().GetBlock(i);
+        r.push_back({double(b->Start), double(b->Count), b->LogicalWidth, double(b->Flags.AsBits()),
+                     double(b->Bidi), b->Left, b->Top, double(b->Line)});
+      }
+    });
+    return r;
+  };
   for (const char16_t* style : styles) {
     String body;
     for (const char16_t* t : texts)
       body += u"<p>" + String(t) + u"</p><p><span>" + t + u"</span><b>" + t + u"</b> " + t + u"</p>";
-    Load(u"<body><div style='" + String(style) + u"'>" + body + u"</div></body>",
-         u"body{margin:0;font:16px sans-serif} p{margin:0}");
-    for (const Integer width : {800, 40}) {
-      Doc->CalcSize(width, 600);
-      EXPECT_FALSE(TTextElement::ExactRunsMisread) << ToUTF8(style) << " at " << width;
+    std::vector<std::vector<double>> read[2];
+    for (const bool check : {true, false}) {
+      TTextElement::CheckExactRuns = check;
       TTextElement::ExactRunsMisread = false;
+      // Measured by a canvas class that keeps measured texts with the font.
+      Doc = std::make_unique<TRecordingDocument>(&THtCanvasDX::ClassInfo());
+      Doc->Styles->Parse(u"body{margin:0;font:16px sans-serif} p{margin:0}");
+      Doc->Parse(u"<body><div style='" + String(style) + u"'>" + body + u"</div></body>");
+      for (const Integer width : {800, 40}) {
+        Doc->CalcSize(width, 600);
+        EXPECT_FALSE(TTextElement::ExactRunsMisread) << ToUTF8(style) << " at " << width;
+        const auto laid = blocks();
+        if (check)
+          read[width == 40] = laid;
+        else
+          EXPECT_EQ(laid, read[width == 40]) << ToUTF8(style) << " at " << width;
+      }
     }
   }
   TTextElement::CheckExactRuns = false;
