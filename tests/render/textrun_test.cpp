@@ -37,6 +37,19 @@ class TextRuns : public RenderTest {
     Doc->RawPaint(canvas.get(), scene);
     return canvas->Calls;
   }
+  // Every text's blocks, in document order.
+  std::vector<std::vector<double>> TextBlocks() const {
+    std::vector<std::vector<double>> r;
+    Walk(Doc.get(), [&](TElement* e) {
+      if (!e->IsText()) return;
+      for (Integer i = 0; i < e->LineBlocks().Count(); ++i) {
+        const THtLineBlock* b = e->LineBlocks().GetBlock(i);
+        r.push_back({double(b->Start), double(b->Count), b->LogicalWidth, double(b->Flags.AsBits()),
+                     double(b->Bidi), b->Left, b->Top, double(b->Line)});
+      }
+    });
+    return r;
+  }
   static std::vector<std::string> Strings(const std::vector<std::string>& Calls) {
     std::vector<std::string> r;
     for (const std::string& c : Calls)
@@ -561,19 +574,7 @@ TEST_F(TextRuns, BlocksKnownToGiveTheRunsBackDo) {
                               u"white-space:pre",
                               u"white-space:pre;font-family:monospace",
                               u"white-space:nowrap"};
-  // Every text's blocks, in document order.
-  const auto blocks = [&] {
-    std::vector<std::vector<double>> r;
-    Walk(Doc.get(), [&](TElement* e) {
-      if (!e->IsText()) return;
-      for (Integer i = 0; i < e->LineBlocks().Count(); ++i) {
-        const THtLineBlock* b = e->LineBlocks().GetBlock(i);
-        r.push_back({double(b->Start), double(b->Count), b->LogicalWidth, double(b->Flags.AsBits()),
-                     double(b->Bidi), b->Left, b->Top, double(b->Line)});
-      }
-    });
-    return r;
-  };
+  const auto blocks = [&] { return TextBlocks(); };
   for (const char16_t* style : styles) {
     String body;
     for (const char16_t* t : texts)
@@ -630,19 +631,7 @@ TEST_F(TextRuns, LaysOutAgainAsFromTheStart) {
   const auto load = [&](const char16_t* Style) {
     Load(u"<body><div id=d style='" + String(Style) + u"'>" + body + u"</div></body>", css);
   };
-  // Every text's blocks, in document order.
-  const auto blocks = [&] {
-    std::vector<std::vector<double>> r;
-    Walk(Doc.get(), [&](TElement* e) {
-      if (!e->IsText()) return;
-      for (Integer i = 0; i < e->LineBlocks().Count(); ++i) {
-        const THtLineBlock* b = e->LineBlocks().GetBlock(i);
-        r.push_back({double(b->Start), double(b->Count), b->LogicalWidth, double(b->Flags.AsBits()),
-                     double(b->Bidi), b->Left, b->Top, double(b->Line)});
-      }
-    });
-    return r;
-  };
+  const auto blocks = [&] { return TextBlocks(); };
   const auto fresh = [&](const char16_t* Style, Integer Width) {
     load(Style);
     Doc->CalcSize(Width, 600);
