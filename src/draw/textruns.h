@@ -3,6 +3,7 @@
 // text out themselves.
 #pragma once
 
+#include <bit>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -114,8 +115,14 @@ class THtRunRecords {
   bool InBlocksPlain() const { return (FBits & 3) == 3; }
   // Frees the records for that; false (records kept) when Blocks does not fit.
   bool KeepInBlocks(Integer Blocks, bool Plain) { return KeepInBlocks(Blocks, Plain, FontScale()); }
-  // The same, the runs measured at Scale.
-  bool KeepInBlocks(Integer Blocks, bool Plain, Single Scale);
+  // The same, the runs measured at Scale. (Inline: most texts have no
+  // records to free by then.)
+  bool KeepInBlocks(Integer Blocks, bool Plain, Single Scale) {
+    if (Blocks < 0 || Blocks > 0x3FFFFFFF) return false;
+    if (TBlock* b = Block()) FreeBlock(b);
+    FBits = uintptr_t(uint64_t(std::bit_cast<uint32_t>(Scale)) << 32 | uint64_t(Blocks) << 2 | (Plain ? 3 : 1));
+    return true;
+  }
 
  private:
   struct TBlock {
