@@ -161,14 +161,6 @@ Single THtRunRecords::FontScale() const {
   return Block() ? Block()->FontScale : 0;
 }
 
-bool THtRunRecords::KeepInBlocks(Integer Blocks, bool Plain) {
-  if (Blocks < 0 || Blocks > 0x3FFFFFFF) return false;
-  const uint64_t scale = std::bit_cast<uint32_t>(FontScale());
-  FreeBlock(Block());
-  FBits = uintptr_t(scale << 32 | uint64_t(Blocks) << 2 | (Plain ? 3 : 1));
-  return true;
-}
-
 void THtRunRecords::Assign(const THtTextRuns& Runs) {
   const Integer n = Runs.Count();
   Resize(n);

@@ -3,6 +3,7 @@
 // text out themselves.
 #pragma once
 
+#include <bit>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -64,6 +65,8 @@ struct THtRunRecord {
   void SetFlags(THtTextRunFlags Value) { FFlags = uint32_t(Value.AsBits()); }
   // A bit test: layout asks it of every run several times.
   bool Has(THtTextRunFlag F) const { return (FFlags >> F) & 1u; }
+  // The flags as their set's bits (THtTextRunFlags::AsBits).
+  uint32_t FlagBits() const { return FFlags; }
   THtTextRunBidi Bidi() const { return THtTextRunBidi(FBidi); }
 
   THtRunRecord() = default;
@@ -111,7 +114,15 @@ class THtRunRecords {
   Integer InBlocksCount() const { return InBlocks() ? Integer((FBits >> 2) & 0x3FFFFFFF) : 0; }
   bool InBlocksPlain() const { return (FBits & 3) == 3; }
   // Frees the records for that; false (records kept) when Blocks does not fit.
-  bool KeepInBlocks(Integer Blocks, bool Plain);
+  bool KeepInBlocks(Integer Blocks, bool Plain) { return KeepInBlocks(Blocks, Plain, FontScale()); }
+  // The same, the runs measured at Scale. (Inline: most texts have no
+  // records to free by then.)
+  bool KeepInBlocks(Integer Blocks, bool Plain, Single Scale) {
+    if (Blocks < 0 || Blocks > 0x3FFFFFFF) return false;
+    if (TBlock* b = Block()) FreeBlock(b);
+    FBits = uintptr_t(uint64_t(std::bit_cast<uint32_t>(Scale)) << 32 | uint64_t(Blocks) << 2 | (Plain ? 3 : 1));
+    return true;
+  }
 
  private:
   struct TBlock {

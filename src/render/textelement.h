@@ -129,7 +129,14 @@ class TTextElement final : public TElement {
   // OnlyChanged stores the result only when it differs from the content.
   void EvaluateTemplate(bool OnlyChanged);
   // Template, content, text-transform, runs (measured when a font is present).
-  void PrepareText();
+  // Runs found among the font's measured texts, left there.
+  struct TFoundRuns {
+    const THtRunRecord* Runs = nullptr;
+    Integer Count = 0;
+    Single Scale = 0;
+  };
+  // Found: takes runs found so instead of copying them into FRuns.
+  void PrepareText(TFoundRuns* Found = nullptr);
   // The nearest text-transform up the parent chain applied to the display text.
   void ApplyTextTransform();
   // That text-transform (the nearest ancestor that declares one).
@@ -168,7 +175,12 @@ class TTextElement final : public TElement {
   // The width of one blank of the text (its font's space with the letter and
   // word spacing).
   Single SpaceRunWidth() const;
-  void AddRunsToFlow(TFlow* Flow, bool TabStops);
+  // True when the blocks made are known to give the runs back as they are.
+  bool AddRunsToFlow(TFlow* Flow, bool TabStops, const THtRunRecord* Runs, Integer Records);
+  // Tests: where the blocks are known to give the runs back, they are read
+  // back all the same, and a read that fails sets ExactRunsMisread.
+  static inline bool CheckExactRuns = false;
+  static inline bool ExactRunsMisread = false;
   // CalcBoxes for a text of blanks only under plain white space: the one
   // block a pass from the runs gives, without making them.
   void AddBlankText(TFlow* Flow);

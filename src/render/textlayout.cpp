@@ -98,7 +98,7 @@ void TTextElement::ApplyTextTransform() {
   }
 }
 
-void TTextElement::PrepareText() {
+void TTextElement::PrepareText(TFoundRuns* Found) {
   if (!Template().empty()) EvaluateTemplate(true);
   UseContentAsText();
   ApplyTextTransform();
@@ -112,8 +112,12 @@ void TTextElement::PrepareText() {
     key = {cc, std::bit_cast<uint32_t>(TextStyle().LetterSpacing), std::bit_cast<uint32_t>(scale)};
     Integer n = 0;
     if (const THtRunRecord* r = f->Texts().Find(Text(), key, n)) {
-      FRuns.Assign(r, n);
-      FRuns.SetFontScale(scale);
+      if (Found) {
+        *Found = {r, n, scale};
+      } else {
+        FRuns.Assign(r, n);
+        FRuns.SetFontScale(scale);
+      }
       TextFlags().Include(tfTextPrepared);
       return;
     }
@@ -351,6 +355,90 @@ THtTextRunBidi RunBidi(const THtLineBlock* B, bool Neutral) {
 }
 THtTextRunBidi RunBidi(const String& S, const THtLineBlock* B) { return RunBidi(B, NeutralRun(S, B)); }
 
+// What ReadRunsBack takes off a word's block or reads again from the text:
+// the flow's flags, and what white-space normal, nowrap or pre took off (a
+// line break, the break flags).
+const THtTextRunFlags kNotReadBack = kBlockOnly + THtTextRunFlags{trfLineBreak, trfBreakBefore, trfBreakAfter};
+
+// Whether a word's run that became a block as it is under white-space normal,
+// nowrap or pre (its blank folded into it, or a block of its own right after it)
+// comes back from that block as it is: what ReadRunsBack takes from the text
+// agrees with the record. At: where the run must start; moved past it and its
+// blank.
+bool WordReadsBack(const String& S, const THtRunRecord& R, Integer& At, bool Folded) {
+  // Asked of every word of most texts: the flags are tested as bits.
+  static constexpr uint32_t kNever = uint32_t(THtTextRunFlags{trfSpace, trfBlank, trfHidden, trfLineBreak}.AsBits());
+  static const uint32_t kTaken = uint32_t(kNotReadBack.AsBits());
+  // The largest width the read takes as it is (a float's bits order as the
+  // float for positive values; a sign, an infinity or a NaN reads larger).
+  static const uint32_t kWidest = std::bit_cast<uint32_t>(1e7f);
+  if (R.Start != At || R.Count <= 0) return false;
+  const Integer after = R.Start + R.Count;
+  const bool blank = R.Has(trfSpaceAfter);
+  At = after + (blank ? 1 : 0);
+  if (size_t(At) > S.size() + 1) return false;
+  const uint32_t bits = R.FlagBits();
+  const Char c = S[size_t(R.Start) - 1];
+  if ((bits & kNever) != 0) return false;
+  if (!SplitMayBreakAt(c)) {
+    if ((bits & kTaken) != 0) return false;
+  } else if (const THtTextRunFlags f = R.Flags(); (f - kNotReadBack) + SplitBreakFlags(S, R.Start, R.Count) != f) {
+    return false;
+  }
+  // The bidi class as RunBidi and the neutral test read it from the first
+  // character (a Latin letter is strong).
+  const THtTextRunBidi bidi = R.Bidi();
+  if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) {
+    if (bidi == bdNeutral) return false;
+  } else if (const bool neutral = GetCharBidi(c) == bdNeutral;
+             ((bidi == bdLTR || bidi == bdRTL) && neutral) || ((bidi == bdNeutral) != neutral && bidi != bdWeakLRT)) {
+    return false;
+  }
+  if (std::bit_cast<uint32_t>(R.LogicalWidth) > kWidest) return false;
+  // A blank block after the word is folded into it again when read: a space
+  // or newline with no space after it.
+  if (blank && !Folded) {
+    const Char b = S[size_t(after) - 1];
+    if ((b != u' ' && !FoldableNewline(b)) || (size_t(after) < S.size() && S[size_t(after)] == u' ')) return false;
+  }
+  return true;
+}
+
+// Whether the N runs R of S, made blocks under white-space normal, nowrap or
+// (Kept) pre (Folds: the words whose blank folded into their block; nil: none),
+// come back from those blocks as they are: runs that cover S end to end, words
+// as WordReadsBack says, blanks as BlankRunAt cuts them and, where white space
+// collapses, hidden where a blank comes before (they make no block, and
+// ReadRunsBack reads them from the text so).
+bool RunsReadBack(const String& S, const THtRunRecord* R, Integer N, const std::bitset<kMaxFoldingRuns>* Folds,
+                  bool Kept) {
+  Integer at = 1;
+  bool blankBefore = false;
+  const THtRunRecord* word = nullptr;  // the run before, a word's
+  for (Integer i = 0; i < N; ++i) {
+    const THtRunRecord& r = R[i];
+    if (!Blank(&r)) {
+      if (!WordReadsBack(S, r, at, Folds && (*Folds)[size_t(i)])) return false;
+      blankBefore = false;
+      word = &r;
+      continue;
+    }
+    if (r.Start != at || r.Bidi() != bdNeutral || r.Has(trfHidden) != (blankBefore && !Kept)) return false;
+    THtTextRunFlags f;
+    if (BlankRunAt(S, at, f) != r.Count || f != r.Flags() - THtTextRunFlags{trfHidden}) return false;
+    // A lone blank after a word and before another word or the text's end
+    // reads as the word's.
+    if (const Char c = S[size_t(at) - 1];
+        word && (word->Has(trfSpaceAfter) || (r.Count == 1 && (c == u' ' || FoldableNewline(c)) &&
+                                              (i + 1 == N || !Blank(&R[i + 1])))))
+      return false;
+    at += r.Count;
+    blankBefore = true;
+    word = nullptr;
+  }
+  return at == Integer(S.size()) + 1;
+}
+
 // The runs T's line blocks were made from, as far as the blocks and the
 // text tell: a run per block (a blank's length and flags from the text, as the
 // flow shortens collapsible ones; the line-break flags that white-space pre and
@@ -457,8 +545,8 @@ static void RunsFromBlocks(TTextElement* T) {
 // After the blocks are made from the records: when they give the runs back
 // exactly, the records go. A word's width must also survive what flex layout
 // does to it (it takes the magnitude, bounded). Plain: made under white-space
-// normal, no tab stops.
-static void KeepRunsInBlocks(TTextElement* T, bool Plain) {
+// normal, no tab stops. True when they went.
+static bool KeepRunsInBlocks(TTextElement* T, bool Plain) {
   const Integer blocks = T->LineBlocks().Count();
   const THtRunRecords& runs = T->FRuns;
   const Integer n = runs.Count();
@@ -475,7 +563,7 @@ static void KeepRunsInBlocks(TTextElement* T, bool Plain) {
     return std::bit_cast<uint32_t>(Width) == std::bit_cast<uint32_t>(r.LogicalWidth) && !std::signbit(Width) &&
            Width <= 1e7f;
   };
-  if (ReadRunsBack(T, same) && i == n) T->FRuns.KeepInBlocks(blocks, Plain);
+  return ReadRunsBack(T, same) && i == n && T->FRuns.KeepInBlocks(blocks, Plain);
 }
 
 // The runs stand in T's blocks, made under plain white space: with the font
@@ -669,7 +757,7 @@ void TTextElement::CalcSpaceWidths(bool TabStops) {
   }
 }
 
-void TTextElement::AddRunsToFlow(TFlow* Flow, bool TabStops) {
+bool TTextElement::AddRunsToFlow(TFlow* Flow, bool TabStops, const THtRunRecord* Runs, Integer Records) {
   const TWhiteSpace ws = GetWhiteSpace();
   const bool lineBreak = Flags.Contains(efLineBreak);
   const bool tabStops = TabStops;
@@ -677,7 +765,7 @@ void TTextElement::AddRunsToFlow(TFlow* Flow, bool TabStops) {
   const TVAlign va = s && s->fDisplay == dsInline ? s->VerticalAlign() : vaBaseLine;
   Integer used = 0;
   THtLineBlock* b = nullptr;
-  const Integer records = FRuns.Count();
+  const Integer records = Records;
   // The blank a word stands for, as its own run would have been after the
   // white-space widths.
   static const THtRunRecord kFolded = [] {
@@ -722,20 +810,24 @@ void TTextElement::AddRunsToFlow(TFlow* Flow, bool TabStops) {
   std::bitset<kMaxFoldingRuns> foldsAt;
   Integer runs = records;
   for (Integer i = 0; i < records; ++i) {
-    const bool f = folds(FRuns[i]);
+    const bool f = folds(Runs[i]);
     if (f) foldsAt.set(size_t(i));
-    runs += FRuns[i].Has(trfSpaceAfter) && !f ? 1 : 0;
+    runs += Runs[i].Has(trfSpaceAfter) && !f ? 1 : 0;
   }
   if (runs > LineBlocks().Capacity()) WritableLineBlocks().SetCapacity(runs);
   bool blankNext = false;
   TFlow::TTextBlocks adding = Flow ? TFlow::TTextBlocks(*Flow, this, blankWidth) : TFlow::TTextBlocks();
+  // Whether the blocks give the runs back as they are, known from how they
+  // are made: under white-space normal, nowrap or pre, no tab stops, with no
+  // block refused but a collapsible blank's.
+  bool exact = Flow && !lineBreak && !tabStops && (ws == wsNormal || ws == wsNowrap || ws == wsPre);
   for (Integer i = 0; i < records || blankNext;) {
     const THtRunRecord* r = &folded;
     bool foldBlank = false;
     if (blankNext) {
       blankNext = false;
     } else {
-      r = &FRuns[i++];
+      r = &Runs[i++];
       blankNext = r->Has(trfSpaceAfter);
       if (blankNext) {
         // A kept newline takes no room (white-space pre-line).
@@ -818,13 +910,18 @@ void TTextElement::AddRunsToFlow(TFlow* Flow, bool TabStops) {
     if (!Flow || Flow->AddTextBlock(b, adding)) {
       ++used;
       b = nullptr;
+    } else if (ws == wsPre || r == &folded || !Blank(r)) {
+      // A collapsible blank's block refused reads back from the text (where
+      // white space collapses); any other is not known to.
+      exact = false;
     }
   }
   if (used == 0) {
     ClearLineBlocks();  // white space between blocks, collapsed: no list kept
-    return;
+    return false;
   }
   while (LineBlocks().Count() > used) WritableLineBlocks().Delete(LineBlocks().Count() - 1);
+  return exact && RunsReadBack(text, Runs, records, foldable ? &foldsAt : nullptr, ws == wsPre);
 }
 
 namespace {
@@ -889,18 +986,38 @@ void TTextElement::CalcBoxes(TFlow* AFlow) {
   // they are cut (or found among the font's measured texts).
   const bool fontFirst = !TextFlags().Contains(tfTextPrepared) && !FRuns.Made() && !FRuns.InBlocks();
   if (fontFirst) ApplyFont(1.0f, false);
-  if (!TextFlags().Contains(tfTextPrepared)) PrepareText();
+  // Runs found among the font's measured texts are laid out from there: they
+  // are copied only when the text keeps them.
+  TFoundRuns found;
+  if (!TextFlags().Contains(tfTextPrepared)) PrepareText(fontFirst ? &found : nullptr);
   SetEmpty(Text().empty());
   // Runs kept in the blocks are read back (and measured again) on a new font.
   if (!fontFirst) ApplyFont(1.0f, false);
   if (plain && BlocksStandAgain(this)) {
     AddBlocksAgain(this, AFlow);
   } else {
-    RunsFromBlocks(this);
-    if (!FRuns.Made()) PrepareText();
-    CalcSpaceWidths(tabStops);
-    AddRunsToFlow(AFlow, tabStops);
-    if (!lineBreak) KeepRunsInBlocks(this, plain);
+    // Found runs of white space take their widths on the text's own copy.
+    const bool spaces = found.Runs && std::any_of(found.Runs, found.Runs + found.Count,
+                                                  [](const THtRunRecord& R) { return R.Has(trfSpace); });
+    const auto copy = [&] {
+      FRuns.Assign(found.Runs, found.Count);
+      FRuns.SetFontScale(found.Scale);
+      found.Runs = nullptr;
+    };
+    if (spaces) copy();
+    if (!found.Runs) {
+      RunsFromBlocks(this);
+      if (!FRuns.Made()) PrepareText();
+      CalcSpaceWidths(tabStops);
+    }
+    const bool exact = found.Runs ? AddRunsToFlow(AFlow, tabStops, found.Runs, found.Count)
+                                  : AddRunsToFlow(AFlow, tabStops, FRuns.Count() > 0 ? &FRuns[0] : nullptr, FRuns.Count());
+    if (exact && !CheckExactRuns) {
+      FRuns.KeepInBlocks(LineBlocks().Count(), plain, found.Runs ? found.Scale : FRuns.FontScale());
+    } else {
+      if (found.Runs) copy();
+      if (!lineBreak && !KeepRunsInBlocks(this, plain) && exact) ExactRunsMisread = true;
+    }
   }
   if (LineBlocks().Count() == 0) SetEmpty(true);
 }

@@ -37,6 +37,19 @@ class TextRuns : public RenderTest {
     Doc->RawPaint(canvas.get(), scene);
     return canvas->Calls;
   }
+  // Every text's blocks, in document order.
+  std::vector<std::vector<double>> TextBlocks() const {
+    std::vector<std::vector<double>> r;
+    Walk(Doc.get(), [&](TElement* e) {
+      if (!e->IsText()) return;
+      for (Integer i = 0; i < e->LineBlocks().Count(); ++i) {
+        const THtLineBlock* b = e->LineBlocks().GetBlock(i);
+        r.push_back({double(b->Start), double(b->Count), b->LogicalWidth, double(b->Flags.AsBits()),
+                     double(b->Bidi), b->Left, b->Top, double(b->Line)});
+      }
+    });
+    return r;
+  }
   static std::vector<std::string> Strings(const std::vector<std::string>& Calls) {
     std::vector<std::string> r;
     for (const std::string& c : Calls)
@@ -527,6 +540,67 @@ TEST_F(TextRuns, WhiteSpaceBeforeABlockLaysOutAgainAsFromTheStart) {
 }
 
 
+// Where a text's blocks are known as they are made to give its runs back (so
+// the records go unread), reading them back must agree: words of every kind of
+// first character and bidi class, punctuation that gives break flags, blanks
+// folded or not (a fixed font, a newline, a blank before a space), white space
+// collapsed or kept, edges of texts, and texts where the flow changes or
+// refuses blocks. Laid out so, and again at another width, the blocks are those
+// of the pass that reads every text's blocks back (and copies the runs that
+// repeated texts find among the font's measured texts).
+TEST_F(TextRuns, BlocksKnownToGiveTheRunsBackDo) {
+  const char16_t* texts[] = {
+      u"one two three",
+      u"a, b. c! d? 50% e-f /usr/x",
+      u"(x) [y] \u201Cz\u201D \u2014 12 3.5 +4 #5",
+      u"abc \u05E9\u05DC\u05D5\u05DD def \u0627\u0644\u0639 12,5",
+      u"\u4E2D\u6587\u5B57 \u3042\u3044 x",
+      u"line\nbreak\nhere\n",
+      u"two  spaces and\t tab \r\n end ",
+      u" lead and trail ",
+      u"a\u00A0b c\u00ADd e",
+      u"\u00E9t\u00E9 \u00FCber \u0394\u03B5 x",
+      u"x",
+      u"word ",
+      u"\n  indented\n  lines\n\n",
+      u"\t\ttabs\there",
+  };
+  const char16_t* styles[] = {u"",
+                              u"font-family:monospace",
+                              u"word-spacing:3px",
+                              u"text-align:justify",
+                              u"display:flex",
+                              u"direction:rtl",
+                              u"white-space:pre",
+                              u"white-space:pre;font-family:monospace",
+                              u"white-space:nowrap"};
+  const auto blocks = [&] { return TextBlocks(); };
+  for (const char16_t* style : styles) {
+    String body;
+    for (const char16_t* t : texts)
+      body += u"<p>" + String(t) + u"</p><p><span>" + t + u"</span><b>" + t + u"</b> " + t + u"</p>";
+    std::vector<std::vector<double>> read[2];
+    for (const bool check : {true, false}) {
+      TTextElement::CheckExactRuns = check;
+      TTextElement::ExactRunsMisread = false;
+      // Measured by a canvas class that keeps measured texts with the font.
+      Doc = std::make_unique<TRecordingDocument>(&THtCanvasDX::ClassInfo());
+      Doc->Styles->Parse(u"body{margin:0;font:16px sans-serif} p{margin:0}");
+      Doc->Parse(u"<body><div style='" + String(style) + u"'>" + body + u"</div></body>");
+      for (const Integer width : {800, 40}) {
+        Doc->CalcSize(width, 600);
+        EXPECT_FALSE(TTextElement::ExactRunsMisread) << ToUTF8(style) << " at " << width;
+        const auto laid = blocks();
+        if (check)
+          read[width == 40] = laid;
+        else
+          EXPECT_EQ(laid, read[width == 40]) << ToUTF8(style) << " at " << width;
+      }
+    }
+  }
+  TTextElement::CheckExactRuns = false;
+}
+
 // After a layout a text keeps no runs where its line blocks stand for them (a
 // big page holds a million); every later pass must lay it out exactly as a page
 // laid out that way from the start: again at the same width or another, after a
@@ -557,19 +631,7 @@ TEST_F(TextRuns, LaysOutAgainAsFromTheStart) {
   const auto load = [&](const char16_t* Style) {
     Load(u"<body><div id=d style='" + String(Style) + u"'>" + body + u"</div></body>", css);
   };
-  // Every text's blocks, in document order.
-  const auto blocks = [&] {
-    std::vector<std::vector<double>> r;
-    Walk(Doc.get(), [&](TElement* e) {
-      if (!e->IsText()) return;
-      for (Integer i = 0; i < e->LineBlocks().Count(); ++i) {
-        const THtLineBlock* b = e->LineBlocks().GetBlock(i);
-        r.push_back({double(b->Start), double(b->Count), b->LogicalWidth, double(b->Flags.AsBits()),
-                     double(b->Bidi), b->Left, b->Top, double(b->Line)});
-      }
-    });
-    return r;
-  };
+  const auto blocks = [&] { return TextBlocks(); };
   const auto fresh = [&](const char16_t* Style, Integer Width) {
     load(Style);
     Doc->CalcSize(Width, 600);
