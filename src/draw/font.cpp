@@ -119,6 +119,42 @@ template <class U>
   return Load4(A + Len - 4) == Units4(B + Len - 4);
 }
 
+// Four units of a text, none past FFh, as four bytes.
+uint64_t Narrow4(uint64_t V) {
+  V = (V | V >> 8) & 0x0000FFFF0000FFFFu;
+  return (V | V >> 16) & 0xFFFFFFFFu;
+}
+
+// A text of up to seven units, none past FFh, as the width table keeps it in
+// a slot: its length * 2 + 1 in the low byte (odd, where a stored text's
+// address is even), then a byte a unit; 0 for any other text.
+[[gnu::always_inline]] inline uint64_t InSlot(const Char* P, size_t Len) {
+  if (Len > 7) return 0;
+  uint64_t v = 0;
+  if (Len >= 4) {
+    // The first four and the last four, overlapping where the length is under eight.
+    const uint64_t lo = Load4(P), hi = Load4(P + Len - 4);
+    if ((lo | hi) & 0xFF00FF00FF00FF00u) return 0;
+    v = Narrow4(lo) | Narrow4(hi) << (8 * (Len - 4));
+  } else {
+    Char any = 0;
+    for (size_t i = Len; i-- > 0;) {
+      v = v << 8 | uint8_t(P[i]);
+      any = Char(any | P[i]);
+    }
+    if (any > 0xFF) return 0;
+  }
+  return v << 8 | (Len << 1 | 1);
+}
+
+// The hash of a text in its slot form, or of its units.
+[[gnu::always_inline]] inline uint32_t WidthHash(const Char* P, size_t Len, uint64_t Own) {
+  if (!Own) return TextHash(P, Len);
+  uint64_t h = Own * 0x9E3779B97F4A7C15u;
+  h ^= h >> 29;
+  return uint32_t((h * 0xBF58476D1CE4E5B9u) >> 32);
+}
+
 // A stored text: two units of its length and form (length * 2, plus 1 when
 // wide), then its units, one byte each when none passes FFh (most words).
 size_t StoredLength(const Char* Entry) { return (size_t(Entry[0]) | size_t(Entry[1]) << 16) >> 1; }
@@ -126,29 +162,32 @@ bool StoredWide(const Char* Entry) { return Entry[0] & 1; }
 }  // namespace
 
 // Asked of nearly every word measured, found or not: no call of its own.
-[[gnu::always_inline]] inline bool THtFontWidths::Equal(const Char* Entry, const Char* P, size_t Len) {
-  if (StoredLength(Entry) != Len) return false;
-  if (StoredWide(Entry)) return SameUnits(P, Entry + 2, Len);
-  return SameUnits(P, reinterpret_cast<const uint8_t*>(Entry + 2), Len);
+[[gnu::always_inline]] inline bool THtFontWidths::Equal(uint64_t Slot, uint64_t Own, const Char* P, size_t Len) {
+  if (Own || (Slot & 1)) return Slot == Own;
+  const Char* entry = reinterpret_cast<const Char*>(uintptr_t(Slot));
+  if (StoredLength(entry) != Len) return false;
+  if (StoredWide(entry)) return SameUnits(P, entry + 2, Len);
+  return SameUnits(P, reinterpret_cast<const uint8_t*>(entry + 2), Len);
 }
 
-size_t THtFontWidths::Probe(const Char* P, size_t Len, uint32_t Hash) const {
+size_t THtFontWidths::Probe(const Char* P, size_t Len, uint64_t Own, uint32_t Hash) const {
   const size_t mask = FSlots.size() - 1;
   for (size_t i = Hash & mask;; i = (i + 1) & mask) {
     const TSlot& slot = FSlots[i];
-    if (!slot.Text || (slot.Hash == Hash && Equal(slot.Text, P, Len))) return i;
+    if (!slot.Text || (slot.Hash == Hash && Equal(slot.Text, Own, P, Len))) return i;
   }
 }
 
 bool THtFontWidths::FindText(const Char* P, size_t Len, Single& W) const {
   if (FCount == 0 || Len > kWidthTextMax) return false;
   // Probe's loop, inlined where layout asks for every word.
-  const uint32_t hash = TextHash(P, Len);
+  const uint64_t own = InSlot(P, Len);
+  const uint32_t hash = WidthHash(P, Len, own);
   const size_t mask = FSlots.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const TSlot& slot = FSlots[i];
     if (!slot.Text) return false;
-    if (slot.Hash == hash && Equal(slot.Text, P, Len)) {
+    if (slot.Hash == hash && Equal(slot.Text, own, P, Len)) {
       W = slot.Width;
       return true;
     }
@@ -206,17 +245,18 @@ void THtFontWidths::Add(const Char* P, size_t Len, Single W) {
   }
   // Most fonts of a page measure a few dozen words; the table grows for the rest.
   if (FSlots.empty()) FSlots.resize(64);
-  const uint32_t hash = TextHash(P, Len);
-  size_t i = Probe(P, Len, hash);
+  const uint64_t own = InSlot(P, Len);
+  const uint32_t hash = WidthHash(P, Len, own);
+  size_t i = Probe(P, Len, own, hash);
   if (FSlots[i].Text) {
     FSlots[i].Width = W;
     return;
   }
   if ((FCount + 1) * 4 > FSlots.size() * 3) {
     Rehash(FSlots.size() * 2);
-    i = Probe(P, Len, hash);
+    i = Probe(P, Len, own, hash);
   }
-  FSlots[i] = {Store(P, Len), hash, W};
+  FSlots[i] = {own ? own : uint64_t(reinterpret_cast<uintptr_t>(Store(P, Len))), hash, W};
   ++FCount;
 }
 

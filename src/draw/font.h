@@ -16,9 +16,11 @@ class THtFont;
 class THtFontCollection;
 
 // A font's width cache: measured texts and their widths. A page measures tens of
-// thousands of words, so a text goes end to end into shared blocks (after its
-// length, in bytes when it can) and the table holds one 16-byte slot per text,
-// with no record or string of its own.
+// thousands of words, so the table holds one 16-byte slot per text, with no
+// record or string of its own: a text of up to seven units none past FFh (most
+// words) sits in its slot, so that a look-up reads one place in memory; a
+// longer one goes end to end into shared blocks (after its length, in bytes
+// when it can).
 class THtFontWidths {
  public:
   THtFontWidths() = default;
@@ -40,14 +42,16 @@ class THtFontWidths {
 
  private:
   struct TSlot {
-    const Char* Text = nullptr;  // the stored text (see Store); nil when free
+    // The text in the slot (see InSlot), or where it is stored (see Store,
+    // even); 0 when free.
+    uint64_t Text = 0;
     uint32_t Hash = 0;
     Single Width = 0;
   };
   bool FindText(const Char* P, size_t Len, Single& W) const;
-  static bool Equal(const Char* Entry, const Char* P, size_t Len);
-  // The slot of the text, or the free slot where it would go.
-  size_t Probe(const Char* P, size_t Len, uint32_t Hash) const;
+  static bool Equal(uint64_t Slot, uint64_t Own, const Char* P, size_t Len);
+  // The slot of the text, or the free slot where it would go; Own is its InSlot form.
+  size_t Probe(const Char* P, size_t Len, uint64_t Own, uint32_t Hash) const;
   const Char* Store(const Char* P, size_t Len);
   void Rehash(size_t ACapacity);
 
