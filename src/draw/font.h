@@ -89,23 +89,37 @@ class THtFontTexts {
   const THtRunRecord* Find(StringView Text, const TKey& Key, Integer& Count) const;
   void Add(StringView Text, const TKey& Key, const THtRunRecord* Records, Integer Count);
   void Clear();
-  size_t Count() const { return FEntries.size(); }
+  size_t Count() const { return FCount; }
 
  private:
+  // An entry, 8-byte aligned in a block: the text's units after it (up to a
+  // 4-byte boundary), its records after them, so that a look-up reads one
+  // place past its slot. Blocks are never moved.
   struct TEntry {
     TKey Key;
+    uint32_t Length = 0, Count = 0;
+    const Char* Text() const { return reinterpret_cast<const Char*>(this + 1); }
+    const THtRunRecord* Records() const {
+      return reinterpret_cast<const THtRunRecord*>(reinterpret_cast<const char*>(this + 1) + (Length * sizeof(Char) + 3) / 4 * 4);
+    }
+  };
+  // The hash beside where the entry is (see EntryAt), so that a probe past
+  // other texts reads no entry.
+  struct TSlot {
     uint32_t Hash = 0;
-    uint32_t Text = 0, Length = 0;    // in FChars
-    uint32_t Records = 0, Count = 0;  // in FRecords
+    uint32_t Entry = 0;  // 0 when free
   };
   static uint32_t HashOf(StringView Text, const TKey& Key);
+  const TEntry* EntryAt(uint32_t Entry) const;
   // The slot of the text, or the free slot where it would go.
   size_t Probe(StringView Text, const TKey& Key, uint32_t Hash) const;
+  uint32_t Store(StringView Text, const TKey& Key, const THtRunRecord* Records, Integer Count);
 
-  std::vector<uint32_t> FSlots;  // entry index + 1 (0: free); a power of two, up to half used
-  std::vector<TEntry> FEntries;
-  std::vector<Char> FChars;
-  std::vector<THtRunRecord> FRecords;
+  std::vector<TSlot> FSlots;  // a power of two in size, up to half used
+  size_t FCount = 0;
+  std::vector<std::unique_ptr<std::byte[]>> FBlocks;
+  size_t FUsed = 0;  // of the last block, in 8-byte words
+  size_t FKept = 0;  // units of text plus eight per record, as kept so far
 };
 
 class THtFontMeta : public TClass {
