@@ -247,16 +247,22 @@ THtTextJoin THtCanvasDXMeta::TextJoin(const String& s, THtFont* Font, Integer AF
       ALength < 2 || size_t(AFirstChar - 1) + size_t(ALength) > s.size())
     return tjShaped;
   const Char* p = s.data() + AFirstChar - 1;
+  const TRasterTextJoin join = dx->Font->RasterFont()->TextJoin(p[ALength - 2], p[ALength - 1]);
+  if (join != rtjApart && join != rtjPair) return tjShaped;
   // The widest line is the width: one line, or the parts do not add up. Digits
-  // around a fraction slash are shaped as a fraction.
-  for (Integer i = 0; i < ALength; ++i)
-    switch (p[i]) {
-      case 10: case 11: case 12: case 13: case 0x85: case 0x2028: case 0x2029: case 0x2044:
-        return tjShaped;
-      default:
-        break;
-    }
-  switch (dx->Font->RasterFont()->TextJoin(p[ALength - 2], p[ALength - 1])) {
+  // around a fraction slash are shaped as a fraction. Most runs are a word
+  // under U+0085: tested a unit at a time without a branch.
+  bool plain = true;
+  for (Integer i = 0; i < ALength; ++i) plain &= (unsigned(p[i]) - 10u > 3u) & (p[i] < 0x85);
+  if (!plain)
+    for (Integer i = 0; i < ALength; ++i)
+      switch (p[i]) {
+        case 10: case 11: case 12: case 13: case 0x85: case 0x2028: case 0x2029: case 0x2044:
+          return tjShaped;
+        default:
+          break;
+      }
+  switch (join) {
     case rtjApart: return tjApart;
     case rtjPair: return tjPair;
     default: return tjShaped;

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "draw/canvas.h"
 #include "draw/fontcollection.h"
@@ -119,6 +121,42 @@ template <class U>
   return Load4(A + Len - 4) == Units4(B + Len - 4);
 }
 
+// Four units of a text, none past FFh, as four bytes.
+uint64_t Narrow4(uint64_t V) {
+  V = (V | V >> 8) & 0x0000FFFF0000FFFFu;
+  return (V | V >> 16) & 0xFFFFFFFFu;
+}
+
+// A text of up to seven units, none past FFh, as the width table keeps it in
+// a slot: its length * 2 + 1 in the low byte (odd, where a stored text's
+// address is even), then a byte a unit; 0 for any other text.
+[[gnu::always_inline]] inline uint64_t InSlot(const Char* P, size_t Len) {
+  if (Len > 7) return 0;
+  uint64_t v = 0;
+  if (Len >= 4) {
+    // The first four and the last four, overlapping where the length is under eight.
+    const uint64_t lo = Load4(P), hi = Load4(P + Len - 4);
+    if ((lo | hi) & 0xFF00FF00FF00FF00u) return 0;
+    v = Narrow4(lo) | Narrow4(hi) << (8 * (Len - 4));
+  } else {
+    Char any = 0;
+    for (size_t i = Len; i-- > 0;) {
+      v = v << 8 | uint8_t(P[i]);
+      any = Char(any | P[i]);
+    }
+    if (any > 0xFF) return 0;
+  }
+  return v << 8 | (Len << 1 | 1);
+}
+
+// The hash of a text in its slot form, or of its units.
+[[gnu::always_inline]] inline uint32_t WidthHash(const Char* P, size_t Len, uint64_t Own) {
+  if (!Own) return TextHash(P, Len);
+  uint64_t h = Own * 0x9E3779B97F4A7C15u;
+  h ^= h >> 29;
+  return uint32_t((h * 0xBF58476D1CE4E5B9u) >> 32);
+}
+
 // A stored text: two units of its length and form (length * 2, plus 1 when
 // wide), then its units, one byte each when none passes FFh (most words).
 size_t StoredLength(const Char* Entry) { return (size_t(Entry[0]) | size_t(Entry[1]) << 16) >> 1; }
@@ -126,29 +164,32 @@ bool StoredWide(const Char* Entry) { return Entry[0] & 1; }
 }  // namespace
 
 // Asked of nearly every word measured, found or not: no call of its own.
-[[gnu::always_inline]] inline bool THtFontWidths::Equal(const Char* Entry, const Char* P, size_t Len) {
-  if (StoredLength(Entry) != Len) return false;
-  if (StoredWide(Entry)) return SameUnits(P, Entry + 2, Len);
-  return SameUnits(P, reinterpret_cast<const uint8_t*>(Entry + 2), Len);
+[[gnu::always_inline]] inline bool THtFontWidths::Equal(uint64_t Slot, uint64_t Own, const Char* P, size_t Len) {
+  if (Own || (Slot & 1)) return Slot == Own;
+  const Char* entry = reinterpret_cast<const Char*>(uintptr_t(Slot));
+  if (StoredLength(entry) != Len) return false;
+  if (StoredWide(entry)) return SameUnits(P, entry + 2, Len);
+  return SameUnits(P, reinterpret_cast<const uint8_t*>(entry + 2), Len);
 }
 
-size_t THtFontWidths::Probe(const Char* P, size_t Len, uint32_t Hash) const {
+size_t THtFontWidths::Probe(const Char* P, size_t Len, uint64_t Own, uint32_t Hash) const {
   const size_t mask = FSlots.size() - 1;
   for (size_t i = Hash & mask;; i = (i + 1) & mask) {
     const TSlot& slot = FSlots[i];
-    if (!slot.Text || (slot.Hash == Hash && Equal(slot.Text, P, Len))) return i;
+    if (!slot.Text || (slot.Hash == Hash && Equal(slot.Text, Own, P, Len))) return i;
   }
 }
 
 bool THtFontWidths::FindText(const Char* P, size_t Len, Single& W) const {
   if (FCount == 0 || Len > kWidthTextMax) return false;
   // Probe's loop, inlined where layout asks for every word.
-  const uint32_t hash = TextHash(P, Len);
+  const uint64_t own = InSlot(P, Len);
+  const uint32_t hash = WidthHash(P, Len, own);
   const size_t mask = FSlots.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const TSlot& slot = FSlots[i];
     if (!slot.Text) return false;
-    if (slot.Hash == hash && Equal(slot.Text, P, Len)) {
+    if (slot.Hash == hash && Equal(slot.Text, own, P, Len)) {
       W = slot.Width;
       return true;
     }
@@ -206,17 +247,18 @@ void THtFontWidths::Add(const Char* P, size_t Len, Single W) {
   }
   // Most fonts of a page measure a few dozen words; the table grows for the rest.
   if (FSlots.empty()) FSlots.resize(64);
-  const uint32_t hash = TextHash(P, Len);
-  size_t i = Probe(P, Len, hash);
+  const uint64_t own = InSlot(P, Len);
+  const uint32_t hash = WidthHash(P, Len, own);
+  size_t i = Probe(P, Len, own, hash);
   if (FSlots[i].Text) {
     FSlots[i].Width = W;
     return;
   }
   if ((FCount + 1) * 4 > FSlots.size() * 3) {
     Rehash(FSlots.size() * 2);
-    i = Probe(P, Len, hash);
+    i = Probe(P, Len, own, hash);
   }
-  FSlots[i] = {Store(P, Len), hash, W};
+  FSlots[i] = {own ? own : uint64_t(reinterpret_cast<uintptr_t>(Store(P, Len))), hash, W};
   ++FCount;
 }
 
@@ -235,6 +277,10 @@ namespace {
 // What one font keeps at most (units of text and records together); past it
 // the table starts again, so that a font shared by many documents stays small.
 constexpr size_t kTextsKeptMax = size_t(1) << 21;
+// Blocks of entries, in 8-byte words: the first small, as most fonts of a page
+// lay out a few texts, doubling up to 64 KB. The greatest entry (64 units and
+// 64 records) fits in the first.
+constexpr size_t kTextsBlockFirst = 256, kTextsBlockShift = 13, kTextsBlockMax = size_t(1) << kTextsBlockShift;
 }  // namespace
 
 // Asked for every short text laid out: no calls of their own.
@@ -245,56 +291,81 @@ constexpr size_t kTextsKeptMax = size_t(1) << 21;
   return h ^ uint32_t(reinterpret_cast<uintptr_t>(Key.Class) >> 4);
 }
 
+[[gnu::always_inline]] inline const THtFontTexts::TEntry* THtFontTexts::EntryAt(uint32_t Entry) const {
+  const uint32_t at = Entry - 1;
+  return reinterpret_cast<const TEntry*>(FBlocks[at >> kTextsBlockShift].get() + (at & (kTextsBlockMax - 1)) * 8);
+}
+
 [[gnu::always_inline]] inline size_t THtFontTexts::Probe(StringView Text, const TKey& Key, uint32_t Hash) const {
   const size_t mask = FSlots.size() - 1;
   for (size_t i = Hash & mask;; i = (i + 1) & mask) {
-    const uint32_t e = FSlots[i];
-    if (e == 0) return i;
-    const TEntry& entry = FEntries[e - 1];
-    if (entry.Hash == Hash && entry.Length == Text.size() && entry.Key == Key &&
-        SameUnits(Text.data(), FChars.data() + entry.Text, Text.size()))
+    const TSlot slot = FSlots[i];
+    if (slot.Entry == 0) return i;
+    if (slot.Hash != Hash) continue;
+    const TEntry* entry = EntryAt(slot.Entry);
+    if (entry->Length == Text.size() && entry->Key == Key && SameUnits(Text.data(), entry->Text(), Text.size()))
       return i;
   }
 }
 
 const THtRunRecord* THtFontTexts::Find(StringView Text, const TKey& Key, Integer& Count) const {
-  if (FEntries.empty() || Text.size() > kTextMax) return nullptr;
-  const uint32_t e = FSlots[Probe(Text, Key, HashOf(Text, Key))];
-  if (e == 0) return nullptr;
-  const TEntry& entry = FEntries[e - 1];
-  Count = Integer(entry.Count);
-  return FRecords.data() + entry.Records;
+  if (FCount == 0 || Text.size() > kTextMax) return nullptr;
+  const TSlot slot = FSlots[Probe(Text, Key, HashOf(Text, Key))];
+  if (slot.Entry == 0) return nullptr;
+  const TEntry* entry = EntryAt(slot.Entry);
+  Count = Integer(entry->Count);
+  return entry->Records();
+}
+
+uint32_t THtFontTexts::Store(StringView Text, const TKey& Key, const THtRunRecord* Records, Integer Count) {
+  static_assert(sizeof(TEntry) % 8 == 0 && alignof(TEntry) <= 8 && alignof(THtRunRecord) <= 4 &&
+                std::is_trivially_copyable_v<THtRunRecord>);
+  static_assert((sizeof(TEntry) + kTextMax * (sizeof(Char) + sizeof(THtRunRecord)) + 7) / 8 <= kTextsBlockFirst);
+  const size_t textBytes = (Text.size() * sizeof(Char) + 3) / 4 * 4;
+  const size_t need = (sizeof(TEntry) + textBytes + size_t(Count) * sizeof(THtRunRecord) + 7) / 8;
+  // The k-th block's size.
+  const auto words = [](size_t k) { return std::min(kTextsBlockFirst << std::min(k, kTextsBlockShift), kTextsBlockMax); };
+  if (FBlocks.empty() || FUsed + need > words(FBlocks.size() - 1)) {
+    FBlocks.push_back(std::make_unique_for_overwrite<std::byte[]>(words(FBlocks.size()) * 8));
+    FUsed = 0;
+  }
+  std::byte* to = FBlocks.back().get() + FUsed * 8;
+  new (to) TEntry{Key, uint32_t(Text.size()), uint32_t(Count)};
+  std::uninitialized_copy(Text.begin(), Text.end(), reinterpret_cast<Char*>(to + sizeof(TEntry)));
+  std::uninitialized_copy(Records, Records + Count, reinterpret_cast<THtRunRecord*>(to + sizeof(TEntry) + textBytes));
+  const uint32_t at = uint32_t((FBlocks.size() - 1) << kTextsBlockShift | FUsed);
+  FUsed += need;
+  return at + 1;
 }
 
 void THtFontTexts::Add(StringView Text, const TKey& Key, const THtRunRecord* Records, Integer Count) {
   if (Text.size() > kTextMax || Count < 0 || size_t(Count) > kTextMax) return;
-  if (FChars.size() + FRecords.size() * 8 + Text.size() + size_t(Count) * 8 > kTextsKeptMax) Clear();
+  if (FKept + Text.size() + size_t(Count) * 8 > kTextsKeptMax) Clear();
   if (FSlots.empty()) FSlots.resize(64);
   const uint32_t hash = HashOf(Text, Key);
   size_t i = Probe(Text, Key, hash);
-  if (FSlots[i] != 0) return;  // kept already: the same records
-  if ((FEntries.size() + 1) * 2 > FSlots.size()) {
-    std::vector<uint32_t> slots(FSlots.size() * 2);
+  if (FSlots[i].Entry != 0) return;  // kept already: the same records
+  if ((FCount + 1) * 2 > FSlots.size()) {
+    std::vector<TSlot> slots(FSlots.size() * 2);
     const size_t mask = slots.size() - 1;
-    for (uint32_t e : FSlots) {
-      if (e == 0) continue;
-      size_t k = FEntries[e - 1].Hash & mask;
-      while (slots[k] != 0) k = (k + 1) & mask;
-      slots[k] = e;
+    for (const TSlot& slot : FSlots) {
+      if (slot.Entry == 0) continue;
+      size_t k = slot.Hash & mask;
+      while (slots[k].Entry != 0) k = (k + 1) & mask;
+      slots[k] = slot;
     }
     FSlots.swap(slots);
     i = Probe(Text, Key, hash);
   }
-  FEntries.push_back({Key, hash, uint32_t(FChars.size()), uint32_t(Text.size()), uint32_t(FRecords.size()),
-                      uint32_t(Count)});
-  FChars.insert(FChars.end(), Text.begin(), Text.end());
-  FRecords.insert(FRecords.end(), Records, Records + Count);
-  FSlots[i] = uint32_t(FEntries.size());
+  FSlots[i] = {hash, Store(Text, Key, Records, Count)};
+  ++FCount;
+  FKept += Text.size() + size_t(Count) * 8;
 }
 
 void THtFontTexts::Clear() {
-  std::vector<uint32_t>().swap(FSlots);
-  std::vector<TEntry>().swap(FEntries);
-  std::vector<Char>().swap(FChars);
-  std::vector<THtRunRecord>().swap(FRecords);
+  std::vector<TSlot>().swap(FSlots);
+  std::vector<std::unique_ptr<std::byte[]>>().swap(FBlocks);
+  FUsed = 0;
+  FCount = 0;
+  FKept = 0;
 }

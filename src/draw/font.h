@@ -16,9 +16,11 @@ class THtFont;
 class THtFontCollection;
 
 // A font's width cache: measured texts and their widths. A page measures tens of
-// thousands of words, so a text goes end to end into shared blocks (after its
-// length, in bytes when it can) and the table holds one 16-byte slot per text,
-// with no record or string of its own.
+// thousands of words, so the table holds one 16-byte slot per text, with no
+// record or string of its own: a text of up to seven units none past FFh (most
+// words) sits in its slot, so that a look-up reads one place in memory; a
+// longer one goes end to end into shared blocks (after its length, in bytes
+// when it can).
 class THtFontWidths {
  public:
   THtFontWidths() = default;
@@ -40,14 +42,16 @@ class THtFontWidths {
 
  private:
   struct TSlot {
-    const Char* Text = nullptr;  // the stored text (see Store); nil when free
+    // The text in the slot (see InSlot), or where it is stored (see Store,
+    // even); 0 when free.
+    uint64_t Text = 0;
     uint32_t Hash = 0;
     Single Width = 0;
   };
   bool FindText(const Char* P, size_t Len, Single& W) const;
-  static bool Equal(const Char* Entry, const Char* P, size_t Len);
-  // The slot of the text, or the free slot where it would go.
-  size_t Probe(const Char* P, size_t Len, uint32_t Hash) const;
+  static bool Equal(uint64_t Slot, uint64_t Own, const Char* P, size_t Len);
+  // The slot of the text, or the free slot where it would go; Own is its InSlot form.
+  size_t Probe(const Char* P, size_t Len, uint64_t Own, uint32_t Hash) const;
   const Char* Store(const Char* P, size_t Len);
   void Rehash(size_t ACapacity);
 
@@ -85,23 +89,37 @@ class THtFontTexts {
   const THtRunRecord* Find(StringView Text, const TKey& Key, Integer& Count) const;
   void Add(StringView Text, const TKey& Key, const THtRunRecord* Records, Integer Count);
   void Clear();
-  size_t Count() const { return FEntries.size(); }
+  size_t Count() const { return FCount; }
 
  private:
+  // An entry, 8-byte aligned in a block: the text's units after it (up to a
+  // 4-byte boundary), its records after them, so that a look-up reads one
+  // place past its slot. Blocks are never moved.
   struct TEntry {
     TKey Key;
+    uint32_t Length = 0, Count = 0;
+    const Char* Text() const { return reinterpret_cast<const Char*>(this + 1); }
+    const THtRunRecord* Records() const {
+      return reinterpret_cast<const THtRunRecord*>(reinterpret_cast<const char*>(this + 1) + (Length * sizeof(Char) + 3) / 4 * 4);
+    }
+  };
+  // The hash beside where the entry is (see EntryAt), so that a probe past
+  // other texts reads no entry.
+  struct TSlot {
     uint32_t Hash = 0;
-    uint32_t Text = 0, Length = 0;    // in FChars
-    uint32_t Records = 0, Count = 0;  // in FRecords
+    uint32_t Entry = 0;  // 0 when free
   };
   static uint32_t HashOf(StringView Text, const TKey& Key);
+  const TEntry* EntryAt(uint32_t Entry) const;
   // The slot of the text, or the free slot where it would go.
   size_t Probe(StringView Text, const TKey& Key, uint32_t Hash) const;
+  uint32_t Store(StringView Text, const TKey& Key, const THtRunRecord* Records, Integer Count);
 
-  std::vector<uint32_t> FSlots;  // entry index + 1 (0: free); a power of two, up to half used
-  std::vector<TEntry> FEntries;
-  std::vector<Char> FChars;
-  std::vector<THtRunRecord> FRecords;
+  std::vector<TSlot> FSlots;  // a power of two in size, up to half used
+  size_t FCount = 0;
+  std::vector<std::unique_ptr<std::byte[]>> FBlocks;
+  size_t FUsed = 0;  // of the last block, in 8-byte words
+  size_t FKept = 0;  // units of text plus eight per record, as kept so far
 };
 
 class THtFontMeta : public TClass {

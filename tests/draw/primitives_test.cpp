@@ -253,6 +253,37 @@ TEST(FontTexts, KeepsRecordsPerTextAndKey) {
   EXPECT_FALSE(c.Find(u"(", key, n));
 }
 
+// Entries of the greatest size (64 units, 64 records) keep their records
+// whole, and past what a font keeps at most the table starts again and still
+// keeps the text that went past.
+TEST(FontTexts, KeepsWholeEntriesAndStartsAgainPastItsLimit) {
+  THtFontTexts c;
+  const int a = 0;
+  const THtFontTexts::TKey key{&a, 0, 0x3F800000};
+  const auto text = [](int I) { return String(58, u'x') + IntToStr(100000 + I); };
+  std::vector<THtRunRecord> r;
+  for (Integer i = 0; i < 64; ++i) r.emplace_back(i + 1, 1, Single(i), THtTextRunFlags{}, bdLTR);
+  size_t last = 0;
+  for (int i = 0; c.Count() > last || i == 0; ++i) {
+    last = c.Count();
+    r[63].LogicalWidth = Single(i);
+    c.Add(text(i), key, r.data(), 64);
+    Integer n = 0;
+    const THtRunRecord* got = c.Find(text(i), key, n);
+    ASSERT_TRUE(got && n == 64) << i;
+    EXPECT_EQ(got[0].Start, 1) << i;
+    EXPECT_EQ(got[62].LogicalWidth, 62) << i;
+    EXPECT_EQ(got[63].LogicalWidth, Single(i)) << i;
+    if (i > 0 && c.Count() > 1) {
+      const THtRunRecord* before = c.Find(text(i - 1), key, n);
+      ASSERT_TRUE(before && n == 64) << i;
+      EXPECT_EQ(before[63].LogicalWidth, Single(i - 1)) << i;
+    }
+  }
+  EXPECT_EQ(c.Count(), 1u);
+  EXPECT_GT(last, 1000u);
+}
+
 TEST(Image, FormatFromLeadingBytes) {
   struct Case {
     const char* bytes;

@@ -87,7 +87,8 @@ TEST_F(WordWidths, PairAcrossRunsMeasuredWhereTheFaceJoins) {
                {"Lato", "AT.", true, tjShaped},
                {"Liberation Mono", "AT.", false, tjApart},
                {"Courier New", "AT.", false, tjApart},
-               {"Lato", "1\u20442.", false, tjShaped}};
+               {"Lato", "1\u20442.", false, tjShaped},
+               {"Liberation Mono", "1\u20442.", false, tjShaped}};
   const THtCanvasClass cc = &THtCanvasDX::ClassInfo();
   for (const auto& c : cases) {
     LayOut(u"", UTF8ToString(std::string("<html><body style=\"font:15px '") + c.Family + "'\"><p>" + c.Text +
