@@ -340,6 +340,7 @@ void TFlow::Reset() {
   FLineMinWidth = FLineMaxWidth = FFloatsWidth = 0;
   ForgetBreakAnywhereStyle();
   ForgetSkipRun();
+  FKeepsWords = 0;
   if (FRare) FRare->Paging = {};
   FCurrentX = FCurrentY = FContentHeight = 0;
   MinWidth = MaxContentWidth = 0;

@@ -537,6 +537,9 @@ class TFlow : public TObject {
   // An out-of-flow block was appended since the last Reset: only then does
   // placing them walk the chain.
   bool FHoldsOutOfFlow : 1 = false;
+  // KeepsWordsTogether's answer since the last Reset (0 unread, 1 no, 2 yes):
+  // the owner's white space does not change while its blocks are added.
+  mutable uint8_t FKeepsWords : 2 = 0;
   TRectF ContentRect;
   // Where painting put the flow's content origin on the surface (written before
   // the flow is painted; text elements painting their own runs read it).
@@ -589,6 +592,8 @@ class TFlow : public TObject {
   // Drops the style AddBlock last read word-break from (one per thread: any
   // flow's Reset drops it, so no answer outlives a pass).
   static void ForgetBreakAnywhereStyle();
+  // The owner keeps its lines' words together (white-space nowrap or pre).
+  bool KeepsWordsTogether() const;
   // Paged, after a break inside the owner's top border and padding: on the page
   // after, only what lay below the break is left of them, none on the pages
   // after that (the owner's own put back first). RestoreTopEdge puts them back.
