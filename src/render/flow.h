@@ -90,7 +90,7 @@ using TOwnerLink = TCompactLink<TElement>;
 // no block on the stack joins a chain.
 class THtLineBlock : public THtRunFields {
  public:
-  static void* operator new(size_t Size);
+  static void* operator new(size_t Size) { return PoolAllocateCompact(Size); }
   // Frees a box block with its own size.
   static void operator delete(THtLineBlock* P, std::destroying_delete_t) noexcept;
   // Frees the memory of a block whose constructor did not finish.
@@ -346,6 +346,9 @@ class THtLineBlocks {
   }
   // A new block of E, appended, its flags set by its kind.
   THtLineBlock* CreateBlock(TElement* AElement);
+  // A text's new block, appended, with no flags: inline (render/textelement.h),
+  // as a page's texts make one per word.
+  inline THtLineBlock* CreateBlock(TTextElement* AText);
   // The two edge blocks of an inline box E (one THtEdgePair) into an empty list;
   // returns the start edge.
   THtLineBlock* CreateEdges(TElement* AElement);
@@ -374,6 +377,8 @@ class THtLineBlocks {
   static TArray* NewArray(Integer Capacity);
   static void FreeArray(TArray* A);
   void Append(THtLineBlock* Block);
+  // Append out of line, for a list whose array is full or that has none.
+  void AppendGrowing(THtLineBlock* Block);
   [[noreturn, gnu::cold]] static void IndexError(Integer Index);
 
   uintptr_t FBits = 0;
