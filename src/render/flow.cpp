@@ -129,8 +129,6 @@ void THtLineBlock::UpdateFlags() {
   }
 }
 
-void* THtLineBlock::operator new(size_t Size) { return PoolAllocateCompact(Size); }
-
 void THtLineBlock::operator delete(void* P, size_t Size) noexcept { PoolFreeCompact(P, Size); }
 
 void THtLineBlock::operator delete(THtLineBlock* P, std::destroying_delete_t) noexcept {
@@ -225,6 +223,8 @@ inline void THtLineBlocks::Append(THtLineBlock* Block) {
   TArray* a = Array();
   a->Items()[a->Count++] = Block;
 }
+
+void THtLineBlocks::AppendGrowing(THtLineBlock* Block) { Append(Block); }
 
 THtLineBlock* THtLineBlocks::CreateBlock(TElement* AElement) {
   const bool text = AElement && AElement->IsText();
@@ -340,6 +340,7 @@ void TFlow::Reset() {
   FLineMinWidth = FLineMaxWidth = FFloatsWidth = 0;
   ForgetBreakAnywhereStyle();
   ForgetSkipRun();
+  FKeepsWords = 0;
   if (FRare) FRare->Paging = {};
   FCurrentX = FCurrentY = FContentHeight = 0;
   MinWidth = MaxContentWidth = 0;

@@ -90,7 +90,7 @@ using TOwnerLink = TCompactLink<TElement>;
 // no block on the stack joins a chain.
 class THtLineBlock : public THtRunFields {
  public:
-  static void* operator new(size_t Size);
+  static void* operator new(size_t Size) { return PoolAllocateCompact(Size); }
   // Frees a box block with its own size.
   static void operator delete(THtLineBlock* P, std::destroying_delete_t) noexcept;
   // Frees the memory of a block whose constructor did not finish.
@@ -346,6 +346,9 @@ class THtLineBlocks {
   }
   // A new block of E, appended, its flags set by its kind.
   THtLineBlock* CreateBlock(TElement* AElement);
+  // A text's new block, appended, with no flags: inline (render/textelement.h),
+  // as a page's texts make one per word.
+  inline THtLineBlock* CreateBlock(TTextElement* AText);
   // The two edge blocks of an inline box E (one THtEdgePair) into an empty list;
   // returns the start edge.
   THtLineBlock* CreateEdges(TElement* AElement);
@@ -374,6 +377,8 @@ class THtLineBlocks {
   static TArray* NewArray(Integer Capacity);
   static void FreeArray(TArray* A);
   void Append(THtLineBlock* Block);
+  // Append out of line, for a list whose array is full or that has none.
+  void AppendGrowing(THtLineBlock* Block);
   [[noreturn, gnu::cold]] static void IndexError(Integer Index);
 
   uintptr_t FBits = 0;
@@ -537,6 +542,9 @@ class TFlow : public TObject {
   // An out-of-flow block was appended since the last Reset: only then does
   // placing them walk the chain.
   bool FHoldsOutOfFlow : 1 = false;
+  // KeepsWordsTogether's answer since the last Reset (0 unread, 1 no, 2 yes):
+  // the owner's white space does not change while its blocks are added.
+  mutable uint8_t FKeepsWords : 2 = 0;
   TRectF ContentRect;
   // Where painting put the flow's content origin on the surface (written before
   // the flow is painted; text elements painting their own runs read it).
@@ -589,6 +597,8 @@ class TFlow : public TObject {
   // Drops the style AddBlock last read word-break from (one per thread: any
   // flow's Reset drops it, so no answer outlives a pass).
   static void ForgetBreakAnywhereStyle();
+  // The owner keeps its lines' words together (white-space nowrap or pre).
+  bool KeepsWordsTogether() const;
   // Paged, after a break inside the owner's top border and padding: on the page
   // after, only what lay below the break is left of them, none on the pages
   // after that (the owner's own put back first). RestoreTopEdge puts them back.

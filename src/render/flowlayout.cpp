@@ -188,17 +188,20 @@ struct TBreakAnywhereCache {
 };
 thread_local TBreakAnywhereCache tBreakAnywhere;
 
-// The owner keeps its line's words together (white-space nowrap or pre).
-bool KeepsWordsTogether(const TFlow& F) {
-  const TBaseElementStyle* os = F.Owner ? F.Owner->BaseStyle() : nullptr;
-  return os && (os->WhiteSpace == wsNowrap || os->WhiteSpace == wsPre);
-}
-
 // A run of skipped blocks longer than this keeps AddBlock's answer.
 constexpr Integer kLongSkipRun = 32;
 }  // namespace
 
 void TFlow::ForgetBreakAnywhereStyle() { tBreakAnywhere.Styles.fill(nullptr); }
+
+// Read once per layout of the flow: every text and box added asks it.
+bool TFlow::KeepsWordsTogether() const {
+  if (FKeepsWords == 0) {
+    const TBaseElementStyle* os = Owner ? Owner->BaseStyle() : nullptr;
+    FKeepsWords = os && (os->WhiteSpace == wsNowrap || os->WhiteSpace == wsPre) ? 2 : 1;
+  }
+  return FKeepsWords == 2;
+}
 
 void TFlow::InsertAfter(THtLineBlock* B, THtLineBlock* At) {
   if (B->PreviousBlock || B->NextBlock || B == FirstBlock) Unlink(B);
@@ -347,7 +350,7 @@ bool TFlow::AddBlockAfter(THtLineBlock* ABlock, THtLineBlock*& p) {
     MinWidth = std::max(MinWidth, minPart);
     return true;
   }
-  AddInlineWidths(ABlock, p, minPart, maxPart, foldedBlank, KeepsWordsTogether(*this), p && p->BlankFoldedSoft(),
+  AddInlineWidths(ABlock, p, minPart, maxPart, foldedBlank, KeepsWordsTogether(), p && p->BlankFoldedSoft(),
                   ABlock->BlankFoldedSoft());
   return true;
 }
@@ -394,7 +397,7 @@ TFlow::TTextBlocks::TTextBlocks(const TFlow& Flow, const TTextElement* Text, Sin
       Wraps(Style && (Style->WhiteSpace == wsNormal || Style->WhiteSpace == wsPreLine ||
                       Style->WhiteSpace == wsPreWrap)),
       Soft((Text->Flags.Contains(efLineBreak) ? wsPreLine : Style ? Style->WhiteSpace : wsNormal) == wsNormal),
-      OwnerNowrap(KeepsWordsTogether(Flow)) {}
+      OwnerNowrap(Flow.KeepsWordsTogether()) {}
 
 bool TFlow::AddTextBlock(THtLineBlock* ABlock, TTextBlocks& Text) {
   // AddBlock's steps for a word or a blank after a block that is not skipped:

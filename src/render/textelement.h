@@ -330,3 +330,17 @@ class TTextElement final : public TElement {
   // surface's scale.
   Single MeasureScale() const;
 };
+
+inline THtLineBlock* THtLineBlocks::CreateBlock(TTextElement* AText) {
+  auto* b = new THtLineBlock;
+  b->E = AText;
+  if (IsArray()) [[likely]] {
+    TArray* a = Array();
+    if (a->Count < a->Capacity) [[likely]] {
+      a->Items()[a->Count++] = b;
+      return b;
+    }
+  }
+  AppendGrowing(b);
+  return b;
+}

@@ -488,6 +488,14 @@ TEST_F(Layout, WordsAfterInlineEdgesCountAsWordsAfterWords) {
     EXPECT_NEAR(f->MinWidth, c.Min, 0.01) << ToUTF8(c.Style) << " " << ToUTF8(c.Content);
     EXPECT_NEAR(f->MaxContentWidth, c.Max, 0.01) << ToUTF8(c.Style) << " " << ToUTF8(c.Content);
   }
+  // The owner's white space changed on the same flow is the one the next layout
+  // reads, either way.
+  Lay(u"<div id=f style='float:left;white-space:nowrap'>aaa bb <i>cccc</i> d</div>");
+  for (const auto& [style, min] : {std::pair{u"float:left", 20.0f}, std::pair{u"float:left;white-space:nowrap", 65.0f}}) {
+    E("f")->SetAttribute(u"style", style);
+    Doc->Refresh();
+    EXPECT_NEAR(E("f")->SelfFlow()->MinWidth, min, 0.01) << ToUTF8(style);
+  }
 }
 
 // Texts of blanks only, where the flow collapses them (between and around
