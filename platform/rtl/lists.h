@@ -72,6 +72,13 @@ class TList : public TObject {
   void SetItems(Integer Index, Pointer Item);
   // Direct access to the item array (Count items).
   Pointer* List() const { return FList; }
+  // Appends Item when the list has room for it, without notifying (for a list
+  // that makes its notification itself); -1 when the list is full.
+  Integer AppendIfRoom(Pointer Item) {
+    if (FCount == FCapacity) return -1;
+    FList[FCount] = Item;
+    return FCount++;
+  }
 
   // for-in over the items.
   Pointer* begin() const { return FList; }

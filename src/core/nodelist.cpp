@@ -130,24 +130,25 @@ void THtNodeList::RelinkAll() {
   for (Integer i = 0; i < Count(); ++i) Relink(i);
 }
 
-namespace {
-std::atomic<uint64_t> gChildListsSerial{1};
-}  // namespace
-
-uint64_t THtNodeList::ChildListsSerial() { return gChildListsSerial.load(std::memory_order_relaxed); }
-
-void THtNodeList::ChildAddedInPlace() { gChildListsSerial.fetch_add(1, std::memory_order_relaxed); }
+uint64_t THtNodeList::ChildListsSerial() {
+  // Clearing the bit carries into the serial: a value read after a change is
+  // later than every one read before it.
+  uint64_t v = FListsSerial.load(std::memory_order_relaxed);
+  while ((v & 1) && !FListsSerial.compare_exchange_weak(v, v + 1, std::memory_order_relaxed)) {
+  }
+  return v & 1 ? v + 1 : v;
+}
 
 void THtNodeList::Changed() {
-  const uint64_t s = gChildListsSerial.fetch_add(1, std::memory_order_relaxed) + 1;
-  if (FChangeSerial) *FChangeSerial = s;
+  MarkListsChanged();
+  if (FChangeSerial) *FChangeSerial = ChildListsSerial();
 }
 
 const uint64_t& THtNodeList::TakeChangeSerial() const {
   // No change of the list since it was made is later than now. (A cell given
   // back holds the serial its list's freeing wrote, at most the one of now.)
   uint64_t* cell = ChangeSerials().Take();
-  *cell = gChildListsSerial.load(std::memory_order_relaxed);
+  *cell = ChildListsSerial();
   FChangeSerial = cell;
   return *cell;
 }
@@ -170,7 +171,7 @@ void THtNodeList::Notify(Pointer Ptr, TListNotification Action) {
   THtObjectList::Notify(Ptr, Action);
 }
 
-Integer THtNodeList::Add(THtNode* Node) {
+Integer THtNodeList::AddWithNotice(THtNode* Node) {
   // As TList::Add with the notification of an added node made here (Notify is
   // final in this class): a page's parse appends its nodes one by one, and the
   // virtual round through the list classes cost more than the append.

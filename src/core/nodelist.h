@@ -94,7 +94,17 @@ class THtNodeList : public IHtNodeList, public THtObjectList {
   bool IsRefCounted() const { return FIsRefCounted; }
 
   // Plain list operations; an owning list keeps the sibling links in list order.
-  Integer Add(THtNode* Node);
+  // Appending a node to a child list with room is inline: a parse appends
+  // every node of a page.
+  Integer Add(THtNode* Node) {
+    if (!Node || !FChildList || FChangeSerial || !OwnsObjects()) return AddWithNotice(Node);
+    const Integer i = AppendIfRoom(static_cast<TObject*>(Node));
+    if (i < 0) return AddWithNotice(Node);
+    MarkListsChanged();
+    Node->FNextSibling = nullptr;
+    if (i > 0) static_cast<THtNode*>(static_cast<TObject*>(List()[i - 1]))->FNextSibling = Node;
+    return i;
+  }
   void Insert(Integer Index, THtNode* Item);
   void Delete(Integer Index);
   void Exchange(Integer Index1, Integer Index2);
@@ -168,7 +178,7 @@ class THtNodeList : public IHtNodeList, public THtObjectList {
   // process: what was worked out from children holds while it stays.
   static uint64_t ChildListsSerial();
   // Moves that serial on for a child kept without a list (a node's lone child).
-  static void ChildAddedInPlace();
+  static void ChildAddedInPlace() { MarkListsChanged(); }
   // That serial just after the list's own last change, or a later one, for an
   // owning list: what was worked out from the list when the serial was S still holds
   // while this is at most S. The cell is taken when first asked for (few lists
@@ -204,4 +214,12 @@ class THtNodeList : public IHtNodeList, public THtObjectList {
   mutable std::unique_ptr<THtChildNumbers> FNumbers;
   void Changed();
   const uint64_t& TakeChangeSerial() const;
+  Integer AddWithNotice(THtNode* Node);
+  // The serial of child lists, doubled; its low bit tells of a change that no
+  // reader has seen yet. A change only sets the bit (and writes nothing while
+  // it is set, as all through a parse), the next reader moves the serial on.
+  static inline std::atomic<uint64_t> FListsSerial{2};
+  static void MarkListsChanged() {
+    if (!(FListsSerial.load(std::memory_order_relaxed) & 1)) FListsSerial.fetch_or(1, std::memory_order_relaxed);
+  }
 };

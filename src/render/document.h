@@ -338,6 +338,10 @@ class THtDocument : public TElement {
     TClassNames() : THtStringList(31) { HashFunc = RSHash; }
   };
   TClassNames DocumentClasses;
+  // Class lists whose names DocumentClasses took, held alive, by their address:
+  // elements with an equal list (one shared record) add nothing, and the names
+  // only grow.
+  std::array<TSharedConst<TClassesArray>, 64> FKnownClassLists;
   Integer FPageCounter = 0;
   bool FFullRecalc = false;
   std::unique_ptr<THtBitmap> B;

@@ -587,10 +587,17 @@ void TElement::SetSelfStyle(const String& Value) {
 
 void TElement::AfterParse() {
   TStyledHTMLNode::AfterParse();
-  if (!Document()) return;
-  THtStringList& known = Document()->DocumentClasses;
-  for (const TCSSClassRec& c : ClassHashes())
+  THtDocument* d = Document();
+  if (!d) return;
+  const TClassesArray* classes = SharedClassHashes();
+  if (!classes) return;
+  const auto at = reinterpret_cast<uintptr_t>(classes);
+  TSharedConst<TClassesArray>& seen = d->FKnownClassLists[(at >> 4 ^ at >> 10) & 63];
+  if (seen.get() == classes) return;
+  THtStringList& known = d->DocumentClasses;
+  for (const TCSSClassRec& c : *classes)
     if (!c.s.empty() && known.IndexOfKey(c.hash, c.s) < 0) known.Add(c.s);
+  seen = KeepClassHashes();
 }
 
 

@@ -9,6 +9,7 @@
 
 #include "core/faststring.h"
 #include "core/serialize.h"
+#include "core/taggroups.h"
 #include "render/document.h"
 #include "render/parenttextstyle.h"
 #include "rtl/interned.h"
@@ -21,7 +22,8 @@ namespace {
 
 constexpr Char kNbsp = 0x00A0;
 
-bool IsXTemplate(THtNode* N) { return N && N->Tag() == u"xtemplate"; }
+// Asked for each text a parse stores: the inline test falls out at the length.
+bool IsXTemplate(THtNode* N) { return N && N->Tag() == u"xtemplate"_tag; }
 
 // Lengths of these units are pixels by the style alone (font sizes, zoom, the
 // root's font size); the viewport's units wait for layout.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,31 @@ TEST(NodeList, ChangeSerialAskedLateCoversEarlierChanges) {
   EXPECT_GT(serial, asked);
   EXPECT_EQ(serial, THtNodeList::ChildListsSerial());
   EXPECT_EQ(&parent.Nodes()->ChangeSerial(), &serial);
+}
+
+// A change only marks the serial of child lists; the next read moves it on.
+// Each read after changes (one or several, appends into room, parsed lone
+// children, deletions) must be later than every read before them, and reads
+// with no change between must agree.
+TEST(NodeList, ListsSerialReadAfterAnyChangeIsLater) {
+  THtmlNode parent(u"div"), parsed;
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"first append", [&] { parent.AddNode(MakeNode(u"a")); }},
+      {"two appends", [&] { for (auto t : {u"b", u"c"}) parent.AddNode(MakeNode(t)); }},
+      {"append into room", [&] { parent.AddNode(MakeNode(u"d")); }},
+      {"parse of lone children", [&] { parsed.Parse(u"<p><b>x</b></p>"); }},
+      {"delete", [&] { parent.Nodes()->Delete(0); }},
+  };
+  uint64_t last = THtNodeList::ChildListsSerial();
+  for (const auto& [name, change] : changes) {
+    change();
+    const uint64_t now = THtNodeList::ChildListsSerial();
+    EXPECT_GT(now, last) << name;
+    EXPECT_EQ(THtNodeList::ChildListsSerial(), now) << name;
+    last = now;
+  }
+  EXPECT_EQ(Tags(*parent.Nodes()), "b,c,d");
+  EXPECT_TRUE(LinksFollowOrder(*parent.Nodes()));
 }
 
 TEST(NodeList, QueryResultNeverTouchesLinksAndDiesWithItsLastReference) {

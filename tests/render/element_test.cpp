@@ -295,6 +295,17 @@ TEST_F(ElementTree, TextContainersFollowTheTree) {
   delete t;
 }
 
+// The document learns every class name it parses, also where elements repeat
+// a class list met before (with others between) and in markup inserted later.
+TEST_F(ElementTree, DocumentClassesHoldEveryParsedClass) {
+  Load(u"<div id=a><p class='a b'></p><p class=c></p><p class='a b'></p><p class='b a d'></p>"
+       u"<p class=e><i class=e></i><i class=f></i></p></div>");
+  E("a")->InsertHTML(u"<i class=f></i><i class='g f'></i>");
+  for (const char* c : {"a", "b", "c", "d", "e", "f", "g"})
+    EXPECT_TRUE(Doc->DocumentClasses.Contains(String(1, Char(c[0])))) << c;
+  EXPECT_FALSE(Doc->DocumentClasses.Contains(u"h"));
+}
+
 TEST_F(ElementTree, InsertHtmlAndSetters) {
   Load(u"<div id=a><b id=old>x</b></div>");
   TElement* a = E("a");
