@@ -145,32 +145,14 @@ THeldDeclarations::TEdgeKind DeclaredPx(const TMeasure& M, Single& Px) {
   Px = 0;
   if (M.Calc) return THeldDeclarations::ekOther;
   const double v = M.FValue;
+  if (double px; AbsoluteLengthPx(M.FMUnit == muNone ? muPX : M.FMUnit, v, px)) {
+    Px = Single(px);
+    return THeldDeclarations::ekPx;
+  }
   switch (M.FMUnit) {
-    case muPX:
-    case muNone:
-      Px = Single(v);
-      break;
-    case muIN:
-      Px = Single(v * 96);
-      break;
-    case muMM:
-      Px = Single(v * 96 / 25.4);
-      break;
-    case muPt:
-      Px = Single(v * 96 / 72);
-      break;
-    case muCM:
-      Px = Single(v * 96 / 2.54);
-      break;
     case muEM:
       Px = M.FValue;
       return THeldDeclarations::ekEm;
-    case muEX:
-      Px = Single(v * 11);
-      break;
-    case muPC:
-      Px = Single(v * 96 / 6);
-      break;
     default:
       if (std::fabs(v) < 1e-4) break;
       if (M.FMUnit != muREM) return THeldDeclarations::ekOther;

@@ -329,25 +329,12 @@ namespace {
 double Pixels(const TMeasure& m, double z) {
   const double v = m.FValue;
   const double base = m.Parent ? double(*m.Parent) : 0;
+  if (double px; AbsoluteLengthPx(m.FMUnit, z * v, px)) return px;
   switch (m.FMUnit) {
-    case muPX:
-      return z * v;
     case muPercent:
       return m.Parent ? base * v / 100 : 0;
-    case muIN:
-      return z * v * 96;
-    case muMM:
-      return z * v * 96 / 25.4;
-    case muPt:
-      return z * v * 96 / 72;
-    case muCM:
-      return z * v * 96 / 2.54;
     case muEM:
       return z * v * (m.Style ? double(m.Style->IntFontSize) : 13.0);
-    case muEX:
-      return z * v * 11;
-    case muPC:
-      return z * v * 96 / 6;
     case muREM: {
       bool hasParent;
       const double r = RemBase(m.Style, hasParent);

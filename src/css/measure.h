@@ -8,6 +8,21 @@
 
 class TBaseElementStyle;
 
+// Pixels of V units of an absolute length unit (px, in, mm, pt, cm, pc, and ex
+// at its fixed size); false for any other unit.
+inline bool AbsoluteLengthPx(TMeasureUnit U, double V, double& Px) {
+  switch (U) {
+    case muPX: Px = V; return true;
+    case muIN: Px = V * 96; return true;
+    case muMM: Px = V * 96 / 25.4; return true;
+    case muPt: Px = V * 96 / 72; return true;
+    case muCM: Px = V * 96 / 2.54; return true;
+    case muEX: Px = V * 11; return true;
+    case muPC: Px = V * 96 / 6; return true;
+    default: return false;
+  }
+}
+
 struct TMeasure {
   Single FValue = 0;
   TMeasureUnit FMUnit = muNone;
