@@ -158,7 +158,6 @@ bool THtmlParser::NextItem() {
   const THTMLToken& tk = tz.Token;
   // The item takes the token's text over (every token writes its text anew).
   String& tokenText = tz.Token.Name;
-  tz.NextToken(true);
   if (Attributes) Attributes->Clear();
   FPending.Clear();
   Tag.clear();
@@ -167,8 +166,13 @@ bool THtmlParser::NextItem() {
   TagClosed = false;
   IsCloseTag = false;
 
-  bool haveTag = false;
-  bool plain = false;  // the tag was read in one go
+  // A tag read in one go, straight from its "<"; anything else token by token.
+  bool plain = tz.ScanPlainTagAt(FPlainTag, Tag);
+  if (plain)
+    TakePlainTag();
+  else
+    tz.NextToken(true);
+  bool haveTag = plain;
   while (!tz.Finished && !haveTag) {
     switch (tk.CType) {
       case htString:

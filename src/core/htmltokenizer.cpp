@@ -484,6 +484,21 @@ const THtStringRec* THTMLTokenizer::SetTagName(String& Out, const Char* start, b
 
 bool THTMLTokenizer::ScanPlainTag(THtPlainTag& T, String& AName) {
   if (XMLMode || Token.CType != htTagStart) return false;
+  return ScanTagAfterOpener(T, AName);
+}
+
+bool THTMLTokenizer::ScanPlainTagAt(THtPlainTag& T, String& AName) {
+  if (XMLMode || p >= pend || *p != '<') return false;
+  if (p - FReleasedTo >= kReleaseStep) ReleaseConsumed();
+  // The "<" token NextToken would read first is passed over (a tag read in
+  // one go leaves the tokens as reading them one by one would).
+  ++p;
+  if (ScanTagAfterOpener(T, AName)) return true;
+  --p;
+  return false;
+}
+
+bool THTMLTokenizer::ScanTagAfterOpener(THtPlainTag& T, String& AName) {
   auto letter = [](Char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   auto blank = [](Char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
   auto skipBlanks = [&](const Char* q) {

@@ -127,6 +127,9 @@ class THTMLTokenizer : public TObject {
   // else (markup the tokens must read: script and style, unquoted values, odd
   // characters, XML).
   bool ScanPlainTag(THtPlainTag& Tag, String& AName);
+  // The same at a "<" not read yet (instead of NextToken and ScanPlainTag):
+  // False, with nothing read, where the "<" opens no such tag.
+  bool ScanPlainTagAt(THtPlainTag& Tag, String& AName);
   // A value span of ScanPlainTag with its references decoded, into Out.
   void DecodeValue(String& Out, const Char* From, const Char* To) { DecodeRun(Out, From, To); }
   // Moves the cursor back one unit (not before the start).
@@ -164,6 +167,8 @@ class THTMLTokenizer : public TObject {
   Integer FReleasedLines = 0;
 
   void ReleaseConsumed();
+  // ScanPlainTag's work, the cursor just after the "<".
+  bool ScanTagAfterOpener(THtPlainTag& Tag, String& AName);
 
   void ReadText();
   void ReadQuoted();

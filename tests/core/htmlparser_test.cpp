@@ -164,6 +164,23 @@ TEST(HtmlParser, RepeatCurrentAndStartPos) {
   EXPECT_EQ(taken->Count, 1);
 }
 
+// A tag read in one go straight from its "<" and one the tokens read (an
+// unquoted value, a comment after it) leave the stream at the same places:
+// each tag item stands at its ">", each text at its first unit, a comment at
+// its "<".
+TEST(HtmlParser, ItemPlacesWhetherTagsAreReadInOneGoOrNot) {
+  const String in = u"<p>ab<i x=\"1\">c<b y=2>d<!--k--></b><a\nt='2'>";
+  const std::pair<String, Integer> want[] = {{u"p", 2},  {u"", 3},  {u"i", 13}, {u"", 14}, {u"b", 21},
+                                             {u"", 22}, {u"", 23}, {u"b", 34}, {u"a", 43}};
+  THtmlParser hp(in, false);
+  for (const auto& [tag, at] : want) {
+    ASSERT_TRUE(hp.NextItem()) << at;
+    EXPECT_EQ(hp.Tag, tag) << at;
+    EXPECT_EQ(hp.StartPos, at) << ToUTF8(tag);
+  }
+  EXPECT_FALSE(hp.NextItem());
+}
+
 // Many attributes in one tag: the first value of a name stands unless a valueless
 // attribute of that name follows, whatever the number of attributes.
 TEST(HtmlParser, ManyAttributesKeepTheRulesOfOne) {
