@@ -166,12 +166,19 @@ bool THtmlParser::NextItem() {
   TagClosed = false;
   IsCloseTag = false;
 
-  // A tag read in one go, straight from its "<"; anything else token by token.
+  // A tag read in one go, straight from its "<", and a text run, straight into
+  // the item; anything else token by token.
   bool plain = tz.ScanPlainTagAt(FPlainTag, Tag);
-  if (plain)
+  if (plain) {
     TakePlainTag();
-  else
+  } else if (tz.ReadTextAt(Value)) {
+    TagType = htString;
+    TagClosed = true;
+    StartPos = tk.StartPos;
+    return true;
+  } else {
     tz.NextToken(true);
+  }
   bool haveTag = plain;
   while (!tz.Finished && !haveTag) {
     switch (tk.CType) {

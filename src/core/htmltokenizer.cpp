@@ -388,16 +388,32 @@ void THTMLTokenizer::DecodeRun(String& Out, const Char* from, const Char* to) {
 
 void THTMLTokenizer::ReadText() {
   Token.CType = htString;
+  ReadTextInto(Token.Name);
+}
+
+void THTMLTokenizer::ReadTextInto(String& Out) {
   const Char* start = p;
   const Char* q = FindMarkupOrRef(p, pend);
   if (q >= pend || *q == '<') {
-    SetRun(Token.Name, start, q);
+    SetRun(Out, start, q);
     p = q;
     return;
   }
   const Char* e = FindUnit(q, pend, '<');
-  DecodeRun(Token.Name, start, e);
+  DecodeRun(Out, start, e);
   p = e;
+}
+
+bool THTMLTokenizer::ReadTextAt(String& Out) {
+  // Where NextToken would read a text run: outside a tag, or right after one.
+  if (p >= pend || *p == '<' || (InTag && Token.CType != htTagEnd)) return false;
+  if (p - FReleasedTo >= kReleaseStep) ReleaseConsumed();
+  Token.StartPos = Position();
+  Token.Interned = nullptr;
+  Token.CType = htString;
+  ReadTextInto(Out);
+  Token.EndPos = Position();
+  return true;
 }
 
 void THTMLTokenizer::ReadQuoted() {

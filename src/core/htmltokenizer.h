@@ -130,6 +130,10 @@ class THTMLTokenizer : public TObject {
   // The same at a "<" not read yet (instead of NextToken and ScanPlainTag):
   // False, with nothing read, where the "<" opens no such tag.
   bool ScanPlainTagAt(THtPlainTag& Tag, String& AName);
+  // The text run NextToken would read next, into Out rather than the token's
+  // text (the token is left as NextToken leaves it otherwise); False, with
+  // nothing read, where the next token is no text run.
+  bool ReadTextAt(String& Out);
   // A value span of ScanPlainTag with its references decoded, into Out.
   void DecodeValue(String& Out, const Char* From, const Char* To) { DecodeRun(Out, From, To); }
   // Moves the cursor back one unit (not before the start).
@@ -171,6 +175,7 @@ class THTMLTokenizer : public TObject {
   bool ScanTagAfterOpener(THtPlainTag& Tag, String& AName);
 
   void ReadText();
+  void ReadTextInto(String& Out);
   void ReadQuoted();
   void ReadIdent();
   void ReadTagName();

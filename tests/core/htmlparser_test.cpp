@@ -164,20 +164,22 @@ TEST(HtmlParser, RepeatCurrentAndStartPos) {
   EXPECT_EQ(taken->Count, 1);
 }
 
-// A tag read in one go straight from its "<" and one the tokens read (an
-// unquoted value, a comment after it) leave the stream at the same places:
-// each tag item stands at its ">", each text at its first unit, a comment at
-// its "<".
+// Tags read in one go and text runs read straight into the item, and what the
+// tokens read (an unquoted value, a comment, a tag a "<" ends) leave the
+// stream at the same places: each tag item stands at its ">" (one a "<" ends
+// at that "<"), each text at its first unit, a comment at its "<".
 TEST(HtmlParser, ItemPlacesWhetherTagsAreReadInOneGoOrNot) {
-  const String in = u"<p>ab<i x=\"1\">c<b y=2>d<!--k--></b><a\nt='2'>";
+  const String in = u"<p>ab<i x=\"1\">c<b y=2>d<!--k--></b><a\nt='2'>e&amp;f<u z=3 <s>g";
   const std::pair<String, Integer> want[] = {{u"p", 2},  {u"", 3},  {u"i", 13}, {u"", 14}, {u"b", 21},
-                                             {u"", 22}, {u"", 23}, {u"b", 34}, {u"a", 43}};
+                                             {u"", 22}, {u"", 23}, {u"b", 34}, {u"a", 43}, {u"", 44},
+                                             {u"u", 58}, {u"s", 60}, {u"", 61}};
   THtmlParser hp(in, false);
   for (const auto& [tag, at] : want) {
     ASSERT_TRUE(hp.NextItem()) << at;
     EXPECT_EQ(hp.Tag, tag) << at;
     EXPECT_EQ(hp.StartPos, at) << ToUTF8(tag);
   }
+  EXPECT_EQ(hp.Value, u"g");
   EXPECT_FALSE(hp.NextItem());
 }
 
