@@ -413,8 +413,17 @@ THtNode* THtNode::FirstChildTag() const {
 }
 
 THtNode* THtNode::LastChildTag() const {
-  for (Integer i = GetCount() - 1; i >= 0; --i)
-    if (THtNode* c = GetNode(i); !c->Tag().empty()) return c;
+  // Back over the entries as they are held: the style pass asks it of every
+  // parent, and a call per child cost more than the test.
+  if (FKind & kOneChild) {
+    THtNode* only = NodePtr(FSlot.Parts.Children);
+    return only->Tag().empty() ? nullptr : only;
+  }
+  const auto* l = static_cast<const THtNodeList*>(ChildSlot());
+  if (!l) return nullptr;
+  Pointer const* items = l->List();
+  for (Integer i = l->Count() - 1; i >= 0; --i)
+    if (THtNode* c = NodePtr(items[i]); !c->Tag().empty()) return c;
   return nullptr;
 }
 

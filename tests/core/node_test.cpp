@@ -120,6 +120,11 @@ TEST(Node, Navigation) {
   EXPECT_EQ(div->LastChild(), b);
   EXPECT_EQ(body->FirstChildTag(), div);  // text and comment skipped
   EXPECT_EQ(body->LastChildTag(), p2);
+  // Back over trailing texts, in a list and for a lone child kept in place.
+  EXPECT_EQ(div->LastChildTag(), p1);
+  EXPECT_EQ(p1->LastChildTag(), nullptr);
+  EXPECT_EQ(p2->LastChildTag(), nullptr);
+  EXPECT_EQ(t.root.NodebyName(u"html/head")->LastChildTag(), t.root.NodebyName(u"html/head/title"));
   EXPECT_EQ(b->Root(), &t.root);
   EXPECT_EQ(U(p1->Path()), "/html/body/div/p");
   EXPECT_EQ(p1->UpTo(u"body"), body);
