@@ -550,7 +550,8 @@ const TTextElement* OwnStyleText(TElement* Owner, TElementStyle* S) {
   Integer looked = 0;
   for (THtNode* n : Owner->Children()) {
     if (++looked > kLooked) break;
-    if (!n->Is<TTextElement>()) continue;
+    // A text is told by its flag (no virtual class test): only texts borrow a style.
+    if (!n->InMarkedFamily() || !static_cast<const TStyledHTMLNode*>(n)->IsText()) continue;
     const auto* t = static_cast<const TTextElement*>(n);
     if (t->GetStyle() == S && t->Font()) return t;
   }
@@ -680,14 +681,19 @@ struct TFlow::TLinePass {
 namespace {
 
 // AddToLine merges B's metrics: not an inline edge or a collapsible blank.
-// (Asked of every block of a line: inlined.)
-[[gnu::always_inline]] inline bool Measured(const THtLineBlock* B) {
+// Space gives B's white space (a line pass has mostly read it for the block
+// already). (Asked of every block of a line: inlined.)
+template <class TSpace>
+[[gnu::always_inline]] inline bool Measured(const THtLineBlock* B, TSpace&& Space) {
   if ((Edge(B) || B->Flags.Contains(trfBlank)) && !B->Flags.Contains(trfLineBreak)) {
     if (!B->Flags.Contains(trfText) || !B->Flags.Contains(trfBlank)) return false;
-    const TWhiteSpace ws = B->WhiteSpace();
+    const TWhiteSpace ws = Space();
     if (ws != wsNowrap && ws != wsPre && ws != wsPreWrap) return false;
   }
   return true;
+}
+[[gnu::always_inline]] inline bool Measured(const THtLineBlock* B) {
+  return Measured(B, [B] { return B->WhiteSpace(); });
 }
 
 }  // namespace
@@ -1935,7 +1941,8 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
         } else if (b->LogicalWidth > 0) {
           width += b->LogicalWidth;
         }
-        if ((e != lastMeasured || !e || !text) && (merged ? Measured(b) : AddToLine(&line, b))) {
+        if ((e != lastMeasured || !e || !text) &&
+            (merged ? Measured(b, [&P, b] { return P.WhiteSpace(b); }) : AddToLine(&line, b))) {
           lastMeasured = e;
           if (!exact || b->VAlign != vaBaseLine || !e) {
             exact = false;
