@@ -355,42 +355,6 @@ bool TFlow::AddBlockAfter(THtLineBlock* ABlock, THtLineBlock*& p) {
   return true;
 }
 
-inline void TFlow::AddInlineWidths(THtLineBlock* ABlock, const THtLineBlock* p, Single minPart, Single maxPart,
-                            Single foldedBlank, bool nowrap, bool PrevSoft, bool Soft) {
-  const THtTextRunFlags& f = ABlock->Flags;
-  if (f.Contains(trfTab) && HasTabStops())
-    FLineMaxWidth = std::max(FLineMaxWidth + maxPart, CustomTabStop(ABlock, ABlock, FLineMaxWidth));
-  else
-    FLineMaxWidth += maxPart;
-  if (nowrap) {
-    FLineMinWidth += minPart;
-  } else {
-    const bool opportunity =
-        (f.Contains(trfBreakBefore) && (!p || !p->Flags.Contains(trfProhibitRightBreak))) ||
-        (!f.Contains(trfProhibitLeftBreak) && p && (p->Flags.Contains(trfBreakAfter) || PrevSoft));
-    if (opportunity) {
-      MinWidth = std::max(MinWidth, FLineMinWidth);
-      FLineMinWidth = minPart;
-    } else {
-      FLineMinWidth += minPart;
-    }
-  }
-  // A folded blank counts as its own block would after the word: a break
-  // opportunity before it, but for a kept one.
-  if (ABlock->BlankFolded()) {
-    const Single blank = std::fabs(foldedBlank);
-    FLineMaxWidth += blank;
-    if (!Soft) {
-      FLineMinWidth += blank;
-    } else if (nowrap) {
-      FLineMinWidth += FBreakAnywhere ? 0 : blank;
-    } else {
-      MinWidth = std::max(MinWidth, FLineMinWidth);
-      FLineMinWidth = FBreakAnywhere ? 0 : blank;
-    }
-  }
-}
-
 TFlow::TTextBlocks::TTextBlocks(const TFlow& Flow, const TTextElement* Text, Single SpaceWidth)
     : Style(Text->BaseStyle()),
       FoldedBlank(Text->BorrowsStyle ? SpaceWidth : 0),
@@ -399,7 +363,7 @@ TFlow::TTextBlocks::TTextBlocks(const TFlow& Flow, const TTextElement* Text, Sin
       Soft((Text->Flags.Contains(efLineBreak) ? wsPreLine : Style ? Style->WhiteSpace : wsNormal) == wsNormal),
       OwnerNowrap(Flow.KeepsWordsTogether()) {}
 
-bool TFlow::AddTextBlock(THtLineBlock* ABlock, TTextBlocks& Text) {
+bool TFlow::AddTextBlockFully(THtLineBlock* ABlock, TTextBlocks& Text) {
   // AddBlock's steps for a word or a blank after a block that is not skipped:
   // nothing collapses, nothing closes the line, and the text's style and the
   // owner's white space are those already read.
@@ -413,19 +377,13 @@ bool TFlow::AddTextBlock(THtLineBlock* ABlock, TTextBlocks& Text) {
       (f.Contains(trfCollapsible) && (!p || p->Flags.Contains(trfCollapsible) || p->BlankFoldedSoft() ||
                                       p->Flags.Contains(trfBlock) || p->Flags.Contains(trfLineBreak))))
     return AddBlock(ABlock);
-  AppendBlock(ABlock);
+  // The word-break answer is read once per text, by the first block that
+  // asks it (AddTextWidths reads what is read).
   const bool folded = ABlock->BlankFolded();
-  const Single foldedBlank = folded ? Text.FoldedBlank : 0;
-  const Single maxPart = std::fabs(folded ? ABlock->LogicalWidth - foldedBlank : ABlock->LogicalWidth);
-  Single minPart = maxPart;
-  if (Text.Wraps && (minPart != 0 || folded)) {
-    if (Text.BreakAnywhere < 0) Text.BreakAnywhere = tBreakAnywhere.Of(Text.Style);
-    FBreakAnywhere = Text.BreakAnywhere > 0;
-    if (FBreakAnywhere) minPart = 0;
-  }
-  // A block of the same text has the text's white space.
-  const bool prevSoft = p && p->BlankFolded() && (p->E == ABlock->E ? Text.Soft : p->BlankFoldedSoft());
-  AddInlineWidths(ABlock, p, minPart, maxPart, foldedBlank, Text.OwnerNowrap, prevSoft, folded && Text.Soft);
+  if (Text.Wraps && Text.BreakAnywhere < 0 &&
+      ((folded ? ABlock->LogicalWidth - Text.FoldedBlank : ABlock->LogicalWidth) != 0 || folded))
+    Text.BreakAnywhere = tBreakAnywhere.Of(Text.Style);
+  AddTextWidths(ABlock, p, Text);
   return true;
 }
 
