@@ -147,6 +147,19 @@ class THtLineBlock : public THtRunFields {
   // Links the neighbours to each other and this block to nothing.
   void RemoveFromFlow();
   bool IsText() const { return Flags.Contains(trfText); }
+  // The flags as THtTextRunFlags::AsBits gives them, in one load of the word
+  // they share with the byte after them: a walk over a line's blocks tests
+  // several flags of each at once (FlagsOf makes the masks).
+  uint32_t FlagBits() const {
+    if constexpr (std::endian::native == std::endian::little && sizeof(THtTextRunFlags) == 3) {
+      uint32_t w;
+      std::memcpy(&w, &Flags, sizeof w);
+      return w & 0xFFFFFFu;
+    } else {
+      return uint32_t(Flags.AsBits());
+    }
+  }
+  static constexpr uint32_t FlagsOf(THtTextRunFlags F) { return uint32_t(F.AsBits()); }
   // A word of a text whose one following blank (white space normal or pre,
   // horizontal, mid-line) has no block of its own: the blank is the block's
   // last character and its width the end of LogicalWidth (a third of a page's

@@ -1014,6 +1014,14 @@ bool TFlow::CalcLines() {
   Integer throughLine = -1;     // the last empty block line margins collapsed through
   Single throughMargin = 0;     // and the margin they made
   bool prevBlockLine = false;
+  // The flags the walk below tests, as masks of THtLineBlock::FlagBits.
+  constexpr uint32_t kHidden = THtLineBlock::FlagsOf({trfHidden}), kBlock = THtLineBlock::FlagsOf({trfBlock}),
+                     kOutofFlow = THtLineBlock::FlagsOf({trfOutofFlow}),
+                     kLineBreak = THtLineBlock::FlagsOf({trfLineBreak}),
+                     kBreakBefore = THtLineBlock::FlagsOf({trfBreakBefore}),
+                     kProhibitLeft = THtLineBlock::FlagsOf({trfProhibitLeftBreak}),
+                     kText = THtLineBlock::FlagsOf({trfText}),
+                     kEdge = THtLineBlock::FlagsOf({trfInlineStart, trfInlineEnd});
   while (lineStart) {
     PLineInfo line = &FLines[size_t(Line)];
     if (!strutRead &&
@@ -1052,11 +1060,13 @@ bool TFlow::CalcLines() {
     THtLineBlock* cleared = lineStart;
     for (THtLineBlock* b = lineStart; b && !ended; b = b->NextBlock) {
       TElement* e = b->E;
-      if (b->Flags.Contains(trfHidden)) {
+      // The block's flags as they stand until it is placed or unfolded below.
+      const uint32_t f = b->FlagBits();
+      if (f & kHidden) {
         last = b;
         continue;
       }
-      if (InFlowBlock(b)) {
+      if ((f & (kBlock | kOutofFlow)) == kBlock) {
         if (paging && ForcedBreak(e, false)) {
           e->Flags.Include(efPBBeforeProcessed);
           ++doc->FPageCounter;
@@ -1082,7 +1092,7 @@ bool TFlow::CalcLines() {
         ended = true;
         break;
       }
-      if (b->Flags.Contains(trfOutofFlow)) {
+      if (f & kOutofFlow) {
         last = b;
         if (e && !b->Flags.Contains(trfProcessed) && !e->IsText() && Floated(e)) {
           if (deferred) measureUpTo(b);
@@ -1141,7 +1151,7 @@ bool TFlow::CalcLines() {
         }
         continue;
       }
-      if (b->Flags.Contains(trfLineBreak)) {
+      if (f & kLineBreak) {
         last = b;
         ended = true;
         forced = true;
@@ -1158,11 +1168,11 @@ bool TFlow::CalcLines() {
       };
       if (prev &&
           (prev->Flags.Contains(trfBreakAfter) || (prev->BlankFolded() && pass.WhiteSpace(prev) == wsNormal) ||
-           b->Flags.Contains(trfBreakBefore)) &&
-          !prev->Flags.Contains(trfProhibitRightBreak) && !b->Flags.Contains(trfProhibitLeftBreak) && wraps() &&
+           (f & kBreakBefore)) &&
+          !prev->Flags.Contains(trfProhibitRightBreak) && !(f & kProhibitLeft) && wraps() &&
           (prevWraps() || (e && e->IsText() && !StartsEdgelessBox(b))))
         breakBlock = prev;
-      if (e && !b->Flags.Contains(trfText) && !Edge(b) && !e->IsText() && Atomic(e)) {
+      if (e && !(f & (kText | kEdge)) && !e->IsText() && Atomic(e)) {
         if (!b->Flags.Contains(trfProcessed)) {
           const Single builtH = b->LogicalHeight(), builtA = b->Ascent();
           e->WritableBox().OuterRect = {FCurrentX, FCurrentY, FCurrentX + BoxWidth(e), FCurrentY + BoxHeight(e)};
@@ -1856,6 +1866,12 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
   // The line runs right to left in a right-to-left owner, or when its first
   // strong text is right-to-left.
   bool rtl = false, bidi = false, strong = false, rtlText = false;
+  // The flags the walks below test, as masks of THtLineBlock::FlagBits.
+  constexpr uint32_t kText = THtLineBlock::FlagsOf({trfText}), kHidden = THtLineBlock::FlagsOf({trfHidden}),
+                     kOutofFlow = THtLineBlock::FlagsOf({trfOutofFlow}),
+                     kEdge = THtLineBlock::FlagsOf({trfInlineStart, trfInlineEnd}),
+                     kBlank = THtLineBlock::FlagsOf({trfBlank}), kLineBreak = THtLineBlock::FlagsOf({trfLineBreak}),
+                     kFolded = THtLineBlock::FlagsOf({trfSpaceAfter});
   for (;;) {
     inFlow = hasText = hasAtomic = false;
     width = 0;
@@ -1877,21 +1893,23 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     for (THtLineBlock* b = First;; b = b->NextBlock) {
       b->Line = Line;
       b->Flags.Exclude(trfProcessed);
-      if (b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && (b->Bidi == bdLTR || b->Bidi == bdRTL)) {
+      // The flags tested below as one word (nothing here changes them).
+      const uint32_t f = b->FlagBits();
+      if ((f & (kText | kHidden)) == kText && (b->Bidi == bdLTR || b->Bidi == bdRTL)) {
         if (!strong && b->Bidi == bdRTL) rtl = true;
         strong = true;
         rtlText = rtlText || b->Bidi == bdRTL;
       }
-      if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow)) {
+      if (!(f & (kHidden | kOutofFlow))) {
         TElement* e = b->E;
-        const bool text = e && (b->Flags.Contains(trfText) || e->IsText());
-        const bool edge = Edge(b);
-        const bool blank = b->Flags.Contains(trfBlank) && Collapsing(P.WhiteSpace(b));
+        const bool text = e && ((f & kText) || e->IsText());
+        const bool edge = f & kEdge;
+        const bool blank = (f & kBlank) && Collapsing(P.WhiteSpace(b));
         const bool atomic = e && !text && !edge && Atomic(e);
-        if (b->Flags.Contains(trfLineBreak) || (edge && b->LogicalWidth != 0) || (!edge && !blank)) inFlow = true;
+        if ((f & kLineBreak) || (edge && b->LogicalWidth != 0) || (!edge && !blank)) inFlow = true;
         if (text && !blank) hasText = true;
         if (atomic) hasAtomic = true;
-        if (b->BlankFolded()) {
+        if (f & kFolded) {
           // Summed as the word's and the blank's blocks would be.
           const Single blank = P.FoldedBlank(b);
           if (const Single word = b->LogicalWidth - blank; word > 0) width += word;
@@ -2064,7 +2082,8 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     }
     b->Top = y;
     TElement* e = b->E;
-    if (b->BlankFolded()) {
+    const uint32_t f = b->FlagBits();
+    if (f & kFolded) {
       // The word and its blank as two blocks would be placed (side by side:
       // their union).
       const Single blank = P.FoldedBlank(b), word = b->LogicalWidth - blank;
@@ -2075,14 +2094,14 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
       return;
     }
     if (b->LogicalWidth > 0) x += b->LogicalWidth;
-    const bool box = e && !b->Flags.Contains(trfText) && !e->IsText();
-    if (box && !Edge(b) && Atomic(e)) e->UpdatePosition(this);
+    const bool box = e && !(f & kText) && !e->IsText();
+    if (box && !(f & kEdge) && Atomic(e)) e->UpdatePosition(this);
     if (b->LogicalWidth > 0 || box)
       grow({b->Left, b->Top, b->Left + std::max<Single>(0, b->LogicalWidth), b->Top + h});
   };
   if (!bidi) {
     for (THtLineBlock* b = First;; b = b->NextBlock) {
-      if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow)) place(b);
+      if (!(b->FlagBits() & (kHidden | kOutofFlow))) place(b);
       if (b == Last || !b->NextBlock) break;
     }
   } else {
