@@ -5,8 +5,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -820,7 +822,8 @@ class TFlow : public TObject {
   const THtLineBlock* p = LastBlock;
   if (!p || FRare || p->Flags.Contains(trfOutofFlow) || p->Flags.Contains(trfInlineStart) ||
       p->Flags.Contains(trfInlineEnd) || f.Contains(trfLineBreak) || f.Contains(trfBlock) ||
-      f.Contains(trfOutofFlow) || f.Contains(trfTab) || f.Contains(trfCollapsible) || (Text.Wraps && Text.BreakAnywhere < 0))
+      f.Contains(trfOutofFlow) || f.Contains(trfTab) || f.Contains(trfCollapsible) ||
+      (Text.Wraps && Text.BreakAnywhere < 0))
     return AddTextBlockFully(ABlock, Text);
   AddTextWidths(ABlock, p, Text);
   return true;
