@@ -5,7 +5,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -146,6 +149,19 @@ class THtLineBlock : public THtRunFields {
   // Links the neighbours to each other and this block to nothing.
   void RemoveFromFlow();
   bool IsText() const { return Flags.Contains(trfText); }
+  // The flags as THtTextRunFlags::AsBits gives them, in one load of the word
+  // they share with the byte after them: a walk over a line's blocks tests
+  // several flags of each at once (FlagsOf makes the masks).
+  uint32_t FlagBits() const {
+    if constexpr (std::endian::native == std::endian::little && sizeof(THtTextRunFlags) == 3) {
+      uint32_t w;
+      std::memcpy(&w, &Flags, sizeof w);
+      return w & 0xFFFFFFu;
+    } else {
+      return uint32_t(Flags.AsBits());
+    }
+  }
+  static constexpr uint32_t FlagsOf(THtTextRunFlags F) { return uint32_t(F.AsBits()); }
   // A word of a text whose one following blank (white space normal or pre,
   // horizontal, mid-line) has no block of its own: the blank is the block's
   // last character and its width the end of LogicalWidth (a third of a page's
@@ -633,7 +649,10 @@ class TFlow : public TObject {
     // SpaceWidth: Text's SpaceRunWidth, which its caller has read.
     TTextBlocks(const TFlow& Flow, const TTextElement* Text, Single SpaceWidth);
   };
-  // AddBlock for a block of the text Text was read from.
+  // AddBlock for a block of the text Text was read from. (Inline for a block
+  // after one that is not skipped, of a flow with no rare parts, that neither
+  // collapses nor closes a line, the text's word-break read: most of a page's
+  // blocks are such words.)
   bool AddTextBlock(THtLineBlock* ABlock, TTextBlocks& Text);
   // Closes the width bookkeeping after the last block.
   void UpdateMinMax();
@@ -719,7 +738,50 @@ class TFlow : public TObject {
   // P's and ABlock's BlankFoldedSoft.
   void AddInlineWidths(THtLineBlock* ABlock, const THtLineBlock* P, Single MinPart, Single MaxPart,
                        Single FoldedBlank, bool Nowrap, bool PrevSoft, bool Soft);
+  // AddTextBlock the whole way (render/flowlayout.cpp).
+  bool AddTextBlockFully(THtLineBlock* ABlock, TTextBlocks& Text);
+  // AddTextBlock's last steps, once ABlock is known to go after P as a word or
+  // a blank that collapses nothing: links it and adds its widths. Text's
+  // word-break is read where its blocks wrap.
+  void AddTextWidths(THtLineBlock* ABlock, const THtLineBlock* P, const TTextBlocks& Text);
 };
+
+[[gnu::always_inline]] inline void TFlow::AddInlineWidths(THtLineBlock* ABlock, const THtLineBlock* p, Single minPart,
+                                                          Single maxPart, Single foldedBlank, bool nowrap,
+                                                          bool PrevSoft, bool Soft) {
+  const THtTextRunFlags& f = ABlock->Flags;
+  if (f.Contains(trfTab) && HasTabStops())
+    FLineMaxWidth = std::max(FLineMaxWidth + maxPart, CustomTabStop(ABlock, ABlock, FLineMaxWidth));
+  else
+    FLineMaxWidth += maxPart;
+  if (nowrap) {
+    FLineMinWidth += minPart;
+  } else {
+    const bool opportunity =
+        (f.Contains(trfBreakBefore) && (!p || !p->Flags.Contains(trfProhibitRightBreak))) ||
+        (!f.Contains(trfProhibitLeftBreak) && p && (p->Flags.Contains(trfBreakAfter) || PrevSoft));
+    if (opportunity) {
+      MinWidth = std::max(MinWidth, FLineMinWidth);
+      FLineMinWidth = minPart;
+    } else {
+      FLineMinWidth += minPart;
+    }
+  }
+  // A folded blank counts as its own block would after the word: a break
+  // opportunity before it, but for a kept one.
+  if (ABlock->BlankFolded()) {
+    const Single blank = std::fabs(foldedBlank);
+    FLineMaxWidth += blank;
+    if (!Soft) {
+      FLineMinWidth += blank;
+    } else if (nowrap) {
+      FLineMinWidth += FBreakAnywhere ? 0 : blank;
+    } else {
+      MinWidth = std::max(MinWidth, FLineMinWidth);
+      FLineMinWidth = FBreakAnywhere ? 0 : blank;
+    }
+  }
+}
 
 // Box building appends every block of a page through here: inline, and forced
 // so (left a call, it cost a word's append a fifth more).
@@ -737,6 +799,34 @@ class TFlow : public TObject {
   B->PreviousBlock = LastBlock;
   LastBlock = B;
   if (B->Flags.Contains(trfOutofFlow)) FHoldsOutOfFlow = true;
+}
+
+[[gnu::always_inline]] inline void TFlow::AddTextWidths(THtLineBlock* ABlock, const THtLineBlock* p,
+                                                        const TTextBlocks& Text) {
+  AppendBlock(ABlock);
+  const bool folded = ABlock->BlankFolded();
+  const Single foldedBlank = folded ? Text.FoldedBlank : 0;
+  const Single maxPart = std::fabs(folded ? ABlock->LogicalWidth - foldedBlank : ABlock->LogicalWidth);
+  Single minPart = maxPart;
+  if (Text.Wraps && (minPart != 0 || folded)) {
+    FBreakAnywhere = Text.BreakAnywhere > 0;
+    if (FBreakAnywhere) minPart = 0;
+  }
+  // A block of the same text has the text's white space.
+  const bool prevSoft = p && p->BlankFolded() && (p->E == ABlock->E ? Text.Soft : p->BlankFoldedSoft());
+  AddInlineWidths(ABlock, p, minPart, maxPart, foldedBlank, Text.OwnerNowrap, prevSoft, folded && Text.Soft);
+}
+
+[[gnu::always_inline]] inline bool TFlow::AddTextBlock(THtLineBlock* ABlock, TTextBlocks& Text) {
+  const THtTextRunFlags& f = ABlock->Flags;
+  const THtLineBlock* p = LastBlock;
+  if (!p || FRare || p->Flags.Contains(trfOutofFlow) || p->Flags.Contains(trfInlineStart) ||
+      p->Flags.Contains(trfInlineEnd) || f.Contains(trfLineBreak) || f.Contains(trfBlock) ||
+      f.Contains(trfOutofFlow) || f.Contains(trfTab) || f.Contains(trfCollapsible) ||
+      (Text.Wraps && Text.BreakAnywhere < 0))
+    return AddTextBlockFully(ABlock, Text);
+  AddTextWidths(ABlock, p, Text);
+  return true;
 }
 
 // Places a laid-out float in its container's float map: the first place at or

@@ -355,42 +355,6 @@ bool TFlow::AddBlockAfter(THtLineBlock* ABlock, THtLineBlock*& p) {
   return true;
 }
 
-inline void TFlow::AddInlineWidths(THtLineBlock* ABlock, const THtLineBlock* p, Single minPart, Single maxPart,
-                            Single foldedBlank, bool nowrap, bool PrevSoft, bool Soft) {
-  const THtTextRunFlags& f = ABlock->Flags;
-  if (f.Contains(trfTab) && HasTabStops())
-    FLineMaxWidth = std::max(FLineMaxWidth + maxPart, CustomTabStop(ABlock, ABlock, FLineMaxWidth));
-  else
-    FLineMaxWidth += maxPart;
-  if (nowrap) {
-    FLineMinWidth += minPart;
-  } else {
-    const bool opportunity =
-        (f.Contains(trfBreakBefore) && (!p || !p->Flags.Contains(trfProhibitRightBreak))) ||
-        (!f.Contains(trfProhibitLeftBreak) && p && (p->Flags.Contains(trfBreakAfter) || PrevSoft));
-    if (opportunity) {
-      MinWidth = std::max(MinWidth, FLineMinWidth);
-      FLineMinWidth = minPart;
-    } else {
-      FLineMinWidth += minPart;
-    }
-  }
-  // A folded blank counts as its own block would after the word: a break
-  // opportunity before it, but for a kept one.
-  if (ABlock->BlankFolded()) {
-    const Single blank = std::fabs(foldedBlank);
-    FLineMaxWidth += blank;
-    if (!Soft) {
-      FLineMinWidth += blank;
-    } else if (nowrap) {
-      FLineMinWidth += FBreakAnywhere ? 0 : blank;
-    } else {
-      MinWidth = std::max(MinWidth, FLineMinWidth);
-      FLineMinWidth = FBreakAnywhere ? 0 : blank;
-    }
-  }
-}
-
 TFlow::TTextBlocks::TTextBlocks(const TFlow& Flow, const TTextElement* Text, Single SpaceWidth)
     : Style(Text->BaseStyle()),
       FoldedBlank(Text->BorrowsStyle ? SpaceWidth : 0),
@@ -399,7 +363,7 @@ TFlow::TTextBlocks::TTextBlocks(const TFlow& Flow, const TTextElement* Text, Sin
       Soft((Text->Flags.Contains(efLineBreak) ? wsPreLine : Style ? Style->WhiteSpace : wsNormal) == wsNormal),
       OwnerNowrap(Flow.KeepsWordsTogether()) {}
 
-bool TFlow::AddTextBlock(THtLineBlock* ABlock, TTextBlocks& Text) {
+bool TFlow::AddTextBlockFully(THtLineBlock* ABlock, TTextBlocks& Text) {
   // AddBlock's steps for a word or a blank after a block that is not skipped:
   // nothing collapses, nothing closes the line, and the text's style and the
   // owner's white space are those already read.
@@ -413,19 +377,13 @@ bool TFlow::AddTextBlock(THtLineBlock* ABlock, TTextBlocks& Text) {
       (f.Contains(trfCollapsible) && (!p || p->Flags.Contains(trfCollapsible) || p->BlankFoldedSoft() ||
                                       p->Flags.Contains(trfBlock) || p->Flags.Contains(trfLineBreak))))
     return AddBlock(ABlock);
-  AppendBlock(ABlock);
+  // The word-break answer is read once per text, by the first block that
+  // asks it (AddTextWidths reads what is read).
   const bool folded = ABlock->BlankFolded();
-  const Single foldedBlank = folded ? Text.FoldedBlank : 0;
-  const Single maxPart = std::fabs(folded ? ABlock->LogicalWidth - foldedBlank : ABlock->LogicalWidth);
-  Single minPart = maxPart;
-  if (Text.Wraps && (minPart != 0 || folded)) {
-    if (Text.BreakAnywhere < 0) Text.BreakAnywhere = tBreakAnywhere.Of(Text.Style);
-    FBreakAnywhere = Text.BreakAnywhere > 0;
-    if (FBreakAnywhere) minPart = 0;
-  }
-  // A block of the same text has the text's white space.
-  const bool prevSoft = p && p->BlankFolded() && (p->E == ABlock->E ? Text.Soft : p->BlankFoldedSoft());
-  AddInlineWidths(ABlock, p, minPart, maxPart, foldedBlank, Text.OwnerNowrap, prevSoft, folded && Text.Soft);
+  if (Text.Wraps && Text.BreakAnywhere < 0 &&
+      ((folded ? ABlock->LogicalWidth - Text.FoldedBlank : ABlock->LogicalWidth) != 0 || folded))
+    Text.BreakAnywhere = tBreakAnywhere.Of(Text.Style);
+  AddTextWidths(ABlock, p, Text);
   return true;
 }
 
@@ -550,7 +508,8 @@ const TTextElement* OwnStyleText(TElement* Owner, TElementStyle* S) {
   Integer looked = 0;
   for (THtNode* n : Owner->Children()) {
     if (++looked > kLooked) break;
-    if (!n->Is<TTextElement>()) continue;
+    // A text is told by its flag (no virtual class test): only texts borrow a style.
+    if (!n->InMarkedFamily() || !static_cast<const TStyledHTMLNode*>(n)->IsText()) continue;
     const auto* t = static_cast<const TTextElement*>(n);
     if (t->GetStyle() == S && t->Font()) return t;
   }
@@ -680,14 +639,19 @@ struct TFlow::TLinePass {
 namespace {
 
 // AddToLine merges B's metrics: not an inline edge or a collapsible blank.
-// (Asked of every block of a line: inlined.)
-[[gnu::always_inline]] inline bool Measured(const THtLineBlock* B) {
+// Space gives B's white space (a line pass has mostly read it for the block
+// already). (Asked of every block of a line: inlined.)
+template <class TSpace>
+[[gnu::always_inline]] inline bool Measured(const THtLineBlock* B, TSpace&& Space) {
   if ((Edge(B) || B->Flags.Contains(trfBlank)) && !B->Flags.Contains(trfLineBreak)) {
     if (!B->Flags.Contains(trfText) || !B->Flags.Contains(trfBlank)) return false;
-    const TWhiteSpace ws = B->WhiteSpace();
+    const TWhiteSpace ws = Space();
     if (ws != wsNowrap && ws != wsPre && ws != wsPreWrap) return false;
   }
   return true;
+}
+[[gnu::always_inline]] inline bool Measured(const THtLineBlock* B) {
+  return Measured(B, [B] { return B->WhiteSpace(); });
 }
 
 }  // namespace
@@ -1050,6 +1014,14 @@ bool TFlow::CalcLines() {
   Integer throughLine = -1;     // the last empty block line margins collapsed through
   Single throughMargin = 0;     // and the margin they made
   bool prevBlockLine = false;
+  // The flags the walk below tests, as masks of THtLineBlock::FlagBits.
+  constexpr uint32_t kHidden = THtLineBlock::FlagsOf({trfHidden}), kBlock = THtLineBlock::FlagsOf({trfBlock}),
+                     kOutofFlow = THtLineBlock::FlagsOf({trfOutofFlow}),
+                     kLineBreak = THtLineBlock::FlagsOf({trfLineBreak}),
+                     kBreakBefore = THtLineBlock::FlagsOf({trfBreakBefore}),
+                     kProhibitLeft = THtLineBlock::FlagsOf({trfProhibitLeftBreak}),
+                     kText = THtLineBlock::FlagsOf({trfText}),
+                     kEdge = THtLineBlock::FlagsOf({trfInlineStart, trfInlineEnd});
   while (lineStart) {
     PLineInfo line = &FLines[size_t(Line)];
     if (!strutRead &&
@@ -1088,11 +1060,13 @@ bool TFlow::CalcLines() {
     THtLineBlock* cleared = lineStart;
     for (THtLineBlock* b = lineStart; b && !ended; b = b->NextBlock) {
       TElement* e = b->E;
-      if (b->Flags.Contains(trfHidden)) {
+      // The block's flags as they stand until it is placed or unfolded below.
+      const uint32_t f = b->FlagBits();
+      if (f & kHidden) {
         last = b;
         continue;
       }
-      if (InFlowBlock(b)) {
+      if ((f & (kBlock | kOutofFlow)) == kBlock) {
         if (paging && ForcedBreak(e, false)) {
           e->Flags.Include(efPBBeforeProcessed);
           ++doc->FPageCounter;
@@ -1118,7 +1092,7 @@ bool TFlow::CalcLines() {
         ended = true;
         break;
       }
-      if (b->Flags.Contains(trfOutofFlow)) {
+      if (f & kOutofFlow) {
         last = b;
         if (e && !b->Flags.Contains(trfProcessed) && !e->IsText() && Floated(e)) {
           if (deferred) measureUpTo(b);
@@ -1177,7 +1151,7 @@ bool TFlow::CalcLines() {
         }
         continue;
       }
-      if (b->Flags.Contains(trfLineBreak)) {
+      if (f & kLineBreak) {
         last = b;
         ended = true;
         forced = true;
@@ -1194,11 +1168,11 @@ bool TFlow::CalcLines() {
       };
       if (prev &&
           (prev->Flags.Contains(trfBreakAfter) || (prev->BlankFolded() && pass.WhiteSpace(prev) == wsNormal) ||
-           b->Flags.Contains(trfBreakBefore)) &&
-          !prev->Flags.Contains(trfProhibitRightBreak) && !b->Flags.Contains(trfProhibitLeftBreak) && wraps() &&
+           (f & kBreakBefore)) &&
+          !prev->Flags.Contains(trfProhibitRightBreak) && !(f & kProhibitLeft) && wraps() &&
           (prevWraps() || (e && e->IsText() && !StartsEdgelessBox(b))))
         breakBlock = prev;
-      if (e && !b->Flags.Contains(trfText) && !Edge(b) && !e->IsText() && Atomic(e)) {
+      if (e && !(f & (kText | kEdge)) && !e->IsText() && Atomic(e)) {
         if (!b->Flags.Contains(trfProcessed)) {
           const Single builtH = b->LogicalHeight(), builtA = b->Ascent();
           e->WritableBox().OuterRect = {FCurrentX, FCurrentY, FCurrentX + BoxWidth(e), FCurrentY + BoxHeight(e)};
@@ -1892,6 +1866,12 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
   // The line runs right to left in a right-to-left owner, or when its first
   // strong text is right-to-left.
   bool rtl = false, bidi = false, strong = false, rtlText = false;
+  // The flags the walks below test, as masks of THtLineBlock::FlagBits.
+  constexpr uint32_t kText = THtLineBlock::FlagsOf({trfText}), kHidden = THtLineBlock::FlagsOf({trfHidden}),
+                     kOutofFlow = THtLineBlock::FlagsOf({trfOutofFlow}),
+                     kEdge = THtLineBlock::FlagsOf({trfInlineStart, trfInlineEnd}),
+                     kBlank = THtLineBlock::FlagsOf({trfBlank}), kLineBreak = THtLineBlock::FlagsOf({trfLineBreak}),
+                     kFolded = THtLineBlock::FlagsOf({trfSpaceAfter});
   for (;;) {
     inFlow = hasText = hasAtomic = false;
     width = 0;
@@ -1913,21 +1893,23 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     for (THtLineBlock* b = First;; b = b->NextBlock) {
       b->Line = Line;
       b->Flags.Exclude(trfProcessed);
-      if (b->Flags.Contains(trfText) && !b->Flags.Contains(trfHidden) && (b->Bidi == bdLTR || b->Bidi == bdRTL)) {
+      // The flags tested below as one word (nothing here changes them).
+      const uint32_t f = b->FlagBits();
+      if ((f & (kText | kHidden)) == kText && (b->Bidi == bdLTR || b->Bidi == bdRTL)) {
         if (!strong && b->Bidi == bdRTL) rtl = true;
         strong = true;
         rtlText = rtlText || b->Bidi == bdRTL;
       }
-      if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow)) {
+      if (!(f & (kHidden | kOutofFlow))) {
         TElement* e = b->E;
-        const bool text = e && (b->Flags.Contains(trfText) || e->IsText());
-        const bool edge = Edge(b);
-        const bool blank = b->Flags.Contains(trfBlank) && Collapsing(P.WhiteSpace(b));
+        const bool text = e && ((f & kText) || e->IsText());
+        const bool edge = f & kEdge;
+        const bool blank = (f & kBlank) && Collapsing(P.WhiteSpace(b));
         const bool atomic = e && !text && !edge && Atomic(e);
-        if (b->Flags.Contains(trfLineBreak) || (edge && b->LogicalWidth != 0) || (!edge && !blank)) inFlow = true;
+        if ((f & kLineBreak) || (edge && b->LogicalWidth != 0) || (!edge && !blank)) inFlow = true;
         if (text && !blank) hasText = true;
         if (atomic) hasAtomic = true;
-        if (b->BlankFolded()) {
+        if (f & kFolded) {
           // Summed as the word's and the blank's blocks would be.
           const Single blank = P.FoldedBlank(b);
           if (const Single word = b->LogicalWidth - blank; word > 0) width += word;
@@ -1935,7 +1917,8 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
         } else if (b->LogicalWidth > 0) {
           width += b->LogicalWidth;
         }
-        if ((e != lastMeasured || !e || !text) && (merged ? Measured(b) : AddToLine(&line, b))) {
+        if ((e != lastMeasured || !e || !text) &&
+            (merged ? Measured(b, [&P, b] { return P.WhiteSpace(b); }) : AddToLine(&line, b))) {
           lastMeasured = e;
           if (!exact || b->VAlign != vaBaseLine || !e) {
             exact = false;
@@ -2099,7 +2082,8 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
     }
     b->Top = y;
     TElement* e = b->E;
-    if (b->BlankFolded()) {
+    const uint32_t f = b->FlagBits();
+    if (f & kFolded) {
       // The word and its blank as two blocks would be placed (side by side:
       // their union).
       const Single blank = P.FoldedBlank(b), word = b->LogicalWidth - blank;
@@ -2110,14 +2094,14 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
       return;
     }
     if (b->LogicalWidth > 0) x += b->LogicalWidth;
-    const bool box = e && !b->Flags.Contains(trfText) && !e->IsText();
-    if (box && !Edge(b) && Atomic(e)) e->UpdatePosition(this);
+    const bool box = e && !(f & kText) && !e->IsText();
+    if (box && !(f & kEdge) && Atomic(e)) e->UpdatePosition(this);
     if (b->LogicalWidth > 0 || box)
       grow({b->Left, b->Top, b->Left + std::max<Single>(0, b->LogicalWidth), b->Top + h});
   };
   if (!bidi) {
     for (THtLineBlock* b = First;; b = b->NextBlock) {
-      if (!b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow)) place(b);
+      if (!(b->FlagBits() & (kHidden | kOutofFlow))) place(b);
       if (b == Last || !b->NextBlock) break;
     }
   } else {
