@@ -171,8 +171,13 @@ void TElement::CalcBoxes(TFlow* AFlow) {
 }
 
 void TElement::CalcBoxesReadying(TFlow* AFlow, std::vector<TElement*>& Rest) {
-  const TReadyScope scope(this, Rest);
-  CalcBoxes(AFlow);
+  {
+    const TReadyScope scope(this, Rest);
+    CalcBoxes(AFlow);
+  }
+  // What readying each box would drop (the document's paint indexes, which no
+  // paint builds in between), dropped once for all.
+  InvalidatePaintBounds(this);
 }
 
 void TElement::CalcChildBoxes(TFlow* AFlow) {
@@ -592,6 +597,7 @@ void TElement::UpdateMinMaxWidths() {
 // ---- Layout ------------------------------------------------------------------------------------
 
 void TElement::BeforeCalcLayout() {
+  InvalidatePaintBounds(this);
   if (!ReadyForLayout()) return;
   if (TElement* x = BeforeBox()) x->BeforeCalcLayout();
   if (HasChildList())
@@ -602,7 +608,6 @@ void TElement::BeforeCalcLayout() {
 
 bool TElement::ReadyForLayout() {
   if (!BorrowsStyle && FDocument) FDocument->Busy();
-  InvalidatePaintBounds(this);
   TElementStyle* s = GetStyle();
   if (!s || s->fDisplay == dsNone) return false;
   if (!TakesMargins(s->fDisplay)) {
