@@ -80,7 +80,7 @@ void ForgetLaidOut(TElement& N) {
 
 // A document's box pass that readies each box for layout as soon as it is
 // built, while it is still in the cache (a walk after the pass met every node
-// of a big page again). The child loop of Chain readies each child of the
+// of a big page again), and marks the boxes it found only texts in (TextsOnly). The child loop of Chain readies each child of the
 // plain element class once its boxes are built: after that only its ancestors'
 // box building, which reads it, runs before layout. A child of another class
 // (tables, forms, pictures ...), whose own code may build or lay out what it
@@ -192,13 +192,15 @@ void TElement::CalcChildBoxes(TFlow* AFlow) {
       else
         p->Rest->push_back(C);
     };
-    if (TElement* x = BeforeBox()) box(x);
+    bool texts = true;
+    if (TElement* x = BeforeBox()) box(x), texts = false;
     for (THtNode* n : Children())
       if (IsTextNode(n))
         static_cast<TTextElement*>(n)->CalcBoxes(AFlow);
       else if (n->Is<TElement>())
-        box(static_cast<TElement*>(n));
-    if (TElement* x = AfterBox()) box(x);
+        box(static_cast<TElement*>(n)), texts = false;
+    if (TElement* x = AfterBox()) box(x), texts = false;
+    if (texts || Box().TextsOnly) WritableBox().TextsOnly = texts;
     return;
   }
   if (TElement* x = BeforeBox()) x->CalcBoxes(AFlow);

@@ -176,8 +176,10 @@ TEST_F(Layout, RelaidBoxesOnLinesMatchAFreshLayout) {
 
 // A document's layout readies each box for its lines as soon as its box is
 // built, and leaves boxes of other classes (tables, forms, pictures, vector
-// graphics) with all they hold to the walk after box building; a relayout
-// readies every box by that walk. Both give the same boxes, margins and lines.
+// graphics) with all they hold to the walk after box building; its content
+// extent walk passes over what the box pass found only texts in. A relayout
+// readies every box by that walk and walks every node for the extents. Both
+// give the same boxes, margins, lines and scroll sizes.
 TEST_F(Layout, BoxesReadiedWhileBuiltLayOutAsBoxesReadiedAfter) {
   const char16_t* const pages[] = {
       u"<div style='margin:10px 0'><p style='margin:20px 0'>a b</p><p style='margin:5px 0 30px'>c</p></div><p>d</p>",
@@ -190,6 +192,9 @@ TEST_F(Layout, BoxesReadiedWhileBuiltLayOutAsBoxesReadiedAfter) {
       u"</span>x <em>y</em></div>",
       u"<p>a<svg width=20 height=10><rect width=5 height=5/></svg><img style='width:10px;height:10px'> b</p>"
       u"<div style='display:none'><p>x</p></div><div style='display:flex'><p style='margin:2px'>f</p>g</div>",
+      u"<div style='overflow:auto;height:30px;width:60px'>a <span>b <em>c <span style='display:inline-block;"
+      u"width:90px'>w</span></em></span> <span><b style='position:relative;left:200px'>r</b></span></div>"
+      u"<p>x <i>y <b style='position:absolute;left:400px;top:300px'>far</b></i></p>",
   };
   const auto snapshot = [&] {
     std::vector<std::string> r;
@@ -198,7 +203,7 @@ TEST_F(Layout, BoxesReadiedWhileBuiltLayOutAsBoxesReadiedAfter) {
       auto* e = static_cast<TElement*>(n);
       std::string line = ToUTF8(e->Tag());
       for (Single v : {e->GetRealLeft(), e->GetRealTop(), e->CalcWidth(), e->CalcHeight(), e->Box().MarginTop(),
-                       e->Box().MarginBottom()})
+                       e->Box().MarginBottom(), e->Box().ContentWidth, e->Box().ContentHeight})
         line += " " + std::to_string(std::lround(v * 100));
       if (TFlow* f = e->SelfFlow())
         for (Integer i = 0; i < f->LineCount(); ++i)
@@ -206,6 +211,7 @@ TEST_F(Layout, BoxesReadiedWhileBuiltLayOutAsBoxesReadiedAfter) {
                   std::to_string(std::lround(f->GetLine(i)->Height * 100));
       r.push_back(line);
     }
+    r.push_back(std::to_string(Doc->DocumentWidth) + "x" + std::to_string(Doc->DocumentHeight));
     return r;
   };
   for (const char16_t* page : pages) {
