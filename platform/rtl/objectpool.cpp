@@ -25,8 +25,9 @@ constexpr size_t kClasses = 1024 / kGrain;  // sizes 8 .. 1024
 constexpr size_t kHugeBlockBytes = 2 * 1024 * 1024;
 constexpr size_t kSliceBytes = 128 * 1024;
 static_assert(kHugeBlockBytes % kSliceBytes == 0);
-// A slice is listed a page at a time: a class's first slice is touched only as
-// it fills (a busy class's later ones are made present whole, see Populate).
+// Objects are handed out of a slice in order, so a class's first slice is
+// touched only as it fills (a busy class's later ones are made present whole,
+// see Populate). A thread that ends lists what it left a page at a time.
 constexpr size_t kCarveBytes = 4096;
 // A class's first slices (2 MB) come from the C heap: room the heap freed (a
 // parser's copy of the page text) then serves them; the rest come from the
@@ -141,23 +142,38 @@ struct TThreadPools {
     TShared& s = Shared();
     std::lock_guard<std::mutex> g(s.Lock);
     for (size_t c = 0; c < kClasses; ++c) {
-      // What the thread never handed out goes to the other threads as well.
+      // What the thread never handed out goes to the other threads as well, in
+      // the order listing a page at a time gives: the rest of the page being
+      // handed out under what was freed since, the later pages above them.
+      TFreeObject* last = nullptr;
+      for (TFreeObject* o = Free[c]; o; o = o->Next) last = o;
+      if (CarveNext[c]) last = ListPageRest(c, (c + 1) * kGrain, last);
       while (CarveNext[c] && CarveEnd[c] - CarveNext[c] >= std::ptrdiff_t((c + 1) * kGrain)) Carve(c, (c + 1) * kGrain);
       TFreeObject* head = Free[c];
       if (!head) continue;
-      TFreeObject* last = head;
-      while (last->Next) last = last->Next;
+      if (!last)
+        for (last = head; last->Next;) last = last->Next;
       last->Next = Orphans(s)[c];
       Orphans(s)[c] = head;
       Free[c] = nullptr;
     }
   }
+  // An object of class C when its free list is empty and its newest slice is
+  // used up: an orphan, or the first of a new slice. (Apart, so that the
+  // common path keeps no frame.)
+  [[gnu::noinline]] void* Fresh(size_t C) {
+    Refill(C);
+    if (TFreeObject* o = Free[C]) {
+      Free[C] = o->Next;
+      return o;
+    }
+    void* o = CarveNext[C];
+    CarveNext[C] += (C + 1) * kGrain;
+    return o;
+  }
+  // Lists the orphans of class C, or takes a new slice (none listed).
   void Refill(size_t C) {
     const size_t size = (C + 1) * kGrain;
-    if (CarveNext[C] && CarveEnd[C] - CarveNext[C] >= std::ptrdiff_t(size)) {
-      Carve(C, size);
-      return;
-    }
     TShared& s = Shared();
     std::lock_guard<std::mutex> g(s.Lock);
     if (Orphans(s)[C]) {
@@ -178,9 +194,26 @@ struct TThreadPools {
     if (CarveNext[C]) Populate(block);  // a class that filled a slice fills the next
     CarveNext[C] = block;
     CarveEnd[C] = block + kSliceBytes / size * size;
-    Carve(C, size);
   }
-  // Lists the objects of the next page's worth of the newest slice (at least one).
+  // Lists, below the free list whose last object is Last (nil when empty), the
+  // objects from the next one to the end of the page's worth (Carve's) it lies
+  // in; answers the list's new last object.
+  TFreeObject* ListPageRest(size_t C, size_t Size, TFreeObject* Last) {
+    const size_t perPage = std::max<size_t>(kCarveBytes / Size, 1), total = kSliceBytes / Size;
+    unsigned char* const slice = CarveEnd[C] - total * Size;
+    const size_t from = size_t(CarveNext[C] - slice) / Size;
+    const size_t to = std::min(total, (from + perPage - 1) / perPage * perPage);
+    for (size_t i = from; i < to; ++i) {
+      auto* o = reinterpret_cast<TFreeObject*>(slice + i * Size);
+      o->Next = nullptr;
+      (Last ? Last->Next : Free[C]) = o;
+      Last = o;
+    }
+    CarveNext[C] = slice + to * Size;
+    return Last;
+  }
+  // Lists the objects of the next page's worth of the newest slice (at least
+  // one), for a thread that ends.
   void Carve(size_t C, size_t Size) {
     unsigned char* from = CarveNext[C];
     const size_t n = std::min(std::max<size_t>(kCarveBytes / Size, 1), size_t(CarveEnd[C] - from) / Size);
@@ -201,10 +234,19 @@ thread_local TThreadPools tCompactPools(true);
 void* Allocate(TThreadPools& P, size_t Size) {
   if (!VM_OBJECT_POOL || Size == 0 || Size > kClasses * kGrain) return ::operator new(Size);
   const size_t c = (Size - 1) / kGrain;
-  if (!P.Free[c]) P.Refill(c);
-  TFreeObject* o = P.Free[c];
-  P.Free[c] = o->Next;
-  return o;
+  if (TFreeObject* o = P.Free[c]) {
+    P.Free[c] = o->Next;
+    return o;
+  }
+  // The next object of the newest slice, handed out as it lies: listing them
+  // first wrote a link into each that its allocation read back, a miss apiece
+  // once the link had left the cache. (The order is a listing's.)
+  const std::ptrdiff_t size = std::ptrdiff_t(c + 1) * std::ptrdiff_t(kGrain);
+  if (unsigned char* n = P.CarveNext[c]; n && P.CarveEnd[c] - n >= size) {
+    P.CarveNext[c] = n + size;
+    return n;
+  }
+  return P.Fresh(c);
 }
 
 void Free(TThreadPools& P, void* Object, size_t Size) {

@@ -4,7 +4,7 @@
 // (objects are 8-byte aligned: no pooled class needs more, and a 16-byte grain
 // cost a big page's text nodes and line blocks megabytes of padding); each size
 // up to 1024 bytes has a free list per thread, filled from a slice of 128 KB at a
-// time and listed a page at a time. A class's first slices come from the C heap
+// time and handed out in order. A class's first slices come from the C heap
 // (room the heap freed, a parser's copy of a page, serves them); the rest are
 // slices of 2 MB blocks that all classes share, mapped apart from the C heap. A
 // class's unused room is then at most its last slice, not a block of its own.

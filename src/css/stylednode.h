@@ -168,6 +168,10 @@ struct TNodeBox {
   Cardinal PseudoBits : 3 = 0;
   Cardinal KeepsStartPage : 1 = 0;
   Cardinal StartPageReset : 1 = 0;
+  // A document's box pass found nothing in the element but texts (no element
+  // child, no ::before or ::after box): the content extent walk of the same
+  // layout passes over them unread, and clears it.
+  Cardinal TextsOnly : 1 = 0;
   // The render tree's flow of the element's own content, owned by the node,
   // which frees it before the box (a copy of the box kept to restore it later
   // must not outlive the flow). Flows come from the compact pool.

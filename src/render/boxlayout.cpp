@@ -3,6 +3,8 @@
 // boxes after their line is laid out.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "render/document.h"
 #include "render/element.h"
@@ -76,6 +78,31 @@ void ForgetLaidOut(TElement& N) {
   if (TElement* x = N.AfterBox()) ForgetLaidOut(*x);
 }
 
+// A document's box pass that readies each box for layout as soon as it is
+// built, while it is still in the cache (a walk after the pass met every node
+// of a big page again), and marks the boxes it found only texts in (TextsOnly). The child loop of Chain readies each child of the
+// plain element class once its boxes are built: after that only its ancestors'
+// box building, which reads it, runs before layout. A child of another class
+// (tables, forms, pictures ...), whose own code may build or lay out what it
+// holds otherwise, goes to Rest with its subtree, for BeforeCalcLayout.
+struct TReadyPass {
+  const TElement* Chain = nullptr;
+  std::vector<TElement*>* Rest = nullptr;
+};
+
+thread_local TReadyPass* tReadyPass = nullptr;
+
+// Installs a pass for the thread (a nested document's pass restores the outer).
+struct TReadyScope {
+  TReadyPass Pass;
+  TReadyPass* Outer;
+  TReadyScope(const TElement* Root, std::vector<TElement*>& Rest)
+      : Pass{Root, &Rest}, Outer(std::exchange(tReadyPass, &Pass)) {}
+  ~TReadyScope() { tReadyPass = Outer; }
+  TReadyScope(const TReadyScope&) = delete;
+  TReadyScope& operator=(const TReadyScope&) = delete;
+};
+
 }  // namespace
 
 // ---- Box building -----------------------------------------------------------------------------
@@ -143,7 +170,39 @@ void TElement::CalcBoxes(TFlow* AFlow) {
   AFlow->AddBlock(b);
 }
 
+void TElement::CalcBoxesReadying(TFlow* AFlow, std::vector<TElement*>& Rest) {
+  {
+    const TReadyScope scope(this, Rest);
+    CalcBoxes(AFlow);
+  }
+  // What readying each box would drop (the document's paint indexes, which no
+  // paint builds in between), dropped once for all.
+  InvalidatePaintBounds(this);
+}
+
 void TElement::CalcChildBoxes(TFlow* AFlow) {
+  if (TReadyPass* p = tReadyPass; p && p->Chain == this) {
+    const auto box = [&](TElement* C) {
+      const bool plain = C->IsExactly<TElement>();
+      p->Chain = plain ? C : nullptr;
+      C->CalcBoxes(AFlow);
+      p->Chain = this;
+      if (plain)
+        C->ReadyForLayout();
+      else
+        p->Rest->push_back(C);
+    };
+    bool texts = true;
+    if (TElement* x = BeforeBox()) box(x), texts = false;
+    for (THtNode* n : Children())
+      if (IsTextNode(n))
+        static_cast<TTextElement*>(n)->CalcBoxes(AFlow);
+      else if (n->Is<TElement>())
+        box(static_cast<TElement*>(n)), texts = false;
+    if (TElement* x = AfterBox()) box(x), texts = false;
+    if (texts || Box().TextsOnly) WritableBox().TextsOnly = texts;
+    return;
+  }
   if (TElement* x = BeforeBox()) x->CalcBoxes(AFlow);
   // Texts (the class is final) are called directly: the call alternating
   // between the two kinds defeats the prediction of an indirect one.
@@ -540,10 +599,19 @@ void TElement::UpdateMinMaxWidths() {
 // ---- Layout ------------------------------------------------------------------------------------
 
 void TElement::BeforeCalcLayout() {
-  if (!BorrowsStyle && FDocument) FDocument->Busy();
   InvalidatePaintBounds(this);
+  if (!ReadyForLayout()) return;
+  if (TElement* x = BeforeBox()) x->BeforeCalcLayout();
+  if (HasChildList())
+    for (THtNode* n : Children())
+      if (!IsTextNode(n) && n->Is<TElement>()) static_cast<TElement*>(n)->BeforeCalcLayout();
+  if (TElement* x = AfterBox()) x->BeforeCalcLayout();
+}
+
+bool TElement::ReadyForLayout() {
+  if (!BorrowsStyle && FDocument) FDocument->Busy();
   TElementStyle* s = GetStyle();
-  if (!s || s->fDisplay == dsNone) return;
+  if (!s || s->fDisplay == dsNone) return false;
   if (!TakesMargins(s->fDisplay)) {
     TNodeBox& b = WritableBox();
     b.SetMargins(0, b.MarginRight(), 0, b.MarginLeft());
@@ -558,11 +626,7 @@ void TElement::BeforeCalcLayout() {
     f->FirstNonPrintedBlock = f->FirstBlock;
     if (f->FirstBlock) f->FirstBlock->Flags.Exclude(trfProcessed);
   }
-  if (TElement* x = BeforeBox()) x->BeforeCalcLayout();
-  if (HasChildList())
-    for (THtNode* n : Children())
-      if (!IsTextNode(n) && n->Is<TElement>()) static_cast<TElement*>(n)->BeforeCalcLayout();
-  if (TElement* x = AfterBox()) x->BeforeCalcLayout();
+  return true;
 }
 
 bool TElement::CalcLayout() {

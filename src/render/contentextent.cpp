@@ -78,6 +78,12 @@ struct TExtentWalk {
   }
 
   void Visit(TElement* E, TCatcher& Flow, TCatcher& Abs) {
+    // The layout's box pass found only texts here (most of a page's elements
+    // hold one): they are not read again.
+    if (E->Box().TextsOnly) {
+      E->WritableBox().TextsOnly = false;
+      return;
+    }
     if (TElement* x = E->BeforeBox()) Box(x, Flow, Abs);
     if (E->HasChildList())
       for (THtNode* n : E->Children())

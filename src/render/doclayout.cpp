@@ -2,6 +2,7 @@
 // keeps boxes and styles, and their wrappers.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "draw/canvas.h"
 #include "render/document.h"
@@ -67,10 +68,15 @@ Integer StyleHeightPx(TElement* E) {
 }  // namespace
 
 // The passes shared by CalcSize and RecalcLayout once the outer rectangle is set.
-static void LayoutTree(THtDocument& D) {
+// Readied: the box pass readied every box but these (and the document's own).
+static void LayoutTree(THtDocument& D, const std::vector<TElement*>* Readied = nullptr) {
   D.WritableBox().ContentWidth = 0;
   D.CalcRects();
-  D.BeforeCalcLayout();
+  if (!Readied) {
+    D.BeforeCalcLayout();
+  } else if (D.ReadyForLayout()) {
+    for (TElement* e : *Readied) e->BeforeCalcLayout();
+  }
   if (THtLineBlock* b = D.FirstRun()) {
     b->Left = 0;
     b->Top = 0;
@@ -146,9 +152,10 @@ void THtDocument::CalcSize(const TRect& AViewPort) {
     WritableBox().OuterRect = {0, 0, Single(w), Single(ClientHeight)};
   CalcRects();
   SetContainer(this);
-  CalcBoxes(FRootFlow.get());
+  std::vector<TElement*> rest;
+  CalcBoxesReadying(FRootFlow.get(), rest);
   const TRectF given = Box().OuterRect;
-  LayoutTree(*this);
+  LayoutTree(*this, &rest);
   // The layout grew the box from its content; the viewport is the least.
   WritableBox().OuterRect.Right = std::max(WritableBox().OuterRect.Right, given.Right);
   DocumentWidth = RoundPx(Box().OuterRect.Right - Box().OuterRect.Left);

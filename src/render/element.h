@@ -426,6 +426,13 @@ class TElement : public TStyledHTMLNode {
   // After SetStyle changed whether the style is another's.
   virtual void StyleSharingChanged() {}
   virtual void BeforeCalcLayout();
+  // BeforeCalcLayout's work on this element alone, but for dropping the paint
+  // indexes; false when it is not shown (nothing below it is laid out).
+  bool ReadyForLayout();
+  // CalcBoxes of a whole document that also readies, box by box while each is
+  // at hand, what BeforeCalcLayout would after it: the boxes it leaves to
+  // BeforeCalcLayout go to Rest.
+  void CalcBoxesReadying(TFlow* AFlow, std::vector<TElement*>& Rest);
   virtual bool CalcLayout();
   virtual bool CalcStyle(TCSSStyleSheet* Styles);
   virtual void DrawBorder(const THtDrawInfo& DI);

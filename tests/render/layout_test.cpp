@@ -174,6 +174,58 @@ TEST_F(Layout, RelaidBoxesOnLinesMatchAFreshLayout) {
   }
 }
 
+// A document's layout readies each box for its lines as soon as its box is
+// built, and leaves boxes of other classes (tables, forms, pictures, vector
+// graphics) with all they hold to the walk after box building; its content
+// extent walk passes over what the box pass found only texts in. A relayout
+// readies every box by that walk and walks every node for the extents. Both
+// give the same boxes, margins, lines and scroll sizes.
+TEST_F(Layout, BoxesReadiedWhileBuiltLayOutAsBoxesReadiedAfter) {
+  const char16_t* const pages[] = {
+      u"<div style='margin:10px 0'><p style='margin:20px 0'>a b</p><p style='margin:5px 0 30px'>c</p></div><p>d</p>",
+      u"<div><table style='border:1px solid;margin:6px'><caption>cap</caption><tr><td>a b c</td>"
+      u"<td style='padding:3px'><p style='margin:4px'>e</p></td></tr></table><p>after</p></div>",
+      u"<details open><summary>s</summary><p style='margin:7px'>in</p></details><fieldset><legend>l</legend>"
+      u"<input value=x> <textarea>t</textarea><div style='margin:3px'>y</div></fieldset><p>z</p>",
+      u"<ul><li>one <span style='display:inline-block;margin:4px'>ib <b>x</b></span></li><li style='float:left;"
+      u"width:50px'>fl</li></ul><div style='position:relative'><span style='position:absolute;top:3px'>ab"
+      u"</span>x <em>y</em></div>",
+      u"<p>a<svg width=20 height=10><rect width=5 height=5/></svg><img style='width:10px;height:10px'> b</p>"
+      u"<div style='display:none'><p>x</p></div><div style='display:flex'><p style='margin:2px'>f</p>g</div>",
+      u"<div style='overflow:auto;height:30px;width:60px'>a <span>b <em>c <span style='display:inline-block;"
+      u"width:90px'>w</span></em></span> <span><b style='position:relative;left:200px'>r</b></span></div>"
+      u"<p>x <i>y <b style='position:absolute;left:400px;top:300px'>far</b></i></p>",
+  };
+  const auto snapshot = [&] {
+    std::vector<std::string> r;
+    for (THtNode* n = Doc.get(); n; n = n->NextNode()) {
+      if (!n->Is<TElement>() || static_cast<TElement*>(n)->IsText()) continue;
+      auto* e = static_cast<TElement*>(n);
+      std::string line = ToUTF8(e->Tag());
+      for (Single v : {e->GetRealLeft(), e->GetRealTop(), e->CalcWidth(), e->CalcHeight(), e->Box().MarginTop(),
+                       e->Box().MarginBottom(), e->Box().ContentWidth, e->Box().ContentHeight})
+        line += " " + std::to_string(std::lround(v * 100));
+      if (TFlow* f = e->SelfFlow())
+        for (Integer i = 0; i < f->LineCount(); ++i)
+          line += " L" + std::to_string(std::lround(f->GetLine(i)->Y * 100)) + "+" +
+                  std::to_string(std::lround(f->GetLine(i)->Height * 100));
+      r.push_back(line);
+    }
+    r.push_back(std::to_string(Doc->DocumentWidth) + "x" + std::to_string(Doc->DocumentHeight));
+    return r;
+  };
+  for (const char16_t* page : pages) {
+    SCOPED_TRACE(ToUTF8(page));
+    Lay(page, u"p{margin:8px 0} li::before{content:'*'}", 300);
+    const std::vector<std::string> built = snapshot();
+    ASSERT_GT(built.size(), 5u);
+    Doc->RecalcLayout();
+    EXPECT_EQ(snapshot(), built);
+    Doc->CalcSize(300, 100);
+    EXPECT_EQ(snapshot(), built);
+  }
+}
+
 // A word's single blank after it is laid out inside the word's block where
 // nothing draws or stretches it on its own: every reading of the lines must be
 // as with a blank block of its own (declared letter-spacing keeps blanks

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -66,6 +67,36 @@ TEST(ObjectPool, ObjectsCrossThreads) {
   void* p = PoolAllocate(48);
   EXPECT_NE(p, nullptr);
   PoolFree(p, 48);
+}
+
+// A thread hands out a slice's objects in order and, when it ends, hands on
+// what it freed and what it never handed out, each once, in the order a
+// listing a page at a time gives: the later pages first (each in order), then
+// what it freed (the last first), then the rest of the page it was in.
+TEST(ObjectPool, AnEndingThreadHandsOnWhatItLeftInListingOrder) {
+  constexpr size_t size = 1000;  // four to a page, in a class no other test takes
+  std::vector<unsigned char*> made;
+  std::thread([&] {
+    for (int i = 0; i < 6; ++i) made.push_back(static_cast<unsigned char*>(PoolAllocate(size)));
+    PoolFree(made[1], size);
+    PoolFree(made[3], size);
+  }).join();
+  for (int i = 1; i < 6; ++i) ASSERT_EQ(made[size_t(i)], made[0] + i * size) << i;
+  const int inSlice = int(128 * 1024 / size);
+  std::vector<unsigned char*> want;
+  for (int page = (inSlice - 1) / 4 * 4; page >= 8; page -= 4)
+    for (int i = page; i < std::min(page + 4, inSlice); ++i) want.push_back(made[0] + i * size);
+  for (int i : {3, 1, 6, 7}) want.push_back(made[0] + i * size);
+  std::vector<unsigned char*> got;
+  std::thread([&] {
+    for (size_t i = 0; i <= want.size(); ++i) got.push_back(static_cast<unsigned char*>(PoolAllocate(size)));
+  }).join();
+  ASSERT_EQ(got.size(), want.size() + 1);
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
+  // Then a new slice.
+  EXPECT_TRUE(got.back() < made[0] || got.back() >= made[0] + inSlice * size);
+  for (void* p : got) PoolFree(p, size);
+  for (int i : {0, 2, 4, 5}) PoolFree(made[size_t(i)], size);
 }
 
 // Compact objects are named by 32-bit references that lead back to them from
