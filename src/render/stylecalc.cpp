@@ -205,16 +205,22 @@ class TMatchPass {
       buckets |= Fold(b);
       id = id || (n.size() == 2 && (n[0] == u'i' || n[0] == u'I'));
     }
+    // The tested attributes found, as bits, where no value of one is kept
+    // (valued: a value, or past the bits).
+    uint64_t found = 0;
+    bool valued = false;
     if (tested) {
-      bool there = false;
       for (size_t j = 0; j < FTested.size(); ++j) {
         const TCSSStyleSheet::TTestedAttribute& t = FTested[j];
         Integer i;
-        const bool found = (buckets & FTestedFolds[j]) && a->Find(t.Name, i);
-        there = there || found;
-        k.Tested.emplace_back(found, found && t.ValueRead ? a->GetValue(i) : String());
+        const bool there = (buckets & FTestedFolds[j]) && a->Find(t.Name, i);
+        if (there) {
+          valued = valued || t.ValueRead || j >= 64;
+          found |= j < 64 ? uint64_t(1) << j : 0;
+        }
+        k.Tested.emplace_back(there, there && t.ValueRead ? a->GetValue(i) : String());
       }
-      if (!there) k.Tested.clear();
+      if (!found && !valued) k.Tested.clear();
     }
     if (id)
       if (const String& v = E->GetAttribute(u"id");
@@ -222,19 +228,21 @@ class TMatchPass {
         k.Id = v;
     const TBaseElementStyle* s = E->BaseStyle();
     TCSSPseudo state = s ? s->CurrentPC * FTestedPseudo : TCSSPseudo();
-    // A key of no tested attribute or id (most) answers from a slot that holds
+    // A key that names no id and keeps no attribute value (most: the tested
+    // attributes it has are told by their bits) answers from a slot that holds
     // the last such key met there, without the key's hash and the table's
     // probe. (Where the state is narrowed by what the ancestors read, the full
     // way.)
     TPlainSlot* slot = nullptr;
     const uint8_t bits = uint8_t(Descendants) | uint8_t(k.HasAttributes) << 1 | uint8_t(k.CaseSensitive) << 2 |
                          uint8_t(k.MultiClass) << 3;
-    if (k.Tested.empty() && k.Id.empty() && !(Descendants && !state.Empty())) {
-      slot = &FPlain[(size_t(Parent) * 0x9E3779B1u ^ size_t(k.Tag.Hash()) ^ size_t(Descendants) ^
+    if (!valued && k.Id.empty() && !(Descendants && !state.Empty())) {
+      slot = &FPlain[(size_t(Parent) * 0x9E3779B1u ^ size_t(k.Tag.Hash()) ^ size_t(Descendants) ^ size_t(found) ^
                       (reinterpret_cast<uintptr_t>(k.Class) >> 4) ^ (reinterpret_cast<uintptr_t>(k.Classes) >> 4)) %
                      FPlain.size()];
       if (slot->Context && slot->Parent == Parent && slot->Bits == bits && slot->Class == k.Class &&
-          slot->Tag.SameAs(k.Tag) && slot->Classes == k.Classes && slot->State == state.AsBits())
+          slot->Tag.SameAs(k.Tag) && slot->Classes == k.Classes && slot->State == state.AsBits() &&
+          slot->Tested == found)
         return slot->Context;
     }
     if (Descendants && !state.Empty()) state = state * AncestorRead(E, Own);
@@ -248,6 +256,7 @@ class TMatchPass {
       if (!slot->Tag.SameAs(k.Tag)) slot->Tag = k.Tag;
       slot->Classes = k.Classes;
       slot->State = k.State;
+      slot->Tested = found;
     }
     return context;
   }
@@ -372,16 +381,17 @@ class TMatchPass {
     TCSSPseudo Read;
   };
   std::vector<TAncestorRead> FAncestorRead;  // by own context
-  // The fields of a key of no tested attribute or id (its context 0: none).
+  // The fields of a key of no id or attribute value (its context 0: none).
   struct TPlainSlot {
     uint32_t Parent = 0, Context = 0;
     uint8_t Bits = 0;  // Descendants, HasAttributes, CaseSensitive, MultiClass
     const TClass* Class = nullptr;
     const TClassesArray* Classes = nullptr;  // kept by the key that holds it
     uint64_t State = 0;
+    uint64_t Tested = 0;  // the tested attributes it has, by place
     THtNameRef Tag;
   };
-  std::array<TPlainSlot, 1024> FPlain;  // the last key of no tested attribute met, by slot
+  std::array<TPlainSlot, 1024> FPlain;  // the last such key met, by slot
   TAlikeKey FKey;  // the one looked up, its room reused
   std::vector<TSharedConst<TClassesArray>> FClassLists;  // those the keys name
   uint32_t FNext = 1;
