@@ -231,18 +231,21 @@ class TMatchPass {
     // A key that names no id and keeps no attribute value (most: the tested
     // attributes it has are told by their bits) answers from a slot that holds
     // the last such key met there, without the key's hash and the table's
-    // probe. (Where the state is narrowed by what the ancestors read, the full
-    // way.)
+    // probe. A slot holds the state before what the ancestors read narrows it
+    // (the narrowing follows from the fields the slot compares).
     TPlainSlot* slot = nullptr;
     const uint8_t bits = uint8_t(Descendants) | uint8_t(k.HasAttributes) << 1 | uint8_t(k.CaseSensitive) << 2 |
                          uint8_t(k.MultiClass) << 3;
-    if (!valued && k.Id.empty() && !(Descendants && !state.Empty())) {
-      slot = &FPlain[(size_t(Parent) * 0x9E3779B1u ^ size_t(k.Tag.Hash()) ^ size_t(Descendants) ^ size_t(found) ^
-                      (reinterpret_cast<uintptr_t>(k.Class) >> 4) ^ (reinterpret_cast<uintptr_t>(k.Classes) >> 4)) %
-                     FPlain.size()];
+    const uint64_t seen = state.AsBits();
+    if (!valued && k.Id.empty()) {
+      // (Siblings apart by their state alone go to slots apart.)
+      const uint64_t h = ((uint64_t(Parent) << 1 | Descendants) ^ uint64_t(uint32_t(k.Tag.Hash())) << 32 ^
+                          reinterpret_cast<uintptr_t>(k.Class) ^ reinterpret_cast<uintptr_t>(k.Classes) << 7 ^ found ^
+                          seen << 17) *
+                         0x9E3779B97F4A7C15ull;
+      slot = &FPlain[(h ^ h >> 29) % FPlain.size()];
       if (slot->Context && slot->Parent == Parent && slot->Bits == bits && slot->Class == k.Class &&
-          slot->Tag.SameAs(k.Tag) && slot->Classes == k.Classes && slot->State == state.AsBits() &&
-          slot->Tested == found)
+          slot->Tag.SameAs(k.Tag) && slot->Classes == k.Classes && slot->State == seen && slot->Tested == found)
         return slot->Context;
     }
     if (Descendants && !state.Empty()) state = state * AncestorRead(E, Own);
@@ -255,7 +258,7 @@ class TMatchPass {
       slot->Class = k.Class;
       if (!slot->Tag.SameAs(k.Tag)) slot->Tag = k.Tag;
       slot->Classes = k.Classes;
-      slot->State = k.State;
+      slot->State = seen;
       slot->Tested = found;
     }
     return context;
