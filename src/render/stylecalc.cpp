@@ -243,8 +243,8 @@ class TMatchPass {
                           reinterpret_cast<uintptr_t>(k.Class) ^ reinterpret_cast<uintptr_t>(k.Classes) << 7 ^ found ^
                           seen << 17) *
                          0x9E3779B97F4A7C15ull;
-      slot = &FPlain[(h ^ h >> 29) % FPlain.size()];
-      if (slot->Context && slot->Parent == Parent && slot->Bits == bits && slot->Class == k.Class &&
+      slot = &(*FPlain)[(h ^ h >> 29) % FPlain->size()];
+      if (slot->Pass == FSerial && slot->Parent == Parent && slot->Bits == bits && slot->Class == k.Class &&
           slot->Tag.SameAs(k.Tag) && slot->Classes == k.Classes && slot->State == seen && slot->Tested == found)
         return slot->Context;
     }
@@ -252,6 +252,7 @@ class TMatchPass {
     k.State = state.AsBits();
     const uint32_t context = FindOrAdd(k, E);
     if (slot) {
+      slot->Pass = FSerial;
       slot->Parent = Parent;
       slot->Context = context;
       slot->Bits = bits;
@@ -349,7 +350,7 @@ class TMatchPass {
     return FNext++;
   }
   void Reindex() {
-    std::vector<TIndexSlot> index(std::max<size_t>(1024, FIndex.size() * 2));
+    std::vector<TIndexSlot> index(std::max<size_t>(16, FIndex.size() * 2));
     for (const TIndexSlot& o : FIndex)
       if (o.Key) {
         size_t i = o.Hash & (index.size() - 1);
@@ -384,8 +385,9 @@ class TMatchPass {
     TCSSPseudo Read;
   };
   std::vector<TAncestorRead> FAncestorRead;  // by own context
-  // The fields of a key of no id or attribute value (its context 0: none).
+  // The fields of a key of no id or attribute value, kept by the pass Pass.
   struct TPlainSlot {
+    uint64_t Pass = 0;
     uint32_t Parent = 0, Context = 0;
     uint8_t Bits = 0;  // Descendants, HasAttributes, CaseSensitive, MultiClass
     const TClass* Class = nullptr;
@@ -394,7 +396,21 @@ class TMatchPass {
     uint64_t Tested = 0;  // the tested attributes it has, by place
     THtNameRef Tag;
   };
-  std::array<TPlainSlot, 1024> FPlain;  // the last such key met, by slot
+  // The last such key met, by slot: the thread's, which a pass takes over
+  // without clearing (a restyle of a few elements, as a hover makes, would
+  // spend more on that than on its matching); its slots count while they name
+  // the pass.
+  using TPlainSlots = std::array<TPlainSlot, 1024>;
+  static TPlainSlots& ThreadSlots() {
+    thread_local TPlainSlots slots;
+    return slots;
+  }
+  static uint64_t NextSerial() {
+    thread_local uint64_t last = 0;
+    return ++last;
+  }
+  TPlainSlots* FPlain = &ThreadSlots();
+  uint64_t FSerial = NextSerial();
   TAlikeKey FKey;  // the one looked up, its room reused
   std::vector<TSharedConst<TClassesArray>> FClassLists;  // those the keys name
   uint32_t FNext = 1;
