@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -149,10 +150,59 @@ TStyledHTMLNode::~TStyledHTMLNode() {
 namespace {
 // The extras blocks of every node that has one, by node. Nodes of several
 // documents on several threads (a picture rendered on the loader thread) share
-// it: a lock guards it, taken only by nodes that have a block.
-struct TExtrasTable {
+// it: a lock guards it, taken only by nodes that have a block. Open addressing
+// with the node and its block side by side in a slot (at most half the slots
+// used), so that a look-up reads one slot where a node-based map chased a
+// bucket and a node: layout asks for blocks of the same nodes again and again.
+class TExtrasTable {
+ public:
   std::mutex Lock;
-  std::unordered_map<const TStyledHTMLNode*, std::unique_ptr<TStyledNodeExtras>> Blocks;
+  // Node's block; Node must have one.
+  TStyledNodeExtras* Find(const TStyledHTMLNode* Node) const {
+    for (size_t i = Home(Node);; i = (i + 1) & FMask)
+      if (FSlots[i].Node == Node) return FSlots[i].Block;
+  }
+  void Add(const TStyledHTMLNode* Node, std::unique_ptr<TStyledNodeExtras> Block) {
+    if ((FCount + 1) * 2 > FSlots.size()) Grow();
+    Place({Node, Block.release()});
+    ++FCount;
+  }
+  // Takes Node's block out. Its slot is left empty: a search, always for a
+  // node that is there, steps over empty slots, and an entry's distance from
+  // its home never grows after it was placed.
+  std::unique_ptr<TStyledNodeExtras> Take(const TStyledHTMLNode* Node) {
+    size_t i = Home(Node);
+    while (FSlots[i].Node != Node) i = (i + 1) & FMask;
+    std::unique_ptr<TStyledNodeExtras> block(FSlots[i].Block);
+    FSlots[i] = {};
+    --FCount;
+    return block;
+  }
+
+ private:
+  struct TSlot {
+    const TStyledHTMLNode* Node = nullptr;
+    TStyledNodeExtras* Block = nullptr;  // owned
+  };
+  size_t Home(const TStyledHTMLNode* Node) const {
+    return size_t((reinterpret_cast<uintptr_t>(Node) * 0x9E3779B97F4A7C15ull) >> FShift);
+  }
+  void Place(TSlot Slot) {
+    size_t i = Home(Slot.Node);
+    while (FSlots[i].Node) i = (i + 1) & FMask;
+    FSlots[i] = Slot;
+  }
+  void Grow() {
+    std::vector<TSlot> old(FSlots.empty() ? 64 : FSlots.size() * 2);
+    old.swap(FSlots);
+    FMask = FSlots.size() - 1;
+    FShift = 64 - std::countr_zero(FSlots.size());
+    for (const TSlot& s : old)
+      if (s.Node) Place(s);
+  }
+  std::vector<TSlot> FSlots;
+  size_t FMask = 0, FCount = 0;
+  int FShift = 64;
 };
 TExtrasTable& ExtrasTable() {
   static auto* t = new TExtrasTable;  // never freed: nodes may outlive static destruction
@@ -178,7 +228,7 @@ TStyledNodeExtras* TStyledHTMLNode::LookUpExtras() const {
   if (a.Node == this && a.Freed == freed) return a.Block;
   TExtrasTable& t = ExtrasTable();
   std::lock_guard<std::mutex> g(t.Lock);
-  a = {this, t.Blocks.find(this)->second.get(), freed};
+  a = {this, t.Find(this), freed};
   return a.Block;
 }
 
@@ -188,9 +238,7 @@ void TStyledHTMLNode::FreeExtras() {
   {
     TExtrasTable& t = ExtrasTable();
     std::lock_guard<std::mutex> g(t.Lock);
-    auto i = t.Blocks.find(this);
-    x = std::move(i->second);
-    t.Blocks.erase(i);
+    x = t.Take(this);
     gExtrasFreed.fetch_add(1, std::memory_order_release);
   }
   FHasExtras = false;
@@ -203,7 +251,7 @@ TStyledNodeExtras& TStyledHTMLNode::Extras() {
   {
     TExtrasTable& t = ExtrasTable();
     std::lock_guard<std::mutex> g(t.Lock);
-    t.Blocks.emplace(this, std::move(x));
+    t.Add(this, std::move(x));
   }
   FHasExtras = true;
   return r;

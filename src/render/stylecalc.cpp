@@ -7,7 +7,6 @@
 #include <cmath>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -206,16 +205,22 @@ class TMatchPass {
       buckets |= Fold(b);
       id = id || (n.size() == 2 && (n[0] == u'i' || n[0] == u'I'));
     }
+    // The tested attributes found, as bits, where no value of one is kept
+    // (valued: a value, or past the bits).
+    uint64_t found = 0;
+    bool valued = false;
     if (tested) {
-      bool there = false;
       for (size_t j = 0; j < FTested.size(); ++j) {
         const TCSSStyleSheet::TTestedAttribute& t = FTested[j];
         Integer i;
-        const bool found = (buckets & FTestedFolds[j]) && a->Find(t.Name, i);
-        there = there || found;
-        k.Tested.emplace_back(found, found && t.ValueRead ? a->GetValue(i) : String());
+        const bool there = (buckets & FTestedFolds[j]) && a->Find(t.Name, i);
+        if (there) {
+          valued = valued || t.ValueRead || j >= 64;
+          found |= j < 64 ? uint64_t(1) << j : 0;
+        }
+        k.Tested.emplace_back(there, there && t.ValueRead ? a->GetValue(i) : String());
       }
-      if (!there) k.Tested.clear();
+      if (!found && !valued) k.Tested.clear();
     }
     if (id)
       if (const String& v = E->GetAttribute(u"id");
@@ -223,39 +228,57 @@ class TMatchPass {
         k.Id = v;
     const TBaseElementStyle* s = E->BaseStyle();
     TCSSPseudo state = s ? s->CurrentPC * FTestedPseudo : TCSSPseudo();
-    // A key of no tested attribute or id (most) answers from a slot by its
-    // fields, kept of the last such key met there, without the key's hash and
-    // the table's probe. (Where the state is narrowed by what the ancestors
-    // read, the full way.)
+    // A key that names no id and keeps no attribute value (most: the tested
+    // attributes it has are told by their bits) answers from a slot that holds
+    // the last such key met there, without the key's hash and the table's
+    // probe. A slot holds the state before what the ancestors read narrows it
+    // (the narrowing follows from the fields the slot compares).
     TPlainSlot* slot = nullptr;
-    if (k.Tested.empty() && k.Id.empty() && !(Descendants && !state.Empty())) {
-      slot = &FPlain[(size_t(Parent) * 0x9E3779B1u ^ size_t(k.Tag.Hash()) ^ size_t(Descendants) ^
-                      (reinterpret_cast<uintptr_t>(k.Class) >> 4) ^ (reinterpret_cast<uintptr_t>(k.Classes) >> 4)) %
-                     FPlain.size()];
-      const TAlikeKey* known = slot->Key;
-      if (known && known->Parent == Parent && known->Descendants == Descendants && known->Class == k.Class &&
-          known->Tag.SameAs(k.Tag) && known->HasAttributes == k.HasAttributes &&
-          known->CaseSensitive == k.CaseSensitive && known->MultiClass == k.MultiClass &&
-          known->Classes == k.Classes && known->State == state.AsBits() && known->Tested.empty() &&
-          known->Id.empty())
+    const uint8_t bits = uint8_t(Descendants) | uint8_t(k.HasAttributes) << 1 | uint8_t(k.CaseSensitive) << 2 |
+                         uint8_t(k.MultiClass) << 3;
+    const uint64_t seen = state.AsBits();
+    if (!valued && k.Id.empty()) {
+      // (Siblings apart by their state alone go to slots apart.)
+      const uint64_t h = ((uint64_t(Parent) << 1 | Descendants) ^ uint64_t(uint32_t(k.Tag.Hash())) << 32 ^
+                          reinterpret_cast<uintptr_t>(k.Class) ^ reinterpret_cast<uintptr_t>(k.Classes) << 7 ^ found ^
+                          seen << 17) *
+                         0x9E3779B97F4A7C15ull;
+      slot = &(*FPlain)[(h ^ h >> 29) % FPlain->size()];
+      if (slot->Pass == FSerial && slot->Parent == Parent && slot->Bits == bits && slot->Class == k.Class &&
+          slot->Tag.SameAs(k.Tag) && slot->Classes == k.Classes && slot->State == seen && slot->Tested == found)
         return slot->Context;
     }
     if (Descendants && !state.Empty()) state = state * AncestorRead(E, Own);
     k.State = state.AsBits();
-    auto [it, added] = FContexts.try_emplace(k, FNext);
-    if (added) {
-      ++FNext;
-      if (k.Classes) FClassLists.push_back(E->KeepClassHashes());
+    const uint32_t context = FindOrAdd(k, E);
+    if (slot) {
+      slot->Pass = FSerial;
+      slot->Parent = Parent;
+      slot->Context = context;
+      slot->Bits = bits;
+      slot->Class = k.Class;
+      if (!slot->Tag.SameAs(k.Tag)) slot->Tag = k.Tag;
+      slot->Classes = k.Classes;
+      slot->State = seen;
+      slot->Tested = found;
     }
-    // (The map's keys stay where they are: the slot reads the one it names.)
-    if (slot) *slot = {&it->first, it->second};
-    return it->second;
+    return context;
   }
   TRules* Find(uint32_t Context, TCSSPseudo Pseudo) {
-    auto it = FRules.find(Key(Context, Pseudo));
-    return it == FRules.end() ? nullptr : &it->second;
+    for (uint32_t i = Context < FFirstRules.size() ? FFirstRules[Context] : 0; i;) {
+      TRulesEntry& e = *FRules[i - 1];
+      if (e.Pseudo == Pseudo.AsBits()) return &e.Rules;
+      i = e.Next;
+    }
+    return nullptr;
   }
-  TRules& Keep(uint32_t Context, TCSSPseudo Pseudo) { return FRules[Key(Context, Pseudo)]; }
+  TRules& Keep(uint32_t Context, TCSSPseudo Pseudo) {
+    if (TRules* r = Find(Context, Pseudo)) return *r;
+    if (Context >= FFirstRules.size()) FFirstRules.resize(std::max<size_t>(Context + 1, FFirstRules.size() * 2));
+    FRules.push_back(std::make_unique<TRulesEntry>(Pseudo.AsBits(), FFirstRules[Context]));
+    FFirstRules[Context] = uint32_t(FRules.size());
+    return FRules.back()->Rules;
+  }
   // The pseudo-elements the sheets give elements of a context.
   bool FindPseudo(uint32_t Context, TCSSPseudo& Pseudo) const {
     if (Context >= FPseudo.size() || !FPseudo[Context].first) return false;
@@ -268,7 +291,6 @@ class TMatchPass {
   }
 
  private:
-  static uint64_t Key(uint32_t Context, TCSSPseudo Pseudo) { return uint64_t(Context) << 32 | Pseudo.AsBits(); }
   // A name's length and first letter (lower-cased).
   static size_t Bucket(StringView N) {
     const Char c = N[0] >= 'A' && N[0] <= 'Z' ? Char(N[0] + 32) : N[0];
@@ -313,8 +335,47 @@ class TMatchPass {
       }
     return true;
   }
-  std::unordered_map<TAlikeKey, uint32_t, TAlikeKeyHash> FContexts;
-  std::unordered_map<uint64_t, TRules> FRules;
+  // The context of K, E's key, numbered anew when no key was equal. The keys
+  // are indexed by open addressing on their full hashes (at most half the
+  // slots used), so a probe compares a word before it reads a key.
+  uint32_t FindOrAdd(const TAlikeKey& K, const TElement* E) {
+    const uint64_t h = TAlikeKeyHash()(K);
+    if ((FKeys.size() + 1) * 2 > FIndex.size()) Reindex();
+    size_t i = h & (FIndex.size() - 1);
+    for (; FIndex[i].Key; i = (i + 1) & (FIndex.size() - 1))
+      if (FIndex[i].Hash == h && FKeys[FIndex[i].Key - 1].first == K) return FKeys[FIndex[i].Key - 1].second;
+    FKeys.emplace_back(K, FNext);
+    FIndex[i] = {h, uint32_t(FKeys.size())};
+    if (K.Classes) FClassLists.push_back(E->KeepClassHashes());
+    return FNext++;
+  }
+  void Reindex() {
+    std::vector<TIndexSlot> index(std::max<size_t>(16, FIndex.size() * 2));
+    for (const TIndexSlot& o : FIndex)
+      if (o.Key) {
+        size_t i = o.Hash & (index.size() - 1);
+        while (index[i].Key) i = (i + 1) & (index.size() - 1);
+        index[i] = o;
+      }
+    FIndex.swap(index);
+  }
+  struct TIndexSlot {
+    uint64_t Hash = 0;
+    uint32_t Key = 0;  // 1 + its place in FKeys; 0: empty
+  };
+  std::vector<TIndexSlot> FIndex;
+  std::vector<std::pair<TAlikeKey, uint32_t>> FKeys;  // with their contexts
+  // The rules kept, by context and pseudo-elements: a context's first entry
+  // is found by its number (they are numbered densely), the others (other
+  // pseudo-elements, rare) linked from it.
+  struct TRulesEntry {
+    TRulesEntry(uint64_t APseudo, uint32_t ANext) : Pseudo(APseudo), Next(ANext) {}
+    uint64_t Pseudo;
+    uint32_t Next;  // 1 + the place of the context's next entry; 0: none
+    TRules Rules;
+  };
+  std::vector<std::unique_ptr<TRulesEntry>> FRules;  // (entries stay where they are)
+  std::vector<uint32_t> FFirstRules;  // 1 + the place of the context's first entry; 0: none
   std::vector<std::pair<bool, TCSSPseudo>> FPseudo;  // by context, which are numbered densely
   struct TAncestorRead {
     bool Known = false;
@@ -324,11 +385,32 @@ class TMatchPass {
     TCSSPseudo Read;
   };
   std::vector<TAncestorRead> FAncestorRead;  // by own context
+  // The fields of a key of no id or attribute value, kept by the pass Pass.
   struct TPlainSlot {
-    const TAlikeKey* Key = nullptr;  // in FContexts
-    uint32_t Context = 0;
+    uint64_t Pass = 0;
+    uint32_t Parent = 0, Context = 0;
+    uint8_t Bits = 0;  // Descendants, HasAttributes, CaseSensitive, MultiClass
+    const TClass* Class = nullptr;
+    const TClassesArray* Classes = nullptr;  // kept by the key that holds it
+    uint64_t State = 0;
+    uint64_t Tested = 0;  // the tested attributes it has, by place
+    THtNameRef Tag;
   };
-  std::array<TPlainSlot, 256> FPlain;  // the last key of no tested attribute met, by slot
+  // The last such key met, by slot: the thread's, which a pass takes over
+  // without clearing (a restyle of a few elements, as a hover makes, would
+  // spend more on that than on its matching); its slots count while they name
+  // the pass.
+  using TPlainSlots = std::array<TPlainSlot, 1024>;
+  static TPlainSlots& ThreadSlots() {
+    thread_local TPlainSlots slots;
+    return slots;
+  }
+  static uint64_t NextSerial() {
+    thread_local uint64_t last = 0;
+    return ++last;
+  }
+  TPlainSlots* FPlain = &ThreadSlots();
+  uint64_t FSerial = NextSerial();
   TAlikeKey FKey;  // the one looked up, its room reused
   std::vector<TSharedConst<TClassesArray>> FClassLists;  // those the keys name
   uint32_t FNext = 1;

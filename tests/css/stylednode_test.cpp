@@ -173,6 +173,43 @@ TEST_F(StyledNode, ExtrasOfANodeMadeWhereAFreedOneWas) {
   EXPECT_EQ(second.use_count(), 1);
 }
 
+// The table grows while blocks are added and closes the gaps freed blocks
+// leave: every node still reads its own block, through growth and through
+// frees in an order unlike the one they were added in.
+TEST_F(StyledNode, ExtrasOfManyNodesThroughFreesAndGrowth) {
+  std::vector<TStyledHTMLNode*> nodes;
+  std::vector<std::shared_ptr<TCSSStyleSheet>> sheets;
+  const auto add = [&](size_t N) {
+    for (size_t i = 0; i < N; ++i) {
+      nodes.push_back(new TStyledHTMLNode);
+      sheets.push_back(std::make_shared<TCSSStyleSheet>());
+      nodes.back()->SetSelfStyleSheet(sheets.back());
+    }
+  };
+  const auto check = [&] {
+    for (size_t i = 0; i < nodes.size(); ++i)
+      if (nodes[i]) ASSERT_EQ(nodes[i]->SelfStyleSheet(), sheets[i]) << i;
+  };
+  add(1500);
+  check();
+  for (size_t i = 0; i < nodes.size(); i += (i % 7) + 1) {
+    delete nodes[i];
+    nodes[i] = nullptr;
+    EXPECT_EQ(sheets[i].use_count(), 1) << i;
+  }
+  check();
+  add(3000);
+  check();
+  for (size_t i = nodes.size(); i-- > 0;)
+    if (nodes[i] && i % 3 != 0) {
+      delete nodes[i];
+      nodes[i] = nullptr;
+    }
+  check();
+  for (TStyledHTMLNode* n : nodes) delete n;
+  for (const auto& s : sheets) EXPECT_EQ(s.use_count(), 1);
+}
+
 TEST_F(StyledNode, Classes) {
   Parse(u"<p id=a class=Big>x</p><p id=b>y</p><p id=c class='  A  b '>z</p><p id=d class='a B'></p>"
         u"<p id=e class='a b c'></p>");

@@ -135,6 +135,38 @@ TEST_F(StyleCalc, CousinsShareMatchesButNotWhatTellsTheirAncestorsApart) {
   for (const auto& [id, color] : rows) EXPECT_EQ(Color(E(id)), 0xFF000000u | color) << id;
 }
 
+// A page of more alike-contexts than the pass's first room holds (a class per
+// element, each met under two alike parents, some with the tested attribute
+// under one and another attribute under the other): every element takes its
+// own class's rule, and what the tested one gives, before and after the room
+// grew, and the pass ends as a whole restyle does.
+TEST_F(StyleCalc, ManyContextsEachTakeTheirOwnRules) {
+  constexpr int kClasses = 1500;
+  String css = u"[data-t] em{color:#000001}", html;
+  for (int half : {0, 1}) {
+    html += u"<div>";
+    for (int i = 0; i < kClasses; ++i) {
+      const String n = IntToStr(i);
+      if (half == 0) css += u".c" + n + u"{color:#" + IntToHex(i + 16, 6) + u"}";
+      const String attr = i % 5 != 0 ? u"" : half == 0 ? u" data-t" : u" data-u";
+      html += u"<p id=p" + n + u"_" + IntToStr(half) + u" class=c" + n + attr +
+              u"><em id=e" + n + u"_" + IntToStr(half) + u">x</em></p>";
+    }
+    html += u"</div>";
+  }
+  Load(html, css);
+  std::map<String, TElement*> byId;
+  Walk(Doc.get(), [&](TElement* e) { byId[e->GetAttribute(u"id")] = e; });
+  for (int half : {0, 1})
+    for (int i = 0; i < kClasses; ++i) {
+      const String suffix = IntToStr(i) + u"_" + IntToStr(half);
+      ASSERT_EQ(Color(byId.at(u"p" + suffix)), 0xFF000000u | Cardinal(i + 16)) << i << " " << half;
+      const Cardinal em = i % 5 == 0 && half == 0 ? 1 : i + 16;
+      ASSERT_EQ(Color(byId.at(u"e" + suffix)), 0xFF000000u | em) << i << " " << half;
+    }
+  ExpectWhole("many contexts");
+}
+
 // The children of a first, a middle and a last child share their matches where
 // no rule can read their parent's place, and are told apart where one can: a
 // compound left of the rightmost that tests the place, itself or in a
