@@ -80,11 +80,12 @@ void ForgetLaidOut(TElement& N) {
 
 // A document's box pass that readies each box for layout as soon as it is
 // built, while it is still in the cache (a walk after the pass met every node
-// of a big page again), and marks the boxes it found only texts in (TextsOnly). The child loop of Chain readies each child of the
-// plain element class once its boxes are built: after that only its ancestors'
-// box building, which reads it, runs before layout. A child of another class
-// (tables, forms, pictures ...), whose own code may build or lay out what it
-// holds otherwise, goes to Rest with its subtree, for BeforeCalcLayout.
+// of a big page again), and marks the boxes it found only texts in
+// (TextsOnly). The child loop of Chain readies each child of the plain element
+// class once its boxes are built: after that only its ancestors' box building,
+// which reads it, runs before layout. A child of another class (tables, forms,
+// pictures ...), whose own code may build or lay out what it holds otherwise,
+// goes to Rest with its subtree, for BeforeCalcLayout.
 struct TReadyPass {
   const TElement* Chain = nullptr;
   std::vector<TElement*>* Rest = nullptr;
