@@ -308,18 +308,20 @@ constexpr size_t kTextsBlockFirst = 256, kTextsBlockShift = 13, kTextsBlockMax =
   }
 }
 
-const THtRunRecord* THtFontTexts::Find(StringView Text, const TKey& Key, Integer& Count) const {
+const THtRunRecord* THtFontTexts::Find(StringView Text, const TKey& Key, Integer& Count, uint8_t** Note) const {
   if (FCount == 0 || Text.size() > kTextMax) return nullptr;
   const TSlot slot = FSlots[Probe(Text, Key, HashOf(Text, Key))];
   if (slot.Entry == 0) return nullptr;
   const TEntry* entry = EntryAt(slot.Entry);
   Count = Integer(entry->Count);
+  if (Note) *Note = &entry->Note;
   return entry->Records();
 }
 
 uint32_t THtFontTexts::Store(StringView Text, const TKey& Key, const THtRunRecord* Records, Integer Count) {
   static_assert(sizeof(TEntry) % 8 == 0 && alignof(TEntry) <= 8 && alignof(THtRunRecord) <= 4 &&
                 std::is_trivially_copyable_v<THtRunRecord>);
+  static_assert(kTextMax <= UINT16_MAX);
   static_assert((sizeof(TEntry) + kTextMax * (sizeof(Char) + sizeof(THtRunRecord)) + 7) / 8 <= kTextsBlockFirst);
   const size_t textBytes = (Text.size() * sizeof(Char) + 3) / 4 * 4;
   const size_t need = (sizeof(TEntry) + textBytes + size_t(Count) * sizeof(THtRunRecord) + 7) / 8;
@@ -330,7 +332,7 @@ uint32_t THtFontTexts::Store(StringView Text, const TKey& Key, const THtRunRecor
     FUsed = 0;
   }
   std::byte* to = FBlocks.back().get() + FUsed * 8;
-  new (to) TEntry{Key, uint32_t(Text.size()), uint32_t(Count)};
+  new (to) TEntry{Key, uint16_t(Text.size()), uint16_t(Count)};
   std::uninitialized_copy(Text.begin(), Text.end(), reinterpret_cast<Char*>(to + sizeof(TEntry)));
   std::uninitialized_copy(Records, Records + Count, reinterpret_cast<THtRunRecord*>(to + sizeof(TEntry) + textBytes));
   const uint32_t at = uint32_t((FBlocks.size() - 1) << kTextsBlockShift | FUsed);

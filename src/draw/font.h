@@ -86,7 +86,9 @@ class THtFontTexts {
   THtFontTexts& operator=(const THtFontTexts&) = delete;
 
   // The records kept for Text under Key and their count; nil when none are.
-  const THtRunRecord* Find(StringView Text, const TKey& Key, Integer& Count) const;
+  // Note, when given, is set to a byte kept with the records for the caller's
+  // answer about them (0 until the caller sets it; the records never change).
+  const THtRunRecord* Find(StringView Text, const TKey& Key, Integer& Count, uint8_t** Note = nullptr) const;
   void Add(StringView Text, const TKey& Key, const THtRunRecord* Records, Integer Count);
   void Clear();
   size_t Count() const { return FCount; }
@@ -97,7 +99,8 @@ class THtFontTexts {
   // place past its slot. Blocks are never moved.
   struct TEntry {
     TKey Key;
-    uint32_t Length = 0, Count = 0;
+    uint16_t Length = 0, Count = 0;  // up to kTextMax each
+    mutable uint8_t Note = 0;
     const Char* Text() const { return reinterpret_cast<const Char*>(this + 1); }
     const THtRunRecord* Records() const {
       return reinterpret_cast<const THtRunRecord*>(reinterpret_cast<const char*>(this + 1) + (Length * sizeof(Char) + 3) / 4 * 4);

@@ -134,6 +134,7 @@ class TTextElement final : public TElement {
     const THtRunRecord* Runs = nullptr;
     Integer Count = 0;
     Single Scale = 0;
+    uint8_t* Note = nullptr;  // kept with the runs: whether they read back from their blocks
   };
   // Found: takes runs found so instead of copying them into FRuns.
   void PrepareText(TFoundRuns* Found = nullptr);
@@ -176,7 +177,9 @@ class TTextElement final : public TElement {
   // word spacing).
   Single SpaceRunWidth() const;
   // True when the blocks made are known to give the runs back as they are.
-  bool AddRunsToFlow(TFlow* Flow, bool TabStops, const THtRunRecord* Runs, Integer Records);
+  // Note: the note kept with Runs among the font's measured texts, when Runs
+  // are those records.
+  bool AddRunsToFlow(TFlow* Flow, bool TabStops, const THtRunRecord* Runs, Integer Records, uint8_t* Note = nullptr);
   // Tests: where the blocks are known to give the runs back, they are read
   // back all the same, and a read that fails sets ExactRunsMisread.
   static inline bool CheckExactRuns = false;

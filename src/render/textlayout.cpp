@@ -111,9 +111,10 @@ void TTextElement::PrepareText(TFoundRuns* Found) {
     const Single scale = MeasureScale();
     key = {cc, std::bit_cast<uint32_t>(TextStyle().LetterSpacing), std::bit_cast<uint32_t>(scale)};
     Integer n = 0;
-    if (const THtRunRecord* r = f->Texts().Find(Text(), key, n)) {
+    uint8_t* note = nullptr;
+    if (const THtRunRecord* r = f->Texts().Find(Text(), key, n, &note)) {
       if (Found) {
-        *Found = {r, n, scale};
+        *Found = {r, n, scale, note};
       } else {
         FRuns.Assign(r, n);
         FRuns.SetFontScale(scale);
@@ -330,6 +331,10 @@ Integer BlankRunAt(const String& S, Integer At, THtTextRunFlags& Flags) {
 // list: only texts of up to this many runs fold blanks, so a long text laid out
 // in many lines costs no more than a line's worth per line.
 constexpr Integer kMaxFoldingRuns = 256;
+
+// The notes kept with a font's measured records (0: not asked yet): whether
+// they read back from their blocks without folded blanks, or only maybe with.
+constexpr uint8_t kReadsBack = 1, kReadsBackFolded = 2;
 
 // What the flow adds to a text's blocks: none of it is a run's.
 const THtTextRunFlags kBlockOnly{trfText, trfCollapsible, trfHidden, trfProcessed};
@@ -757,7 +762,8 @@ void TTextElement::CalcSpaceWidths(bool TabStops) {
   }
 }
 
-bool TTextElement::AddRunsToFlow(TFlow* Flow, bool TabStops, const THtRunRecord* Runs, Integer Records) {
+bool TTextElement::AddRunsToFlow(TFlow* Flow, bool TabStops, const THtRunRecord* Runs, Integer Records,
+                                 uint8_t* Note) {
   const TWhiteSpace ws = GetWhiteSpace();
   const bool lineBreak = Flags.Contains(efLineBreak);
   const bool tabStops = TabStops;
@@ -921,7 +927,20 @@ bool TTextElement::AddRunsToFlow(TFlow* Flow, bool TabStops, const THtRunRecord*
     return false;
   }
   while (LineBlocks().Count() > used) WritableLineBlocks().Delete(LineBlocks().Count() - 1);
-  return exact && RunsReadBack(text, Runs, records, foldable ? &foldsAt : nullptr, ws == wsPre);
+  if (!exact) return false;
+  // Records kept with the font read back the same wherever they are laid out:
+  // the answer without folded blanks and with white space collapsing is kept
+  // with them. Folding only lets more blocks read back, so a yes holds for any
+  // folds; a no is asked again with this text's folds.
+  const bool kept = ws == wsPre;
+  if (Note && !kept) {
+    if (*Note == kReadsBack) return true;
+    if (*Note == 0) {
+      *Note = RunsReadBack(text, Runs, records, nullptr, false) ? kReadsBack : kReadsBackFolded;
+      if (*Note == kReadsBack) return true;
+    }
+  }
+  return RunsReadBack(text, Runs, records, foldable ? &foldsAt : nullptr, kept);
 }
 
 namespace {
@@ -1010,7 +1029,7 @@ void TTextElement::CalcBoxes(TFlow* AFlow) {
       if (!FRuns.Made()) PrepareText();
       CalcSpaceWidths(tabStops);
     }
-    const bool exact = found.Runs ? AddRunsToFlow(AFlow, tabStops, found.Runs, found.Count)
+    const bool exact = found.Runs ? AddRunsToFlow(AFlow, tabStops, found.Runs, found.Count, found.Note)
                                   : AddRunsToFlow(AFlow, tabStops, FRuns.Count() > 0 ? &FRuns[0] : nullptr, FRuns.Count());
     if (exact && !CheckExactRuns) {
       FRuns.KeepInBlocks(LineBlocks().Count(), plain, found.Runs ? found.Scale : FRuns.FontScale());

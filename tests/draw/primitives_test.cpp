@@ -253,6 +253,32 @@ TEST(FontTexts, KeepsRecordsPerTextAndKey) {
   EXPECT_FALSE(c.Find(u"(", key, n));
 }
 
+// The byte kept with a text's records (a caller's answer about them) belongs to
+// that text under that key: it stays through the table's growth, another key's
+// entry has its own, and a text kept again after Clear starts with none.
+TEST(FontTexts, KeepsANoteWithEachEntry) {
+  THtFontTexts c;
+  const int a = 0;
+  const THtFontTexts::TKey key{&a, 0, 0x3F800000}, spaced{&a, 0x3F800000, 0x3F800000};
+  const THtRunRecord r(1, 3, 20, THtTextRunFlags{}, bdLTR);
+  Integer n = 0;
+  uint8_t* note = nullptr;
+  c.Add(u"one", key, &r, 1);
+  c.Add(u"one", spaced, &r, 1);
+  ASSERT_TRUE(c.Find(u"one", key, n, &note) && note);
+  EXPECT_EQ(*note, 0);
+  *note = 1;
+  for (int i = 0; i < 2000; ++i) c.Add(u"w" + IntToStr(i), key, &r, 1);
+  ASSERT_TRUE(c.Find(u"one", key, n, &note));
+  EXPECT_EQ(*note, 1);
+  ASSERT_TRUE(c.Find(u"one", spaced, n, &note));
+  EXPECT_EQ(*note, 0);
+  c.Clear();
+  c.Add(u"one", key, &r, 1);
+  ASSERT_TRUE(c.Find(u"one", key, n, &note));
+  EXPECT_EQ(*note, 0);
+}
+
 // Entries of the greatest size (64 units, 64 records) keep their records
 // whole, and past what a font keeps at most the table starts again and still
 // keeps the text that went past.
