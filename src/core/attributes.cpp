@@ -355,10 +355,10 @@ void THtAttributes::Add(StringView AttrName, const String& AttrValue) {
   InsertAt(i, AttrName, AttrValue);
 }
 
-void THtAttributes::SetAttribute(const THtNameRef& Name, const String& Value) {
+void THtAttributes::SetAttribute(const THtNameRef& Name, StringView Value) {
   Integer i;
   if (Find(Name.Text(), i)) {
-    if (List[size_t(i)].Value != Value) List[size_t(i)].Value = Value;
+    if (!(List[size_t(i)].Value == Value)) List[size_t(i)].Value.Assign(Value);
     return;
   }
   InsertNamed(i, Name, Value);
@@ -375,11 +375,11 @@ void THtAttributes::AddNew(const THtNameRef& AttrName, StringView AttrValue) {
   if (!Find(AttrName.Text(), i)) InsertNamed(i, AttrName, AttrValue);
 }
 
-void THtAttributeBatch::Add(const String& Name, const String& Value, bool Replace) {
+void THtAttributeBatch::Add(const String& Name, StringView Value, bool Replace) {
   if (FCount == FItems.size()) FItems.emplace_back();
   TItem& item = FItems[FCount++];
   item.Name = Name;
-  item.Value = Value;
+  item.Value.assign(Value);
   item.Replace = Replace;
 }
 

@@ -140,7 +140,7 @@ class THtAttributes : public TObject {
   void Add(StringView AttrName, const String& AttrValue);
   // The same with a shared name that is already in the form the list stores
   // (lower-cased for an HTML list).
-  void SetAttribute(const THtNameRef& Name, const String& Value);
+  void SetAttribute(const THtNameRef& Name, StringView Value);
   void Add(const THtNameRef& AttrName, const String& AttrValue);
   // Adds unless an entry of that name exists (the first value stands); one
   // bisection.
@@ -194,7 +194,7 @@ class THtAttributeBatch {
   bool empty() const { return FCount == 0; }
   // Replace: the value replaces an earlier one of the name (else the first
   // value of a name stands).
-  void Add(const String& Name, const String& Value, bool Replace);
+  void Add(const String& Name, StringView Value, bool Replace);
   // Gives List what adding the gathered attributes one by one after its own
   // entries would, one entry a name; the batch is empty again.
   void MergeInto(THtAttributes& List);

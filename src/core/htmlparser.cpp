@@ -423,12 +423,12 @@ void THtmlParser::StoreAttribute(StringView AValue, bool AReplace) {
     const THtNameRef name =
         FAttrRec && a.CaseSensitive == FCaseSensitive ? FAttrRec->Shared : THtNameRef(AttrName());
     if (AReplace)
-      a.SetAttribute(name, String(AValue));
+      a.SetAttribute(name, AValue);
     else
       a.AddNew(name, AValue);
     return;
   }
-  FPending.Add(AttrName(), String(AValue), AReplace);
+  FPending.Add(AttrName(), AValue, AReplace);
 }
 
 void THtmlParser::FlushPendingAttributes() {
