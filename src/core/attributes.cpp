@@ -199,7 +199,7 @@ class TValueTable {
 // found here, without hashing the text and probing the table.
 class TRecentValues {
  public:
-  TSharedConst<String>& Slot(const String& Text) {
+  TSharedConst<String>& Slot(StringView Text) {
     const size_t n = Text.size();
     return FSlots[(size_t(Text[0]) * 31 + size_t(Text[n / 2]) * 17 + size_t(Text[n - 1]) * 7 + n * 131) & 255];
   }
@@ -210,7 +210,7 @@ class TRecentValues {
 
 const String& THtAttrValue::NoText() { return kEmpty; }
 
-THtAttrValue& THtAttrValue::operator=(const String& Value) {
+THtAttrValue& THtAttrValue::Assign(StringView Value) {
   if (Value.empty()) {
     FText.reset();
     return *this;
@@ -219,7 +219,7 @@ THtAttrValue& THtAttrValue::operator=(const String& Value) {
   // A long value (an inline image, a script) seldom repeats, and the table
   // would keep it after its element went, until the next sweep.
   if (Value.size() > kSharedValueMax) {
-    FText = TSharedConst<String>::Make(Value);
+    FText = TSharedConst<String>::Make(String(Value));
     return *this;
   }
   thread_local TRecentValues recent;
@@ -233,7 +233,7 @@ THtAttrValue& THtAttrValue::operator=(const String& Value) {
   if (const TSharedConst<String>* known = table.Find(Value, hash)) {
     FText = *known;
   } else {
-    FText = TSharedConst<String>::Make(Value);
+    FText = TSharedConst<String>::Make(String(Value));
     table.Add(FText, hash);
   }
   last = FText;
@@ -310,7 +310,7 @@ THtAttribute& THtAttributes::InsertAt(Integer Index) {
   return List[size_t(Index)];
 }
 
-void THtAttributes::InsertNamed(Integer Index, THtNameRef Name, const String& Value) {
+void THtAttributes::InsertNamed(Integer Index, THtNameRef Name, StringView Value) {
   // A value read from an entry lives in its shared block, not in the list, so
   // moving the entries leaves it in place.
   THtAttribute& a = InsertAt(Index);
@@ -320,7 +320,7 @@ void THtAttributes::InsertNamed(Integer Index, THtNameRef Name, const String& Va
   if (Name.SameAs(id) && !Value.empty())
     a.Value.Own(String(Value));
   else
-    a.Value = Value;
+    a.Value.Assign(Value);
   a.Name = std::move(Name);
 }
 
@@ -355,10 +355,10 @@ void THtAttributes::Add(StringView AttrName, const String& AttrValue) {
   InsertAt(i, AttrName, AttrValue);
 }
 
-void THtAttributes::SetAttribute(const THtNameRef& Name, const String& Value) {
+void THtAttributes::SetAttribute(const THtNameRef& Name, StringView Value) {
   Integer i;
   if (Find(Name.Text(), i)) {
-    if (List[size_t(i)].Value != Value) List[size_t(i)].Value = Value;
+    if (!(List[size_t(i)].Value == Value)) List[size_t(i)].Value.Assign(Value);
     return;
   }
   InsertNamed(i, Name, Value);
@@ -370,16 +370,16 @@ void THtAttributes::Add(const THtNameRef& AttrName, const String& AttrValue) {
   InsertNamed(i, AttrName, AttrValue);
 }
 
-void THtAttributes::AddNew(const THtNameRef& AttrName, const String& AttrValue) {
+void THtAttributes::AddNew(const THtNameRef& AttrName, StringView AttrValue) {
   Integer i;
   if (!Find(AttrName.Text(), i)) InsertNamed(i, AttrName, AttrValue);
 }
 
-void THtAttributeBatch::Add(const String& Name, const String& Value, bool Replace) {
+void THtAttributeBatch::Add(const String& Name, StringView Value, bool Replace) {
   if (FCount == FItems.size()) FItems.emplace_back();
   TItem& item = FItems[FCount++];
   item.Name = Name;
-  item.Value = Value;
+  item.Value.assign(Value);
   item.Replace = Replace;
 }
 

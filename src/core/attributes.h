@@ -20,8 +20,12 @@ class TFastRawString;
 class THtAttrValue {
  public:
   THtAttrValue() noexcept = default;
-  THtAttrValue(const String& Value) { *this = Value; }
-  THtAttrValue& operator=(const String& Value);
+  THtAttrValue(const String& Value) { Assign(Value); }
+  THtAttrValue& operator=(const String& Value) { return Assign(Value); }
+  // The same from units that need not be a string of their own (a parser
+  // assigns straight from the page's text): a copy is made only for a value
+  // the thread does not hold yet.
+  THtAttrValue& Assign(StringView Value);
   // Keeps Value on its own, not looked up: for passing values (data rows) that
   // would only churn the thread's table.
   void Own(String&& Value);
@@ -136,11 +140,11 @@ class THtAttributes : public TObject {
   void Add(StringView AttrName, const String& AttrValue);
   // The same with a shared name that is already in the form the list stores
   // (lower-cased for an HTML list).
-  void SetAttribute(const THtNameRef& Name, const String& Value);
+  void SetAttribute(const THtNameRef& Name, StringView Value);
   void Add(const THtNameRef& AttrName, const String& AttrValue);
   // Adds unless an entry of that name exists (the first value stands); one
   // bisection.
-  void AddNew(const THtNameRef& AttrName, const String& AttrValue);
+  void AddNew(const THtNameRef& AttrName, StringView AttrValue);
   void ClearAttr(StringView Name);
   // Count := 0; the entries stay allocated for reuse.
   void Clear() { Count = 0; }
@@ -174,7 +178,7 @@ class THtAttributes : public TObject {
 
   // Makes room at Index and returns the entry there, Count grown by one.
   THtAttribute& InsertAt(Integer Index);
-  void InsertNamed(Integer Index, THtNameRef Name, const String& Value);
+  void InsertNamed(Integer Index, THtNameRef Name, StringView Value);
   void InsertAt(Integer Index, StringView AttrName, const String& AttrValue);
 };
 
@@ -190,7 +194,7 @@ class THtAttributeBatch {
   bool empty() const { return FCount == 0; }
   // Replace: the value replaces an earlier one of the name (else the first
   // value of a name stands).
-  void Add(const String& Name, const String& Value, bool Replace);
+  void Add(const String& Name, StringView Value, bool Replace);
   // Gives List what adding the gathered attributes one by one after its own
   // entries would, one entry a name; the batch is empty again.
   void MergeInto(THtAttributes& List);

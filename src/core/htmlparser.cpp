@@ -355,6 +355,12 @@ void THtmlParser::TakePlainTag() {
     const THtPlainTag::TAttr& a = t.Attrs[i];
     SetAttributeName(StringView(a.Name, size_t(a.NameEnd - a.Name)));
     if (a.Value) {
+      // A value without a reference is its own text: stored from the page's
+      // units, not copied into attrvalue first.
+      if (THTMLTokenizer::DecodesAsItself(a.Value, a.ValueEnd)) {
+        StoreAttribute(StringView(a.Value, size_t(a.ValueEnd - a.Value)), false);
+        continue;
+      }
       Tokenizer->DecodeValue(attrvalue, a.Value, a.ValueEnd);
       StoreAttribute(false);
     } else {
@@ -409,7 +415,7 @@ bool THtmlParser::ReadAttribute() {
 
 // A valued attribute is added unless one of that name exists (the first wins); a
 // valueless one replaces the value.
-void THtmlParser::StoreAttribute(bool AReplace) {
+void THtmlParser::StoreAttribute(StringView AValue, bool AReplace) {
   if (!Attributes) Attributes = std::make_unique<THtAttributes>(FCaseSensitive);
   THtAttributes& a = *Attributes;
   if (FPending.empty() && a.Count < THtAttributeBatch::kDirectMax) {
@@ -417,12 +423,12 @@ void THtmlParser::StoreAttribute(bool AReplace) {
     const THtNameRef name =
         FAttrRec && a.CaseSensitive == FCaseSensitive ? FAttrRec->Shared : THtNameRef(AttrName());
     if (AReplace)
-      a.SetAttribute(name, attrvalue);
+      a.SetAttribute(name, AValue);
     else
-      a.AddNew(name, attrvalue);
+      a.AddNew(name, AValue);
     return;
   }
-  FPending.Add(AttrName(), attrvalue, AReplace);
+  FPending.Add(AttrName(), AValue, AReplace);
 }
 
 void THtmlParser::FlushPendingAttributes() {

@@ -123,7 +123,9 @@ class THtmlParser : public TObject {
   // Takes a tag read by the tokenizer in one go (FPlainTag).
   void TakePlainTag();
   THtPlainTag FPlainTag;
-  void StoreAttribute(bool AReplace);
+  // Stores the attribute being read with AValue (attrvalue by default).
+  void StoreAttribute(StringView AValue, bool AReplace);
+  void StoreAttribute(bool AReplace) { StoreAttribute(attrvalue, AReplace); }
   void FlushPendingAttributes();
   void CollectRawElement(StringView AName);
   void CheckMetaCharset();

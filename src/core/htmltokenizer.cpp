@@ -361,6 +361,8 @@ String DecodeCharRefs(StringView S) {
   return r;
 }
 
+bool THTMLTokenizer::DecodesAsItself(const Char* From, const Char* To) { return FindUnit(From, To, '&') >= To; }
+
 void THTMLTokenizer::DecodeRun(String& Out, const Char* from, const Char* to) {
   Out.clear();
   if (FEntities.empty()) {

@@ -136,6 +136,8 @@ class THTMLTokenizer : public TObject {
   bool ReadTextAt(String& Out);
   // A value span of ScanPlainTag with its references decoded, into Out.
   void DecodeValue(String& Out, const Char* From, const Char* To) { DecodeRun(Out, From, To); }
+  // True when such a span holds no "&": DecodeValue would give its units as they are.
+  static bool DecodesAsItself(const Char* From, const Char* To);
   // Moves the cursor back one unit (not before the start).
   void StepBack() {
     if (p > FText.data()) --p;

@@ -93,6 +93,7 @@ TEST(HtmlParser, HtmlItems) {
       {"<td nowrap align=center>", "<td align=center nowrap=nowrap>"},
       // Tags of plain names and quoted values are read in one go: the same items.
       {"<A HREF = \"x\" Title='&lt;&#65;'>", "<a href=x title=<A>"},
+      {"<a b=\"1\" id=\"i j\" b=\"&amp;\" t=\"x&lt;\" u=\"&\" v=\"\">", "<a b=1 id=i j t=x< u=& v=>"},
       {"<!DOCTYPE x [<!ENTITY e \"v\">]><a t=\"&e;&e;\">", "X(DOCTYPE x [<!ENTITY e \"v\">]) <a t=vv>"},
       {"<input checked >x", "<input checked=checked> T(x)"},
       // A name met again (as the parser last read it, or in capitals) values a
@@ -213,6 +214,18 @@ TEST(HtmlParser, ManyAttributesKeepTheRulesOfOne) {
       }
     }
   }
+}
+
+// A quoted value is stored from the page's own units when it holds no
+// reference: it is still one copy with equal values assigned elsewhere, and a
+// value with references is stored decoded.
+TEST(HtmlParser, QuotedValuesAreSharedAsAssignedOnes) {
+  THtAttributes assigned;
+  assigned.Add(u"title", String(u"api-note"));
+  THtmlParser hp(u"<p class=\"api-note\" title=\"api&#45;note\">", false);
+  ASSERT_TRUE(hp.NextItem());
+  EXPECT_EQ(&hp.Attributes->GetAttribute(u"class"), &assigned.GetValue(0));
+  EXPECT_EQ(hp.Attributes->GetAttribute(u"title"), u"api-note");
 }
 
 TEST(HtmlParser, NamesAreInternedPerParser) {
