@@ -286,7 +286,10 @@ void TStyledHTMLNode::SetBaseStyle(TBaseElementStyle* Value) {
   delete static_cast<TBaseElementStyle*>(FStyleWord);
   FStyleWord = Value;
   KeptDirection = KeptWordBreak = 0;  // the pass kept them of the style it replaces
-  if (Value) Value->SetElement(this);
+  if (Value) {
+    Value->KeptTextAlign = 0;  // kept of another element
+    Value->SetElement(this);
+  }
 }
 
 namespace {
