@@ -242,6 +242,7 @@ void TStyledHTMLNode::FreeExtras() {
     gExtrasFreed.fetch_add(1, std::memory_order_release);
   }
   FHasExtras = false;
+  Flags.Exclude(efHasOverflowData);  // it went with the block
 }
 
 TStyledNodeExtras& TStyledHTMLNode::Extras() {
