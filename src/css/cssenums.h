@@ -79,7 +79,10 @@ VM_ENUM(TElementFlag, uint8_t, efDrag, efDragMoved, efHasFloatElements, efHasAni
         efVSizeTracking, efPBBeforeProcessed, efPBAfterProcessed, efPBInsideProcessed, efDrawn, efCompletelyDrawn,
         efSelfStyleProcessed, efDesignerSelected, efChecked, efMultiClass, efLineBreak, efHasBlockElements,
         efHasBackground, efHasBorder, efVisible, efStyleCalculated, efHasCounters, efHasOutOfFlowElements, efText,
-        efSpellChecked, efDestroying, efStackingContext, efTableCell, efVertical, efVMProcessed, efStyleShared)
+        efSpellChecked, efDestroying, efStackingContext, efTableCell, efVertical, efVMProcessed, efStyleShared,
+        // The node's extras hold overflow data (set where it is made, cleared
+        // with the extras): most nodes answer without looking the extras up.
+        efHasOverflowData)
 using TElementFlags = TSet<TElementFlag, 32>;
 
 // What a computed style holds in summary (border, margin, padding, background).

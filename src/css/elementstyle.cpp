@@ -581,6 +581,7 @@ void TBaseElementStyle::Reset() {
   fPosition = epStatic;
   ZIndex = 0;
   Clear = 0;
+  KeptTextAlign = 0;
   CalculatedTextStyle = {};
   WhiteSpace = wsNormal;
   CalculatedWordBreak = wbNormal;

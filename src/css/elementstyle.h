@@ -207,7 +207,14 @@ class TBaseElementStyle : public TObject {
   Single CalculatedOpacity = 0;
   TDisplayStyle fDisplay = dsInline;
   TElementPosition fPosition = epStatic;
-  uint8_t Clear = 0;  // 0 none, 1 left, 2 right, 3 both
+  uint8_t Clear : 2 = 0;  // 0 none, 1 left, 2 right, 3 both
+  // What the text-align walk up the ancestors found for the element, kept by its
+  // style pass where the declarations are final (1 nothing, else 1 + the
+  // keyword; 0 where none was kept): TextAlign() and the walks of descendants
+  // end here. Kept only where no centring align attribute lies on the way, so
+  // that it holds whatever tables the display makes later. The descendants
+  // restyle when the element does, and so does an element that moves.
+  uint8_t KeptTextAlign : 3 = 0;
   TWhiteSpace WhiteSpace = wsNormal;
   TCSSWordBreak CalculatedWordBreak = wbNormal;
   TCSSDirection CalculatedDirection = cdLTR;
@@ -356,6 +363,9 @@ class TBaseElementStyle : public TObject {
   TMeasure WordSpacing();
   TMeasure TabInterval();
   THAlign TextAlign() const;
+  // Keeps what the text-align walk finds for the element (KeptTextAlign), once
+  // its and its ancestors' declarations are final.
+  void KeepTextAlign();
   TVAlign VerticalAlign() const;
   // em and % relative to the parent's font size; unset: the parent's size in px.
   TMeasure FontSize();

@@ -242,6 +242,7 @@ void TStyledHTMLNode::FreeExtras() {
     gExtrasFreed.fetch_add(1, std::memory_order_release);
   }
   FHasExtras = false;
+  Flags.Exclude(efHasOverflowData);  // it went with the block
 }
 
 TStyledNodeExtras& TStyledHTMLNode::Extras() {
@@ -286,7 +287,10 @@ void TStyledHTMLNode::SetBaseStyle(TBaseElementStyle* Value) {
   delete static_cast<TBaseElementStyle*>(FStyleWord);
   FStyleWord = Value;
   KeptDirection = KeptWordBreak = 0;  // the pass kept them of the style it replaces
-  if (Value) Value->SetElement(this);
+  if (Value) {
+    Value->KeptTextAlign = 0;  // kept of another element
+    Value->SetElement(this);
+  }
 }
 
 namespace {

@@ -268,24 +268,47 @@ TMeasure TBaseElementStyle::TabInterval() {
 
 // ---- Rules of their own -----------------------------------------------------------------
 
-THAlign TBaseElementStyle::TextAlign() const {
-  // A centring align attribute (xcenter) does not reach into tables: it is passed
-  // over once the walk has left a table or entered one.
-  Integer taken = -1;
+namespace {
+
+// The text-align keyword the walk up from From takes (-1 for none). A centring
+// align attribute (xcenter) does not reach into tables: it is passed over once
+// the walk has left a table or entered one. A node's kept answer ends the walk
+// whatever tables it passed (none was kept past an xcenter); XCenter, where
+// given, tells whether the walk met one.
+Integer TextAlignWalk(const TStyledHTMLNode* From, bool* XCenter) {
   bool aboveTable = false;
-  for (const TStyledHTMLNode* n = FElement; n && taken < 0; n = ParentNode(n)) {
+  for (const TStyledHTMLNode* n = From; n; n = ParentNode(n)) {
     const TBaseElementStyle* s = n->BaseStyle();
     if (!s) break;
+    if (const uint8_t kept = s->KeptTextAlign; kept && s->Element() == n) return kept == 1 ? -1 : kept - 1;
     // An ancestor table is above the walk before its own align is read.
     const bool table = s->fDisplay == dsTable;
-    if (table && n != FElement) aboveTable = true;
+    if (table && n != From) aboveTable = true;
     if (s->Declared(cspTextAlign))
       if (const PCSSValue d = s->GetProp(cspTextAlign)) {
         const Integer k = KeywordCode<THAlign>(d->Code());
-        if (k >= 0 && !(k == thXCenter && aboveTable)) taken = k;
+        if (k == thXCenter && XCenter) *XCenter = true;
+        if (k >= 0 && !(k == thXCenter && aboveTable)) return k;
       }
     if (table) aboveTable = true;
   }
+  return -1;
+}
+
+}  // namespace
+
+void TBaseElementStyle::KeepTextAlign() {
+  KeptTextAlign = 0;
+  if (!FElement) return;
+  bool xcenter = false;
+  const Integer taken = TextAlignWalk(FElement, &xcenter);
+  // The code's three bits hold nothing and start to justify.
+  if (!xcenter && (taken == -1 || (taken >= thStart && taken <= thJustify)))
+    KeptTextAlign = uint8_t(taken == -1 ? 1 : taken + 1);
+}
+
+THAlign TBaseElementStyle::TextAlign() const {
+  Integer taken = FElement ? TextAlignWalk(FElement, nullptr) : -1;
   if (!FElement && Declared(cspTextAlign))
     if (const PCSSValue d = GetProp(cspTextAlign)) taken = std::max(-1, KeywordCode<THAlign>(d->Code()));
   const THAlign def = FElement ? FElement->GetDefaultTextAlign() : thStart;

@@ -115,6 +115,7 @@ using THtTextFlags = TSet<THtTextFlag, 16>;
 // write): scroll state, event listeners, the layers of a stacking context,
 // transforms.
 struct TElementExtras : TStyledNodeExtras {
+  // Made by TElement::MakeOverflowData only, which marks the element.
   std::unique_ptr<TOverflowData> OverflowData;
   std::unique_ptr<TStringList> Listeners;
   std::vector<Integer> ZIndexList;
@@ -182,7 +183,11 @@ class TElement : public TStyledHTMLNode {
 
  public:
   // Scroll state of an overflow box (nil when none).
-  TOverflowData* OverflowData() const { return FHasExtras ? FoundExtras()->OverflowData.get() : nullptr; }
+  TOverflowData* OverflowData() const {
+    return Flags.Contains(efHasOverflowData) && FHasExtras ? FoundExtras()->OverflowData.get() : nullptr;
+  }
+  // A fresh scroll state (replacing any).
+  TOverflowData& MakeOverflowData();
   // Event name, handler object (not owned); nil when none.
   TStringList* Listeners() const { return FHasExtras ? FoundExtras()->Listeners.get() : nullptr; }
   // Ascending layers of a stacking context ({0} when it has no other); empty

@@ -37,12 +37,19 @@ bool Scrolls(TElementOverflow O) { return O == eoScroll || O == eoAuto; }
 
 // The overflow data itself, its offsets and its bars' events: overflowbars.cpp.
 
+TOverflowData& TElement::MakeOverflowData() {
+  TElementExtras& x = ElementExtras();
+  x.OverflowData = std::make_unique<TOverflowData>(this);
+  Flags.Include(efHasOverflowData);
+  return *x.OverflowData;
+}
+
 void TElement::CalcScrollBars() {
   TElementStyle* s = GetStyle();
   if (!s) return;
   const TElementOverflow ox = s->OverflowX(), oy = s->OverflowY();
   if ((Scrolls(ox) || Scrolls(oy)) && !OverflowData() && Document() && Document()->Control)
-    ElementExtras().OverflowData = std::make_unique<TOverflowData>(this);
+    MakeOverflowData();
   if (!OverflowData()) return;
   TOverflowData& d = *OverflowData();
   d.VVisible = d.HVisible = false;

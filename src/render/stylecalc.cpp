@@ -653,7 +653,10 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   // Kept anew by a whole restyle below; none by the others.
   if (TagType == htScript || TagType == htStyle || TagType == htComment || TagType == htDirective) {
     KeptDirection = KeptWordBreak = 0;
-    if (BaseStyle() && !StyleShared()) BaseStyle()->fDisplay = dsNone;
+    if (BaseStyle() && !StyleShared()) {
+      BaseStyle()->fDisplay = dsNone;
+      BaseStyle()->KeptTextAlign = 0;
+    }
     Flags.Include(efStyleCalculated);
     return false;
   }
@@ -918,6 +921,12 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
                                                                                         : 1 + S->Direction();
   KeptWordBreak = !S->Declared(cspWordBreak) && parentKept && parentNode->KeptWordBreak ? parentNode->KeptWordBreak
                                                                                         : 1 + S->WordBreak();
+  // The text-align walk's answer too: undeclared, the parent's kept one (where
+  // its walk would end).
+  if (!S->Declared(cspTextAlign) && parentKept && parentStyle->KeptTextAlign)
+    S->KeptTextAlign = parentStyle->KeptTextAlign;
+  else
+    S->KeepTextAlign();
   {
     TTextStyleScope texts(this, S);
     TSiblingMatchScope siblings(this);

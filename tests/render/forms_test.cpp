@@ -375,7 +375,7 @@ class OverflowBars : public Forms {};
 TEST_F(OverflowBars, OffsetsClampAndRepaintOnlyOnChange) {
   Page(u"<div id=s style='overflow:auto;height:50px'>x</div>");
   TElement* s = E("s");
-  s->ElementExtras().OverflowData = std::make_unique<TOverflowData>(s);
+  s->MakeOverflowData();
   TOverflowData* o = s->OverflowData();
   ASSERT_NE(o->VBar, nullptr);
   o->VBar->SetMax(200);
@@ -398,7 +398,7 @@ TEST_F(OverflowBars, OffsetsClampAndRepaintOnlyOnChange) {
 TEST_F(OverflowBars, DraggingTheBarRunsScrollPerChange) {
   Page(u"<div id=s style='overflow:scroll;height:50px' onscroll=moved>x</div>");
   TElement* s = E("s");
-  s->ElementExtras().OverflowData = std::make_unique<TOverflowData>(s);
+  s->MakeOverflowData();
   TOverflowData* o = s->OverflowData();
   o->VBar->SetMax(100);
   o->VBar->SetPageSize(50);
@@ -413,7 +413,7 @@ TEST_F(OverflowBars, WhichBarsShowAndWhere) {
        u"<div id=s style='overflow:scroll;height:50px;width:200px;border:2px solid'>x</div>");
   for (const char* id : {"a", "s"}) {
     TElement* e = E(id);
-    e->ElementExtras().OverflowData = std::make_unique<TOverflowData>(e);
+    e->MakeOverflowData();
     e->OverflowData()->VBar->SetMax(40);
     e->OverflowData()->VBar->SetPageSize(40);
     e->OverflowData()->HBar->SetMax(180);
@@ -452,7 +452,7 @@ TEST_F(OverflowBars, PlacedWhereTheDocumentsWalkReachesThem) {
   Page(u"<div style='padding:20px'><p>a</p><div><div id=s " + box + u"<input id=t></div></div>"
        u"<div style='display:none'><div id=h " + box + u"</div>");
   TElement* h = E("h");
-  h->ElementExtras().OverflowData = std::make_unique<TOverflowData>(h);
+  h->MakeOverflowData();
   TElement* x = nullptr;
   Walk(other.get(), [&](TElement* e) {
     if (e->GetAttribute(u"id") == u"x") x = e;

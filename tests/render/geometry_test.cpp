@@ -248,7 +248,7 @@ TEST_F(Geometry, ScrollIntoViewAlignsTheBottomNeverPastTheTop) {
   Box(E("a"), 0, 0, 200, 150);
   Box(E("b"), 0, 150, 200, 180);
   Box(E("t"), 0, 200, 200, 500);
-  s->ElementExtras().OverflowData = std::make_unique<TOverflowData>(s);
+  s->MakeOverflowData();
   s->OverflowData()->VVisible = true;
   s->ScrollIntoView(E("b"));
   EXPECT_EQ(s->ScrollTop(), 80);  // bottom of b (180) at the bottom of the box (100)

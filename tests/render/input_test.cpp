@@ -414,8 +414,8 @@ TEST_F(Input, WheelScrollsBoxesUnderThePointer) {
        u"#s{width:200px;height:200px} #n{width:100px;height:100px} p{height:500px;margin:0}");
   Layout();
   // Layout makes no scroll bar data yet.
-  E("s")->ElementExtras().OverflowData = std::make_unique<TOverflowData>(E("s"));
-  E("n")->ElementExtras().OverflowData = std::make_unique<TOverflowData>(E("n"));
+  E("s")->MakeOverflowData();
+  E("n")->MakeOverflowData();
   Doc->OnMouseWheel({}, -120, {50, 50});
   EXPECT_EQ(E("s")->ScrollTop(), 12);
   EXPECT_EQ(E("n")->ScrollTop(), 12);

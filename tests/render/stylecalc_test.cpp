@@ -1283,3 +1283,80 @@ TEST_F(StyleCalc, KeptKeywordsAnswerAsTheWalk) {
   Restyle();
   expectWalk("not a direction (dropped), and taken away", {"a", "p", "u"});
 }
+
+// A pass keeps each element's text-align where the walk up the ancestors ends,
+// but not past a centring align attribute, which tables stop: after changes to
+// declarations above, to a table's display and to where elements sit, what it
+// kept answers as the walk alone does, and the flows align their lines by it.
+TEST_F(StyleCalc, KeptTextAlignAnswersAsTheWalk) {
+  Load(u"<body><div id=a><p id=p>xy<span id=s>z</span></p><div id=t><p id=q>q</p></div></div>"
+       u"<div id=c align=center><div id=tb class=tab><p id=r>r</p></div><p id=o>o</p></div></body>",
+       u"body{margin:0;width:200px;font-family:fixed;font-size:10px} p{margin:0} .r{text-align:right}"
+       u" .e{text-align:end} .m{text-align:center} .in{text-align:inherit} .bad{text-align:sideways}"
+       u" .tab{display:table}");
+  const auto answers = [&] {
+    std::vector<std::pair<std::string, THAlign>> r;
+    Walk(Doc.get(), [&](TElement* e) {
+      if (e->Style()) r.push_back({ToUTF8(e->GetAttribute(u"id")), e->Style()->TextAlign()});
+    });
+    return r;
+  };
+  const struct {
+    const char* When;
+    std::function<void()> Change;
+    // id:align of the elements not aligned left (r right, m centre, x the
+    // attribute's centre), and where p's line starts.
+    const char* Aligns;
+    Integer POffset;
+  } steps[] = {
+      {"loaded", [] {}, "c:x o:x", 0},
+      {"right above", [&] { E("a")->AddClass(u"r"); }, "a:r p:r s:r t:r q:r c:x o:x", 185},
+      {"end and centre below, inherit and not a keyword between",
+       [&] {
+         E("s")->AddClass(u"e");
+         E("q")->AddClass(u"m");
+         E("t")->AddClass(u"in");
+         E("p")->AddClass(u"bad");
+       },
+       "a:r p:r s:r t:r q:m c:x o:x", 185},
+      // As an element's own code may change it after its pass.
+      {"the table's display set apart", [&] { E("tb")->Style()->fDisplay = dsBlock; },
+       "a:r p:r s:r t:r q:m c:x tb:x r:x o:x", 185},
+      {"the table a block", [&] { E("tb")->RemoveClass(u"tab"); }, "a:r p:r s:r t:r q:m c:x tb:x r:x o:x", 185},
+      {"moved",
+       [&] {
+         E("c")->AppendChild(E("p"));
+         E("a")->AppendChild(E("o"));
+       },
+       "a:r t:r q:m o:r c:x tb:x r:x p:x s:r", 92},
+      {"taken away",
+       [&] {
+         E("c")->SetAttribute(u"align", u"left");
+         E("a")->RemoveClass(u"r");
+       },
+       "q:m s:r", 0},
+  };
+  for (const auto& step : steps) {
+    step.Change();
+    Restyle();
+    Doc->CalcSize(200, 100);
+    const auto kept = answers();
+    Walk(Doc.get(), [&](TElement* e) {
+      if (e->Style() && !e->StyleShared()) e->Style()->KeptTextAlign = 0;
+    });
+    const auto walked = answers();
+    ASSERT_EQ(kept.size(), walked.size()) << step.When;
+    const std::string aligns = " " + std::string(step.Aligns) + " ";
+    for (size_t k = 0; k < kept.size(); ++k) {
+      const auto& [id, align] = kept[k];
+      EXPECT_EQ(int(align), int(walked[k].second)) << step.When << ": " << id;
+      if (id.empty()) continue;
+      const size_t at = aligns.find(" " + id + ":");
+      const char a = at == std::string::npos ? 'l' : aligns[at + id.size() + 2];
+      const THAlign want = a == 'r' ? thRight : a == 'm' ? thCenter : a == 'x' ? thXCenter : thLeft;
+      EXPECT_EQ(int(align), int(want)) << step.When << ": " << id;
+    }
+    EXPECT_EQ(E("p")->SelfFlow()->GetLine(0)->LeftOffset, step.POffset) << step.When;
+    Doc->RecalcStyles();
+  }
+}
