@@ -74,6 +74,7 @@ TEST(ObjectPool, ObjectsCrossThreads) {
 // listing a page at a time gives: the later pages first (each in order), then
 // what it freed (the last first), then the rest of the page it was in.
 TEST(ObjectPool, AnEndingThreadHandsOnWhatItLeftInListingOrder) {
+  if (!VM_OBJECT_POOL) GTEST_SKIP() << "sanitizer builds take every object from the global heap";
   constexpr size_t size = 1000;  // four to a page, in a class no other test takes
   std::vector<unsigned char*> made;
   std::thread([&] {
