@@ -235,7 +235,10 @@ void* Allocate(TThreadPools& P, size_t Size) {
   if (!VM_OBJECT_POOL || Size == 0 || Size > kClasses * kGrain) return ::operator new(Size);
   const size_t c = (Size - 1) / kGrain;
   if (TFreeObject* o = P.Free[c]) {
+    // The link is read out of the object freed last; a list a teardown left
+    // lies all over memory, so the next one is fetched ahead of its turn.
     P.Free[c] = o->Next;
+    __builtin_prefetch(o->Next, 1);
     return o;
   }
   // The next object of the newest slice, handed out as it lies: listing them
