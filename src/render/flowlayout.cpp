@@ -1891,10 +1891,12 @@ bool TFlow::CalcCurrentLine(THtLineBlock* First, THtLineBlock* Last, Single Spac
       exactD = h - a;
     }
     for (THtLineBlock* b = First;; b = b->NextBlock) {
+      // The flags tested below as one word (nothing here changes them), read
+      // before the processed mark is cleared: a word read over a byte just
+      // written waits for the write to land.
+      const uint32_t f = b->FlagBits();
       b->Line = Line;
       b->Flags.Exclude(trfProcessed);
-      // The flags tested below as one word (nothing here changes them).
-      const uint32_t f = b->FlagBits();
       if ((f & (kText | kHidden)) == kText && (b->Bidi == bdLTR || b->Bidi == bdRTL)) {
         if (!strong && b->Bidi == bdRTL) rtl = true;
         strong = true;
