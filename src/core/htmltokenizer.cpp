@@ -216,9 +216,11 @@ namespace {
 
 // A page of tens of megabytes would otherwise stay whole beside the tree built
 // from it until the parse ends: its pages behind the cursor go back to the
-// system every few megabytes. Some text stays behind the cursor for the steps
-// back the parser takes.
-constexpr ptrdiff_t kReleaseStep = ptrdiff_t(1) << 20;  // units
+// system as the parse goes. The step is short enough that the pages looked at
+// are still in the core's cache (the parse read them a moment ago); at a few
+// megabytes each look read them from memory again. Some text stays behind the
+// cursor for the steps back the parser takes.
+constexpr ptrdiff_t kReleaseStep = ptrdiff_t(1) << 16;  // units
 constexpr ptrdiff_t kKeepBehind = ptrdiff_t(1) << 14;
 
 }  // namespace

@@ -36,6 +36,46 @@ inline TElement* StyledElement(THtNode* N) {
   return N->Is<TElement>() ? static_cast<TElement*>(N) : nullptr;
 }
 
+// The pass reads each child's node, and an element's style, first of all: they
+// lie apart from the parent's, so they are fetched ahead.
+inline void PrefetchNode(const THtNode* N) {
+  __builtin_prefetch(N);
+  __builtin_prefetch(reinterpret_cast<const char*>(N) + 64);
+}
+inline void PrefetchStyle(const THtNode* N) {
+  if (N && N->InMarkedFamily() && !static_cast<const TStyledHTMLNode*>(N)->IsText())
+    __builtin_prefetch(static_cast<const TStyledHTMLNode*>(N)->BaseStyle());
+}
+
+// The first child is reached through three records (the child list, its
+// entries, the node) before its style: CalcStyle fetches them in steps 0 to 3
+// while it works out the element's own style, each step reading only what the
+// one before fetched.
+template <int Step>
+inline void PrefetchFirstChildren(const THtNode* E) {
+  const THtNodeList* list = E->HeldChildList();
+  if (!list) {
+    // None, or a lone child held in place: its address is at hand.
+    if constexpr (Step == 0 || Step == 3)
+      if (const THtChildRange kids = E->Children(); kids.begin() != kids.end()) {
+        if (Step == 0) PrefetchNode(*kids.begin());
+        if (Step == 3) PrefetchStyle(*kids.begin());
+      }
+    return;
+  }
+  Pointer const* items = Step == 0 ? nullptr : list->List();
+  const auto node = [items](Integer I) { return static_cast<const THtNode*>(static_cast<TObject*>(items[I])); };
+  if constexpr (Step == 0) {
+    __builtin_prefetch(list);
+  } else if constexpr (Step == 1) {
+    __builtin_prefetch(items);
+  } else if constexpr (Step == 2) {
+    for (Integer i = 0; i < list->Count() && i < 3; ++i) PrefetchNode(node(i));
+  } else {
+    for (Integer i = 0; i < list->Count() && i < 2; ++i) PrefetchStyle(node(i));
+  }
+}
+
 // The computed font size in pixels (a size that is no number keeps the parent's).
 Single FontSizePx(TElement* E) {
   TBaseElementStyle* S = E->BaseStyle();
@@ -681,6 +721,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   }
   // Every child restyles below a stale element.
   StaleBelow = 0;
+  PrefetchFirstChildren<0>(this);
   KeptDirection = KeptWordBreak = 0;
   TPaintReachGuard reach(this);
   THtDocument* D = Document();
@@ -721,6 +762,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     S->CurrentPC.Include(pcEmpty);
   else
     S->CurrentPC.Exclude(pcEmpty);
+  PrefetchFirstChildren<1>(this);
   TMatchPass* pass = TMatchScope::Pass();
   const uint32_t parentContext = parent ? TMatchScope::ContextOf(parent) : 0;
   const uint32_t context = pass ? pass->Context(this, parentContext, DS.get(), Styles) : 0;
@@ -799,6 +841,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     S->SetCascade(cascade->Cascade);
   else
     S->SetProps(WL);
+  PrefetchFirstChildren<2>(this);
   Single fontPx = S->Zoom == 0 ? 0 : FontSizePx(this);
   S->IntFontSize = S->Zoom == 0 ? 1 : fontPx / S->Zoom;
   bool fontKnown = S->Zoom != 0 && parentSized && !S->Transitions();
@@ -838,6 +881,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     TPassValueScope<TFontSizeKnown> known(GFontSizeKnown, {fontKnown ? this : nullptr, fontPx});
     AdjustStyle();
   }
+  PrefetchFirstChildren<3>(this);
   // 21. Without a box or rules for one there is nothing to do (most elements).
   TElement* before = BeforeBox();
   if (before || BL) {
@@ -934,11 +978,23 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     // (a class added).
     TMatchScope rules(this, parentContext, context, DS.get(), Styles);
     TPassValueScope<TChildEnds> ends(GChildEnds, {this});
-    for (THtNode* c : Children())
+    // The node three children ahead is fetched, and the style of the one two
+    // ahead, whose node came in meanwhile (the first two came before).
+    const THtChildRange kids = Children();
+    const THtChildIterator end = kids.end();
+    THtChildIterator at = kids.begin(), ahead = at;
+    for (int i = 0; i < 2 && ahead != end; ++i) ++ahead;
+    for (; at != end; ++at) {
+      THtNode* c = *at;
+      if (ahead != end) {
+        PrefetchStyle(*ahead);
+        if (++ahead != end) PrefetchNode(*ahead);
+      }
       if (TElement* e = StyledElement(c)) {
         e->StaleReported = false;
         changed = e->CalcStyle(Styles) || changed;
       }
+    }
   }
   // 33, 34.
   if (OverflowData() && !Visible()) OverflowData()->Updatepos();
