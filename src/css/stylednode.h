@@ -325,6 +325,13 @@ class TStyledHTMLNode : public THtmlNode {
   }
   // The box to point into: an element makes its own (a text reads zeros).
   const TNodeBox& AnchoredBox();
+  // Starts reading the own style and box of a node that a walk comes to next
+  // (nothing for a text, which has neither).
+  void PrefetchStyleAndBox() const {
+    if (BorrowsStyle) return;
+    __builtin_prefetch(FStyleWord);
+    if (const Pointer b = ElementWord()) __builtin_prefetch(b);
+  }
   // The first page a paged paint drew the element on (-1 once a paged layout
   // reset it, 0 before any). A node without a box (a text, which is painted
   // with its container) keeps none: writing it there changes nothing.

@@ -195,11 +195,12 @@ void TElement::CalcChildBoxes(TFlow* AFlow) {
     };
     bool texts = true;
     if (TElement* x = BeforeBox()) box(x), texts = false;
-    for (THtNode* n : Children())
+    ForChildrenAhead(*this, [&](THtNode* n) {
       if (IsTextNode(n))
         static_cast<TTextElement*>(n)->CalcBoxes(AFlow);
       else if (n->Is<TElement>())
         box(static_cast<TElement*>(n)), texts = false;
+    });
     if (TElement* x = AfterBox()) box(x), texts = false;
     if (texts || Box().TextsOnly) WritableBox().TextsOnly = texts;
     return;

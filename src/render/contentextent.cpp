@@ -86,8 +86,9 @@ struct TExtentWalk {
     }
     if (TElement* x = E->BeforeBox()) Box(x, Flow, Abs);
     if (E->HasChildList())
-      for (THtNode* n : E->Children())
+      ForChildrenAhead(*E, [&](THtNode* n) {
         if (!IsTextNode(n) && n->Is<TElement>()) Box(static_cast<TElement*>(n), Flow, Abs);
+      });
     if (TElement* x = E->AfterBox()) Box(x, Flow, Abs);
   }
 
