@@ -168,10 +168,12 @@ struct TNodeBox {
   Cardinal PseudoBits : 3 = 0;
   Cardinal KeepsStartPage : 1 = 0;
   Cardinal StartPageReset : 1 = 0;
-  // A document's box pass found nothing in the element but texts (no element
-  // child, no ::before or ::after box): the content extent walk of the same
-  // layout passes over them unread, and clears it.
-  Cardinal TextsOnly : 1 = 0;
+  // A document's box pass found nothing in the element that the content extent
+  // walk reads: texts, hidden elements and plain inline boxes (untransformed,
+  // without a flow) holding no more than that. The walk of the same layout
+  // passes over them unread, and clears it; the pass leaves it only on the
+  // topmost such element of a nest, which is all the walk reaches.
+  Cardinal InlineOnly : 1 = 0;
   // The render tree's flow of the element's own content, owned by the node,
   // which frees it before the box (a copy of the box kept to restore it later
   // must not outlive the flow). Flows come from the compact pool.
@@ -325,6 +327,13 @@ class TStyledHTMLNode : public THtmlNode {
   }
   // The box to point into: an element makes its own (a text reads zeros).
   const TNodeBox& AnchoredBox();
+  // Starts reading the own style and box of a node that a walk comes to next
+  // (nothing for a text, which has neither).
+  void PrefetchStyleAndBox() const {
+    if (BorrowsStyle) return;
+    __builtin_prefetch(FStyleWord);
+    if (const Pointer b = ElementWord()) __builtin_prefetch(b);
+  }
   // The first page a paged paint drew the element on (-1 once a paged layout
   // reset it, 0 before any). A node without a box (a text, which is painted
   // with its container) keeps none: writing it there changes nothing.

@@ -80,15 +80,20 @@ void ForgetLaidOut(TElement& N) {
 
 // A document's box pass that readies each box for layout as soon as it is
 // built, while it is still in the cache (a walk after the pass met every node
-// of a big page again), and marks the boxes it found only texts in
-// (TextsOnly). The child loop of Chain readies each child of the plain element
-// class once its boxes are built: after that only its ancestors' box building,
-// which reads it, runs before layout. A child of another class (tables, forms,
-// pictures ...), whose own code may build or lay out what it holds otherwise,
-// goes to Rest with its subtree, for BeforeCalcLayout.
+// of a big page again), and marks the boxes whose content the extent walk has
+// nothing to read in (InlineOnly). The child loop of Chain readies each child
+// of the plain element class once its boxes are built: after that only its
+// ancestors' box building, which reads it, runs before layout. A child of
+// another class (tables, forms, pictures ...), whose own code may build or lay
+// out what it holds otherwise, goes to Rest with its subtree, for
+// BeforeCalcLayout.
 struct TReadyPass {
   const TElement* Chain = nullptr;
   std::vector<TElement*>* Rest = nullptr;
+  // Marked children of the elements whose child loops are running, innermost
+  // last: an element marked in turn clears its own, which the walk will not
+  // reach.
+  std::vector<TElement*> Marked;
 };
 
 thread_local TReadyPass* tReadyPass = nullptr;
@@ -98,7 +103,7 @@ struct TReadyScope {
   TReadyPass Pass;
   TReadyPass* Outer;
   TReadyScope(const TElement* Root, std::vector<TElement*>& Rest)
-      : Pass{Root, &Rest}, Outer(std::exchange(tReadyPass, &Pass)) {}
+      : Pass{Root, &Rest, {}}, Outer(std::exchange(tReadyPass, &Pass)) {}
   ~TReadyScope() { tReadyPass = Outer; }
   TReadyScope(const TReadyScope&) = delete;
   TReadyScope& operator=(const TReadyScope&) = delete;
@@ -183,6 +188,9 @@ void TElement::CalcBoxesReadying(TFlow* AFlow, std::vector<TElement*>& Rest) {
 
 void TElement::CalcChildBoxes(TFlow* AFlow) {
   if (TReadyPass* p = tReadyPass; p && p->Chain == this) {
+    const size_t held = p->Marked.size();
+    // Nothing so far that the extent walk reads (see InlineOnly).
+    bool quiet = true;
     const auto box = [&](TElement* C) {
       const bool plain = C->IsExactly<TElement>();
       p->Chain = plain ? C : nullptr;
@@ -192,16 +200,29 @@ void TElement::CalcChildBoxes(TFlow* AFlow) {
         C->ReadyForLayout();
       else
         p->Rest->push_back(C);
+      if (!quiet) return;
+      // What the walk's visit of C reads (nothing of it changes before the
+      // walk): a hidden box it leaves at once, a plain inline box without a
+      // flow (the pass dropped any) it only passes through, untransformed.
+      const TElementStyle* s = C->GetStyle();
+      if (!s || s->fDisplay == dsNone) return;
+      if (plain && s->fDisplay == dsInline && !C->SelfFlow() && C->Box().InlineOnly && !s->HasTransform())
+        p->Marked.push_back(C);
+      else
+        quiet = false;
     };
-    bool texts = true;
-    if (TElement* x = BeforeBox()) box(x), texts = false;
-    for (THtNode* n : Children())
+    if (TElement* x = BeforeBox()) box(x);
+    ForChildrenAhead(*this, [&](THtNode* n) {
       if (IsTextNode(n))
         static_cast<TTextElement*>(n)->CalcBoxes(AFlow);
       else if (n->Is<TElement>())
-        box(static_cast<TElement*>(n)), texts = false;
-    if (TElement* x = AfterBox()) box(x), texts = false;
-    if (texts || Box().TextsOnly) WritableBox().TextsOnly = texts;
+        box(static_cast<TElement*>(n));
+    });
+    if (TElement* x = AfterBox()) box(x);
+    if (quiet)
+      for (size_t i = held; i < p->Marked.size(); ++i) p->Marked[i]->WritableBox().InlineOnly = false;
+    p->Marked.resize(held);
+    if (quiet || Box().InlineOnly) WritableBox().InlineOnly = quiet;
     return;
   }
   if (TElement* x = BeforeBox()) x->CalcBoxes(AFlow);

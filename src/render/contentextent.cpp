@@ -78,16 +78,17 @@ struct TExtentWalk {
   }
 
   void Visit(TElement* E, TCatcher& Flow, TCatcher& Abs) {
-    // The layout's box pass found only texts here (most of a page's elements
-    // hold one): they are not read again.
-    if (E->Box().TextsOnly) {
-      E->WritableBox().TextsOnly = false;
+    // The layout's box pass found nothing here that the walk records (most of
+    // a page's elements hold texts and plain inline boxes): not read again.
+    if (E->Box().InlineOnly) {
+      E->WritableBox().InlineOnly = false;
       return;
     }
     if (TElement* x = E->BeforeBox()) Box(x, Flow, Abs);
     if (E->HasChildList())
-      for (THtNode* n : E->Children())
+      ForChildrenAhead(*E, [&](THtNode* n) {
         if (!IsTextNode(n) && n->Is<TElement>()) Box(static_cast<TElement*>(n), Flow, Abs);
+      });
     if (TElement* x = E->AfterBox()) Box(x, Flow, Abs);
   }
 

@@ -657,6 +657,34 @@ inline bool IsTextNode(THtNode* N) {
   return s && s->IsText();
 }
 
+// Calls Fn on each child of N in order, reading ahead what the walks over a
+// page's boxes read of each child first (nodes, styles and boxes lie apart in
+// memory, so each waited on a miss): the node two steps ahead, and the style and
+// box of the element one step ahead. The child list must not change meanwhile.
+template <class F>
+void ForChildrenAhead(const THtNode& N, F&& Fn) {
+  const auto node = [](THtNode* C) {
+    __builtin_prefetch(C);
+    __builtin_prefetch(reinterpret_cast<const char*>(C) + 64);
+  };
+  const auto styleAndBox = [](THtNode* C) {
+    if (const TStyledHTMLNode* s = AsStyledNode(C)) s->PrefetchStyleAndBox();
+  };
+  const THtChildRange children = N.Children();
+  const auto e = children.end();
+  auto i = children.begin();
+  if (i != e) node(*i);
+  while (i != e) {
+    THtNode* c = *i;
+    if (++i != e) {
+      auto j = i;
+      if (++j != e) node(*j);
+      styleAndBox(*i);
+    }
+    Fn(c);
+  }
+}
+
 // The content origin (document coordinates, before any vertical alignment) of
 // the container whose children a walk is visiting; the children's positions
 // start from it instead of climbing the container chain each. A scope sets it

@@ -177,9 +177,11 @@ TEST_F(Layout, RelaidBoxesOnLinesMatchAFreshLayout) {
 // A document's layout readies each box for its lines as soon as its box is
 // built, and leaves boxes of other classes (tables, forms, pictures, vector
 // graphics) with all they hold to the walk after box building; its content
-// extent walk passes over what the box pass found only texts in. A relayout
-// readies every box by that walk and walks every node for the extents. Both
-// give the same boxes, margins, lines and scroll sizes.
+// extent walk passes over what the box pass found only texts, hidden boxes and
+// plain inline boxes holding the same in, down any depth of nesting. A
+// relayout readies every box by that walk and walks every node for the
+// extents. Both give the same boxes, margins, lines and scroll sizes, and
+// neither leaves a box marked to be passed over.
 TEST_F(Layout, BoxesReadiedWhileBuiltLayOutAsBoxesReadiedAfter) {
   const char16_t* const pages[] = {
       u"<div style='margin:10px 0'><p style='margin:20px 0'>a b</p><p style='margin:5px 0 30px'>c</p></div><p>d</p>",
@@ -195,6 +197,13 @@ TEST_F(Layout, BoxesReadiedWhileBuiltLayOutAsBoxesReadiedAfter) {
       u"<div style='overflow:auto;height:30px;width:60px'>a <span>b <em>c <span style='display:inline-block;"
       u"width:90px'>w</span></em></span> <span><b style='position:relative;left:200px'>r</b></span></div>"
       u"<p>x <i>y <b style='position:absolute;left:400px;top:300px'>far</b></i></p>",
+      u"<div style='overflow:auto;height:30px;width:60px'>a <span>b <em>c <i>d <span style='display:inline-block;"
+      u"width:90px;height:50px'>w</span></i></em> e</span></div><p>f <span>g <em>h</em> <b style='display:none'>"
+      u"<span style='display:inline-block;width:900px'>n</span></b></span> i <span><q>j</q></span></p>",
+      u"<div style='overflow:auto;height:30px;width:60px'><span>a <em style='transform:translateX(200px)'>t</em>"
+      u"</span></div><div style='overflow:hidden;width:60px'><span><i>x <q>y</q></i></span> <b><i>z</i></b></div>"
+      u"<div style='overflow:auto;height:30px;width:60px'><span>a <b style='display:inline-block;width:300px;"
+      u"height:5px'></b></span></div>",
   };
   const auto snapshot = [&] {
     std::vector<std::string> r;
@@ -205,6 +214,7 @@ TEST_F(Layout, BoxesReadiedWhileBuiltLayOutAsBoxesReadiedAfter) {
       for (Single v : {e->GetRealLeft(), e->GetRealTop(), e->CalcWidth(), e->CalcHeight(), e->Box().MarginTop(),
                        e->Box().MarginBottom(), e->Box().ContentWidth, e->Box().ContentHeight})
         line += " " + std::to_string(std::lround(v * 100));
+      EXPECT_FALSE(e->Box().InlineOnly) << line;
       if (TFlow* f = e->SelfFlow())
         for (Integer i = 0; i < f->LineCount(); ++i)
           line += " L" + std::to_string(std::lround(f->GetLine(i)->Y * 100)) + "+" +
@@ -216,7 +226,8 @@ TEST_F(Layout, BoxesReadiedWhileBuiltLayOutAsBoxesReadiedAfter) {
   };
   for (const char16_t* page : pages) {
     SCOPED_TRACE(ToUTF8(page));
-    Lay(page, u"p{margin:8px 0} li::before{content:'*'}", 300);
+    Lay(page, u"p{margin:8px 0} li::before{content:'*'} q::before{content:'*';display:inline-block;width:400px}",
+        300);
     const std::vector<std::string> built = snapshot();
     ASSERT_GT(built.size(), 5u);
     Doc->RecalcLayout();
