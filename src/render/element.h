@@ -661,24 +661,26 @@ inline bool IsTextNode(THtNode* N) {
 // page's boxes read of each child first (nodes, styles and boxes lie apart in
 // memory, so each waited on a miss): the node two steps ahead, and the style and
 // box of the element one step ahead. The child list must not change meanwhile.
+// A node's fields that walks read first span its first two cache lines.
+inline void PrefetchNode(const THtNode* N) {
+  __builtin_prefetch(N);
+  __builtin_prefetch(reinterpret_cast<const char*>(N) + 64);
+}
+
 template <class F>
 void ForChildrenAhead(const THtNode& N, F&& Fn) {
-  const auto node = [](THtNode* C) {
-    __builtin_prefetch(C);
-    __builtin_prefetch(reinterpret_cast<const char*>(C) + 64);
-  };
   const auto styleAndBox = [](THtNode* C) {
     if (const TStyledHTMLNode* s = AsStyledNode(C)) s->PrefetchStyleAndBox();
   };
   const THtChildRange children = N.Children();
   const auto e = children.end();
   auto i = children.begin();
-  if (i != e) node(*i);
+  if (i != e) PrefetchNode(*i);
   while (i != e) {
     THtNode* c = *i;
     if (++i != e) {
       auto j = i;
-      if (++j != e) node(*j);
+      if (++j != e) PrefetchNode(*j);
       styleAndBox(*i);
     }
     Fn(c);

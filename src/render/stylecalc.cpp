@@ -36,12 +36,8 @@ inline TElement* StyledElement(THtNode* N) {
   return N->Is<TElement>() ? static_cast<TElement*>(N) : nullptr;
 }
 
-// The pass reads each child's node, and an element's style, first of all: they
-// lie apart from the parent's, so they are fetched ahead.
-inline void PrefetchNode(const THtNode* N) {
-  __builtin_prefetch(N);
-  __builtin_prefetch(reinterpret_cast<const char*>(N) + 64);
-}
+// The pass reads each child's node (PrefetchNode), and an element's style,
+// first of all: they lie apart from the parent's, so they are fetched ahead.
 inline void PrefetchStyle(const THtNode* N) {
   if (N && N->InMarkedFamily() && !static_cast<const TStyledHTMLNode*>(N)->IsText())
     __builtin_prefetch(static_cast<const TStyledHTMLNode*>(N)->BaseStyle());
